@@ -1,0 +1,67 @@
+# make run   installs what is missing, builds, starts the program on the bundled example
+# make test  installs what is missing, builds, runs every test headless
+# make bench builds and runs the benchmarks (never part of make test)
+
+BUILD      ?= build
+FUZZBUILD  ?= build-fuzz
+JOBS       ?= $(shell nproc)
+FUZZ_SECONDS ?= 5
+
+# Debian 12 packages the build and the tests need.
+PACKAGES = cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config \
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6opengl6-dev \
+  libgl-dev libglu1-mesa-dev libosmesa6-dev libpng-dev libjpeg-dev zlib1g-dev libbz2-dev \
+  libcurl4-openssl-dev mdbtools-dev libqscintilla2-qt6-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 dbus xvfb
+
+.PHONY: all deps configure build test fuzz run bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing >/dev/null || exit 1; \
+	  else \
+	    echo "Missing Debian packages:$$missing"; \
+	    echo "Install them as root (sudo apt-get install$$missing) and run make again."; \
+	    exit 1; \
+	  fi; \
+	fi
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(FUZZBUILD)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_FUZZ=ON
+
+fuzz: deps $(FUZZBUILD)/build.ninja
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzzers
+	ctest --test-dir $(FUZZBUILD) -L fuzz -j $(JOBS) --output-on-failure
+
+test: build
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+run: build
+	@if [ -x $(BUILD)/bin/curaval ]; then \
+	  $(BUILD)/bin/curaval examples/example.qrv; \
+	else \
+	  echo "Built everything in $(BUILD)/; the main program curaval does not exist yet, so there is nothing to start."; \
+	fi
+
+bench: build
+	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf $(BUILD) $(FUZZBUILD)
