@@ -1,0 +1,236 @@
+#include "data/datadisk.h"
+
+#include "data/uiservices.h"
+#include "platform/file/file.h"
+#include "platform/text/cp1252.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+void wr16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void wr32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+void ReportBlockWriteError(int osError)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "File Write = $%lX.", static_cast<unsigned long>(osError));
+    qrv::Ui().MessageBox(text, "CDataDisk - Write", qrv::MB_OK);
+}
+
+CDataDisk::CDataDisk(const uint8_t h[kHeaderSize])
+    : m_length(rd32(h)), m_tag(int16_t(rd16(h + 4))), m_index(int16_t(rd16(h + 6))), m_reserved(rd32(h + 8)),
+      m_sizeHigh(rd16(h + 12)), m_kind(rd16(h + 14)), m_sizeLow(rd16(h + 16))
+{
+}
+
+CDataDisk::CDataDisk(int16_t tag, int16_t index, uint16_t kind, int32_t declaredSize)
+    : m_tag(tag), m_index(index), m_sizeHigh(uint16_t(uint32_t(declaredSize) >> 16)), m_kind(kind),
+      m_sizeLow(uint16_t(declaredSize))
+{
+}
+
+CDataDisk::CDataDisk(const CDataDisk& o)
+    : m_length(o.m_length), m_tag(o.m_tag), m_index(o.m_index), m_reserved(o.m_reserved), m_sizeHigh(o.m_sizeHigh),
+      m_kind(o.m_kind), m_sizeLow(o.m_sizeLow), m_refused(o.m_refused), m_payload(o.m_payload)
+{
+}
+
+void CDataDisk::HeaderImage(uint8_t h[kHeaderSize]) const
+{
+    wr32(h, m_length);
+    wr16(h + 4, uint16_t(m_tag));
+    wr16(h + 6, uint16_t(m_index));
+    wr32(h + 8, m_reserved);
+    wr16(h + 12, m_sizeHigh);
+    wr16(h + 14, m_kind);
+    wr16(h + 16, m_sizeLow);
+}
+
+bool CDataDisk::Read(qrv::File& file, uint64_t fileLength)
+{
+    if (m_length == 0)
+        return true;
+    const uint64_t pos = file.position();
+    const uint64_t left = fileLength > pos ? fileLength - pos : 0;
+    if (uint64_t(m_length) > left) {
+        m_refused = true;
+        m_length = 0;
+        return false;
+    }
+    m_payload.resize(m_length);
+    if (file.read(m_payload.data(), m_length) != m_length) {
+        m_payload.clear();
+        m_refused = true;
+        m_length = 0;
+        return false;
+    }
+    return true;
+}
+
+bool CDataDisk::Write(qrv::File& file) const
+{
+    uint8_t h[kHeaderSize];
+    HeaderImage(h);
+    try {
+        file.write(h, kHeaderSize);
+        if (m_length > 0)
+            file.write(m_payload.data(), m_length);
+    } catch (const qrv::FileError& e) {
+        ReportBlockWriteError(e.osError());
+        return false;
+    }
+    return true;
+}
+
+void CDataDisk::changed()
+{
+    if (m_owner)
+        m_owner->BlockChanged();
+}
+
+bool CDataDisk::GetString(std::string& text) const
+{
+    if (m_kind != KindString)
+        return false;
+    if (m_length == 0) {
+        text.clear();
+        return true;
+    }
+    const auto* p = reinterpret_cast<const char*>(m_payload.data());
+    const size_t n = strnlen(p, m_length);
+    text = qrv::cp1252ToUtf8(std::string_view(p, n));
+    return true;
+}
+
+bool CDataDisk::SetString(const std::string& text)
+{
+    if (m_kind != KindString)
+        return false;
+    std::string bytes = qrv::utf8ToCp1252(text);
+    // An embedded 0 would end the string on reading; keep what comes before it.
+    bytes.resize(strnlen(bytes.c_str(), bytes.size()));
+    m_payload.assign(bytes.begin(), bytes.end());
+    m_payload.push_back(0);
+    m_payload.push_back(0);
+    m_length = uint32_t(m_payload.size());
+    changed();
+    return true;
+}
+
+template <typename T>
+bool CDataDisk::getElement(T& value, int n, uint16_t kind) const
+{
+    if (m_length == 0) {
+        value = 0;
+        return false;
+    }
+    if (!kindIs(kind))
+        return false;
+    const uint32_t count = m_length / sizeof(T);
+    if (n < 0 || uint32_t(n) >= count) {
+        value = 0;
+        return true;
+    }
+    std::memcpy(&value, m_payload.data() + size_t(n) * sizeof(T), sizeof(T));  // little-endian host
+    return true;
+}
+
+template <typename T>
+bool CDataDisk::setElement(T value, int n, uint16_t kind)
+{
+    if (!kindIs(kind) || n < 0)
+        return false;
+    const size_t need = (size_t(n) + 1) * sizeof(T);
+    if (m_length == 0 || size_t(n) >= m_length / sizeof(T)) {
+        // Grow to n + 1 elements: old bytes in front, zeros after.
+        m_payload.resize(m_length);
+        m_payload.resize(need, 0);
+        m_length = uint32_t(need);
+    }
+    std::memcpy(m_payload.data() + size_t(n) * sizeof(T), &value, sizeof(T));
+    changed();
+    return true;
+}
+
+bool CDataDisk::GetShort(int16_t& value, int n) const { return getElement(value, n, KindShort); }
+bool CDataDisk::SetShort(int16_t value, int n) { return setElement(value, n, KindShort); }
+bool CDataDisk::GetLong(int32_t& value, int n) const { return getElement(value, n, KindLong); }
+bool CDataDisk::SetLong(int32_t value, int n) { return setElement(value, n, KindLong); }
+
+int CDataDisk::GetElementCount() const
+{
+    if (kindIs(KindShort))
+        return int(m_length / 2);
+    if (kindIs(KindLong))
+        return int(m_length / 4);
+    return 0;
+}
+
+bool CDataDisk::AppendLongs(const int32_t* values, size_t count)
+{
+    if (!kindIs(KindLong))
+        return false;
+    const size_t keep = m_length / 4 * 4;  // an odd tail is dropped, as a set element would
+    m_payload.resize(keep);
+    const size_t at = m_payload.size();
+    m_payload.resize(at + count * 4);
+    std::memcpy(m_payload.data() + at, values, count * 4);
+    m_length = uint32_t(m_payload.size());
+    changed();
+    return true;
+}
+
+bool CDataDisk::GetStruct(void* destination, int size, bool shorterAllowed) const
+{
+    if (m_length == 0 || !kindIs(KindStruct) || size < 0)
+        return false;
+    const int32_t declared = GetDeclaredSize();
+    if (!(size == declared || (shorterAllowed && size < declared)))
+        return false;
+    const size_t n = std::min<size_t>(size_t(size), m_length);
+    std::memcpy(destination, m_payload.data(), n);
+    return true;
+}
+
+bool CDataDisk::SetStruct(const void* source, int size)
+{
+    if (!kindIs(KindStruct) || size < 0)
+        return false;
+    const auto* p = static_cast<const uint8_t*>(source);
+    m_payload.assign(p, p + size);
+    m_length = uint32_t(size);
+    m_sizeHigh = uint16_t(uint32_t(size) >> 16);
+    m_sizeLow = uint16_t(size);
+    changed();
+    return true;
+}
+
+void CDataDisk::TakeOver(const CDataDisk& o)
+{
+    if (&o == this)
+        return;
+    m_length = o.m_length;
+    m_tag = o.m_tag;
+    m_index = o.m_index;
+    m_reserved = o.m_reserved;
+    m_sizeHigh = o.m_sizeHigh;
+    m_kind = o.m_kind;
+    m_sizeLow = o.m_sizeLow;
+    m_refused = o.m_refused;
+    m_payload = o.m_payload;
+    changed();
+}

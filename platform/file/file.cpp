@@ -1,0 +1,298 @@
+#include "platform/file/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qrv {
+
+FileError::FileError(int osError, std::string path, const std::string& what)
+    : std::runtime_error(what + ": " + path + ": " + std::strerror(osError)), m_osError(osError), m_path(std::move(path))
+{
+}
+
+File::File(const std::filesystem::path& path, Mode mode)
+{
+    if (!open(path, mode))
+        throw FileError(m_lastError, path.string(), "cannot open");
+}
+
+File::~File()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+File::File(File&& o) noexcept { *this = std::move(o); }
+
+File& File::operator=(File&& o) noexcept
+{
+    if (this != &o) {
+        try {
+            close();
+        } catch (...) {
+        }
+        m_fd = o.m_fd;
+        m_lastError = o.m_lastError;
+        m_mode = o.m_mode;
+        m_path = std::move(o.m_path);
+        m_pos = o.m_pos;
+        m_buf = o.m_buf;
+        m_bufStart = o.m_bufStart;
+        m_bufEnd = o.m_bufEnd;
+        m_writing = o.m_writing;
+        o.m_fd = -1;
+        o.m_buf = nullptr;
+        o.m_bufStart = o.m_bufEnd = 0;
+        o.m_writing = false;
+    }
+    return *this;
+}
+
+bool File::open(const std::filesystem::path& path, Mode mode)
+{
+    close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Read: flags |= O_RDONLY; break;
+    case Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case ReadWrite: flags |= O_RDWR; break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        m_lastError = errno;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        m_lastError = EISDIR;
+        return false;
+    }
+    m_fd = fd;
+    m_mode = mode;
+    m_path = path;
+    m_pos = 0;
+    m_lastError = 0;
+    return true;
+}
+
+void File::close()
+{
+    if (m_fd < 0)
+        return;
+    std::string err;
+    int code = 0;
+    try {
+        flushWrite();
+    } catch (const FileError& e) {
+        code = e.osError();
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    delete[] m_buf;
+    m_buf = nullptr;
+    m_bufStart = m_bufEnd = 0;
+    if (code)
+        throw FileError(code, m_path.string(), "cannot write");
+}
+
+uint64_t File::length() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throw FileError(errno, m_path.string(), "cannot read the size of");
+    uint64_t len = uint64_t(st.st_size);
+    if (m_writing) {
+        const uint64_t end = m_pos;
+        if (end > len)
+            len = end;
+    }
+    return len;
+}
+
+void File::seek(uint64_t position)
+{
+    flushWrite();
+    m_bufStart = m_bufEnd = 0;
+    if (::lseek(m_fd, off_t(position), SEEK_SET) < 0)
+        throw FileError(errno, m_path.string(), "cannot seek in");
+    m_pos = position;
+}
+
+void File::fillBuffer()
+{
+    if (!m_buf)
+        m_buf = new char[kBufferSize];
+    ssize_t n;
+    do {
+        n = ::read(m_fd, m_buf, kBufferSize);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        throw FileError(errno, m_path.string(), "cannot read");
+    m_bufStart = 0;
+    m_bufEnd = size_t(n);
+}
+
+size_t File::read(void* buffer, size_t count)
+{
+    flushWrite();
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        if (m_bufStart < m_bufEnd) {
+            const size_t n = std::min(count - done, m_bufEnd - m_bufStart);
+            std::memcpy(out + done, m_buf + m_bufStart, n);
+            m_bufStart += n;
+            done += n;
+            continue;
+        }
+        const size_t want = count - done;
+        if (want >= kBufferSize) {
+            // Large reads go straight into the caller's buffer.
+            ssize_t n;
+            do {
+                n = ::read(m_fd, out + done, want);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0)
+                throw FileError(errno, m_path.string(), "cannot read");
+            if (n == 0)
+                break;
+            done += size_t(n);
+            continue;
+        }
+        fillBuffer();
+        if (m_bufEnd == 0)
+            break;
+    }
+    m_pos += done;
+    return done;
+}
+
+void File::flushWrite()
+{
+    if (!m_writing)
+        return;
+    size_t off = 0;
+    while (off < m_bufEnd) {
+        const ssize_t n = ::write(m_fd, m_buf + off, m_bufEnd - off);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            m_bufEnd = 0;
+            m_writing = false;
+            throw FileError(e, m_path.string(), "cannot write");
+        }
+        off += size_t(n);
+    }
+    m_bufEnd = 0;
+    m_writing = false;
+}
+
+void File::write(const void* buffer, size_t count)
+{
+    if (!m_writing && m_bufStart < m_bufEnd) {
+        // Drop read-ahead: put the kernel position back where the caller is.
+        if (::lseek(m_fd, off_t(m_pos), SEEK_SET) < 0)
+            throw FileError(errno, m_path.string(), "cannot seek in");
+        m_bufStart = m_bufEnd = 0;
+    }
+    if (!m_buf)
+        m_buf = new char[kBufferSize];
+    const auto* in = static_cast<const char*>(buffer);
+    if (count >= kBufferSize) {
+        flushWrite();
+        size_t off = 0;
+        while (off < count) {
+            const ssize_t n = ::write(m_fd, in + off, count - off);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw FileError(errno, m_path.string(), "cannot write");
+            }
+            off += size_t(n);
+        }
+        m_pos += count;
+        return;
+    }
+    if (m_bufEnd + count > kBufferSize)
+        flushWrite();
+    std::memcpy(m_buf + m_bufEnd, in, count);
+    m_bufEnd += count;
+    m_bufStart = 0;
+    m_writing = true;
+    m_pos += count;
+}
+
+void File::flush() { flushWrite(); }
+
+void File::sync()
+{
+    flushWrite();
+    if (::fsync(m_fd) != 0)
+        throw FileError(errno, m_path.string(), "cannot sync");
+}
+
+AtomicFile::AtomicFile(const std::filesystem::path& target) : m_target(target)
+{
+    std::random_device rd;
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", unsigned(rd()));
+        m_temp = folder / ("." + target.filename().string() + suffix);
+        const int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_file = File(m_temp, File::Write);
+            return;
+        }
+        if (errno != EEXIST)
+            throw FileError(errno, m_temp.string(), "cannot create");
+    }
+    throw FileError(EEXIST, m_temp.string(), "cannot create");
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (!m_done) {
+        try {
+            m_file.close();
+        } catch (...) {
+        }
+        ::unlink(m_temp.c_str());
+    }
+}
+
+void AtomicFile::commit()
+{
+    m_file.sync();
+    // Keep the permissions of the file being replaced.
+    struct stat st {};
+    if (::stat(m_target.c_str(), &st) == 0)
+        ::chmod(m_temp.c_str(), st.st_mode & 07777);
+    m_file.close();
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        throw FileError(errno, m_target.string(), "cannot replace");
+    m_done = true;
+    const auto folder = m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path(".");
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+bool isRegularFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace qrv

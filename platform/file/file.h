@@ -1,0 +1,94 @@
+// Files with errors that carry the operating system's error number, and the
+// atomic save every document uses: write a temporary file in the target's
+// folder, sync it, rename it over the target.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace qrv {
+
+class FileError : public std::runtime_error {
+public:
+    FileError(int osError, std::string path, const std::string& what);
+    int osError() const { return m_osError; }
+    const std::string& path() const { return m_path; }
+
+private:
+    int m_osError;
+    std::string m_path;
+};
+
+class File {
+public:
+    enum Mode {
+        Read,       // existing file, read only
+        Write,      // create or truncate, write only
+        ReadWrite,  // existing file, read and write
+    };
+
+    File() = default;
+    File(const std::filesystem::path& path, Mode mode);  // throws FileError
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens without throwing; false with errno kept in lastError().
+    bool open(const std::filesystem::path& path, Mode mode);
+    bool isOpen() const { return m_fd >= 0; }
+    void close();
+    int lastError() const { return m_lastError; }
+    const std::filesystem::path& path() const { return m_path; }
+
+    uint64_t length() const;               // throws FileError
+    uint64_t position() const { return m_pos; }
+    void seek(uint64_t position);          // throws FileError
+    size_t read(void* buffer, size_t count);   // short only at the end; throws FileError
+    void write(const void* buffer, size_t count);  // all or throws FileError
+    void flush();                          // throws FileError
+    void sync();                           // flush and fsync; throws FileError
+
+private:
+    void fillBuffer();
+    void flushWrite();
+
+    int m_fd = -1;
+    int m_lastError = 0;
+    Mode m_mode = Read;
+    std::filesystem::path m_path;
+    uint64_t m_pos = 0;  // logical position for the caller
+    // One buffer, used for reading or for writing, never both at once.
+    static constexpr size_t kBufferSize = 1 << 16;
+    char* m_buf = nullptr;
+    size_t m_bufStart = 0;  // for reading: valid bytes [m_bufStart, m_bufEnd)
+    size_t m_bufEnd = 0;
+    bool m_writing = false;
+};
+
+// Writes a file so that the target is either the old file or the complete new
+// one: the content goes to a temporary file in the same folder, which is synced
+// and renamed over the target on commit(). Destroyed without commit(), the
+// temporary file is removed and the target is untouched.
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::filesystem::path& target);  // throws FileError
+    ~AtomicFile();
+    File& file() { return m_file; }
+    const std::filesystem::path& temporaryPath() const { return m_temp; }
+    void commit();  // throws FileError; the target then holds the new content
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    File m_file;
+    bool m_done = false;
+};
+
+// True for an existing regular file (a link is followed only to a regular file).
+bool isRegularFile(const std::filesystem::path& path);
+
+}  // namespace qrv

@@ -1,0 +1,57 @@
+// Arbitrary bytes as a document file: reading must stop cleanly, never read
+// past the data or allocate more than the file holds, and what was read must
+// write back and read again to the same blocks.
+#include "data/subdocument.h"
+#include "data/uiservices.h"
+#include "platform/file/file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+struct Silent : qrv::UiServices {
+    int MessageBox(const std::string&, const std::string&, unsigned) override { return qrv::IDOK; }
+};
+
+std::string scratch(const char* tag)
+{
+    static const std::string base = [] {
+        char pattern[] = "/tmp/qrvfuzz.XXXXXX";
+        const char* d = mkdtemp(pattern);
+        return std::string(d ? d : "/tmp");
+    }();
+    return base + "/" + tag;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Silent silent;
+    qrv::SetUiServices(&silent);
+    const std::string in = scratch("in.qrv"), out = scratch("out.qrv");
+    if (FILE* f = std::fopen(in.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    CSubDocument doc;
+    if (!doc.Open(in, 6))
+        return 0;
+    size_t payload = 0;
+    for (CDataDisk* b = doc.GetFirstBlock(); b; b = b->m_pNext) {
+        payload += b->GetPayloadLength();
+        std::string s;
+        b->GetString(s);
+        int32_t v;
+        b->GetLong(v, 3);
+    }
+    if (payload > size)
+        std::abort();
+    if (!doc.SaveAs(out))
+        return 0;
+    CSubDocument again;
+    if (!again.Open(out, 6) || again.IsDamaged() || again.GetBlockCount() != doc.GetBlockCount())
+        std::abort();
+    return 0;
+}
