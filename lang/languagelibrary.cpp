@@ -1,0 +1,285 @@
+#include "lang/languagelibrary.h"
+
+#include "identity/programfolder.h"
+#include "platform/text/cp1252.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qrv {
+
+namespace {
+
+using FlagFn = int (*)(void);
+using NameFn = char* (*)(char*, int);
+using IdFn = unsigned (*)(void);
+using FindFn = const char* (*)(const char*, unsigned, unsigned);
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct LocaleLanguage {
+    const char* prefix;  // language, or language_TERRITORY
+    uint16_t id;
+};
+
+// Territory-specific entries first: the first prefix that matches wins.
+const LocaleLanguage kLocaleLanguages[] = {
+    {"en_gb", 0x809}, {"en_au", 0xC09}, {"en_ca", 0x1009}, {"en_nz", 0x1409}, {"en_ie", 0x1809},
+    {"en", 0x409},
+    {"de_at", 0xC07}, {"de_ch", 0x807}, {"de", 0x407},
+    {"fr_be", 0x80C}, {"fr_ca", 0xC0C}, {"fr_ch", 0x100C}, {"fr", 0x40C},
+    {"it_ch", 0x810}, {"it", 0x410},
+    {"es_mx", 0x80A}, {"es", 0x40A},
+    {"zh_tw", 0x404}, {"zh_hk", 0xC04}, {"zh_sg", 0x1004}, {"zh", 0x804},
+    {"nl_be", 0x813}, {"nl", 0x413}, {"pt_br", 0x416}, {"pt", 0x816}, {"ja", 0x411}, {"ko", 0x412},
+    {"ru", 0x419}, {"pl", 0x415}, {"sv", 0x41D}, {"da", 0x406}, {"fi", 0x40B}, {"nb", 0x414},
+    {"no", 0x414}, {"cs", 0x405}, {"hu", 0x40E}, {"tr", 0x41F}, {"el", 0x408},
+};
+
+std::atomic<CLanguageManager*> g_manager{nullptr};
+
+}  // namespace
+
+std::string LanguageLibraryFileName(uint16_t languageId)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "txr%x.so", unsigned(languageId));
+    return buf;
+}
+
+std::string LanguageLoadFailureMessage(uint16_t languageId)
+{
+    return "Unable to load resource DLL " + LanguageLibraryFileName(languageId) + ". Try re-installing the software";
+}
+
+uint16_t LanguageIdFromLocaleName(std::string_view locale)
+{
+    // Drop the code set and modifier: "de_DE.UTF-8@euro" -> "de_de".
+    std::string name;
+    for (char c : locale) {
+        if (c == '.' || c == '@')
+            break;
+        name += char(std::tolower(static_cast<unsigned char>(c == '-' ? '_' : c)));
+    }
+    if (name.empty())
+        return 0;
+    if (name == "c" || name == "posix")
+        return kEnglishLanguageId;
+    // Script subtags of Chinese: Hans is simplified (Chinese, PRC), Hant traditional.
+    if (name.rfind("zh_hans", 0) == 0)
+        return 0x804;
+    if (name.rfind("zh_hant", 0) == 0)
+        return 0x404;
+    for (const auto& l : kLocaleLanguages) {
+        const std::string_view prefix = l.prefix;
+        if (name.compare(0, prefix.size(), prefix) == 0
+                && (name.size() == prefix.size() || name[prefix.size()] == '_'))
+            return l.id;
+    }
+    return 0;
+}
+
+uint16_t LanguageIdFromEnvironment()
+{
+    if (const char* language = std::getenv("LANGUAGE"); language && *language) {
+        std::string_view list(language);
+        const std::string_view first = list.substr(0, list.find(':'));
+        if (uint16_t id = LanguageIdFromLocaleName(first))
+            return id;
+    }
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value && *value)
+            return LanguageIdFromLocaleName(value);
+    }
+    return 0;
+}
+
+// --- CLanguageModule -------------------------------------------------------
+
+struct CLanguageModule::Api {
+    FlagFn flag = nullptr;
+    NameFn name = nullptr;
+    IdFn id = nullptr;
+    FindFn find = nullptr;
+};
+
+CLanguageModule::~CLanguageModule()
+{
+    if (m_Handle)
+        ::dlclose(m_Handle);
+}
+
+std::unique_ptr<CLanguageModule> CLanguageModule::Open(const std::string& absolutePath)
+{
+    // Never a bare name: the dynamic loader would search its own path for it.
+    if (absolutePath.empty() || absolutePath[0] != '/')
+        return nullptr;
+    void* handle = ::dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    std::unique_ptr<CLanguageModule> module(new CLanguageModule);
+    module->m_Handle = handle;
+    module->m_Path = absolutePath;
+    module->m_Api = std::make_unique<Api>();
+    module->m_Api->flag = reinterpret_cast<FlagFn>(::dlsym(handle, "GetFlagId"));
+    module->m_Api->name = reinterpret_cast<NameFn>(::dlsym(handle, "GetStringName"));
+    module->m_Api->id = reinterpret_cast<IdFn>(::dlsym(handle, "QrvLangLanguageId"));
+    module->m_Api->find = reinterpret_cast<FindFn>(::dlsym(handle, "QrvLangFindText"));
+    if (!module->m_Api->find || !module->m_Api->id)
+        return nullptr;  // loads, but is no language library
+    return module;
+}
+
+uint16_t CLanguageModule::languageId() const
+{
+    return uint16_t(m_Api->id());
+}
+
+int CLanguageModule::GetFlagId() const
+{
+    return m_Api->flag ? m_Api->flag() : -1;
+}
+
+std::string CLanguageModule::GetStringName() const
+{
+    if (!m_Api->name)
+        return {};
+    char buf[201] = {};
+    m_Api->name(buf, 200);
+    return cp1252ToUtf8(buf);
+}
+
+const char* CLanguageModule::Find(const char* table, uint32_t key1, uint32_t key2) const
+{
+    return m_Api->find(table, key1, key2);
+}
+
+// --- CLanguageManager ------------------------------------------------------
+
+CLanguageManager::CLanguageManager(ILanguageSettings* settings, std::string programFolder)
+    : m_Settings(settings), m_Folder(programFolder.empty() ? ProgramFolder() : std::move(programFolder))
+{
+}
+
+CLanguageManager::~CLanguageManager()
+{
+    CLanguageManager* self = this;
+    g_manager.compare_exchange_strong(self, nullptr);
+}
+
+uint16_t CLanguageManager::ChooseLanguageId() const
+{
+    if (m_Settings) {
+        if (auto stored = m_Settings->ReadStoredLanguageId())
+            return uint16_t(*stored & 0xFFFF);
+    }
+    if (uint16_t fromLocale = LanguageIdFromEnvironment())
+        return fromLocale;
+    return kEnglishLanguageId;
+}
+
+LanguageLoadResult CLanguageManager::LoadLanguageLibrary(uint16_t languageId)
+{
+    LanguageLoadResult result;
+    const std::string requestedPath = ModulePathIn(m_Folder, LanguageLibraryFileName(languageId));
+    const std::string englishPath = ModulePathIn(m_Folder, LanguageLibraryFileName(kEnglishLanguageId));
+
+    std::unique_ptr<CLanguageModule> module;
+    uint16_t loadedId = languageId;
+    if (fileExists(requestedPath))
+        module = CLanguageModule::Open(requestedPath);
+    if (!module && languageId != kEnglishLanguageId) {
+        // Missing, or present but not loadable: English takes its place.
+        loadedId = kEnglishLanguageId;
+        if (fileExists(englishPath))
+            module = CLanguageModule::Open(englishPath);
+    }
+    if (!module) {
+        result.error = LanguageLoadFailureMessage(languageId);
+        result.anyLoaded = m_Current != nullptr;
+        result.loadedId = m_Current ? m_Current->languageId() : 0;
+        return result;
+    }
+
+    const bool hadEarlier = m_Current != nullptr;
+    if (m_Current)
+        m_Retired.push_back(std::move(m_Current));
+    m_Current = std::move(module);
+    if (hadEarlier && m_Changed)
+        m_Changed();
+    if (loadedId != languageId && m_Settings)
+        m_Settings->WriteStoredLanguageId(kEnglishLanguageId);
+
+    result.anyLoaded = true;
+    result.loadedId = loadedId;
+    result.requestedLoaded = loadedId == languageId;
+    return result;
+}
+
+LanguageLoadResult CLanguageManager::SetLanguage(uint16_t languageId)
+{
+    if (m_LastPick && *m_LastPick == languageId) {
+        LanguageLoadResult same;
+        same.requestedLoaded = m_Current && m_Current->languageId() == languageId;
+        same.anyLoaded = m_Current != nullptr;
+        same.loadedId = m_Current ? m_Current->languageId() : 0;
+        return same;
+    }
+    LanguageLoadResult result = LoadLanguageLibrary(languageId);
+    if (result.requestedLoaded) {
+        if (m_Settings)
+            m_Settings->WriteStoredLanguageId(languageId);
+        m_LastPick = languageId;
+    }
+    return result;
+}
+
+std::string CLanguageManager::LoadString(uint32_t id) const
+{
+    if (!m_Current)
+        return {};
+    const char* text = m_Current->Find("strings", id, 0);
+    return text ? std::string(text) : std::string();
+}
+
+std::string CLanguageManager::DialogText(uint32_t dialog, uint32_t control) const
+{
+    if (!m_Current)
+        return {};
+    const char* text = m_Current->Find("dialogs", dialog, control);
+    return text ? std::string(text) : std::string();
+}
+
+void SetCurrentLanguageManager(CLanguageManager* manager)
+{
+    g_manager.store(manager);
+}
+
+CLanguageManager* CurrentLanguageManager()
+{
+    return g_manager.load();
+}
+
+std::string LoadString(uint32_t id)
+{
+    CLanguageManager* m = g_manager.load();
+    return m ? m->LoadString(id) : std::string();
+}
+
+std::string LoadDialogText(uint32_t dialog, uint32_t control)
+{
+    CLanguageManager* m = g_manager.load();
+    return m ? m->DialogText(dialog, control) : std::string();
+}
+
+}  // namespace qrv
