@@ -1,0 +1,77 @@
+#include "platform/text/cp1252.h"
+#include "platform/text/oledate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Cp1252, EveryByteSurvivesTheRoundTrip)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += char(b);
+    const std::string utf8 = qrv::cp1252ToUtf8(all);
+    EXPECT_EQ(qrv::utf8ToCp1252(utf8), all);
+    EXPECT_TRUE(qrv::fitsCp1252(utf8));
+}
+
+TEST(Cp1252, TableEntries)
+{
+    struct Case {
+        const char* bytes;
+        const char* utf8;
+    } cases[] = {
+        {"\x80", "\xE2\x82\xAC"},  // euro sign
+        {"\x9F", "\xC5\xB8"},      // Y with diaeresis
+        {"\xB0", "\xC2\xB0"},      // degree sign
+        {"\x96", "\xE2\x80\x93"},  // en dash
+        {"\x81", "\xC2\x81"},      // unassigned: kept as the C1 control
+        {"abc", "abc"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qrv::cp1252ToUtf8(c.bytes), c.utf8) << c.utf8;
+        EXPECT_EQ(qrv::utf8ToCp1252(c.utf8), c.bytes) << c.utf8;
+    }
+}
+
+TEST(Cp1252, UnmappableAndBrokenInput)
+{
+    EXPECT_EQ(qrv::utf8ToCp1252("x\xE4\xB8\xADy"), "x?y");  // a CJK character
+    EXPECT_EQ(qrv::utf8ToCp1252("a\xC3"), "a?");             // sequence cut short
+    EXPECT_EQ(qrv::utf8ToCp1252("\xFF\xFEz"), "??z");
+    EXPECT_FALSE(qrv::fitsCp1252("\xE4\xB8\xAD"));
+}
+
+TEST(OleDate, KnownDates)
+{
+    struct Case {
+        double date;
+        qrv::CivilTime t;
+    } cases[] = {
+        {0.0, {1899, 12, 30, 0, 0, 0, 0}},
+        {1.0, {1899, 12, 31, 0, 0, 0, 0}},
+        {2.25, {1900, 1, 1, 6, 0, 0, 0}},
+        {-1.25, {1899, 12, 29, 6, 0, 0, 0}},  // the fraction runs forwards before the epoch
+        {36526.5, {2000, 1, 1, 12, 0, 0, 0}},
+        {45292.0, {2024, 1, 1, 0, 0, 0, 0}},
+        {45351.75, {2024, 2, 29, 18, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qrv::fromOleDate(c.date), c.t) << c.date;
+        EXPECT_DOUBLE_EQ(qrv::toOleDate(c.t), c.date) << c.date;
+    }
+}
+
+TEST(OleDate, MillisecondsRoundAndCarry)
+{
+    const qrv::CivilTime t{2023, 6, 15, 13, 45, 30, 250};
+    EXPECT_EQ(qrv::fromOleDate(qrv::toOleDate(t)), t);
+    // Just below midnight rounds into the next day, not to 24:00.
+    const auto next = qrv::fromOleDate(45000.0 - 1e-10);
+    EXPECT_EQ(next.hour, 0);
+    EXPECT_EQ(next, qrv::fromOleDate(45000.0));
+    EXPECT_DOUBLE_EQ(qrv::oleDateFromUnixSeconds(0), 25569.0);
+    EXPECT_DOUBLE_EQ(qrv::unixSecondsFromOleDate(25569.5), 43200.0);
+}
+
+}  // namespace
