@@ -1,0 +1,479 @@
+#include "drivers/common/logger_driver.h"
+
+#include "platform/serial/port_names.h"
+#include "platform/text/oledate.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace qrv::drivers {
+namespace {
+
+thread_local const CLoggerDriverApp* t_workerOf = nullptr;
+
+// The current local date and time as an automation date.
+double NowAsDate()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    ::localtime_r(&secs, &local);
+    CivilTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.millisecond = int(ms);
+    return toOleDate(t);
+}
+
+}  // namespace
+
+uint8_t FrameChecksum(const uint8_t* bytes, size_t count)
+{
+    uint8_t sum = 0x5A;
+    for (size_t i = 0; i < count; ++i)
+        sum ^= bytes[i];
+    return sum;
+}
+
+CLoggerDriverApp::CLoggerDriverApp(int probePacks, long readingInterval)
+    : m_nProbePacks(probePacks), m_nReadingInterval(readingInterval)
+{
+    m_dReadings.fill(kNoReading);
+}
+
+CLoggerDriverApp::~CLoggerDriverApp()
+{
+    // Derived classes have stopped the workers in ExitInstance already; this
+    // only guards against a class that forgot to.
+    StopWorkers();
+}
+
+void CLoggerDriverApp::ExitInstance()
+{
+    StopWorkers();
+    ClearBatchTable();
+    ClosePort();
+}
+
+bool CLoggerDriverApp::OnWorkerThread() const
+{
+    return t_workerOf == this;
+}
+
+void CLoggerDriverApp::SetTickSource(std::function<uint64_t()> ticks)
+{
+    m_tickSource = std::move(ticks);
+}
+
+uint64_t CLoggerDriverApp::TickCount() const
+{
+    if (m_tickSource)
+        return m_tickSource();
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+bool CLoggerDriverApp::Pause(int ms)
+{
+    if (OnWorkerThread())
+        return m_pStopEvent.Wait(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return false;
+}
+
+bool CLoggerDriverApp::StopRequested() const
+{
+    return OnWorkerThread() && m_pStopEvent.IsSet();
+}
+
+bool CLoggerDriverApp::IsPortOpen()
+{
+    std::lock_guard lock(m_csPort);
+    return m_hPort.IsOpen();
+}
+
+int CLoggerDriverApp::OffloadState()
+{
+    std::lock_guard lock(m_csPort);
+    return m_nOffloadState;
+}
+
+HRESULT CLoggerDriverApp::OpenPort(long port, long& status, bool reopen)
+{
+    HRESULT result = E_FAIL;
+    status = 0;
+    m_nPort = port;
+    if (!reopen) {
+        // A second Open replaces the first: its workers end before the
+        // tables they use are cleared.
+        if (WorkersRunning() || IsPortOpen())
+            ClosePort();
+        ClearLoggerState();
+        ClearBatchTable();
+    }
+    OnOpening();
+
+    const std::string path = serial::DevicePathForPort(int(port));
+    {
+        std::lock_guard lock(m_csPort);
+        const uint32_t err = path.empty() ? serial::kErrorFileNotFound : m_hPort.Open(path);
+        if (err != 0) {
+            status = long(err);
+            return E_FAIL;
+        }
+    }
+
+    bool configured = false;
+    {
+        std::lock_guard lock(m_csPort);
+        serial::LineSettings line;
+        if (m_hPort.GetLineSettings(line)) {
+            line.baudRate = kDriverBaudRate;
+            line.dataBits = 8;
+            line.parity = serial::Parity::None;
+            line.stopBits = 1;
+            if (m_hPort.SetLineSettings(line))
+                configured = true;
+        }
+        if (!configured) {
+            status = long(m_hPort.LastError());
+        } else {
+            serial::Timeouts current;
+            if (m_hPort.GetTimeouts(current))
+                m_hPort.SetTimeouts(kDriverTimeouts);
+        }
+    }
+
+    if (configured) {
+        if (FAILED(Identify())) {
+            result = E_HANDLE;
+            status = 0;
+        } else {
+            result = S_OK;
+            status = 1;
+        }
+    }
+
+    if (!reopen) {
+        if (result == S_OK)
+            StartWorkers();
+        else
+            ClosePort();
+    }
+    return result;
+}
+
+long CLoggerDriverApp::ClosePort()
+{
+    StopWorkers();
+    {
+        std::lock_guard lock(m_csPort);
+        m_hPort.Close();
+    }
+    ClearLoggerState();
+    return 0;
+}
+
+long CLoggerDriverApp::ReopenPort()
+{
+    std::lock_guard portLock(m_csPort);
+    std::lock_guard readingsLock(m_csReadings);
+    m_hPort.Close();
+    long status = 0;
+    OpenPort(m_nPort, status, true);
+    return 1;
+}
+
+long CLoggerDriverApp::StartWorkers()
+{
+    if (WorkersRunning())
+        return 1;
+    m_pStopEvent.Reset();
+    {
+        std::lock_guard lock(m_csPort);
+        m_nOffloadState = kOffloadIdle;
+    }
+    if (m_bOffloadEnabled)
+        m_pOffloadThread = std::thread([this] {
+            t_workerOf = this;
+            OffloadThread();
+        });
+    if (m_bRealTimeEnabled) {
+        {
+            std::lock_guard lock(m_csReadings);
+            m_bValuesWanted = false;
+        }
+        m_pRealTimeThread = std::thread([this] {
+            t_workerOf = this;
+            RealTimeThread();
+        });
+    }
+    return 1;
+}
+
+long CLoggerDriverApp::StopWorkers()
+{
+    m_pStopEvent.Set();
+    // Every wait of a worker ends on the stop event, so the threads end
+    // promptly; they are joined in any case, never left running over the
+    // port and tables that the caller is about to free.
+    if (m_pOffloadThread.joinable())
+        m_pOffloadThread.join();
+    if (m_pRealTimeThread.joinable())
+        m_pRealTimeThread.join();
+    return 1;
+}
+
+long CLoggerDriverApp::SetOption(long id, long value)
+{
+    switch (id) {
+    case kOptionRealTimeThread:
+        m_bRealTimeEnabled = value != 0;
+        break;
+    case kOptionReadingInterval:
+        m_nReadingInterval = value;
+        break;
+    case kOptionOffloadThread:
+        m_bOffloadEnabled = value != 0;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+long CLoggerDriverApp::GetOption(long id, long& value) const
+{
+    switch (id) {
+    case kOptionRealTimeThread:
+        value = m_bRealTimeEnabled ? 1 : 0;
+        break;
+    case kOptionReadingInterval:
+        value = m_nReadingInterval;
+        break;
+    case kOptionOffloadThread:
+        value = m_bOffloadEnabled ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+HRESULT CLoggerDriverApp::SetGenericValue(long id, long value)
+{
+    HRESULT hr = E_FAIL;
+    if (id >= 1000 && id <= 1999) {
+        SetOption(id - 1000, value);
+        return S_OK;
+    }
+    if (SetDriverGenericValue(id, value, hr))
+        return hr;
+    return E_FAIL;
+}
+
+HRESULT CLoggerDriverApp::GetGenericValue(long id, long& value)
+{
+    HRESULT hr = E_FAIL;
+    if (id >= 1001 && id <= 1999) {
+        GetOption(id - 1000, value);
+        return S_OK;
+    }
+    if (GetDriverGenericValue(id, value, hr))
+        return hr;
+    return E_FAIL;
+}
+
+ReadingsSnapshot CLoggerDriverApp::TakeReadings()
+{
+    std::lock_guard lock(m_csReadings);
+    ReadingsSnapshot s;
+    s.lastError = m_hrLastReading;
+    m_bValuesWanted = true;
+    for (size_t i = 0; i < s.slots.size(); ++i)
+        s.slots[i] = m_dReadings[i];
+    m_hrLastReading = S_OK;
+    return s;
+}
+
+double CLoggerDriverApp::LastReadingTime()
+{
+    std::lock_guard lock(m_csReadings);
+    return m_dtLastReading;
+}
+
+void CLoggerDriverApp::ClearProbeSlots()
+{
+    for (int slot = 1; slot <= 12; ++slot)
+        SetReading(slot, kNoReading);
+}
+
+void CLoggerDriverApp::SetReading(int slot, double value)
+{
+    std::lock_guard lock(m_csReadings);
+    m_dReadings[size_t(slot)] = value;
+}
+
+HRESULT CLoggerDriverApp::WriteFrame(const std::vector<uint8_t>& frame)
+{
+    std::lock_guard lock(m_csPort);
+    if (!m_hPort.IsOpen())
+        return E_HANDLE;
+    m_hPort.Purge(true, true);
+    std::vector<uint8_t> bytes = frame;
+    bytes.push_back(FrameChecksum(frame.data(), frame.size()));
+    size_t written = 0;
+    if (!m_hPort.Write(bytes.data(), bytes.size(), written) || written != bytes.size())
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+HRESULT CLoggerDriverApp::ReadReply(size_t length, long minimum, std::vector<uint8_t>& reply)
+{
+    std::lock_guard lock(m_csPort);
+    reply.assign(length + 1, 0);
+    size_t received = 0;
+    const int cancelFd = OnWorkerThread() ? m_pStopEvent.Fd() : -1;
+    if (!m_hPort.Read(reply.data(), length, received, cancelFd)) {
+        reply.clear();
+        return E_INVALIDARG;
+    }
+    const size_t needed = minimum < 0 ? length : size_t(minimum);
+    if (received < needed) {
+        reply.clear();
+        return E_ACCESSDENIED;
+    }
+    reply.resize(received);
+    return S_OK;
+}
+
+HRESULT CLoggerDriverApp::CheckReplyHeader(uint8_t command, const std::vector<uint8_t>& reply)
+{
+    if (reply.empty() || reply[0] != uint8_t(~command))
+        return E_POINTER;
+    return S_OK;
+}
+
+HRESULT CLoggerDriverApp::CheckReplyChecksum(const std::vector<uint8_t>& reply)
+{
+    if (reply.size() < 2 || FrameChecksum(reply.data(), reply.size() - 1) != reply.back())
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CLoggerDriverApp::CheckReply(uint8_t command, const std::vector<uint8_t>& reply)
+{
+    const HRESULT hr = CheckReplyHeader(command, reply);
+    return FAILED(hr) ? hr : CheckReplyChecksum(reply);
+}
+
+HRESULT CLoggerDriverApp::ExchangeCommand(const std::vector<uint8_t>& frame, const ReplySpec& spec,
+                                          const ReplyCheck& check, std::vector<uint8_t>& reply)
+{
+    std::unique_lock<std::recursive_mutex> heldAcross;
+    if (spec.holdPortAcrossTries)
+        heldAcross = std::unique_lock(m_csPort);
+    HRESULT hr = E_FAIL;
+    for (int attempt = 0; attempt < kCommandTries; ++attempt) {
+        {
+            std::lock_guard lock(m_csPort);
+            hr = WriteFrame(frame);
+            if (SUCCEEDED(hr)) {
+                const auto written = std::chrono::steady_clock::now();
+                if (spec.pauseBeforeReadMs > 0)
+                    Pause(spec.pauseBeforeReadMs);
+                hr = ReadReply(spec.length, spec.minimum, reply);
+                while (FAILED(hr) && spec.waitMs > 0 && !StopRequested() &&
+                       std::chrono::steady_clock::now() - written < std::chrono::milliseconds(spec.waitMs))
+                    hr = ReadReply(spec.length, spec.minimum, reply);
+            }
+            if (SUCCEEDED(hr) && spec.checkUnderPortLock && check)
+                hr = check(reply);
+        }
+        if (SUCCEEDED(hr) && !spec.checkUnderPortLock && check)
+            hr = check(reply);
+        if (SUCCEEDED(hr))
+            return hr;
+        Pause(kRetryPauseMs);
+    }
+    return hr;
+}
+
+int CLoggerDriverApp::OffloadThread()
+{
+    m_nRequestedBatch = -1;
+    int timeout = 1;
+    for (;;) {
+        if (m_pStopEvent.Wait(timeout))
+            return 0;
+        int state;
+        {
+            std::lock_guard lock(m_csPort);
+            state = m_nOffloadState;
+        }
+        switch (state) {
+        case kOffloadIdle:
+            {
+                std::lock_guard lock(m_csPort);
+                m_nOffloadState = kOffloadReadingHeaders;
+            }
+            ReadHeaders();
+            {
+                std::lock_guard lock(m_csPort);
+                m_nOffloadState = kOffloadReadingData;
+            }
+            timeout = 1;
+            break;
+        case kOffloadReadingHeaders:
+        case kOffloadReadingData:
+            if (!OffloadPass()) {
+                std::lock_guard lock(m_csPort);
+                m_nOffloadState = kOffloadFinished;
+                timeout = 500;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int CLoggerDriverApp::RealTimeThread()
+{
+    int timeout = 100;
+    {
+        std::lock_guard lock(m_csReadings);
+        m_dReadings.fill(kNoReading);
+        m_dtLastReading = 0;
+        m_hrLastReading = S_OK;
+    }
+    const bool entered = EnterLiveMode();
+    for (;;) {
+        if (m_pStopEvent.Wait(timeout))
+            break;
+        {
+            std::lock_guard lock(m_csReadings);
+            if (!m_bValuesWanted)
+                continue;
+            timeout = int(m_nReadingInterval);
+        }
+        ReadLiveValues();
+        std::lock_guard lock(m_csReadings);
+        m_dtLastReading = NowAsDate();
+    }
+    // Leaving the live mode is the logger's last command; it runs with the
+    // port's own time-outs rather than being cut short by the stop signal.
+    if (entered) {
+        t_workerOf = nullptr;
+        LeaveLiveMode();
+    }
+    return 0;
+}
+
+}  // namespace qrv::drivers

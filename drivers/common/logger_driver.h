@@ -1,0 +1,190 @@
+// The application object shared by the serial logger drivers: it owns the
+// serial port, the command exchange with its two tries, the offload and
+// real-time worker threads, the live readings and the driver options. A
+// driver derives from it and supplies its command set, its identification
+// at open and its live-value cycle.
+//
+// Threads: client calls arrive on one thread; the two workers run beside it.
+// m_csPort serialises every command exchange and guards the offload state
+// and the batch bookkeeping; m_csReadings guards the live readings. When both
+// are held, m_csPort is taken first. Every wait a worker makes (pauses, serial
+// reads) ends as soon as the stop event is signalled, and StopWorkers always
+// joins the threads, so nothing a worker uses is freed while it still runs.
+#pragma once
+
+#include "drivers/common/stop_event.h"
+#include "platform/base/hresult.h"
+#include "platform/serial/serial_port.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qrv::drivers {
+
+// Options set through generic values 1000 + id.
+enum DriverOption : long {
+    kOptionRealTimeThread = 0,
+    kOptionReadingInterval = 1,
+    kOptionOffloadThread = 2,
+};
+
+// States of the offload thread's batch scan.
+enum OffloadState : int {
+    kOffloadIdle = 0,
+    kOffloadReadingHeaders = 1,
+    kOffloadReadingData = 2,
+    kOffloadFinished = 3,
+};
+
+constexpr int kReadingSlots = 14;
+constexpr double kNoReading = -300.0;
+constexpr int kCommandTries = 2;
+constexpr int kRetryPauseMs = 100;
+constexpr int kStopWaitMs = 10000;
+
+// The port time-outs every driver uses.
+constexpr serial::Timeouts kDriverTimeouts{250, 10, 750, 10, 250};
+constexpr uint32_t kDriverBaudRate = 115200;
+
+// The checksum closing every frame and reply: 0x5A XOR all bytes before it.
+uint8_t FrameChecksum(const uint8_t* bytes, size_t count);
+
+// How one command's reply is read and when its tries end.
+struct ReplySpec {
+    size_t length = 0;
+    long minimum = -1;              // fewest bytes accepted; -1 = all
+    int pauseBeforeReadMs = 0;      // pause between the write and the read
+    int waitMs = 0;                 // repeat the read until it succeeds or this time has passed since the write
+    bool holdPortAcrossTries = false;
+    bool checkUnderPortLock = false;
+};
+
+// Checks a reply; S_OK and S_FALSE end the tries, a failure costs one.
+using ReplyCheck = std::function<HRESULT(const std::vector<uint8_t>& reply)>;
+
+// What the client gets of the live readings (see TakeReadings).
+struct ReadingsSnapshot {
+    HRESULT lastError = S_OK;
+    std::array<double, 13> slots{};  // slot 0 cold junction or air, 1..12 probes
+};
+
+class CLoggerDriverApp {
+public:
+    CLoggerDriverApp(int probePacks, long readingInterval);
+    virtual ~CLoggerDriverApp();
+    CLoggerDriverApp(const CLoggerDriverApp&) = delete;
+    CLoggerDriverApp& operator=(const CLoggerDriverApp&) = delete;
+
+    // Empties the batch table and closes the port. Derived classes call it
+    // from their destructor, while their members still exist.
+    void ExitInstance();
+
+    HRESULT OpenPort(long port, long& status, bool reopen);
+    long ClosePort();
+    long ReopenPort();
+    long StartWorkers();
+    long StopWorkers();
+
+    long SetOption(long id, long value);
+    long GetOption(long id, long& value) const;
+    HRESULT SetGenericValue(long id, long value);
+    HRESULT GetGenericValue(long id, long& value);
+
+    // Sets the wanted flag and hands out the live readings and the error of
+    // the last failed cycle, which is cleared.
+    ReadingsSnapshot TakeReadings();
+    double LastReadingTime();
+
+    bool IsPortOpen();
+    bool WorkersRunning() const { return m_pOffloadThread.joinable() || m_pRealTimeThread.joinable(); }
+    int OffloadState();
+
+    // The clock of wake-up and keep-alive timing, in milliseconds; tests
+    // replace it.
+    void SetTickSource(std::function<uint64_t()> ticks);
+    uint64_t TickCount() const;
+
+    // The one exchange pattern of every command: at most two tries, each a
+    // write of the frame (checksum appended) and a read of the reply under
+    // m_csPort, then the check; 100 ms pause after a failed try.
+    HRESULT ExchangeCommand(const std::vector<uint8_t>& frame, const ReplySpec& spec, const ReplyCheck& check,
+                            std::vector<uint8_t>& reply);
+    // Discards both queues, appends the checksum and writes the frame.
+    HRESULT WriteFrame(const std::vector<uint8_t>& frame);
+    // One read of `length` bytes; `reply` holds what was received.
+    HRESULT ReadReply(size_t length, long minimum, std::vector<uint8_t>& reply);
+    // First byte the complement of the command, last byte the checksum.
+    static HRESULT CheckReply(uint8_t command, const std::vector<uint8_t>& reply);
+    static HRESULT CheckReplyHeader(uint8_t command, const std::vector<uint8_t>& reply);
+    static HRESULT CheckReplyChecksum(const std::vector<uint8_t>& reply);
+
+    // Waits; on a worker thread the wait ends when the workers are told to
+    // stop (then true is returned).
+    bool Pause(int ms);
+    bool StopRequested() const;
+
+    std::recursive_mutex m_csPort;
+    std::recursive_mutex m_csReadings;
+
+protected:
+    // Identification after the port is set up (step of OpenPort); a failure
+    // makes OpenPort return E_HANDLE.
+    virtual HRESULT Identify() = 0;
+    // Drops what was learnt of the logger (calibration, firmware).
+    virtual void ClearLoggerState() = 0;
+    // Called by every OpenPort before the device is opened.
+    virtual void OnOpening() {}
+    // Empties the batch table; runs only while no worker runs.
+    virtual void ClearBatchTable() {}
+    // Offload thread steps (batch header scan, one data pass → work left).
+    virtual void ReadHeaders() {}
+    virtual bool OffloadPass() { return false; }
+    // Real-time thread: enter the logger's live mode when needed (true when
+    // entered here), one live-value cycle, leave the live mode again.
+    virtual bool EnterLiveMode() { return false; }
+    virtual void ReadLiveValues() = 0;
+    virtual void LeaveLiveMode() {}
+    // Driver-specific generic values; return false for ids the driver does
+    // not know.
+    virtual bool SetDriverGenericValue(long id, long value, HRESULT& hr) { return false; }
+    virtual bool GetDriverGenericValue(long id, long& value, HRESULT& hr) { return false; }
+
+    // Sets every probe slot (1..12) to kNoReading, one lock each.
+    void ClearProbeSlots();
+    void SetReading(int slot, double value);
+
+    // State of the application object (guarded as noted in the class text).
+    long m_nRequestedBatch = -1;
+    serial::SerialPort m_hPort;
+    bool m_bValuesWanted = false;
+    int m_nOffloadState = kOffloadIdle;
+    std::string m_strLoggerName;
+    int m_nFirmwareMajor = -1;
+    int m_nFirmwareMinor = 0;
+    int m_nProbePacks;
+    std::atomic<long> m_nReadingInterval;
+    std::atomic<bool> m_bOffloadEnabled{true};
+    std::atomic<bool> m_bRealTimeEnabled{true};
+    long m_nPort = 0;
+    std::thread m_pOffloadThread;
+    std::thread m_pRealTimeThread;
+    StopEvent m_pStopEvent{true};
+    double m_dtLastReading = 0;
+    std::array<double, kReadingSlots> m_dReadings;
+    HRESULT m_hrLastReading = S_OK;
+
+private:
+    int OffloadThread();
+    int RealTimeThread();
+    bool OnWorkerThread() const;
+
+    std::function<uint64_t()> m_tickSource;
+};
+
+}  // namespace qrv::drivers
