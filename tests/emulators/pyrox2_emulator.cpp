@@ -68,10 +68,12 @@ Pyrox2Model MakePyrox2(int major, int minor, int probes)
     SetSerialNumber(m, 4711);
     SetLoggerType(m, 2);
     SetSampleInterval(m, 2);
-    m.adc[12] = probes == 6 ? 0 : 1;
     m.adc[0] = 32100;  // about 0 °C at the cold junction
     for (size_t c = 1; c <= 12; ++c)
         m.adc[c] = uint16_t(32768 + 100 * c);
+    // Channel 12 reads 0 on a logger with one pack of six probes.
+    if (probes == 6)
+        m.adc[12] = 0;
     for (size_t p = 0; p < 12; ++p)
         m.probeTenths[p] = int16_t(200 + 10 * int(p));
     m.clock = {14, 30, 15, 24, 12, 2025};

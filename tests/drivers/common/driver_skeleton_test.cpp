@@ -1,0 +1,3 @@
+#include "drivers/common/logger_driver.h"
+
+#include <gtest/gtest.h>
