@@ -1,0 +1,91 @@
+// The concrete paint targets: any QPaintDevice through QPainter (window,
+// image, printer, PDF, SVG, QPicture) and a recorder for tests.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/target.h"
+
+class QPaintDevice;
+
+namespace qrv::gdi {
+
+// Renders through a QPainter. The painter is begun on construction and ended
+// by End() or the destructor. deviceToSurface maps the device context's device
+// units onto the paint device (identity normally; a scale for a preview of a
+// printed page drawn into a smaller image).
+class PainterTarget : public PaintTarget {
+public:
+    explicit PainterTarget(QPaintDevice* device, const QTransform& deviceToSurface = {});
+    // Over an image: pixel reads and writes and the mix modes work.
+    explicit PainterTarget(QImage* image, const QTransform& deviceToSurface = {});
+    ~PainterTarget() override;
+    PainterTarget(const PainterTarget&) = delete;
+    PainterTarget& operator=(const PainterTarget&) = delete;
+
+    bool IsActive() const { return m_painter.isActive(); }
+    void End();
+
+    void Draw(const Primitive& p, const DrawState& st) override;
+    void Text(const TextRun& t, const DrawState& st) override;
+    void Image(const QRect& dst, const QImage& image, const QRect& src) override;
+    void SetClip(const std::optional<QRegion>& clip) override;
+    bool HasPixels() const override { return m_image != nullptr; }
+    Colour GetPixel(QPoint p) override;
+    bool SetPixel(QPoint p, Colour c) override;
+    QImage* PixelImage() override;
+
+    QPainter& painter() { return m_painter; }
+
+private:
+    void Setup(const DrawState& st, bool withPen, bool withBrush);
+    bool PixelInClip(QPoint p) const;
+
+    QPainter m_painter;
+    QImage* m_image = nullptr;
+    QTransform m_toSurface;
+    bool m_identity = true;
+    bool m_rasterOps = false;
+    std::optional<QRegion> m_clip;
+};
+
+// One call that reached a recording target.
+struct RecordedCall {
+    std::string op;
+    std::vector<QPoint> points;  // device units
+    QString text;
+    Pen pen;
+    Brush brush;
+    Rop2 rop = Rop2::CopyPen;
+    Colour colour = 0;           // text colour for text, the colour for SetPixel
+    bool stroke = false;
+    bool fill = false;
+
+    // "LineTo 10,20 30,40" – the op and its points, the way tests compare them.
+    std::string Brief() const;
+};
+
+// Logs every call with its device coordinates. Holds no pixels.
+class RecordingTarget : public PaintTarget {
+public:
+    void Draw(const Primitive& p, const DrawState& st) override;
+    void Text(const TextRun& t, const DrawState& st) override;
+    void Image(const QRect& dst, const QImage& image, const QRect& src) override;
+    void SetClip(const std::optional<QRegion>& clip) override;
+    bool SetPixel(QPoint p, Colour c) override;
+
+    const std::vector<RecordedCall>& Calls() const { return m_calls; }
+    // The Brief() of every call, in order.
+    std::vector<std::string> Briefs() const;
+    void Clear() { m_calls.clear(); }
+
+private:
+    std::vector<RecordedCall> m_calls;
+};
+
+}  // namespace qrv::gdi
