@@ -137,7 +137,9 @@ TEST_P(Pyrox2CloseTest, CloseWhileTheWorkerWaitsOnASilentLoggerReturnsPromptly)
     ASSERT_TRUE(emu->WaitForFrames(-1, before + 2, std::chrono::seconds(20)));
     const auto t0 = Clock::now();
     app.ClosePort();
-    EXPECT_LT(MsSince(t0), 10000);
+    const auto ms = MsSince(t0);
+    RecordProperty("close_ms", int(ms));
+    EXPECT_LT(ms, 10000);
     EXPECT_FALSE(app.WorkersRunning());
     EXPECT_FALSE(app.IsPortOpen());
 }
