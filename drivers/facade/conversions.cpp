@@ -15,6 +15,8 @@ constexpr double kWrap = 16777216.0;  // 2^24
 // finite x (no overflow on the way).
 uint32_t low24OfTrunc(double x)
 {
+    if (!std::isfinite(x))
+        return 0;
     double t = std::fmod(std::trunc(x), kWrap);
     if (t < 0)
         t += kWrap;
@@ -86,9 +88,10 @@ void readThree(std::string_view text, int& a, int& b, int& c)
 
 uint32_t EncodeTemperatureTruncated(double celsius)
 {
-    if (std::isnan(celsius) || std::isinf(celsius))
+    const double thousandths = (celsius + 300.0) * 1000.0;
+    if (!std::isfinite(thousandths))
         return kWordSensorFault;
-    return low24OfTrunc(truncTolerant((celsius + 300.0) * 1000.0)) | kKindTemperature;
+    return low24OfTrunc(truncTolerant(thousandths)) | kKindTemperature;
 }
 
 uint32_t EncodeTemperatureRanged(double t)

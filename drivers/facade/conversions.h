@@ -33,7 +33,7 @@ constexpr uint32_t kKindHumidity = 0x03000000u;
 // fractions of a thousandth; a product that binary arithmetic leaves a hair
 // below a whole number (212.3 degrees gives 512299.99999999994) counts as
 // that whole number, so every value in whole tenths encodes exactly. A value
-// that is not a number gives a sensor fault.
+// that is not a number, or too large to scale, gives a sensor fault.
 uint32_t EncodeTemperatureTruncated(double celsius);
 
 // Second-generation values, tested in this order: T <= -273 sensor fault;
