@@ -1,0 +1,147 @@
+#include "data/doctypes.h"
+
+#include <cctype>
+
+const char* const kFileKindExtensions[8] = {
+    "\\oven.ovn", "ost", "ply", "prd", "tem", "tolerance", "tarvel", "qrv",
+};
+
+namespace {
+
+// Type number of each file kind index.
+constexpr int kTypeOfFileKind[8] = {1, 2, 3, 4, 5, 7, 8, 6};
+constexpr int kLibraryOfType[9] = {-1, 0, 0, 1, 3, 4, 8, 7, 6};
+
+bool equalNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string extensionOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot + 1);
+}
+
+}  // namespace
+
+int GetDocumentIndexFromExtension(const std::string& path)
+{
+    const std::string ext = extensionOf(path);
+    if (ext.empty())
+        return -1;
+    for (int i = 0; i < 8; ++i)
+        if (equalNoCase(ext, extensionOf(kFileKindExtensions[i]).empty() ? kFileKindExtensions[i]
+                                                                          : extensionOf(kFileKindExtensions[i])))
+            return i;
+    return -1;
+}
+
+int DocumentTypeFromFileKind(int index)
+{
+    return index >= 0 && index < 8 ? kTypeOfFileKind[index] : 0;
+}
+
+int FileKindFromDocumentType(int type)
+{
+    for (int i = 0; i < 8; ++i)
+        if (kTypeOfFileKind[i] == type)
+            return i;
+    return -1;
+}
+
+std::string DocumentExtension(int type)
+{
+    const int kind = FileKindFromDocumentType(type);
+    if (kind < 0)
+        return {};
+    const std::string entry = kFileKindExtensions[kind];
+    const std::string ext = extensionOf(entry);
+    return ext.empty() ? entry : ext;
+}
+
+int DocumentLibraryFolder(int type)
+{
+    return type >= 1 && type <= 8 ? kLibraryOfType[type] : -1;
+}
+
+bool COvenDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
+{
+    return CSubDocument::InitNew(type, path, v1, v2, v3);
+}
+
+bool COvenSetupDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
+{
+    return CSubDocument::InitNew(type, path, v1, v2, v3);
+}
+
+bool CProbeDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
+{
+    return CSubDocument::InitNew(type, path, v1, v2, v3);
+}
+
+bool CProductDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
+{
+    return CSubDocument::InitNew(type, path, v1, v2, v3);
+}
+
+bool CTemplateDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
+{
+    return CSubDocument::InitNew(type, path, v1, v2, v3);
+}
+
+CSubDocument* CProfileDocument::GetAsEx(int type, bool flag)
+{
+    if (flag && type == kDocProfile
+            && (m_nType == kDocProfile || m_nType == kDocToleranceBand || m_nType == kDocTarvelCurve))
+        return this;
+    return GetAs(type);
+}
+
+bool CProfileDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
+{
+    return CTemplateDocument::InitNew(type, path, v1, v2, v3);
+}
+
+int32_t CProfileDocument::GetInfo(int n)
+{
+    return GetLongValue(17, 1, n, 0);
+}
+
+bool CProfileDocument::SetInfo(int n, int32_t value)
+{
+    return SetLongValue(17, 1, value, n);
+}
+
+bool CToleranceBandDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
+{
+    return CProfileDocument::InitNew(type, path, v1, v2, v3);
+}
+
+bool CTarvelCurveDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
+{
+    return CToleranceBandDocument::InitNew(type, path, v1, v2, v3);
+}
+
+CSubDocument* NewSubDocumentOfType(int type, IDocumentOwner* owner)
+{
+    switch (type) {
+    case kDocOven: return new COvenDocument(owner);
+    case kDocOvenSetup: return new COvenSetupDocument(owner);
+    case kDocProbe: return new CProbeDocument(owner);
+    case kDocProduct: return new CProductDocument(owner);
+    case kDocTemplate: return new CTemplateDocument(owner);
+    case kDocProfile: return new CProfileDocument(owner);
+    case kDocToleranceBand: return new CToleranceBandDocument(owner);
+    case kDocTarvelCurve: return new CTarvelCurveDocument(owner);
+    default: return nullptr;
+    }
+}

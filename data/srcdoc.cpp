@@ -1,0 +1,497 @@
+#include "data/srcdoc.h"
+
+#include "data/uiservices.h"
+#include "platform/file/file.h"
+#include "ui/controls/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+std::atomic<bool> g_destroyed{false};
+
+// Longest path a prompt names.
+constexpr size_t kMaxPromptPath = 259;
+
+const char* builtInPrompt(int id)
+{
+    switch (id) {
+    case AFX_IDS_UNTITLED: return "Untitled";
+    case AFX_IDP_INVALID_FILENAME: return "The file name %1 is not valid.";
+    case AFX_IDP_FAILED_TO_OPEN_DOC: return "The document %1 could not be opened.";
+    case AFX_IDP_FAILED_TO_SAVE_DOC: return "The document %1 could not be saved.";
+    case AFX_IDP_FAILED_INVALID_FORMAT:
+        return "%1 is not a document of the expected type or its format is damaged.";
+    case AFX_IDP_FAILED_INVALID_PATH: return "%1 was not found: the file or its folder does not exist.";
+    case AFX_IDP_FAILED_DISK_FULL: return "%1 could not be saved because the disk is full.";
+    case AFX_IDP_FAILED_ACCESS_READ: return "%1 could not be opened because access was denied.";
+    case AFX_IDP_FAILED_ACCESS_WRITE: return "%1 could not be saved because it is write-protected or in use.";
+    case IDS_SAVE_CHANGES_TO: return "Save changes to %1";
+    default: return "";
+    }
+}
+
+std::string fileTitleOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string FrameworkPrompt(int id, const std::string& argument)
+{
+    std::string text = qrv::LoadResourceString(id);
+    if (text.empty())
+        text = builtInPrompt(id);
+    for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + argument.size()))
+        text.replace(at, 2, argument);
+    return text;
+}
+
+CSrcDoc::CSrcDoc() = default;
+
+CSrcDoc::~CSrcDoc()
+{
+    g_destroyed.store(true);
+    DeleteSubDocument();
+}
+
+bool CSrcDoc::WasDestroyed() { return g_destroyed.load(); }
+
+// --- The framework document's part -------------------------------------------
+
+void CSrcDoc::SetTitle(const std::string& title) { m_strTitle = title; }
+
+void CSrcDoc::SetPathName(const std::string& path, bool addToRecentFiles)
+{
+    if (m_pSubDoc)
+        m_pSubDoc->SetPath(path);
+    m_strPathName = path;
+    SetTitle(fileTitleOf(path));
+    if (addToRecentFiles && m_pFrame)
+        m_pFrame->AddToRecentFileList(path);
+}
+
+void CSrcDoc::SetModifiedFlag(bool modified)
+{
+    m_bModified = modified;
+    // The sub-document's own mark follows; its notification comes back to
+    // SubDocumentModified with the same value.
+    if (m_pSubDoc)
+        m_pSubDoc->SetModified(modified);
+}
+
+void CSrcDoc::SubDocumentModified(CSubDocument* document, bool modified)
+{
+    if (document == m_pSubDoc)
+        m_bModified = modified;
+}
+
+bool CSrcDoc::FrameworkNewDocument()
+{
+    DeleteContents();
+    m_strPathName.clear();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CSrcDoc::OnNewDocument()
+{
+    DeleteSubDocument();
+    if (!FrameworkNewDocument())
+        return false;
+    SetTitle(FrameworkPrompt(AFX_IDS_UNTITLED));
+    return true;
+}
+
+bool CSrcDoc::ReportIfWrongType(const std::string& path)
+{
+    // No file header tells the type: the extension does. A file of another
+    // document kind would be read as a wrong document and could be saved over.
+    if (m_nDocType == 0)
+        return false;
+    const int kind = GetDocumentIndexFromExtension(path);
+    if (DocumentTypeFromFileKind(kind) == m_nDocType)
+        return false;
+    const CDocumentFormatException e("not a document of this type");
+    ReportSaveLoadException(path, &e, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+    return true;
+}
+
+bool CSrcDoc::OnOpenDocument(const std::string& path)
+{
+    qrv::File file;
+    // Only regular files: a device or a pipe would block or never end.
+    const bool regular = qrv::isRegularFile(path);
+    if (!regular || !file.open(path, qrv::File::Read)) {
+        const int code = !regular ? (std::filesystem::exists(path) ? EINVAL : ENOENT) : file.lastError();
+        const qrv::FileError error(code, path, "cannot open");
+        ReportSaveLoadException(path, &error, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return false;
+    }
+    if (ReportIfWrongType(path))
+        return false;
+    DeleteContents();
+    SetModifiedFlag(true);  // for the time of loading
+    try {
+        qrv::WaitCursor wait;
+        if (file.length() != 0)
+            ReadWrite(file, false);
+        file.close();
+    } catch (const std::exception& e) {
+        file.close();
+        DeleteContents();
+        ReportSaveLoadException(path, &e, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return false;
+    }
+    if (m_pSubDoc && m_pSubDoc->IsDamaged()) {
+        // A file cut short or with a block longer than the file: opening it
+        // and saving it again would lose what could not be read.
+        const CDocumentFormatException e("damaged document file");
+        ReportSaveLoadException(path, &e, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CSrcDoc::OnSaveDocument(const std::string& path)
+{
+    return SaveToFile(path);
+}
+
+bool CSrcDoc::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    const std::string name = m_strPathName.empty() ? m_strTitle : m_strPathName;
+    const int answer = qrv::Ui().MessageBox(FrameworkPrompt(IDS_SAVE_CHANGES_TO, name), "",
+                                            qrv::MB_YESNOCANCEL | qrv::MB_ICONQUESTION);
+    bool goOn = false;
+    if (answer == qrv::IDNO) {
+        goOn = true;
+    } else if (answer == qrv::IDYES) {
+        std::string path = m_strPathName;
+        if (path.empty() && m_pFrame)
+            path = m_pFrame->AskSavePath(m_strTitle);
+        goOn = !path.empty() && OnSaveDocument(path);
+    }
+    if (goOn)
+        SetModifiedFlag(false);
+    return goOn;
+}
+
+void CSrcDoc::ReportSaveLoadException(const std::string& path, const qrv::FileError* error, bool saving,
+                                      int defaultPromptId)
+{
+    ReportSaveLoadException(path, static_cast<const std::exception*>(error), saving, defaultPromptId);
+}
+
+void CSrcDoc::ReportSaveLoadException(const std::string& path, const std::exception* error, bool saving,
+                                      int defaultPromptId)
+{
+    if (dynamic_cast<const CUserException*>(error))
+        return;  // reported where it was raised
+    int prompt = defaultPromptId;
+    std::string name = path;
+    if (dynamic_cast<const CDocumentFormatException*>(error)) {
+        prompt = AFX_IDP_FAILED_INVALID_FORMAT;
+    } else if (const auto* fe = dynamic_cast<const qrv::FileError*>(error)) {
+        if (name.empty())
+            name = fe->path();
+        switch (fe->osError()) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            prompt = AFX_IDP_FAILED_INVALID_PATH;
+            break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+            prompt = saving ? AFX_IDP_FAILED_ACCESS_WRITE : AFX_IDP_FAILED_ACCESS_READ;
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            prompt = AFX_IDP_FAILED_DISK_FULL;
+            break;
+        default:
+            break;
+        }
+    } else if (error && std::string_view(error->what()).find("archive") != std::string_view::npos) {
+        prompt = AFX_IDP_FAILED_INVALID_FORMAT;  // an archive image that ended early or was damaged
+    }
+    if (name.size() > kMaxPromptPath)
+        name.resize(kMaxPromptPath);
+    qrv::Ui().MessageBox(FrameworkPrompt(prompt, name), "", qrv::MB_OK | qrv::MB_ICONWARNING);
+}
+
+// --- Added operations --------------------------------------------------------
+
+bool CSrcDoc::CreateSubDocument(int type)
+{
+    DeleteSubDocument();
+    m_nDocType = type;
+    m_pSubDoc = NewSubDocumentOfType(type, this);
+    return m_pSubDoc != nullptr;
+}
+
+bool CSrcDoc::DeleteSubDocument()
+{
+    CSubDocument* doc = m_pSubDoc;
+    m_pSubDoc = nullptr;
+    m_nDocType = 0;
+    delete doc;
+    return true;
+}
+
+bool CSrcDoc::ReadWrite(qrv::File& file, bool storing)
+{
+    if (!m_pSubDoc)
+        return true;
+    if (storing)
+        return m_pSubDoc->Write(file);
+    return m_pSubDoc->Read(file, m_nDocType);
+}
+
+bool CSrcDoc::NewDocumentOfType(const std::string& path, int type)
+{
+    if (!CreateSubDocument(type))
+        return false;  // the type number stays set, with no sub-document
+    if (!FrameworkNewDocument()) {
+        DeleteSubDocument();
+        return false;
+    }
+    m_pSubDoc->InitNew(type, path, 0, 0, 0);
+    SetPathName(path, true);
+    UpdateAllViews(nullptr, 1, nullptr);
+    return true;
+}
+
+bool CSrcDoc::OpenDocumentOfType(const std::string& path, int type)
+{
+    if (!PromptSaveModified(true))
+        return false;
+    if (!CreateSubDocument(type)) {
+        DeleteSubDocument();
+        return false;
+    }
+    if (!OnOpenDocument(path)) {
+        DeleteSubDocument();
+        return false;
+    }
+    SetPathName(path, true);
+    UpdateAllViews(nullptr, 2, nullptr);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CSrcDoc::SwitchToEmptyType(int type)
+{
+    if (m_nDocType == 0)
+        return false;
+    if (!PromptSaveModified(true))
+        return false;
+    if (!CreateSubDocument(type))
+        return false;
+    UpdateAllViews(nullptr, 3, nullptr);
+    OnNewDocument();
+    SetTitle(GetTitle());
+    SetModifiedFlag(false);
+    return false;
+}
+
+bool CSrcDoc::PromptSaveModified(bool closeLiveWindow)
+{
+    bool answer = true;
+    if (IsModified() && !m_strPathName.empty()) {
+        const int r = qrv::Ui().MessageBox(FrameworkPrompt(IDS_SAVE_CHANGES_TO, m_strPathName), "",
+                                           qrv::MB_YESNOCANCEL | qrv::MB_ICONQUESTION);
+        if (r == qrv::IDCANCEL) {
+            answer = false;
+        } else if (r == qrv::IDYES) {
+            if (closeLiveWindow && m_pFrame)
+                m_pFrame->CloseRealTimeWindow();
+            answer = OnSaveDocument(m_strPathName);
+        } else {
+            if (closeLiveWindow && m_pFrame)
+                m_pFrame->CloseRealTimeWindow();
+        }
+    }
+    if (answer)
+        OnNewDocument();
+    return answer;
+}
+
+// --- Saving with a backup -----------------------------------------------------
+
+bool CSrcDoc::MoveToBackup(const std::string& path, const std::string& backup, KeptAttributes& kept)
+{
+    if (path.empty() || backup.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;  // no file yet
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
+        return false;  // a stale backup that cannot be replaced
+    // The backup is a second name of the old file, which keeps its own name
+    // until the new file is renamed over it.
+    if (::link(path.c_str(), backup.c_str()) != 0)
+        return false;
+    kept.valid = true;
+    kept.mode = st.st_mode & 07777;
+    return true;
+}
+
+void CSrcDoc::FinishBackup(const std::string& path, const std::string& backup, const KeptAttributes& kept)
+{
+    if (kept.valid && ::chmod(path.c_str(), kept.mode) != 0)
+        return;
+    ::unlink(backup.c_str());
+}
+
+bool CSrcDoc::SaveToFile(const std::string& path)
+{
+    const std::string backup = path + ".backup";
+    bool written = false;
+    try {
+        qrv::AtomicFile out(path);
+        try {
+            qrv::WaitCursor wait;
+            written = ReadWrite(out.file(), true);
+        } catch (const std::exception& e) {
+            ReportSaveLoadException(path, &e, true, AFX_IDP_FAILED_TO_SAVE_DOC);
+            if (m_pSubDoc)
+                m_pSubDoc->SetModified(true);
+            return false;
+        }
+        if (!written) {
+            // A block failed to write; its own message was shown. The old file is untouched.
+            if (m_pSubDoc)
+                m_pSubDoc->SetModified(true);
+            return false;
+        }
+        KeptAttributes kept;
+        const bool backedUp = MoveToBackup(path, backup, kept);
+        try {
+            out.commit();
+        } catch (const qrv::FileError& e) {
+            ReportSaveLoadException(path, &e, true, AFX_IDP_FAILED_TO_SAVE_DOC);
+            if (m_pSubDoc)
+                m_pSubDoc->SetModified(true);
+            return false;  // the old file keeps its name; the backup stays as well
+        }
+        SetModifiedFlag(false);
+        if (backedUp)
+            FinishBackup(path, backup, kept);
+        return true;
+    } catch (const qrv::FileError& e) {
+        // The file could not be created in its folder.
+        ReportSaveLoadException(path, &e, true, AFX_IDP_INVALID_FILENAME);
+        return false;
+    }
+}
+
+void CSrcDoc::DoInitialUpdate()
+{
+    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
+        v->OnInitialUpdate();
+}
+
+// --- Typed access --------------------------------------------------------------
+
+CSubDocument* CSrcDoc::GetSubDocumentAs(int type) const
+{
+    return m_pSubDoc ? m_pSubDoc->GetAs(type) : nullptr;
+}
+
+COvenDocument* CSrcDoc::GetOvenDocument() const
+{
+    return dynamic_cast<COvenDocument*>(GetSubDocumentAs(kDocOven));
+}
+
+COvenSetupDocument* CSrcDoc::GetOvenSetupDocument() const
+{
+    return dynamic_cast<COvenSetupDocument*>(GetSubDocumentAs(kDocOvenSetup));
+}
+
+CProbeDocument* CSrcDoc::GetProbeDocument() const
+{
+    return dynamic_cast<CProbeDocument*>(GetSubDocumentAs(kDocProbe));
+}
+
+CProductDocument* CSrcDoc::GetProductDocument() const
+{
+    if (!m_pSubDoc)
+        return nullptr;
+    // A profile of a dew-point logger (logger kind 1) has no paint type.
+    if (auto* profile = dynamic_cast<CProfileDocument*>(m_pSubDoc->GetAs(kDocProfile))) {
+        CSubDocument::PreserveModified keep(*profile);
+        if (profile->GetInfo(6) == 1)
+            return nullptr;
+    }
+    return dynamic_cast<CProductDocument*>(GetSubDocumentAs(kDocProduct));
+}
+
+CTemplateDocument* CSrcDoc::GetTemplateDocument() const
+{
+    return dynamic_cast<CTemplateDocument*>(GetSubDocumentAs(kDocTemplate));
+}
+
+CProfileDocument* CSrcDoc::GetProfileDocument() const
+{
+    return dynamic_cast<CProfileDocument*>(GetSubDocumentAs(kDocProfile));
+}
+
+CToleranceBandDocument* CSrcDoc::GetToleranceBandDocument() const
+{
+    return dynamic_cast<CToleranceBandDocument*>(GetSubDocumentAs(kDocToleranceBand));
+}
+
+CTarvelCurveDocument* CSrcDoc::GetTarvelCurveDocument() const
+{
+    return dynamic_cast<CTarvelCurveDocument*>(GetSubDocumentAs(kDocTarvelCurve));
+}
+
+CProfileDocument* CSrcDoc::GetProfileBasedDocument() const
+{
+    return m_pSubDoc ? dynamic_cast<CProfileDocument*>(m_pSubDoc->GetAsEx(kDocProfile, true)) : nullptr;
+}
+
+// --- Views ---------------------------------------------------------------------
+
+void CSrcDoc::AddView(ISrcDocView* view)
+{
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void CSrcDoc::RemoveView(ISrcDocView* view)
+{
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+void CSrcDoc::UpdateAllViews(ISrcDocView* sender, int hint, void* object)
+{
+    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
+        if (v != sender)
+            v->OnUpdate(sender, hint, object);
+}
+
+void CSrcDoc::UpdateViewsFrom(ISrcDocView* sender, const void* window, int hint, void* object)
+{
+    const bool everyone = sender && (sender->IsPrintPreview() || (window && sender->Window() == window));
+    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
+        if (everyone || v != sender)
+            v->OnUpdate(sender, hint, object);
+}

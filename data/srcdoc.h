@@ -1,0 +1,150 @@
+// The one framework document of the application: it owns one sub-document of
+// any of the eight types at a time, creates it by type number, opens and
+// saves it, saves over an existing file with a backup, asks whether to save
+// changes and reports load and save failures. Views reach the sub-document
+// through the typed getters and hear of changes through update hints
+// (1 new document, 2 document opened, 3 document type switched).
+//
+// A save writes the whole document to a temporary file beside the target and
+// syncs it; only then is the old file kept under its name + ".backup" and the
+// new one renamed over it, so a failed save never damages the old file.
+#pragma once
+
+#include "data/doctypes.h"
+#include "data/srcdocui.h"
+#include "data/subdocument.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qrv {
+class File;
+}
+
+// Framework prompt and string ids (texts in the language library, English
+// built in as a fallback).
+enum : int {
+    AFX_IDS_UNTITLED = 0xE001,
+    AFX_IDP_INVALID_FILENAME = 0xF100,
+    AFX_IDP_FAILED_INVALID_FORMAT = 0xF120,
+    AFX_IDP_FAILED_INVALID_PATH = 0xF121,
+    AFX_IDP_FAILED_DISK_FULL = 0xF122,
+    AFX_IDP_FAILED_ACCESS_READ = 0xF123,
+    AFX_IDP_FAILED_ACCESS_WRITE = 0xF124,
+};
+enum : int { IDS_SAVE_CHANGES_TO = 1274 };
+
+// A failure that was reported where it was raised: not reported again.
+class CUserException : public std::runtime_error {
+public:
+    CUserException() : std::runtime_error("reported") {}
+};
+
+// A file that is not a document of the expected kind, or is damaged.
+class CDocumentFormatException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CSrcDoc : public IDocumentOwner {
+public:
+    CSrcDoc();
+    ~CSrcDoc() override;
+    CSrcDoc(const CSrcDoc&) = delete;
+    CSrcDoc& operator=(const CSrcDoc&) = delete;
+
+    // --- The framework document's part -------------------------------------
+    const std::string& GetPathName() const { return m_strPathName; }
+    const std::string& GetTitle() const { return m_strTitle; }
+    virtual void SetTitle(const std::string& title);
+    virtual void SetPathName(const std::string& path, bool addToRecentFiles = true);
+    virtual bool IsModified() const { return m_bModified; }
+    virtual void SetModifiedFlag(bool modified = true);
+    virtual void DeleteContents() {}  // the sub-document survives it
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const std::string& path);
+    virtual bool OnSaveDocument(const std::string& path);
+    virtual bool SaveModified();
+    // Reports a load or save failure in a message box naming the full path.
+    // `error` null: a failure with no further cause (the default prompt).
+    void ReportSaveLoadException(const std::string& path, const std::exception* error, bool saving,
+                                 int defaultPromptId);
+    void ReportSaveLoadException(const std::string& path, const qrv::FileError* error, bool saving,
+                                 int defaultPromptId) override;
+    void SubDocumentModified(CSubDocument* document, bool modified) override;
+
+    // --- Added operations, in slot order ----------------------------------
+    // Storing: the sub-document's Write; loading: its Read with this
+    // container's type number. Nothing without a sub-document. False when
+    // a block failed to write.
+    virtual bool ReadWrite(qrv::File& file, bool storing);
+    // A new document of a type at its final path. False when the
+    // sub-document could not be created.
+    virtual bool NewDocumentOfType(const std::string& path, int type);
+    virtual bool OpenDocumentOfType(const std::string& path, int type);
+    virtual bool PromptSaveModified(bool closeLiveWindow);
+    virtual bool SwitchToEmptyType(int type);
+
+    bool CreateSubDocument(int type);
+    bool DeleteSubDocument();
+    bool SaveToFile(const std::string& path);
+    void DoInitialUpdate();
+
+    // --- Typed access ------------------------------------------------------
+    bool HasDocumentType() const { return m_nDocType != 0; }
+    int GetDocumentType() const { return m_nDocType; }
+    CSubDocument* GetSubDocument() const { return m_pSubDoc; }
+    CSubDocument* GetSubDocumentAs(int type) const;
+    COvenDocument* GetOvenDocument() const;
+    COvenSetupDocument* GetOvenSetupDocument() const;
+    CProbeDocument* GetProbeDocument() const;
+    CProductDocument* GetProductDocument() const;
+    CTemplateDocument* GetTemplateDocument() const;
+    CProfileDocument* GetProfileDocument() const;
+    CToleranceBandDocument* GetToleranceBandDocument() const;
+    CTarvelCurveDocument* GetTarvelCurveDocument() const;
+    CProfileDocument* GetProfileBasedDocument() const;
+
+    // --- Views and frame ---------------------------------------------------
+    void AddView(ISrcDocView* view);
+    void RemoveView(ISrcDocView* view);
+    // Every view but the sender.
+    void UpdateAllViews(ISrcDocView* sender, int hint, void* object);
+    // Every view; the sender is left out unless it is a print preview or
+    // lives in `window`.
+    void UpdateViewsFrom(ISrcDocView* sender, const void* window, int hint, void* object);
+    void SetFrame(ISrcDocFrame* frame) { m_pFrame = frame; }
+
+    // Mail system code used by the mail commands.
+    int m_nMailSystem = 0;
+
+    // Set once a container has been destroyed (the mail commands consult it).
+    static bool WasDestroyed();
+
+private:
+    bool FrameworkNewDocument();
+    bool ReportIfWrongType(const std::string& path);
+
+    // Attributes of the file replaced by a save, given to the new file.
+    struct KeptAttributes {
+        bool valid = false;
+        mode_t mode = 0;
+    };
+    static bool MoveToBackup(const std::string& path, const std::string& backup, KeptAttributes& kept);
+    static void FinishBackup(const std::string& path, const std::string& backup, const KeptAttributes& kept);
+
+    int m_nDocType = 0;
+    CSubDocument* m_pSubDoc = nullptr;
+    std::string m_strPathName;
+    std::string m_strTitle;
+    bool m_bModified = false;
+    std::vector<ISrcDocView*> m_views;
+    ISrcDocFrame* m_pFrame = nullptr;
+};
+
+// The text of a framework prompt or string id: the language library's, else
+// the built-in English one; %1 is replaced by `argument`.
+std::string FrameworkPrompt(int id, const std::string& argument = {});

@@ -1,0 +1,28 @@
+// What the document container asks of the user interface beyond the shared
+// services of uiservices.h: its views (told of changes by update hints) and
+// the main frame (live-readings window, recent-file list, a path for an
+// untitled document). The application implements them; tests may too.
+#pragma once
+
+#include <string>
+
+class ISrcDocView {
+public:
+    virtual ~ISrcDocView() = default;
+    // An update hint with its object; `sender` is the view that caused it, or null.
+    virtual void OnUpdate(ISrcDocView* sender, int hint, void* object) = 0;
+    virtual void OnInitialUpdate() {}
+    // A print-preview view is told of its own hints too.
+    virtual bool IsPrintPreview() const { return false; }
+    // The window the view lives in, to compare with a window handed to UpdateViewsFrom.
+    virtual const void* Window() const { return this; }
+};
+
+class ISrcDocFrame {
+public:
+    virtual ~ISrcDocFrame() = default;
+    virtual void CloseRealTimeWindow() {}
+    virtual void AddToRecentFileList(const std::string& path) {}
+    // A path for saving a document that has none; empty when the user cancels.
+    virtual std::string AskSavePath(const std::string& title) { return {}; }
+};
