@@ -468,3 +468,70 @@ TEST(LanguageTableGenerator, RefusesMalformedTables)
 }
 
 }  // namespace
+
+#include "lang/languagesettings.h"
+#include "platform/registry/registry.h"
+#include "ui/controls/settings.h"
+
+namespace {
+
+class StoredLanguage : public LanguageFolder {
+protected:
+    void SetUp() override
+    {
+        LanguageFolder::SetUp();
+        SetSettingsRoots("ZLM Curaval", "Curaval V3");
+        registry::Registry::instance().setFiles(folder + "/user.reg", folder + "/machine.reg", true);
+    }
+    void TearDown() override
+    {
+        SetCurrentLanguageManager(nullptr);
+        SetStringLoader(nullptr);
+        LanguageFolder::TearDown();
+    }
+    registry::Store& user() { return registry::Registry::instance().user(); }
+    const std::string key = "HKEY_CURRENT_USER\\Software\\QRV\\ZLM Curaval\\Language";
+};
+
+TEST_F(StoredLanguage, DwordIdIsUsedAndStringIdIgnored)
+{
+    CRegistryLanguageSettings stored;
+    CLanguageManager m(&stored, folder);
+    ::setenv("LANG", "it_IT.UTF-8", 1);
+    EXPECT_EQ(m.ChooseLanguageId(), 0x410);
+    ASSERT_TRUE(user().setValue(key, "Id", registry::Value::ofString("1031")));
+    EXPECT_EQ(m.ChooseLanguageId(), 0x410);  // a string "Id" is not a choice
+    ASSERT_TRUE(user().setValue(key, "Id", registry::Value::ofDword(1031)));
+    EXPECT_EQ(m.ChooseLanguageId(), 1031);
+}
+
+TEST_F(StoredLanguage, StartFallsBackStoresAndAnswersStrings)
+{
+    copy("txr409.so");
+    ::setenv("LANG", "en_GB.UTF-8", 1);
+    CRegistryLanguageSettings stored;
+    CLanguageManager m(&stored, folder);
+    std::string message;
+    ASSERT_TRUE(StartLanguage(m, message));
+    EXPECT_TRUE(message.empty());
+    const auto v = user().value(key, "Id");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->type, registry::Type::Dword);
+    EXPECT_EQ(v->dword, 1033u);
+    // The settings helpers and the data model ask through LoadResourceString.
+    EXPECT_EQ(LoadResourceString(1274), "Save changes to %1");
+    EXPECT_EQ(LoadString(1173), "Full");
+}
+
+TEST_F(StoredLanguage, StartStopsWithoutAnyLibrary)
+{
+    CRegistryLanguageSettings stored;
+    CLanguageManager m(&stored, folder);
+    ASSERT_TRUE(user().setValue(key, "Id", registry::Value::ofDword(0x40c)));
+    std::string message;
+    EXPECT_FALSE(StartLanguage(m, message));
+    EXPECT_EQ(message, "Unable to load resource DLL txr40c.so. Try re-installing the software");
+    EXPECT_EQ(CurrentLanguageManager(), nullptr);
+}
+
+}  // namespace
