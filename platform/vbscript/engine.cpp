@@ -1,0 +1,158 @@
+#include "platform/vbscript/engine.h"
+
+#include "platform/vbscript/interp.h"
+
+namespace qrv::vbs {
+
+int Host::messageBox(const std::string&, int, const std::string&) { return 1; }
+
+std::optional<std::string> Host::inputBox(const std::string&, const std::string&, const std::string&)
+{
+    return std::nullopt;
+}
+
+namespace {
+
+// Makes the engine's locale the one conversions follow while a call lasts.
+struct LocaleScope {
+    explicit LocaleScope(Interp& in) : in_(in) { setCurrentLocale(&in.locale); }
+    ~LocaleScope() { setCurrentLocale(nullptr); }
+    Interp& in_;
+};
+
+}  // namespace
+
+Engine::Engine() : d_(std::make_unique<Interp>()) {}
+
+Engine::~Engine()
+{
+    for (auto& [name, obj] : d_->items)
+        if (auto* src = dynamic_cast<EventSource*>(obj.get()))
+            src->disconnectEvents();
+}
+
+void Engine::setHost(Host* host) { d_->host = host; }
+void Engine::setLocale(const Locale& locale) { d_->locale = locale; }
+void Engine::setStepLimit(uint64_t steps) { d_->stepLimit = steps; }
+void Engine::setCallDepthLimit(int depth) { d_->depthLimit = depth; }
+void Engine::cancel() { d_->cancelled.store(true, std::memory_order_relaxed); }
+
+void Engine::addNamedItem(const std::string& name, std::shared_ptr<Object> object, bool globalMembers)
+{
+    GlobalEntry& g = d_->defineGlobal(toLowerAscii(name), name);
+    g.kind = GlobalEntry::Item;
+    g.value = Value::object(object);
+    g.globalMembers = globalMembers;
+    d_->items.emplace_back(name, std::move(object));
+}
+
+void Engine::addConstant(const std::string& name, Value value)
+{
+    GlobalEntry& g = d_->defineGlobal(toLowerAscii(name), name);
+    g.kind = GlobalEntry::Const;
+    g.value = std::move(value);
+}
+
+bool Engine::parse(std::string_view text, int startLine)
+{
+    LocaleScope ls(*d_);
+    return d_->addChunk(text, startLine);
+}
+
+bool Engine::run()
+{
+    LocaleScope ls(*d_);
+    std::vector<Chunk*> todo;
+    todo.swap(d_->pending);
+    bool ok = true;
+    for (Chunk* c : todo) {
+        try {
+            d_->runChunk(*c);
+        } catch (ScriptError& e) {
+            d_->recordError(e, false);
+            ok = false;
+            break;
+        }
+    }
+    d_->aborting = false;
+    if (!ok)
+        return false;
+    for (auto& [name, obj] : d_->items) {
+        if (auto* src = dynamic_cast<EventSource*>(obj.get())) {
+            std::string item = name;
+            src->connectEvents([this, item](std::string_view event, std::span<Value> args) {
+                fireEvent(item, std::string(event), args);
+            });
+        }
+    }
+    return true;
+}
+
+bool Engine::execute(std::string_view text, int startLine)
+{
+    if (!parse(text, startLine))
+        return false;
+    return run();
+}
+
+bool Engine::hasProcedure(const std::string& name) const
+{
+    GlobalEntry* g = d_->findGlobal(toLowerAscii(name));
+    return g && g->kind == GlobalEntry::Proc;
+}
+
+bool Engine::call(const std::string& name, std::span<Value> args, Value* result)
+{
+    LocaleScope ls(*d_);
+    GlobalEntry* g = d_->findGlobal(toLowerAscii(name));
+    if (!g || g->kind != GlobalEntry::Proc) {
+        d_->recordError(ScriptError{35, errorDescription(35) + ": '" + name + "'", {}, 0, 0}, false);
+        return false;
+    }
+    try {
+        Value r = d_->callProcValues(g->proc, nullptr, args);
+        if (result)
+            *result = std::move(r);
+    } catch (ScriptError& e) {
+        if (e.line < 0) {
+            e.line = g->proc->line;
+            e.column = g->proc->col;
+        }
+        d_->recordError(e, false);
+        d_->aborting = false;
+        return false;
+    }
+    return true;
+}
+
+bool Engine::fireEvent(const std::string& item, const std::string& event, std::span<Value> args)
+{
+    std::string n = item + "_" + event;
+    if (!hasProcedure(n))
+        return true;
+    return call(n, args);
+}
+
+bool Engine::eval(std::string_view expression, Value& result)
+{
+    LocaleScope ls(*d_);
+    try {
+        result = d_->evalText(std::string(expression));
+    } catch (ScriptError& e) {
+        d_->recordError(e, false);
+        d_->aborting = false;
+        return false;
+    }
+    return true;
+}
+
+Value Engine::global(const std::string& name) const
+{
+    GlobalEntry* g = d_->findGlobal(toLowerAscii(name));
+    return g ? g->value : Value();
+}
+
+const std::optional<ErrorInfo>& Engine::error() const { return d_->firstError; }
+void Engine::clearError() { d_->firstError.reset(); }
+
+}  // namespace qrv::vbs

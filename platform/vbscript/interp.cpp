@@ -1,0 +1,1519 @@
+// The interpreter: walks the syntax tree with names resolved to slots on
+// first use.
+#include "platform/vbscript/interp.h"
+
+#include <cmath>
+
+namespace qrv::vbs {
+
+void raiseNamed(int32_t number, const std::string& name)
+{
+    throw ScriptError{number, errorDescription(number) + ": '" + name + "'", {}};
+}
+
+// ---- the Err object ------------------------------------------------------
+
+class ErrObject final : public Object {
+public:
+    explicit ErrObject(Interp* in) : in_(in) {}
+    std::string typeName() const override { return "ErrObject"; }
+    int memberId(std::string_view n) override
+    {
+        static const char* names[] = {"number", "description", "source", "clear", "raise", "helpfile", "helpcontext"};
+        if (n.empty())
+            return 0;
+        for (int i = 0; i < 7; ++i)
+            if (n == names[i])
+                return i;
+        return -1;
+    }
+    Value invoke(int id, Invoke kind, std::span<Value> args, const Value* value) override
+    {
+        switch (id) {
+        case 0:
+            if (kind != Invoke::Get) {
+                in_->errNumber = toLong(*value);
+                return {};
+            }
+            if (!args.empty())
+                raise(450);
+            return Value::lng(in_->errNumber);
+        case 1:
+            if (kind != Invoke::Get) {
+                in_->errDescription = toString(*value);
+                return {};
+            }
+            return Value::string(in_->errDescription);
+        case 2:
+            if (kind != Invoke::Get) {
+                in_->errSource = toString(*value);
+                return {};
+            }
+            return Value::string(in_->errSource);
+        case 3:
+            in_->errNumber = 0;
+            in_->errDescription.clear();
+            in_->errSource.clear();
+            return {};
+        case 4: {
+            if (args.empty() || args.size() > 5)
+                raise(450);
+            int32_t n = toLong(args[0]);
+            ScriptError e;
+            e.number = n;
+            e.source = args.size() > 1 && args[1].type() != VT::Error && !args[1].isEmpty() ? toString(args[1]) : std::string();
+            e.description = args.size() > 2 && args[2].type() != VT::Error && !args[2].isEmpty() ? toString(args[2]) : std::string();
+            if (e.description.empty()) {
+                e.description = errorDescription(n);
+                if (e.description == "Unknown runtime error" && n > 0 && n < 65536)
+                    e.description = "Unknown runtime error";
+            }
+            throw e;
+        }
+        case 5:
+            return Value::string({});
+        case 6:
+            return Value::lng(0);
+        default:
+            raise(438);
+        }
+    }
+
+private:
+    Interp* in_;
+};
+
+// ---- script objects ------------------------------------------------------------
+
+ScriptObject::ScriptObject(Interp* in, ClassDef* c) : interp(in), cls(c), fields(c->fields.size()) {}
+
+std::string ScriptObject::typeName() const { return cls->name; }
+
+int ScriptObject::memberId(std::string_view lowerName)
+{
+    if (lowerName.empty())
+        return cls->defaultMember;
+    auto it = cls->memberIndex.find(std::string(lowerName));
+    if (it == cls->memberIndex.end() || !cls->members[size_t(it->second)].isPublic)
+        return -1;
+    return it->second;
+}
+
+Value ScriptObject::invoke(int id, Invoke kind, std::span<Value> args, const Value* value)
+{
+    return interp->invokeScriptMember(this, id, kind, args, value);
+}
+
+// A procedure as a value (GetRef): calling its default member calls it.
+class ProcRef final : public Object {
+public:
+    ProcRef(Interp* in, Proc* p) : in_(in), p_(p) {}
+    std::string typeName() const override { return "Object"; }
+    int memberId(std::string_view n) override { return n.empty() ? 0 : -1; }
+    Value invoke(int, Invoke kind, std::span<Value> args, const Value*) override
+    {
+        if (kind != Invoke::Get)
+            raise(450);
+        return in_->callProcValues(p_, nullptr, args);
+    }
+
+private:
+    Interp* in_;
+    Proc* p_;
+};
+
+std::shared_ptr<Object> makeProcRef(Interp* in, Proc* p) { return std::make_shared<ProcRef>(in, p); }
+
+// ---- setup ---------------------------------------------------------------
+
+Interp::Interp()
+{
+    errObject = std::make_shared<ErrObject>(this);
+}
+
+Interp::~Interp()
+{
+    *alive = false;
+    // Objects may refer to each other and to procedures of the chunks: drop
+    // the values first.
+    globalFrame.with.clear();
+    for (auto& g : globals)
+        g.value = Value();
+}
+
+GlobalEntry* Interp::findGlobal(const std::string& lname)
+{
+    auto it = globalIndex.find(lname);
+    return it == globalIndex.end() ? nullptr : it->second;
+}
+
+GlobalEntry& Interp::defineGlobal(const std::string& lname, const std::string& display)
+{
+    if (GlobalEntry* g = findGlobal(lname))
+        return *g;
+    globals.emplace_back();
+    GlobalEntry& g = globals.back();
+    g.display = display;
+    globalIndex[lname] = &g;
+    return g;
+}
+
+void Interp::recordError(const ScriptError& e, bool compile)
+{
+    if (firstError)
+        return;
+    ErrorInfo info;
+    info.number = e.number;
+    info.description = e.description;
+    info.source = !e.source.empty() ? e.source
+        : compile ? "Microsoft VBScript compilation error" : "Microsoft VBScript runtime error";
+    info.line = e.line < 0 ? 0 : e.line;
+    info.column = e.column < 0 ? 0 : e.column;
+    info.compile = compile;
+    firstError = info;
+}
+
+bool Interp::addChunk(std::string_view text, int startLine)
+{
+    std::unique_ptr<Chunk> c;
+    try {
+        c = parseChunk(text, startLine, false, nullptr, nullptr);
+    } catch (const SyntaxError& se) {
+        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col};
+        recordError(e, true);
+        return false;
+    }
+    try {
+        declareChunk(*c, globalFrame);
+    } catch (ScriptError& e) {
+        recordError(e, false);
+        return false;
+    }
+    pending.push_back(c.get());
+    chunks.push_back(std::move(c));
+    return true;
+}
+
+void Interp::declareChunk(Chunk& c, Frame& frame)
+{
+    (void)frame;
+    if (c.optionExplicit)
+        optionExplicit = true;
+    for (auto& k : c.classes) {
+        GlobalEntry& g = defineGlobal(k->lname, k->name);
+        g.kind = GlobalEntry::Class;
+        g.cls = k.get();
+    }
+    for (auto& p : c.procs) {
+        GlobalEntry& g = defineGlobal(p->lname, p->name);
+        g.kind = GlobalEntry::Proc;
+        g.proc = p.get();
+    }
+    for (auto& [ln, disp] : c.globals) {
+        GlobalEntry& g = defineGlobal(ln, disp);
+        if (g.kind != GlobalEntry::Var && g.kind != GlobalEntry::Item) {
+            g.kind = GlobalEntry::Var;
+            g.value = Value();
+        }
+    }
+    for (auto& k : c.consts) {
+        Value v;
+        try {
+            v = eval(k.value.get());
+        } catch (ScriptError& e) {
+            e.line = k.line;
+            e.column = k.col;
+            throw;
+        }
+        GlobalEntry& g = defineGlobal(k.name, k.name);
+        g.kind = GlobalEntry::Const;
+        g.value = v;
+    }
+    for (auto& a : c.arrays) {
+        GlobalEntry& g = defineGlobal(a.name, a.name);
+        std::vector<std::pair<int32_t, int32_t>> b;
+        for (int32_t u : a.uppers)
+            b.emplace_back(0, u);
+        auto arr = std::make_shared<Array>(b);
+        arr->fixed = !a.uppers.empty();
+        g.value = Value::array(arr);
+    }
+}
+
+void Interp::runChunk(Chunk& c)
+{
+    c.ran = true;
+    Frame* saved = cur;
+    cur = &globalFrame;
+    try {
+        execBlock(c.code);
+    } catch (...) {
+        cur = saved;
+        throw;
+    }
+    cur = saved;
+}
+
+// ---- names ---------------------------------------------------------------
+
+namespace {
+
+ClassDef* classOf(const Frame* f) { return f->me ? f->me->cls : nullptr; }
+
+}  // namespace
+
+void Interp::resolve(NameExpr* n)
+{
+    if (n->rk != RK::Unresolved && n->rk != RK::Dynamic)
+        return;
+    bool cache = !n->execScope;
+    if (cache && n->proc) {
+        auto it = n->proc->locals.find(n->name);
+        if (it != n->proc->locals.end()) {
+            n->rk = RK::Local;
+            n->index = it->second;
+            return;
+        }
+    }
+    ClassDef* c = cache ? n->cls : classOf(cur);
+    if (c && (cache || cur->me)) {
+        auto it = c->memberIndex.find(n->name);
+        if (it != c->memberIndex.end()) {
+            const ClassMember& m = c->members[size_t(it->second)];
+            if (!cache) {
+                n->rk = RK::Dynamic;
+                return;
+            }
+            if (m.kind == ClassMember::Field) {
+                n->rk = RK::Field;
+                n->index = m.field;
+            } else {
+                n->rk = RK::ClassMember;
+                n->index = it->second;
+            }
+            return;
+        }
+    }
+    if (!cache) {
+        n->rk = RK::Dynamic;
+        return;
+    }
+    if (GlobalEntry* g = findGlobal(n->name)) {
+        n->rk = RK::Global;
+        n->global = g;
+        return;
+    }
+    if (findBuiltin(n->name)) {
+        n->rk = RK::Builtin;
+        return;
+    }
+    n->rk = RK::Dynamic;
+}
+
+// Variable of a name that is not resolved statically: locals of the current
+// call (Execute'd code), class members, globals, implicit variables.
+namespace {
+
+struct DynResult {
+    Value* var = nullptr;
+    GlobalEntry* global = nullptr;
+    int member = -1;  // class member index (non-field)
+    const Builtin* builtin = nullptr;
+};
+
+}  // namespace
+
+static DynResult lookupDynamic(Interp& in, NameExpr* n)
+{
+    DynResult r;
+    Frame* f = in.cur;
+    if (f->proc) {
+        auto it = f->proc->locals.find(n->name);
+        if (it != f->proc->locals.end()) {
+            r.var = f->slots[it->second];
+            return r;
+        }
+    }
+    if (f->dyn) {
+        auto it = f->dyn->find(n->name);
+        if (it != f->dyn->end()) {
+            r.var = &it->second;
+            return r;
+        }
+    }
+    if (f->me) {
+        ClassDef* c = f->me->cls;
+        auto it = c->memberIndex.find(n->name);
+        if (it != c->memberIndex.end()) {
+            const ClassMember& m = c->members[size_t(it->second)];
+            if (m.kind == ClassMember::Field)
+                r.var = &f->me->fields[size_t(m.field)];
+            else
+                r.member = it->second;
+            return r;
+        }
+    }
+    if (GlobalEntry* g = in.findGlobal(n->name)) {
+        r.global = g;
+        return r;
+    }
+    r.builtin = findBuiltin(n->name);
+    return r;
+}
+
+Value* Interp::varRef(NameExpr* n, bool create)
+{
+    resolve(n);
+    switch (n->rk) {
+    case RK::Local: return cur->slots[n->index];
+    case RK::Field: return &cur->me->fields[size_t(n->index)];
+    case RK::Global:
+        if (n->global->kind == GlobalEntry::Var || n->global->kind == GlobalEntry::Item)
+            return &n->global->value;
+        return nullptr;
+    case RK::Dynamic: {
+        DynResult r = lookupDynamic(*this, n);
+        if (r.var)
+            return r.var;
+        if (r.global)
+            return (r.global->kind == GlobalEntry::Var || r.global->kind == GlobalEntry::Item) ? &r.global->value : nullptr;
+        if (r.member >= 0 || r.builtin)
+            return nullptr;
+        if (!create)
+            return nullptr;
+        if (optionExplicit)
+            raiseNamed(500, n->display);
+        if (cur == &globalFrame || !cur->proc) {
+            if (cur == &globalFrame) {
+                GlobalEntry& g = defineGlobal(n->name, n->display);
+                if (!n->execScope) {
+                    n->rk = RK::Global;
+                    n->global = &g;
+                }
+                return &g.value;
+            }
+        }
+        if (!cur->dyn)
+            cur->dyn = std::make_unique<std::unordered_map<std::string, Value>>();
+        return &(*cur->dyn)[n->name];
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// ---- evaluation ----------------------------------------------------------
+
+void Interp::evalArgs(std::vector<ExprP>& args, std::vector<Value>& out)
+{
+    out.clear();
+    out.reserve(args.size());
+    for (auto& a : args) {
+        if (a->kind == EK::Missing)
+            out.push_back(Value::error(int32_t(0x80020004)));
+        else
+            out.push_back(eval(a.get()));
+    }
+}
+
+Value Interp::defaultValue(const Value& v)
+{
+    if (!v.isObject())
+        return v;
+    Object* o = v.obj();
+    if (!o)
+        raise(91);
+    int id = o->memberId("");
+    if (id < 0)
+        raise(438);
+    Value r = o->invoke(id, Invoke::Get, {}, nullptr);
+    if (r.isObject())
+        return defaultValue(r);
+    return r;
+}
+
+Value Interp::evalValue(Expr* e)
+{
+    Value v = eval(e);
+    if (v.isObject())
+        return defaultValue(v);
+    return v;
+}
+
+bool Interp::evalCondition(Expr* e)
+{
+    Value v = evalValue(e);
+    if (v.type() == VT::Boolean)
+        return v.asBool();
+    if (v.isNull())
+        return false;
+    return toBoolean(v);
+}
+
+namespace {
+
+void indicesOf(Interp& in, std::vector<ExprP>& args, std::vector<int32_t>& idx)
+{
+    idx.clear();
+    for (auto& a : args) {
+        if (a->kind == EK::Missing)
+            raise(9);
+        idx.push_back(toLong(in.evalValue(a.get())));
+    }
+}
+
+}  // namespace
+
+// The value of v with args applied: an array element, or the object's default member.
+static Value applyArgs(Interp& in, Value& v, std::vector<ExprP>& args, bool parens, const std::string& name)
+{
+    if (args.empty()) {
+        if (parens && v.isObject() && v.obj()) {
+            int id = v.obj()->memberId("");
+            if (id < 0)
+                raise(438);
+            return v.obj()->invoke(id, Invoke::Get, {}, nullptr);
+        }
+        if (parens && !v.isArray() && !v.isObject())
+            raiseNamed(13, name);
+        return v;
+    }
+    if (v.isArray()) {
+        int32_t small[4];
+        if (args.size() <= 4) {
+            for (size_t i = 0; i < args.size(); ++i) {
+                if (args[i]->kind == EK::Missing)
+                    raise(9);
+                small[i] = toLong(in.evalValue(args[i].get()));
+            }
+            return v.arr()->at(std::span<const int32_t>(small, args.size()));
+        }
+        std::vector<int32_t> idx;
+        indicesOf(in, args, idx);
+        return v.arr()->at(idx);
+    }
+    if (v.isObject()) {
+        if (!v.obj())
+            raise(91);
+        std::vector<Value> vals;
+        in.evalArgs(args, vals);
+        Value keep = v;  // the call may replace the variable
+        int id = keep.obj()->memberId("");
+        if (id < 0)
+            raise(438);
+        return keep.obj()->invoke(id, Invoke::Get, vals, nullptr);
+    }
+    raiseNamed(13, name);
+}
+
+Value Interp::callValueWithArgs(Value& target, std::span<Value> args, const std::string& name)
+{
+    if (args.empty())
+        return target;
+    if (target.isArray()) {
+        std::vector<int32_t> idx;
+        for (auto& a : args)
+            idx.push_back(toLong(a.isObject() ? defaultValue(a) : a));
+        return target.arr()->at(idx);
+    }
+    if (target.isObject()) {
+        Value keep = target;
+        if (!keep.obj())
+            raise(91);
+        int id = keep.obj()->memberId("");
+        if (id < 0)
+            raise(438);
+        return keep.obj()->invoke(id, Invoke::Get, args, nullptr);
+    }
+    raiseNamed(13, name);
+}
+
+static Value callBuiltin(Interp& in, const Builtin* b, NameExpr* n)
+{
+    if (!b->fn) {
+        if (!n->args.empty())
+            raiseNamed(13, n->display);
+        return b->constant();
+    }
+    if (int(n->args.size()) < b->minArgs || int(n->args.size()) > b->maxArgs)
+        raiseNamed(450, n->display);
+    Value small[4];
+    if (n->args.size() <= 4) {
+        for (size_t i = 0; i < n->args.size(); ++i) {
+            Expr* a = n->args[i].get();
+            small[i] = a->kind == EK::Missing ? Value::error(int32_t(0x80020004)) : in.eval(a);
+        }
+        return b->fn(in, std::span<Value>(small, n->args.size()));
+    }
+    std::vector<Value> vals;
+    in.evalArgs(n->args, vals);
+    return b->fn(in, vals);
+}
+
+Value Interp::evalName(NameExpr* n, bool)
+{
+    resolve(n);
+    switch (n->rk) {
+    case RK::Local: {
+        if (n->index == 0 && n->proc && (n->parens || !n->args.empty()) &&
+            (n->proc->kind == ProcKind::Function || n->proc->kind == ProcKind::PropGet) && !n->args.empty()) {
+            // A function's own name with arguments calls it again.
+            return callProc(n->proc, cur->me, n->args);
+        }
+        Value& v = *cur->slots[n->index];
+        if (n->args.empty() && !n->parens)
+            return v;
+        return applyArgs(*this, v, n->args, n->parens, n->display);
+    }
+    case RK::Field: {
+        Value& v = cur->me->fields[size_t(n->index)];
+        if (n->args.empty() && !n->parens)
+            return v;
+        return applyArgs(*this, v, n->args, n->parens, n->display);
+    }
+    case RK::ClassMember: {
+        ScriptObject* me = cur->me;
+        const ClassMember& m = me->cls->members[size_t(n->index)];
+        Proc* p = m.kind == ClassMember::Method ? m.method : m.get;
+        if (!p)
+            raiseNamed(438, n->display);
+        if (p->params.empty() && !n->args.empty()) {
+            std::vector<ExprP> none;
+            Value r = callProc(p, me, none);
+            return applyArgs(*this, r, n->args, true, n->display);
+        }
+        return callProc(p, me, n->args);
+    }
+    case RK::Global: {
+        GlobalEntry* g = n->global;
+        switch (g->kind) {
+        case GlobalEntry::Proc: return callProc(g->proc, nullptr, n->args);
+        case GlobalEntry::Class: raiseNamed(13, n->display);
+        default:
+            if (n->args.empty() && !n->parens)
+                return g->value;
+            return applyArgs(*this, g->value, n->args, n->parens, n->display);
+        }
+    }
+    case RK::Builtin: return callBuiltin(*this, findBuiltin(n->name), n);
+    case RK::Dynamic: {
+        DynResult r = lookupDynamic(*this, n);
+        if (r.var) {
+            if (n->args.empty() && !n->parens)
+                return *r.var;
+            return applyArgs(*this, *r.var, n->args, n->parens, n->display);
+        }
+        if (r.member >= 0) {
+            const ClassMember& m = cur->me->cls->members[size_t(r.member)];
+            Proc* p = m.kind == ClassMember::Method ? m.method : m.get;
+            if (!p)
+                raiseNamed(438, n->display);
+            return callProc(p, cur->me, n->args);
+        }
+        if (r.global) {
+            GlobalEntry* g = r.global;
+            if (g->kind == GlobalEntry::Proc)
+                return callProc(g->proc, nullptr, n->args);
+            if (g->kind == GlobalEntry::Class)
+                raiseNamed(13, n->display);
+            if (n->args.empty() && !n->parens)
+                return g->value;
+            return applyArgs(*this, g->value, n->args, n->parens, n->display);
+        }
+        if (r.builtin)
+            return callBuiltin(*this, r.builtin, n);
+        if (!n->args.empty() || n->parens)
+            raiseNamed(13, n->display);
+        if (optionExplicit)
+            raiseNamed(500, n->display);
+        // Reading an undeclared variable declares it.
+        Value* v = varRef(n, true);
+        return v ? *v : Value();
+    }
+    default: return {};
+    }
+}
+
+Value Interp::invokeObject(Object* o, std::string_view lname, const std::string& display, Invoke kind,
+    std::span<Value> args, const Value* value)
+{
+    int id = o->memberId(lname);
+    if (id < 0)
+        raiseNamed(438, display);
+    return o->invoke(id, kind, args, value);
+}
+
+Value Interp::evalMember(MemberExpr* m)
+{
+    Value objv;
+    if (m->object)
+        objv = eval(m->object.get());
+    else if (!cur->with.empty())
+        objv = cur->with.back();
+    else
+        raise(424);
+    if (!objv.isObject() || !objv.obj())
+        raiseNamed(424, m->display);
+    Object* o = objv.obj();
+    if (auto* so = dynamic_cast<ScriptObject*>(o)) {
+        // Members of script classes take their arguments by reference.
+        int id = so->memberId(m->name);
+        bool inside = cur->me == so;
+        if (id < 0 && inside) {
+            auto it = so->cls->memberIndex.find(m->name);
+            if (it != so->cls->memberIndex.end())
+                id = it->second;
+        }
+        if (id < 0)
+            raiseNamed(438, m->display);
+        const ClassMember& cm = so->cls->members[size_t(id)];
+        if (cm.kind == ClassMember::Method || (cm.kind == ClassMember::Property && cm.get)) {
+            Proc* p = cm.kind == ClassMember::Method ? cm.method : cm.get;
+            if (p->params.empty() && !m->args.empty()) {
+                std::vector<ExprP> none;
+                Value r = callProc(p, so, none);
+                return applyArgs(*this, r, m->args, true, m->display);
+            }
+            return callProc(p, so, m->args);
+        }
+        if (cm.kind == ClassMember::Field) {
+            Value& f = so->fields[size_t(cm.field)];
+            if (m->args.empty() && !m->parens)
+                return f;
+            return applyArgs(*this, f, m->args, m->parens, m->display);
+        }
+        raiseNamed(438, m->display);
+    }
+    std::vector<Value> vals;
+    evalArgs(m->args, vals);
+    return invokeObject(o, m->name, m->display, Invoke::Get, vals, nullptr);
+}
+
+Value Interp::evalIndex(IndexExpr* x)
+{
+    Value base = eval(x->base.get());
+    return applyArgs(*this, base, x->args, true, "");
+}
+
+Value Interp::newObject(const std::string& lname, const std::string& display)
+{
+    GlobalEntry* g = findGlobal(lname);
+    if (!g || g->kind != GlobalEntry::Class)
+        raiseNamed(506, display);
+    ClassDef* c = g->cls;
+    auto* raw = new ScriptObject(this, c);
+    std::shared_ptr<bool> liveFlag = alive;
+    Interp* self = this;
+    std::shared_ptr<ScriptObject> obj(raw, [liveFlag, self](ScriptObject* p) {
+        if (*liveFlag && p->cls->term && !self->aborting && self->depth < self->depthLimit) {
+            // Class_Terminate runs with a fresh owner; if the script keeps a
+            // reference the object lives on.
+            std::shared_ptr<ScriptObject> again(p);
+            try {
+                self->callProcValues(p->cls->term, p, {});
+            } catch (...) {
+            }
+            return;
+        }
+        delete p;
+    });
+    for (auto& a : c->arrays) {
+        std::vector<std::pair<int32_t, int32_t>> b;
+        for (int32_t u : a.uppers)
+            b.emplace_back(0, u);
+        auto arr = std::make_shared<Array>(b);
+        arr->fixed = !a.uppers.empty();
+        obj->fields[size_t(a.slot)] = Value::array(arr);
+    }
+    Value v = Value::object(obj);
+    if (c->init)
+        callProcValues(c->init, raw, {});
+    return v;
+}
+
+namespace {
+
+inline bool smallInt(const Value& v) { return v.type() == VT::Integer || v.type() == VT::Long; }
+inline int64_t smallVal(const Value& v) { return v.type() == VT::Integer ? v.asInteger() : v.asLong(); }
+
+Value intResult(int64_t r, bool wide)
+{
+    if (!wide && r >= -32768 && r <= 32767)
+        return Value::integer(int16_t(r));
+    if (r >= INT32_MIN && r <= INT32_MAX)
+        return Value::lng(int32_t(r));
+    return Value::dbl(double(r));
+}
+
+}  // namespace
+
+Value Interp::evalBinary(BinaryExpr* b)
+{
+    if (b->op == Op::Is) {
+        Value l = eval(b->left.get()), r = eval(b->right.get());
+        if (!l.isObject() || !r.isObject())
+            raise(424);
+        return Value::boolean(l.obj() == r.obj());
+    }
+    Value l = evalValue(b->left.get());
+    Value r = evalValue(b->right.get());
+    if (smallInt(l) && smallInt(r)) {
+        int64_t x = smallVal(l), y = smallVal(r);
+        bool wide = l.type() == VT::Long || r.type() == VT::Long;
+        switch (b->op) {
+        case Op::Add: return intResult(x + y, wide);
+        case Op::Sub: return intResult(x - y, wide);
+        case Op::Mul: return intResult(x * y, wide);
+        case Op::Eq: return Value::boolean(x == y);
+        case Op::Ne: return Value::boolean(x != y);
+        case Op::Lt: return Value::boolean(x < y);
+        case Op::Gt: return Value::boolean(x > y);
+        case Op::Le: return Value::boolean(x <= y);
+        case Op::Ge: return Value::boolean(x >= y);
+        default: break;
+        }
+    }
+    auto cmp = [&](auto pred) -> Value {
+        int c = compareValues(l, r, false, b->leftConst, b->rightConst);
+        if (c == 2)
+            return Value::null();
+        return Value::boolean(pred(c));
+    };
+    switch (b->op) {
+    case Op::Add: return opAdd(l, r);
+    case Op::Sub: return opSub(l, r);
+    case Op::Mul: return opMul(l, r);
+    case Op::Div: return opDiv(l, r);
+    case Op::IntDiv: return opIntDiv(l, r);
+    case Op::Mod: return opMod(l, r);
+    case Op::Pow: return opPow(l, r);
+    case Op::Concat: return opConcat(l, r);
+    case Op::Eq: return cmp([](int c) { return c == 0; });
+    case Op::Ne: return cmp([](int c) { return c != 0; });
+    case Op::Lt: return cmp([](int c) { return c < 0; });
+    case Op::Gt: return cmp([](int c) { return c > 0; });
+    case Op::Le: return cmp([](int c) { return c <= 0; });
+    case Op::Ge: return cmp([](int c) { return c >= 0; });
+    case Op::And: return opAnd(l, r);
+    case Op::Or: return opOr(l, r);
+    case Op::Xor: return opXor(l, r);
+    case Op::Eqv: return opEqv(l, r);
+    case Op::Imp: return opImp(l, r);
+    default: raise(51);
+    }
+}
+
+Value Interp::eval(Expr* e)
+{
+    switch (e->kind) {
+    case EK::Const: return static_cast<ConstExpr*>(e)->value;
+    case EK::Name: return evalName(static_cast<NameExpr*>(e));
+    case EK::Member: return evalMember(static_cast<MemberExpr*>(e));
+    case EK::Index: return evalIndex(static_cast<IndexExpr*>(e));
+    case EK::Binary: return evalBinary(static_cast<BinaryExpr*>(e));
+    case EK::Unary: {
+        auto* u = static_cast<UnaryExpr*>(e);
+        Value v = evalValue(u->operand.get());
+        return u->op == Op::Neg ? opNeg(v) : opNot(v);
+    }
+    case EK::Paren: return eval(static_cast<ParenExpr*>(e)->inner.get());
+    case EK::New: {
+        auto* n = static_cast<NewExpr*>(e);
+        return newObject(n->name, n->display);
+    }
+    case EK::Me:
+        if (!cur->me)
+            raise(1037);
+        return Value::object(cur->meRef ? cur->meRef : cur->me->shared_from_this());
+    case EK::Missing: return Value::error(int32_t(0x80020004));
+    }
+    return {};
+}
+
+// ---- assignment ----------------------------------------------------------
+
+void Interp::storeTo(Value& slot, Value v, bool isSet)
+{
+    if (isSet) {
+        if (!v.isObject())
+            raise(424);
+    } else if (v.isArray() && v.arr()->fixed) {
+        auto copy = std::make_shared<Array>(*v.arr());
+        copy->fixed = false;
+        copy->locks = 0;
+        v = Value::array(copy);
+    }
+    if (slot.isArray() && slot.arr()->fixed)
+        raise(501);
+    slot = std::move(v);
+}
+
+void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
+{
+    Value v = isSet ? eval(valueExpr) : evalValue(valueExpr);
+    if (isSet && !v.isObject())
+        raise(424);
+    switch (target->kind) {
+    case EK::Name: {
+        auto* n = static_cast<NameExpr*>(target);
+        resolve(n);
+        if (n->rk == RK::Local && n->proc && n->proc->constSlot.size() > size_t(n->index) &&
+            n->proc->constSlot[size_t(n->index)])
+            raiseNamed(501, n->display);
+        if (n->rk == RK::ClassMember || (n->rk == RK::Dynamic && cur->me)) {
+            ClassDef* c = cur->me ? cur->me->cls : nullptr;
+            auto it = c ? c->memberIndex.find(n->name) : decltype(c->memberIndex.end()){};
+            if (c && it != c->memberIndex.end() && c->members[size_t(it->second)].kind != ClassMember::Field) {
+                std::vector<Value> vals;
+                evalArgs(n->args, vals);
+                invokeScriptMember(cur->me, it->second, isSet ? Invoke::PutRef : Invoke::Put, vals, &v);
+                return;
+            }
+        }
+        if (n->rk == RK::Global && n->global->kind != GlobalEntry::Var && n->global->kind != GlobalEntry::Item)
+            raiseNamed(501, n->display);
+        Value* p = varRef(n, true);
+        if (!p)
+            raiseNamed(501, n->display);
+        if (n->args.empty() && !n->parens) {
+            storeTo(*p, std::move(v), isSet);
+            return;
+        }
+        if (p->isArray()) {
+            std::vector<int32_t> idx;
+            indicesOf(*this, n->args, idx);
+            Array* a = p->mutableArr();
+            Value& el = a->at(idx);
+            if (isSet)
+                el = std::move(v);
+            else
+                storeTo(el, std::move(v), false);
+            return;
+        }
+        if (p->isObject() && p->obj()) {
+            Value keep = *p;
+            std::vector<Value> vals;
+            evalArgs(n->args, vals);
+            int id = keep.obj()->memberId("");
+            if (id < 0)
+                raise(438);
+            keep.obj()->invoke(id, isSet ? Invoke::PutRef : Invoke::Put, vals, &v);
+            return;
+        }
+        raiseNamed(13, n->display);
+    }
+    case EK::Member: {
+        auto* m = static_cast<MemberExpr*>(target);
+        Value objv;
+        if (m->object)
+            objv = eval(m->object.get());
+        else if (!cur->with.empty())
+            objv = cur->with.back();
+        if (!objv.isObject() || !objv.obj())
+            raiseNamed(424, m->display);
+        std::vector<Value> vals;
+        evalArgs(m->args, vals);
+        Object* o = objv.obj();
+        if (auto* so = dynamic_cast<ScriptObject*>(o); so && cur->me == so) {
+            auto it = so->cls->memberIndex.find(m->name);
+            if (it != so->cls->memberIndex.end()) {
+                invokeScriptMember(so, it->second, isSet ? Invoke::PutRef : Invoke::Put, vals, &v);
+                return;
+            }
+        }
+        invokeObject(o, m->name, m->display, isSet ? Invoke::PutRef : Invoke::Put, vals, &v);
+        return;
+    }
+    case EK::Index: {
+        auto* x = static_cast<IndexExpr*>(target);
+        Value base = eval(x->base.get());
+        if (base.isObject() && base.obj()) {
+            std::vector<Value> vals;
+            evalArgs(x->args, vals);
+            int id = base.obj()->memberId("");
+            if (id < 0)
+                raise(438);
+            base.obj()->invoke(id, isSet ? Invoke::PutRef : Invoke::Put, vals, &v);
+            return;
+        }
+        raise(13);
+    }
+    default: raise(5008);
+    }
+}
+
+// ---- calls ---------------------------------------------------------------
+
+namespace {
+
+struct CallGuard {
+    CallGuard(Interp& in, Frame& f) : in_(in), saved_(in.cur)
+    {
+        if (++in.depth > in.depthLimit) {
+            --in.depth;
+            raise(28);
+        }
+        in.cur = &f;
+    }
+    ~CallGuard()
+    {
+        in_.cur = saved_;
+        --in_.depth;
+    }
+    Interp& in_;
+    Frame* saved_;
+};
+
+struct LockedArrays {
+    std::vector<std::shared_ptr<Array>> held;
+    ~LockedArrays()
+    {
+        for (auto& a : held)
+            --a->locks;
+    }
+};
+
+}  // namespace
+
+void Interp::enterScope(Frame& f, Proc* p)
+{
+    for (auto& c : p->consts)
+        *f.slots[c.slot] = eval(c.value.get());
+    for (auto& a : p->arrays) {
+        std::vector<std::pair<int32_t, int32_t>> b;
+        for (int32_t u : a.uppers)
+            b.emplace_back(0, u);
+        auto arr = std::make_shared<Array>(b);
+        arr->fixed = !a.uppers.empty();
+        *f.slots[a.slot] = Value::array(arr);
+    }
+}
+
+Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
+{
+    if (args.size() != p->params.size())
+        raiseNamed(450, p->name);
+    size_t n = size_t(p->slotCount);
+    Value localBuf[8];
+    Value* localPtrBuf[8];
+    std::unique_ptr<Value[]> heapLocals;
+    std::unique_ptr<Value*[]> heapPtrs;
+    Value* locals = localBuf;
+    Value** slots = localPtrBuf;
+    if (n > 8) {
+        heapLocals.reset(new Value[n]);
+        heapPtrs.reset(new Value*[n]);
+        locals = heapLocals.get();
+        slots = heapPtrs.get();
+    }
+    for (size_t i = 0; i < n; ++i)
+        slots[i] = &locals[i];
+    LockedArrays locks;
+    for (size_t i = 0; i < args.size(); ++i) {
+        Expr* a = args[i].get();
+        size_t slot = i + 1;
+        if (a->kind == EK::Missing)
+            raiseNamed(450, p->name);
+        if (p->params[i].byRef && a->kind == EK::Name) {
+            auto* nm = static_cast<NameExpr*>(a);
+            if (nm->args.empty() && !nm->parens) {
+                resolve(nm);
+                bool isVar = nm->rk == RK::Local || nm->rk == RK::Field ||
+                    (nm->rk == RK::Global && (nm->global->kind == GlobalEntry::Var)) || nm->rk == RK::Dynamic;
+                if (nm->rk == RK::Local && nm->proc && nm->proc->constSlot.size() > size_t(nm->index) &&
+                    nm->proc->constSlot[size_t(nm->index)])
+                    isVar = false;
+                if (isVar) {
+                    if (Value* r = varRef(nm, true)) {
+                        slots[slot] = r;
+                        continue;
+                    }
+                }
+            } else if (!nm->args.empty()) {
+                resolve(nm);
+                bool isVar = nm->rk == RK::Local || nm->rk == RK::Field ||
+                    (nm->rk == RK::Global && nm->global->kind == GlobalEntry::Var) || nm->rk == RK::Dynamic;
+                if (isVar && !(nm->rk == RK::Local && nm->index == 0 && nm->proc && nm->proc->kind == ProcKind::Function)) {
+                    Value* r = varRef(nm, false);
+                    if (r && r->isArray()) {
+                        std::vector<int32_t> idx;
+                        indicesOf(*this, nm->args, idx);
+                        Array* arr = r->mutableArr();
+                        Value* el = &arr->at(idx);
+                        auto hold = r->arrRef();
+                        ++hold->locks;
+                        locks.held.push_back(std::move(hold));
+                        slots[slot] = el;
+                        continue;
+                    }
+                }
+            }
+        }
+        Value v = eval(a);
+        if (v.isArray() && v.arr()->fixed)
+            storeTo(locals[slot], std::move(v), false);
+        else
+            locals[slot] = std::move(v);
+    }
+    Frame f;
+    f.proc = p;
+    f.slots = slots;
+    f.me = me;
+    CallGuard guard(*this, f);
+    enterScope(f, p);
+    execBlock(p->body);
+    return std::move(locals[0]);
+}
+
+Value Interp::callProcValues(Proc* p, ScriptObject* me, std::span<Value> args, const Value* putValue)
+{
+    size_t given = args.size() + (putValue ? 1 : 0);
+    if (given != p->params.size())
+        raiseNamed(450, p->name);
+    size_t n = size_t(p->slotCount);
+    std::vector<Value> locals(n);
+    std::vector<Value*> slots(n);
+    for (size_t i = 0; i < n; ++i)
+        slots[i] = &locals[i];
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].type() == VT::Error && args[i].asError() == int32_t(0x80020004))
+            raiseNamed(450, p->name);
+        if (p->params[i].byRef)
+            slots[i + 1] = &args[i];
+        else
+            locals[i + 1] = args[i];
+    }
+    if (putValue)
+        locals[args.size() + 1] = *putValue;
+    Frame f;
+    f.proc = p;
+    f.slots = slots.data();
+    f.me = me;
+    CallGuard guard(*this, f);
+    enterScope(f, p);
+    execBlock(p->body);
+    return std::move(locals[0]);
+}
+
+Value Interp::invokeScriptMember(ScriptObject* o, int id, Invoke kind, std::span<Value> args, const Value* value)
+{
+    if (id < 0 || size_t(id) >= o->cls->members.size())
+        raise(438);
+    Value keep = Value::object(o->shared_from_this());
+    const ClassMember& m = o->cls->members[size_t(id)];
+    switch (m.kind) {
+    case ClassMember::Field: {
+        Value& f = o->fields[size_t(m.field)];
+        if (kind == Invoke::Get)
+            return callValueWithArgs(f, args, m.display);
+        if (args.empty()) {
+            storeTo(f, *value, kind == Invoke::PutRef);
+            return {};
+        }
+        if (f.isArray()) {
+            std::vector<int32_t> idx;
+            for (auto& a : args)
+                idx.push_back(toLong(a));
+            f.mutableArr()->at(idx) = *value;
+            return {};
+        }
+        raise(13);
+    }
+    case ClassMember::Method:
+        if (kind != Invoke::Get)
+            raiseNamed(450, m.display);
+        if (m.method->params.empty() && !args.empty()) {
+            Value r = callProcValues(m.method, o, {});
+            return callValueWithArgs(r, args, m.display);
+        }
+        return callProcValues(m.method, o, args);
+    case ClassMember::Property:
+        if (kind == Invoke::Get) {
+            if (!m.get)
+                raiseNamed(438, m.display);
+            if (m.get->params.empty() && !args.empty()) {
+                Value r = callProcValues(m.get, o, {});
+                return callValueWithArgs(r, args, m.display);
+            }
+            return callProcValues(m.get, o, args);
+        }
+        {
+            Proc* p = kind == Invoke::PutRef ? (m.set ? m.set : nullptr) : (m.let ? m.let : nullptr);
+            if (!p) {
+                if (kind == Invoke::Put && m.set && value->isObject())
+                    p = m.set;
+                else
+                    raiseNamed(kind == Invoke::PutRef && m.let ? 424 : 438, m.display);
+            }
+            Value v = *value;
+            callProcValues(p, o, args, &v);
+            return {};
+        }
+    }
+    raise(438);
+}
+
+// ---- statements ----------------------------------------------------------
+
+Flow Interp::execBlock(Block& b)
+{
+    for (auto& s : b) {
+        Flow f = execStmt(s.get());
+        if (f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
+
+namespace {
+
+struct WithGuard {
+    WithGuard(Frame* f, Value v) : f_(f) { f_->with.push_back(std::move(v)); }
+    ~WithGuard() { f_->with.pop_back(); }
+    Frame* f_;
+};
+
+}  // namespace
+
+Flow Interp::execFor(ForStmt* s)
+{
+    auto* var = static_cast<NameExpr*>(s->var.get());
+    Value from = toNumeric(evalValue(s->from.get()));
+    Value to = toNumeric(evalValue(s->to.get()));
+    Value stepV = s->step ? toNumeric(evalValue(s->step.get())) : Value::integer(1);
+    if (from.isNull() || to.isNull() || stepV.isNull())
+        raise(94);
+    Value* v = varRef(var, true);
+    if (!v)
+        raise(1040);
+    if (smallInt(from) && smallInt(to) && smallInt(stepV)) {
+        int64_t limit = smallVal(to), st = smallVal(stepV);
+        bool wide = from.type() == VT::Long || to.type() == VT::Long || stepV.type() == VT::Long;
+        *v = intResult(smallVal(from), wide);
+        while (true) {
+            v = varRef(var, true);
+            int64_t c;
+            if (smallInt(*v))
+                c = smallVal(*v);
+            else
+                c = int64_t(toDouble(*v));
+            if (st >= 0 ? c > limit : c < limit)
+                break;
+            step();
+            Flow f = execBlock(s->body);
+            if (f == Flow::ExitFor)
+                break;
+            if (f != Flow::Normal)
+                return f;
+            v = varRef(var, true);
+            if (smallInt(*v))
+                *v = intResult(smallVal(*v) + st, wide || v->type() == VT::Long);
+            else
+                *v = opAdd(*v, stepV);
+        }
+        return Flow::Normal;
+    }
+    double limit = toDouble(to), st = toDouble(stepV);
+    *v = from;
+    while (true) {
+        v = varRef(var, true);
+        double c = toDouble(*v);
+        if (st >= 0 ? c > limit : c < limit)
+            break;
+        step();
+        Flow f = execBlock(s->body);
+        if (f == Flow::ExitFor)
+            break;
+        if (f != Flow::Normal)
+            return f;
+        v = varRef(var, true);
+        *v = opAdd(*v, stepV);
+    }
+    return Flow::Normal;
+}
+
+Flow Interp::execForEach(ForEachStmt* s)
+{
+    Value coll = eval(s->collection.get());
+    std::vector<Value> items;
+    if (coll.isArray()) {
+        items = coll.arr()->data();
+    } else if (coll.isObject() && coll.obj()) {
+        items = coll.obj()->enumerate();
+    } else {
+        raise(451);
+    }
+    auto* var = static_cast<NameExpr*>(s->var.get());
+    for (auto& it : items) {
+        step();
+        Value* v = varRef(var, true);
+        if (!v)
+            raise(1040);
+        *v = it;
+        Flow f = execBlock(s->body);
+        if (f == Flow::ExitFor)
+            break;
+        if (f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
+
+Flow Interp::execStmt(Stmt* s)
+{
+    step();
+    try {
+        switch (s->kind) {
+        case SK::Call: {
+            auto* c = static_cast<CallStmt*>(s);
+            Expr* t = c->target.get();
+            if (t->kind == EK::Name) {
+                auto* n = static_cast<NameExpr*>(t);
+                resolve(n);
+                bool isVar = n->rk == RK::Local || n->rk == RK::Field ||
+                    (n->rk == RK::Global && (n->global->kind == GlobalEntry::Var || n->global->kind == GlobalEntry::Const || n->global->kind == GlobalEntry::Item));
+                if (n->rk == RK::Local && n->index == 0 && n->proc && !n->args.empty())
+                    isVar = false;
+                if (isVar) {
+                    Value* p = varRef(n, false);
+                    Value v = p ? *p : (n->rk == RK::Global ? n->global->value : Value());
+                    if (v.isObject() && v.obj()) {
+                        std::vector<Value> vals;
+                        evalArgs(n->args, vals);
+                        int id = v.obj()->memberId("");
+                        if (id < 0)
+                            raise(438);
+                        v.obj()->invoke(id, Invoke::Get, vals, nullptr);
+                        return Flow::Normal;
+                    }
+                    raiseNamed(13, n->display);
+                }
+                if (n->rk == RK::Dynamic) {
+                    DynResult r = lookupDynamic(*this, n);
+                    if (!r.global && !r.builtin && r.member < 0) {
+                        if (r.var && r.var->isObject() && r.var->obj()) {
+                            std::vector<Value> vals;
+                            evalArgs(n->args, vals);
+                            Value keep = *r.var;
+                            int id = keep.obj()->memberId("");
+                            if (id < 0)
+                                raise(438);
+                            keep.obj()->invoke(id, Invoke::Get, vals, nullptr);
+                            return Flow::Normal;
+                        }
+                        if (optionExplicit && !r.var)
+                            raiseNamed(500, n->display);
+                        raiseNamed(13, n->display);
+                    }
+                }
+            }
+            eval(t);
+            return Flow::Normal;
+        }
+        case SK::Assign: {
+            auto* a = static_cast<AssignStmt*>(s);
+            // Fast path: a local or global variable without arguments.
+            if (a->target->kind == EK::Name) {
+                auto* n = static_cast<NameExpr*>(a->target.get());
+                if (n->args.empty() && !n->parens) {
+                    if (n->rk == RK::Local && !(n->proc->constSlot[size_t(n->index)])) {
+                        Value v = evalValue(a->value.get());
+                        storeTo(*cur->slots[n->index], std::move(v), false);
+                        return Flow::Normal;
+                    }
+                    if (n->rk == RK::Global && n->global->kind == GlobalEntry::Var) {
+                        Value v = evalValue(a->value.get());
+                        storeTo(n->global->value, std::move(v), false);
+                        return Flow::Normal;
+                    }
+                }
+            }
+            assign(a->target.get(), a->value.get(), false);
+            return Flow::Normal;
+        }
+        case SK::Set: {
+            auto* a = static_cast<AssignStmt*>(s);
+            assign(a->target.get(), a->value.get(), true);
+            return Flow::Normal;
+        }
+        case SK::If: {
+            auto* i = static_cast<IfStmt*>(s);
+            for (auto& [cond, block] : i->branches)
+                if (evalCondition(cond.get()))
+                    return execBlock(block);
+            return execBlock(i->elseBlock);
+        }
+        case SK::Select: {
+            auto* sel = static_cast<SelectStmt*>(s);
+            Value subject = evalValue(sel->subject.get());
+            for (auto& [values, block] : sel->cases) {
+                for (auto& ve : values) {
+                    Value v = evalValue(ve.get());
+                    if (compareValues(subject, v, false, false, ve->kind == EK::Const) == 0)
+                        return execBlock(block);
+                }
+            }
+            return execBlock(sel->elseBlock);
+        }
+        case SK::For: return execFor(static_cast<ForStmt*>(s));
+        case SK::ForEach: return execForEach(static_cast<ForEachStmt*>(s));
+        case SK::Do: {
+            auto* d = static_cast<DoStmt*>(s);
+            while (true) {
+                step();
+                if (d->cond && !d->atEnd && evalCondition(d->cond.get()) == d->until)
+                    break;
+                Flow f = execBlock(d->body);
+                if (f == Flow::ExitDo)
+                    break;
+                if (f != Flow::Normal)
+                    return f;
+                if (d->cond && d->atEnd && evalCondition(d->cond.get()) == d->until)
+                    break;
+            }
+            return Flow::Normal;
+        }
+        case SK::While: {
+            auto* w = static_cast<WhileStmt*>(s);
+            while (true) {
+                step();
+                if (!evalCondition(w->cond.get()))
+                    break;
+                Flow f = execBlock(w->body);
+                if (f != Flow::Normal)
+                    return f;
+            }
+            return Flow::Normal;
+        }
+        case SK::Exit: {
+            switch (static_cast<ExitStmt*>(s)->what) {
+            case ExitKind::For: return Flow::ExitFor;
+            case ExitKind::Do: return Flow::ExitDo;
+            default: return Flow::ExitProc;
+            }
+        }
+        case SK::With: {
+            auto* w = static_cast<WithStmt*>(s);
+            WithGuard g(cur, eval(w->object.get()));
+            return execBlock(w->body);
+        }
+        case SK::ReDim: {
+            auto* r = static_cast<ReDimStmt*>(s);
+            for (auto& [target, uppers] : r->targets) {
+                auto* n = static_cast<NameExpr*>(target.get());
+                std::vector<std::pair<int32_t, int32_t>> b;
+                for (auto& u : uppers) {
+                    int32_t up = toLong(evalValue(u.get()));
+                    if (up < -1)
+                        raise(9);
+                    b.emplace_back(0, up);
+                }
+                resolve(n);
+                if (n->rk == RK::Global && n->global->kind != GlobalEntry::Var)
+                    raiseNamed(501, n->display);
+                Value* v = varRef(n, true);
+                if (!v)
+                    raiseNamed(501, n->display);
+                if (v->isArray() && (r->preserve || v->arr()->fixed || v->arr()->locks)) {
+                    v->mutableArr()->redim(b, r->preserve);
+                } else {
+                    *v = Value::array(std::make_shared<Array>(b));
+                }
+            }
+            return Flow::Normal;
+        }
+        case SK::Erase: {
+            auto* e = static_cast<EraseStmt*>(s);
+            Value* v = varRef(static_cast<NameExpr*>(e->target.get()), false);
+            if (!v || !v->isArray())
+                raise(13);
+            v->mutableArr()->clear();
+            return Flow::Normal;
+        }
+        case SK::OnError: {
+            cur->resumeNext = static_cast<OnErrorStmt*>(s)->resumeNext;
+            errNumber = 0;
+            errDescription.clear();
+            errSource.clear();
+            return Flow::Normal;
+        }
+        case SK::DimArray: {
+            auto* d = static_cast<DimArrayStmt*>(s);
+            auto* n = static_cast<NameExpr*>(d->target.get());
+            if (!cur->dyn)
+                cur->dyn = std::make_unique<std::unordered_map<std::string, Value>>();
+            Value& slot = (*cur->dyn)[n->name];
+            if (d->uppers.size() == 1 && d->uppers[0] == INT32_MAX) {
+                slot = Value();
+            } else if (d->uppers.size() == 1 && d->uppers[0] == INT32_MIN) {
+                slot = Value::array(std::make_shared<Array>());
+            } else {
+                std::vector<std::pair<int32_t, int32_t>> b;
+                for (int32_t u : d->uppers)
+                    b.emplace_back(0, u);
+                auto arr = std::make_shared<Array>(b);
+                arr->fixed = true;
+                slot = Value::array(arr);
+            }
+            return Flow::Normal;
+        }
+        default: return Flow::Normal;
+        }
+    } catch (ScriptError& e) {
+        if (e.line < 0) {
+            e.line = s->line;
+            e.column = s->col;
+        }
+        if (cur->resumeNext && !aborting) {
+            errNumber = e.number;
+            errDescription = e.description;
+            errSource = e.source.empty() ? "Microsoft VBScript runtime error" : e.source;
+            return Flow::Normal;
+        }
+        throw;
+    }
+}
+
+// ---- Execute / Eval ------------------------------------------------------
+
+void Interp::executeText(const std::string& text, bool global)
+{
+    std::unique_ptr<Chunk> c;
+    Frame* target = global ? &globalFrame : cur;
+    try {
+        c = parseChunk(text, 0, true, global ? nullptr : cur->proc, global ? nullptr : classOf(cur));
+    } catch (const SyntaxError& se) {
+        raise(se.number);
+    }
+    declareChunk(*c, *target);
+    Frame* saved = cur;
+    cur = target;
+    try {
+        execBlock(c->code);
+    } catch (...) {
+        cur = saved;
+        if (!c->procs.empty() || !c->classes.empty())
+            chunks.push_back(std::move(c));
+        throw;
+    }
+    cur = saved;
+    if (!c->procs.empty() || !c->classes.empty())
+        chunks.push_back(std::move(c));
+    else if (c->consts.empty())
+        return;
+    else
+        chunks.push_back(std::move(c));
+}
+
+Value Interp::evalText(const std::string& text)
+{
+    ExprP e;
+    try {
+        e = parseExpression(text, cur->proc, classOf(cur));
+    } catch (const SyntaxError& se) {
+        raise(se.number);
+    }
+    return eval(e.get());
+}
+
+}  // namespace qrv::vbs
