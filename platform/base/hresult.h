@@ -24,6 +24,11 @@ constexpr HRESULT CLASS_E_NOAGGREGATION = HRESULT(0x80040110u);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = HRESULT(0x80040111u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = HRESULT(0x80040154u);
 constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = HRESULT(0x80080005u);
+// Creating a component: a ProgID that names no registered class; the module
+// file named for a class is missing or cannot be loaded; it lacks the factory.
+constexpr HRESULT CO_E_CLASSSTRING = HRESULT(0x800401F3u);
+constexpr HRESULT COM_E_MODULE_NOT_FOUND = HRESULT(0x8007007Eu);
+constexpr HRESULT COM_E_PROC_NOT_FOUND = HRESULT(0x8007007Fu);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }

@@ -39,14 +39,6 @@
 
 namespace qrv::com {
 
-// Creation statuses besides those of platform/base/hresult.h: the module file
-// named by the class file is missing or cannot be loaded, or it lacks the
-// factory symbol.
-constexpr HRESULT COM_E_MODULE_NOT_FOUND = HRESULT(0x8007007Eu);
-constexpr HRESULT COM_E_PROC_NOT_FOUND = HRESULT(0x8007007Fu);
-// A ProgID that names no registered class.
-constexpr HRESULT CO_E_CLASSSTRING = HRESULT(0x800401F3u);
-
 struct ClassEntry {
     CLSID clsid;
     std::string description;
