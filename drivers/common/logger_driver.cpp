@@ -407,7 +407,10 @@ HRESULT CLoggerDriverApp::ExchangeCommand(const std::vector<uint8_t>& frame, con
 
 int CLoggerDriverApp::OffloadThread()
 {
-    m_nRequestedBatch = -1;
+    {
+        std::lock_guard lock(m_csPort);
+        m_nRequestedBatch = -1;
+    }
     int timeout = 1;
     for (;;) {
         if (m_pStopEvent.Wait(timeout))

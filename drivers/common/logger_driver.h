@@ -164,10 +164,12 @@ protected:
     serial::SerialPort m_hPort;
     bool m_bValuesWanted = false;
     int m_nOffloadState = kOffloadIdle;
-    std::string m_strLoggerName;
-    int m_nFirmwareMajor = -1;
-    int m_nFirmwareMinor = 0;
-    int m_nProbePacks;
+    std::string m_strLoggerName;  // under m_csPort
+    // Written by the identification (client thread at open, real-time thread
+    // when it reopens the port), read by both.
+    std::atomic<int> m_nFirmwareMajor{-1};
+    std::atomic<int> m_nFirmwareMinor{0};
+    std::atomic<int> m_nProbePacks;
     std::atomic<long> m_nReadingInterval;
     std::atomic<bool> m_bOffloadEnabled{true};
     std::atomic<bool> m_bRealTimeEnabled{true};

@@ -292,8 +292,18 @@ HRESULT CPyrox2App::ReadMemoryRange(int space, int address, int length, std::vec
 
 // ---- calibration, wake-up, probes --------------------------------------------
 
+std::string CPyrox2App::LoggerName()
+{
+    std::lock_guard lock(m_csPort);
+    return m_strLoggerName;
+}
+
 HRESULT CPyrox2App::LoadCalibration()
 {
+    if (m_bCalibrationLoaded)
+        return S_OK;
+    // Both threads may ask at once; one of them reads the records.
+    std::lock_guard lock(m_csPort);
     if (m_bCalibrationLoaded)
         return S_OK;
     m_nNextReprobe = 0;
@@ -438,7 +448,10 @@ HRESULT CPyrox2App::Identify()
     HRESULT hr = ReadConfigRange(kLoggerNameAddress, kLoggerNameLength, name);
     if (FAILED(hr))
         return hr;
-    m_strLoggerName = FieldText(name.data(), name.size());
+    {
+        std::lock_guard lock(m_csPort);
+        m_strLoggerName = FieldText(name.data(), name.size());
+    }
     std::string version;
     hr = ReadVersion(version);
     if (FAILED(hr))

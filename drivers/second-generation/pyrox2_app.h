@@ -140,7 +140,7 @@ public:
     int FirmwareMajor() const { return m_nFirmwareMajor; }
     int FirmwareMinor() const { return m_nFirmwareMinor; }
     int ProbePacks() const { return m_nProbePacks; }
-    std::string LoggerName() const { return m_strLoggerName; }
+    std::string LoggerName();
     bool CalibrationLoaded() const { return m_bCalibrationLoaded; }
     const CalibrationRecord& Calibration(int pack) const { return m_pCalibration[size_t(pack & 1)]; }
     // The conversion state of a pack at a cold junction in tenths.
@@ -164,11 +164,13 @@ private:
     void ReadProbeValuesCycle();
     void ReadRawValuesCycle();
 
-    bool m_bWakePending = true;
-    uint64_t m_nNextWake = 0;
-    uint64_t m_nNextKeepAlive = 0;
+    std::atomic<bool> m_bWakePending{true};
+    std::atomic<uint64_t> m_nNextWake{0};
+    std::atomic<uint64_t> m_nNextKeepAlive{0};
+    // Written only by LoadCalibration (under m_csPort) and cleared while no
+    // worker runs; read once loaded.
     std::array<CalibrationRecord, 2> m_pCalibration;
-    bool m_bCalibrationLoaded = false;
+    std::atomic<bool> m_bCalibrationLoaded{false};
     uint32_t m_nChannelMask = 0xFFFFFFFFu;
     uint64_t m_nNextReprobe = 0;
 };
