@@ -1,6 +1,7 @@
 #include "platform/gdi/targets.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 
 #include <sstream>
 
@@ -93,10 +94,14 @@ PainterTarget::PainterTarget(QPaintDevice* device, const QTransform& deviceToSur
         m_image = static_cast<QImage*>(device);
     m_painter.begin(device);
     m_painter.setTransform(m_toSurface);
-    if (m_image) {
-        const auto f = m_image->format();
-        m_rasterOps = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
-                      f == QImage::Format_ARGB32_Premultiplied;
+    // Mix modes need the raster engine (images, windows, pixmaps) on 32-bit pixels.
+    if (m_painter.isActive() && m_painter.paintEngine()->type() == QPaintEngine::Raster) {
+        m_rasterOps = true;
+        if (m_image) {
+            const auto f = m_image->format();
+            m_rasterOps = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                          f == QImage::Format_ARGB32_Premultiplied;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/gdi/bufferdc.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
 
@@ -460,4 +461,36 @@ TEST(DcText, EscapementRotatesText)
     const QRect ink = c.InkBox();
     EXPECT_GT(ink.height(), 2 * ink.width());
     EXPECT_LE(ink.bottom(), 150);
+}
+
+// ------------------------------------------------------------- double buffer
+
+TEST(BufferDc, DrawsOffScreenThenCopiesTheClipBox)
+{
+    Canvas c;
+    c.dc->IntersectClipRect(Rect{10, 10, 50, 40});
+    {
+        BufferDC buffer(*c.dc);
+        ASSERT_TRUE(buffer.IsBuffered());
+        DC& dc = buffer.dc();
+        EXPECT_EQ(dc.GetWindowOrg(), (Point{10, 10}));
+        dc.FillSolidRect(Rect{0, 0, 64, 64}, kRed);
+        dc.FillSolidRect(Rect{20, 20, 30, 30}, kBlack);
+        EXPECT_EQ(c.At(25, 25), kWhite);  // nothing on the target yet
+    }
+    EXPECT_EQ(c.At(25, 25), kBlack);
+    EXPECT_EQ(c.At(12, 12), kRed);
+    EXPECT_EQ(c.At(5, 5), kWhite);
+    EXPECT_EQ(c.InkBox(), QRect(10, 10, 40, 30));
+}
+
+TEST(BufferDc, PrinterDrawsStraightIntoTheTarget)
+{
+    RecordingTarget rec;
+    DeviceInfo printer = DeviceInfo::Display({1000, 1000}, 300);
+    printer.technology = Technology::RasterPrinter;
+    DC dc(rec, printer);
+    BufferDC buffer(dc);
+    EXPECT_FALSE(buffer.IsBuffered());
+    EXPECT_EQ(&buffer.dc(), &dc);
 }
