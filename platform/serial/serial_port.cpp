@@ -237,6 +237,7 @@ bool SerialPort::Read(void* buffer, size_t length, size_t& received, int cancelF
     const auto start = Clock::now();
     const auto totalDeadline = start + std::chrono::milliseconds(totalMs);
     Clock::time_point lastByte;
+    bool hangUp = false;
 
     for (;;) {
         const ssize_t n = ::read(m_fd, out + received, length - received);
@@ -251,6 +252,10 @@ bool SerialPort::Read(void* buffer, size_t length, size_t& received, int cancelF
             continue;
         if (n < 0 && errno != EAGAIN)
             return Fail(errno);
+        // Nothing to read after the device reported a hang-up: it is gone
+        // (an unplugged adapter), not merely quiet.
+        if (hangUp)
+            return Fail(EIO);
         if (immediate)
             return true;
 
@@ -280,8 +285,10 @@ bool SerialPort::Read(void* buffer, size_t length, size_t& received, int cancelF
         }
         if (cancelFd >= 0 && (fds[1].revents & POLLIN))
             return true;
-        if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN))
-            return Fail(EIO);
+        if (fds[0].revents & POLLNVAL)
+            return Fail(EBADF);
+        if (fds[0].revents & (POLLHUP | POLLERR))
+            hangUp = true;
     }
 }
 

@@ -194,6 +194,36 @@ TEST_F(SerialPortTest, WriteReachesTheFarEnd)
     EXPECT_EQ(ReadMaster(4), std::vector<uint8_t>(frame, frame + 4));
 }
 
+TEST_F(SerialPortTest, WriteTimeoutEndsAWriteNobodyTakes)
+{
+    // Nobody reads the far end, so the queue fills and the write stops at
+    // its time-out with a short count.
+    ASSERT_TRUE(port.SetTimeouts({0, 0, 0, 0, 300}));
+    std::vector<uint8_t> big(4 << 20, 0x55);
+    size_t written = 0;
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(port.Write(big.data(), big.size(), written));
+    EXPECT_LT(written, big.size());
+    EXPECT_GT(written, 0u);
+    EXPECT_GE(MsSince(t0), 300);
+    EXPECT_LT(MsSince(t0), 10000);
+}
+
+TEST(SerialPortHangUp, ReadFailsWhenTheFarEndIsGone)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Open());
+    SerialPort port;
+    ASSERT_EQ(port.Open(pty.SlavePath()), 0u);
+    ASSERT_TRUE(port.SetTimeouts({0, 0, 5000, 0, 0}));
+    pty.Close();  // the adapter is unplugged
+    uint8_t buf[4];
+    size_t got = 0;
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(port.Read(buf, sizeof buf, got));
+    EXPECT_LT(MsSince(t0), 4000);
+}
+
 TEST_F(SerialPortTest, PurgeDiscardsReceivedBytes)
 {
     Send({1, 2, 3, 4, 5, 6, 7});
