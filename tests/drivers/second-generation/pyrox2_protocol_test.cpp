@@ -344,6 +344,17 @@ INSTANTIATE_TEST_SUITE_P(Faults, Pyrox2FaultTest,
                                            FaultCase{"WrongReplyByte", Fault::WrongReplyByte, E_POINTER}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Pyrox2CommandTest, LogBlockRetryRecovers)
+{
+    emu->InjectFault({Fault::BadChecksum, '\\', 1});
+    uint8_t block[32];
+    EXPECT_EQ(app.ReadLogBlock(0, block), S_OK);
+    EXPECT_EQ(emu->CountFrames('\\'), 2u);
+    emu->InjectFault({Fault::ShortReply, '\\', 2, 30});
+    EXPECT_EQ(app.ReadLogBlock(0, block), E_ACCESSDENIED);
+    EXPECT_EQ(app.ReadLogBlock(32, block), S_OK);
+}
+
 TEST_F(Pyrox2CommandTest, ConfigWriteIgnoresTheReplyChecksum)
 {
     FaultSpec f{Fault::BadChecksum, 'S', 1};
