@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -112,3 +113,68 @@ void BM_QPainterAntialiased(benchmark::State& state)
 
 BENCHMARK(BM_AntiAliasPainter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterAntialiased)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A curve of a million points: a walk by the short segments' steps.
+const std::vector<QPoint>& walk()
+{
+    static std::vector<QPoint> pts;
+    if (!pts.empty())
+        return pts;
+    const auto& segs = segments(false);
+    QPoint p(kWidth / 2, kHeight / 2);
+    pts.reserve(segs.size() + 1);
+    pts.push_back(p);
+    for (const Segment& g : segs) {
+        p = QPoint(std::clamp(p.x() + g.x1 - g.x0, 0, kWidth - 1), std::clamp(p.y() + g.y1 - g.y0, 0, kHeight - 1));
+        pts.push_back(p);
+    }
+    return pts;
+}
+
+// The device context's own (aliased, cosmetic) polyline drawing, segment by
+// segment through LineTo, beside QPainter drawing the same lines directly:
+// the cost of the layer for a curve of a million points.
+void BM_DcLineTo(benchmark::State& state)
+{
+    ensureApp();
+    const auto& pts = walk();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        qrv::gdi::PainterTarget target(&image);
+        qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Image(image, 96));
+        dc.SelectPen(qrv::gdi::Pen(qrv::gdi::PenStyle::Solid, 1, qrv::rgb(200, 0, 0)));
+        dc.MoveTo(pts[0].x(), pts[0].y());
+        for (size_t i = 1; i < pts.size(); ++i)
+            dc.LineTo(pts[i].x(), pts[i].y());
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSegments);
+}
+
+void BM_QPainterAliasedLines(benchmark::State& state)
+{
+    ensureApp();
+    const auto& pts = walk();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        QPen pen(QColor(200, 0, 0));
+        pen.setWidth(0);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        for (size_t i = 1; i < pts.size(); ++i)
+            p.drawLine(pts[i - 1], pts[i]);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSegments);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DcLineTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterAliasedLines)->Unit(benchmark::kMillisecond);

@@ -33,14 +33,6 @@ int unitsPerInch(MapMode m)
     }
 }
 
-QPainterPath linePath(QPointF a, QPointF b)
-{
-    QPainterPath p;
-    p.moveTo(a);
-    p.lineTo(b);
-    return p;
-}
-
 // Angle in degrees, counter-clockwise as seen on the device (y down), of the
 // ray from the centre of box through p, turned into the parametric angle of
 // the ellipse inscribed in box (what QPainterPath::arcTo expects).
@@ -371,7 +363,7 @@ void DC::LineTo(int x, int y)
         Primitive p;
         p.op = "LineTo";
         p.points = {Map(m_pos), Map(x, y)};
-        p.path = linePath(QPointF(p.points[0]), QPointF(p.points[1]));
+        p.line = QLineF(QPointF(p.points[0]), QPointF(p.points[1]));
         Emit(std::move(p));
     }
     m_pos = Point{x, y};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QLineF>
 #include <QPainterPath>
 #include <QPoint>
 #include <QRegion>
@@ -61,6 +62,7 @@ struct Primitive {
     const char* op = "";
     std::vector<QPoint> points;
     QPainterPath path;
+    std::optional<QLineF> line;  // a plain line, given instead of the path
     bool stroke = true;
     bool fill = false;
 };

@@ -120,6 +120,14 @@ void PainterTarget::End()
 
 void PainterTarget::Setup(const DrawState& st, bool withPen, bool withBrush)
 {
+    if (m_applied) {
+        const Applied& a = *m_applied;
+        if (a.withPen == withPen && a.withBrush == withBrush && a.rop == st.rop && a.bkMode == st.bkMode &&
+            a.bkColour == st.bkColour && a.smooth == st.smooth && a.penWidth == st.penWidth &&
+            a.pen == st.pen && a.brush == st.brush)
+            return;
+    }
+    m_applied = Applied{st.pen, st.penWidth, st.brush, st.rop, st.bkMode, st.bkColour, st.smooth, withPen, withBrush};
     QPainter& p = m_painter;
     if (withPen && !st.pen.isNull()) {
         QPen qp(qcolour(st.pen.colour));
@@ -174,7 +182,9 @@ void PainterTarget::Draw(const Primitive& prim, const DrawState& st)
     if (!stroke && !fill)
         return;
     Setup(st, stroke, fill);
-    if (!fill && isPlainLine(prim.path)) {
+    if (prim.line && !fill) {
+        m_painter.drawLine(*prim.line);
+    } else if (!fill && isPlainLine(prim.path)) {
         const auto a = prim.path.elementAt(0), b = prim.path.elementAt(1);
         m_painter.drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
     } else {

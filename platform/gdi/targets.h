@@ -40,9 +40,25 @@ public:
     bool SetPixel(QPoint p, Colour c) override;
     QImage* PixelImage() override;
 
+    // The painter itself; whoever changes its state directly calls
+    // ForgetState() afterwards.
     QPainter& painter() { return m_painter; }
+    void ForgetState() { m_applied.reset(); }
 
 private:
+    struct Applied {
+        Pen pen;
+        double penWidth;
+        Brush brush;
+        Rop2 rop;
+        BkMode bkMode;
+        Colour bkColour;
+        bool smooth;
+        bool withPen;
+        bool withBrush;
+        bool operator==(const Applied&) const = default;
+    };
+
     void Setup(const DrawState& st, bool withPen, bool withBrush);
     bool PixelInClip(QPoint p) const;
 
@@ -52,6 +68,7 @@ private:
     bool m_identity = true;
     bool m_rasterOps = false;
     std::optional<QRegion> m_clip;
+    std::optional<Applied> m_applied;  // what Setup last gave the painter
 };
 
 // One call that reached a recording target.
