@@ -3,9 +3,11 @@
 #include "identity/programfolder.h"
 #include "platform/text/cp1252.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -258,6 +260,47 @@ std::string CLanguageManager::DialogText(uint32_t dialog, uint32_t control) cons
         return {};
     const char* text = m_Current->Find("dialogs", dialog, control);
     return text ? std::string(text) : std::string();
+}
+
+std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& folder)
+{
+    std::vector<LanguageLibraryInfo> found;
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (!dir)
+        return found;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() < 7 || name.compare(0, 3, "txr") != 0 || name.compare(name.size() - 3, 3, ".so") != 0)
+            continue;
+        const std::string digits = name.substr(3, name.size() - 6);
+        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        const std::string path = ModulePathIn(folder, name);
+        if (!fileExists(path))
+            continue;
+        void* handle = path[0] == '/' ? ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+        if (!handle)
+            continue;
+        LanguageLibraryInfo info;
+        info.path = path;
+        info.languageId = uint16_t(std::stoul(name.substr(3, name.size() - 6), nullptr, 16));
+        if (auto nameFn = reinterpret_cast<NameFn>(::dlsym(handle, "GetStringName"))) {
+            char buf[201] = {};
+            nameFn(buf, 200);
+            info.name = cp1252ToUtf8(buf);
+        }
+        if (auto flagFn = reinterpret_cast<FlagFn>(::dlsym(handle, "GetFlagId")))
+            info.flagId = flagFn();
+        ::dlclose(handle);
+        found.push_back(std::move(info));
+    }
+    return found;
 }
 
 void SetCurrentLanguageManager(CLanguageManager* manager)

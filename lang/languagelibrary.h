@@ -126,6 +126,17 @@ private:
     std::function<void()> m_Changed;
 };
 
+// A language library found in the program folder, as the language choosers list it.
+struct LanguageLibraryInfo {
+    std::string path;
+    uint16_t languageId = 0;  // from the hexadecimal digits after "txr" in the file name
+    std::string name;         // GetStringName, UTF-8
+    int flagId = -1;          // GetFlagId; -1 when the export is missing
+};
+// Every "txr<hex>.so" of the folder that loads, in file name order. The
+// identity library txr.so has no digits and is not listed.
+std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& folder);
+
 // The manager whose library answers the process-wide look-ups below (the
 // application installs its own at start; null removes it).
 void SetCurrentLanguageManager(CLanguageManager* manager);

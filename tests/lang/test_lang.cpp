@@ -535,3 +535,26 @@ TEST_F(StoredLanguage, StartStopsWithoutAnyLibrary)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LanguageFolder, ChoosersListTheLibrariesOfTheFolder)
+{
+    for (const auto& lib : kLibraries)
+        copy(lib.file);
+    fs::copy_file(kBin + "/txr.so", folder + "/txr.so");  // the identity library is no language
+    garbage("txr416.so");                                 // does not load: left out
+    const auto found = EnumerateLanguageLibraries(folder);
+    ASSERT_EQ(found.size(), std::size(kLibraries));
+    std::map<uint16_t, LanguageLibraryInfo> byId;
+    for (const auto& f : found)
+        byId[f.languageId] = f;
+    for (const auto& lib : kLibraries) {
+        ASSERT_TRUE(byId.count(lib.id)) << lib.file;
+        EXPECT_EQ(byId[lib.id].flagId, lib.flag);
+    }
+    EXPECT_EQ(byId[0x40a].name, "Espa\xC3\xB1ol");
+    EXPECT_TRUE(EnumerateLanguageLibraries(folder + "/none").empty());
+}
+
+}  // namespace
