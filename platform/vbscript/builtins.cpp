@@ -1029,8 +1029,16 @@ std::string formatFixed(double d, int digits, int leading, int parens, int group
     if (digits < 0) digits = 2;
     if (digits > 99) raise(5);
     bool neg = d < 0;
+    // Halves round away from zero, on the value as 15 significant digits show it.
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, std::fabs(d));
+    std::snprintf(buf, sizeof buf, "%.15g", std::fabs(d));
+    double a = std::strtod(buf, nullptr);
+    double scale = std::pow(10.0, digits);
+    if (a * scale < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.15g", a * scale);
+        a = std::round(std::strtod(buf, nullptr)) / scale;
+    }
+    std::snprintf(buf, sizeof buf, "%.*f", digits, a);
     std::string s(buf);
     // Round half away from zero on the decimal text like the original.
     std::string ip = s, fp;

@@ -1131,7 +1131,7 @@ int compareValues(const Value& a, const Value& b, bool textCompare, bool aConst,
                 int c = d < od ? -1 : d > od ? 1 : 0;
                 return sign * c;
             }
-            raise(13);
+            return sign;
         }
         if (oConst)
             return sign * compareText(s.str(), toString(o), textCompare);

@@ -1102,7 +1102,8 @@ private:
         proc->cls = cls_;
         proc->line = at.line;
         proc->col = at.col;
-        proc->locals[ln] = 0;
+        if (kind == ProcKind::Function || kind == ProcKind::PropGet)
+            proc->locals[ln] = 0;  // the result
         if (isOp("(")) {
             next();
             if (!isOp(")")) {
