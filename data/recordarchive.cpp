@@ -2,6 +2,7 @@
 
 #include "platform/text/cp1252.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qrv {
@@ -44,9 +45,10 @@ void CArchive::WriteDouble(double v)
 void CArchive::WriteBytes(const void* data, size_t count)
 {
     const auto* p = static_cast<const uint8_t*>(data);
-    // Grow in steps of 1024 bytes.
-    if (m_image.size() + count > m_image.capacity())
-        m_image.reserve((m_image.size() + count + 1023) / 1024 * 1024);
+    // Whole kilobytes, at least doubling, so building a large image stays linear.
+    const size_t needed = m_image.size() + count;
+    if (needed > m_image.capacity())
+        m_image.reserve(std::max((needed + 1023) / 1024 * 1024, m_image.capacity() * 2));
     m_image.insert(m_image.end(), p, p + count);
 }
 
