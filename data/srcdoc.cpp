@@ -342,22 +342,22 @@ bool CSrcDoc::MoveToBackup(const std::string& path, const std::string& backup, K
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return false;  // no file yet
+    // The old file's permissions go to the new file even without a backup.
+    kept.valid = true;
+    kept.mode = st.st_mode & 07777;
     if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
         return false;  // a stale backup that cannot be replaced
     // The backup is a second name of the old file, which keeps its own name
     // until the new file is renamed over it.
-    if (::link(path.c_str(), backup.c_str()) != 0)
-        return false;
-    kept.valid = true;
-    kept.mode = st.st_mode & 07777;
-    return true;
+    return ::link(path.c_str(), backup.c_str()) == 0;
 }
 
 void CSrcDoc::FinishBackup(const std::string& path, const std::string& backup, const KeptAttributes& kept)
 {
     if (kept.valid && ::chmod(path.c_str(), kept.mode) != 0)
-        return;
-    ::unlink(backup.c_str());
+        return;  // the backup stays beside the new file
+    if (!backup.empty())
+        ::unlink(backup.c_str());
 }
 
 bool CSrcDoc::SaveToFile(const std::string& path)
@@ -392,8 +392,7 @@ bool CSrcDoc::SaveToFile(const std::string& path)
             return false;  // the old file keeps its name; the backup stays as well
         }
         SetModifiedFlag(false);
-        if (backedUp)
-            FinishBackup(path, backup, kept);
+        FinishBackup(path, backedUp ? backup : std::string(), kept);
         return true;
     } catch (const qrv::FileError& e) {
         // The file could not be created in its folder.

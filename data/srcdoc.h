@@ -133,7 +133,10 @@ private:
         bool valid = false;
         mode_t mode = 0;
     };
+    // Keeps the old file's attributes and gives it the backup name as a
+    // second name; false when no backup was made.
     static bool MoveToBackup(const std::string& path, const std::string& backup, KeptAttributes& kept);
+    // Gives the new file the kept attributes, then deletes the backup (none when empty).
     static void FinishBackup(const std::string& path, const std::string& backup, const KeptAttributes& kept);
 
     int m_nDocType = 0;
