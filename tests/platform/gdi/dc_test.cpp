@@ -494,3 +494,57 @@ TEST(BufferDc, PrinterDrawsStraightIntoTheTarget)
     EXPECT_FALSE(buffer.IsBuffered());
     EXPECT_EQ(&buffer.dc(), &dc);
 }
+
+TEST(DcPen, StyledCosmeticGapsFollowTheBackgroundMode)
+{
+    for (BkMode mode : {BkMode::Opaque, BkMode::Transparent}) {
+        Canvas c;
+        c.dc->FillSolidRect(Rect{0, 0, 64, 64}, kRed);
+        c.dc->SetBkMode(mode);
+        c.dc->SetBkColor(rgb(0, 255, 0));
+        c.dc->SelectPen(Pen(PenStyle::Dot, 1, kBlack));
+        c.dc->MoveTo(0, 10);
+        c.dc->LineTo(60, 10);
+        int black = 0, green = 0, red = 0;
+        for (int x = 0; x < 60; ++x) {
+            const Colour v = c.At(x, 10);
+            black += v == kBlack;
+            green += v == rgb(0, 255, 0);
+            red += v == kRed;
+        }
+        EXPECT_GE(black, 20) << int(mode);
+        EXPECT_LE(black, 40) << int(mode);
+        EXPECT_EQ(black + green + red, 60);
+        EXPECT_EQ(mode == BkMode::Opaque ? red : green, 0) << int(mode);
+    }
+}
+
+TEST(DcText, DrawTextBreaksWordsAndEllipsises)
+{
+    RecordingTarget rec;
+    DC dc(rec, DeviceInfo::Display({400, 400}));
+    Font f;
+    f.height = -16;
+    dc.SelectFont(f);
+    const int w = dc.GetTextExtent("Temperature").cx;
+    Rect r{0, 0, w + 4, 200};
+    const int h = dc.DrawText("Temperature above limit", r, DT::WordBreak);
+    const int line = dc.GetTextMetrics().height;
+    ASSERT_GE(rec.Calls().size(), 2u);
+    EXPECT_EQ(rec.Calls()[0].text, QString("Temperature"));
+    EXPECT_EQ(rec.Calls()[1].points[0].y(), line);
+    EXPECT_EQ(h, int(rec.Calls().size()) * line);
+
+    rec.Clear();
+    Rect narrow{0, 0, w, 20};
+    dc.DrawText("Temperature above limit", narrow, DT::SingleLine | DT::EndEllipsis | DT::NoPrefix);
+    ASSERT_EQ(rec.Calls().size(), 1u);
+    EXPECT_TRUE(rec.Calls()[0].text.endsWith(QChar(0x2026)));
+    EXPECT_LE(dc.GetTextExtent(rec.Calls()[0].text).cx, w);
+
+    rec.Clear();
+    Rect any{0, 0, 300, 20};
+    dc.DrawText("&Save && close", any, DT::SingleLine);
+    ASSERT_EQ(rec.Calls().size(), 1u);
+    EXPECT_EQ(rec.Calls()[0].text, QString("Save & close"));
+}
