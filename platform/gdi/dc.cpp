@@ -1127,8 +1127,11 @@ void DC::OffsetClipRgn(int dx, int dy)
 Rect DC::GetClipBox() const
 {
     QRect dev(0, 0, m_device.printable.cx, m_device.printable.cy);
-    if (m_clip)
-        dev = m_clip->boundingRect();
+    if (m_clip) {
+        // Within the surface, when its size is known.
+        const QRect box = m_clip->boundingRect();
+        dev = dev.isEmpty() ? box : box.intersected(dev);
+    }
     return DPtoLP(Rect{dev.left(), dev.top(), dev.left() + dev.width(), dev.top() + dev.height()});
 }
 

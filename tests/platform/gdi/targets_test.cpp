@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QSvgGenerator>
 #include <QSvgRenderer>
 
@@ -172,4 +173,24 @@ TEST(GdiTargets, PrinterMeasurementsDrawnIntoAScaledPreview)
     measure.SelectFont(measure.PointFont(120));
     EXPECT_EQ(dc.GetTextExtent("Cure index"), measure.GetTextExtent("Cure index"));
     EXPECT_GT(dc.GetTextExtent("Cure index").cx, 400);
+}
+
+TEST(GdiTargets, PictureRecordsAndReplays)
+{
+    QPicture picture;
+    {
+        PainterTarget t(&picture);
+        DC dc(t, DeviceInfo::Picture({200, 150}, 96));
+        dc.ExcludeClipRect(Rect{0, 0, 10, 10});
+        EXPECT_EQ(dc.GetClipBox(), (Rect{0, 0, 200, 150}));
+        drawFigure(dc);
+    }
+    QImage image(200, 150, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        picture.play(&p);
+    }
+    EXPECT_TRUE(isBlue(image.pixel(70, 50)));
+    EXPECT_EQ(image.pixel(70, 85), qRgb(255, 255, 255));
 }
