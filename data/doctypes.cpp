@@ -73,64 +73,6 @@ int DocumentLibraryFolder(int type)
     return type >= 1 && type <= 8 ? kLibraryOfType[type] : -1;
 }
 
-bool COvenDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
-{
-    return CSubDocument::InitNew(type, path, v1, v2, v3);
-}
-
-bool COvenSetupDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
-{
-    return CSubDocument::InitNew(type, path, v1, v2, v3);
-}
-
-bool CProbeDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
-{
-    return CSubDocument::InitNew(type, path, v1, v2, v3);
-}
-
-bool CProductDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
-{
-    return CSubDocument::InitNew(type, path, v1, v2, v3);
-}
-
-bool CTemplateDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
-{
-    return CSubDocument::InitNew(type, path, v1, v2, v3);
-}
-
-CSubDocument* CProfileDocument::GetAsEx(int type, bool flag)
-{
-    if (flag && type == kDocProfile
-            && (m_nType == kDocProfile || m_nType == kDocToleranceBand || m_nType == kDocTarvelCurve))
-        return this;
-    return GetAs(type);
-}
-
-bool CProfileDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
-{
-    return CTemplateDocument::InitNew(type, path, v1, v2, v3);
-}
-
-int32_t CProfileDocument::GetInfo(int n)
-{
-    return GetLongValue(17, 1, n, 0);
-}
-
-bool CProfileDocument::SetInfo(int n, int32_t value)
-{
-    return SetLongValue(17, 1, value, n);
-}
-
-bool CToleranceBandDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
-{
-    return CProfileDocument::InitNew(type, path, v1, v2, v3);
-}
-
-bool CTarvelCurveDocument::InitNew(int type, const std::string& path, int v1, int v2, int v3)
-{
-    return CToleranceBandDocument::InitNew(type, path, v1, v2, v3);
-}
-
 CSubDocument* NewSubDocumentOfType(int type, IDocumentOwner* owner)
 {
     switch (type) {
