@@ -10,7 +10,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "gdi_test";
+        static char name[] = "qrv_test";
         static char* argv[] = {name, nullptr};
         if (!QGuiApplication::instance())
             m_app = new QGuiApplication(argc, argv);
