@@ -38,7 +38,12 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 }  // namespace
 
 const Locale& currentLocale() { return t_locale ? *t_locale : environmentLocale(); }
-void setCurrentLocale(const Locale* locale) { t_locale = locale; }
+const Locale* setCurrentLocale(const Locale* locale)
+{
+    const Locale* old = t_locale;
+    t_locale = locale;
+    return old;
+}
 
 std::string toLowerAscii(std::string_view s)
 {

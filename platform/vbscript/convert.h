@@ -9,7 +9,8 @@ namespace qrv::vbs {
 
 // The locale conversions follow on this thread (set by the engine for a run).
 const Locale& currentLocale();
-void setCurrentLocale(const Locale* locale);  // nullptr: the locale of the environment
+// nullptr: the locale of the environment. Returns the one set before.
+const Locale* setCurrentLocale(const Locale* locale);
 
 bool toBoolean(const Value& v);
 uint8_t toByte(const Value& v);

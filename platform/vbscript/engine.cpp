@@ -15,9 +15,9 @@ namespace {
 
 // Makes the engine's locale the one conversions follow while a call lasts.
 struct LocaleScope {
-    explicit LocaleScope(Interp& in) : in_(in) { setCurrentLocale(&in.locale); }
-    ~LocaleScope() { setCurrentLocale(nullptr); }
-    Interp& in_;
+    explicit LocaleScope(Interp& in) : saved_(setCurrentLocale(&in.locale)) {}
+    ~LocaleScope() { setCurrentLocale(saved_); }
+    const Locale* saved_;
 };
 
 }  // namespace
@@ -43,6 +43,8 @@ void Engine::addNamedItem(const std::string& name, std::shared_ptr<Object> objec
     g.kind = GlobalEntry::Item;
     g.value = Value::object(object);
     g.globalMembers = globalMembers;
+    if (globalMembers)
+        d_->globalMemberItems.push_back(object);
     d_->items.emplace_back(name, std::move(object));
 }
 

@@ -303,8 +303,9 @@ void Interp::resolve(NameExpr* n)
         n->global = g;
         return;
     }
-    if (findBuiltin(n->name)) {
+    if (const Builtin* b = findBuiltin(n->name)) {
         n->rk = RK::Builtin;
+        n->builtin = b;
         return;
     }
     n->rk = RK::Dynamic;
@@ -319,6 +320,8 @@ struct DynResult {
     GlobalEntry* global = nullptr;
     int member = -1;  // class member index (non-field)
     const Builtin* builtin = nullptr;
+    Object* item = nullptr;  // named item whose member this is
+    int itemId = -1;
 };
 
 }  // namespace
@@ -358,17 +361,27 @@ static DynResult lookupDynamic(Interp& in, NameExpr* n)
         return r;
     }
     r.builtin = findBuiltin(n->name);
+    if (!r.builtin) {
+        for (auto& o : in.globalMemberItems) {
+            int id = o->memberId(n->name);
+            if (id >= 0) {
+                r.item = o.get();
+                r.itemId = id;
+                break;
+            }
+        }
+    }
     return r;
 }
 
-Value* Interp::varRef(NameExpr* n, bool create)
+Value* Interp::varRef(NameExpr* n, bool create, bool declare)
 {
     resolve(n);
     switch (n->rk) {
     case RK::Local: return cur->slots[n->index];
     case RK::Field: return &cur->me->fields[size_t(n->index)];
     case RK::Global:
-        if (n->global->kind == GlobalEntry::Var || n->global->kind == GlobalEntry::Item)
+        if (n->global->kind == GlobalEntry::Var || (n->global->kind == GlobalEntry::Item && !create))
             return &n->global->value;
         return nullptr;
     case RK::Dynamic: {
@@ -376,12 +389,12 @@ Value* Interp::varRef(NameExpr* n, bool create)
         if (r.var)
             return r.var;
         if (r.global)
-            return (r.global->kind == GlobalEntry::Var || r.global->kind == GlobalEntry::Item) ? &r.global->value : nullptr;
-        if (r.member >= 0 || r.builtin)
+            return (r.global->kind == GlobalEntry::Var || (r.global->kind == GlobalEntry::Item && !create)) ? &r.global->value : nullptr;
+        if (r.member >= 0 || r.builtin || r.item)
             return nullptr;
         if (!create)
             return nullptr;
-        if (optionExplicit)
+        if (optionExplicit && !declare)
             raiseNamed(500, n->display);
         if (cur == &globalFrame || !cur->proc) {
             if (cur == &globalFrame) {
@@ -595,7 +608,7 @@ Value Interp::evalName(NameExpr* n, bool)
             return applyArgs(*this, g->value, n->args, n->parens, n->display);
         }
     }
-    case RK::Builtin: return callBuiltin(*this, findBuiltin(n->name), n);
+    case RK::Builtin: return callBuiltin(*this, n->builtin, n);
     case RK::Dynamic: {
         DynResult r = lookupDynamic(*this, n);
         if (r.var) {
@@ -622,6 +635,13 @@ Value Interp::evalName(NameExpr* n, bool)
         }
         if (r.builtin)
             return callBuiltin(*this, r.builtin, n);
+        if (r.item) {
+            std::vector<Value> vals;
+            evalArgs(n->args, vals);
+            Value r2 = r.item->invoke(r.itemId, Invoke::Get, vals, nullptr);
+            writeBack(n->args, vals);
+            return r2;
+        }
         if (!n->args.empty() || n->parens)
             raiseNamed(13, n->display);
         if (optionExplicit)
@@ -686,7 +706,36 @@ Value Interp::evalMember(MemberExpr* m)
     }
     std::vector<Value> vals;
     evalArgs(m->args, vals);
-    return invokeObject(o, m->name, m->display, Invoke::Get, vals, nullptr);
+    Value keep = objv;
+    Value r = invokeObject(o, m->name, m->display, Invoke::Get, vals, nullptr);
+    writeBack(m->args, vals);
+    return r;
+}
+
+// Variables passed to a host member are passed by reference: what the host
+// left in an argument goes back to the variable.
+void Interp::writeBack(std::vector<ExprP>& args, std::span<Value> vals)
+{
+    for (size_t i = 0; i < args.size() && i < vals.size(); ++i) {
+        if (args[i]->kind != EK::Name)
+            continue;
+        auto* nm = static_cast<NameExpr*>(args[i].get());
+        if (!nm->args.empty() || nm->parens)
+            continue;
+        resolve(nm);
+        bool isVar = nm->rk == RK::Local || nm->rk == RK::Field || nm->rk == RK::Dynamic ||
+            (nm->rk == RK::Global && nm->global->kind == GlobalEntry::Var);
+        if (nm->rk == RK::Local && nm->proc && nm->proc->constSlot.size() > size_t(nm->index) &&
+            nm->proc->constSlot[size_t(nm->index)])
+            isVar = false;
+        if (!isVar)
+            continue;
+        if (Value* p = varRef(nm, false)) {
+            if (p->isArray() && p->arr()->fixed && !(vals[i].isArray() && vals[i].arr() == p->arr()))
+                continue;
+            *p = vals[i];
+        }
+    }
 }
 
 Value Interp::evalIndex(IndexExpr* x)
@@ -870,8 +919,17 @@ void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
                 return;
             }
         }
-        if (n->rk == RK::Global && n->global->kind != GlobalEntry::Var && n->global->kind != GlobalEntry::Item)
+        if (n->rk == RK::Global && n->global->kind != GlobalEntry::Var)
             raiseNamed(501, n->display);
+        if (n->rk == RK::Dynamic) {
+            DynResult r = lookupDynamic(*this, n);
+            if (r.item && !r.var && !r.global) {
+                std::vector<Value> vals;
+                evalArgs(n->args, vals);
+                r.item->invoke(r.itemId, isSet ? Invoke::PutRef : Invoke::Put, vals, &v);
+                return;
+            }
+        }
         Value* p = varRef(n, true);
         if (!p)
             raiseNamed(501, n->display);
@@ -1290,7 +1348,7 @@ Flow Interp::execStmt(Stmt* s)
                 }
                 if (n->rk == RK::Dynamic) {
                     DynResult r = lookupDynamic(*this, n);
-                    if (!r.global && !r.builtin && r.member < 0) {
+                    if (!r.global && !r.builtin && r.member < 0 && !r.item) {
                         if (r.var && r.var->isObject() && r.var->obj()) {
                             std::vector<Value> vals;
                             evalArgs(n->args, vals);
@@ -1411,7 +1469,7 @@ Flow Interp::execStmt(Stmt* s)
                 resolve(n);
                 if (n->rk == RK::Global && n->global->kind != GlobalEntry::Var)
                     raiseNamed(501, n->display);
-                Value* v = varRef(n, true);
+                Value* v = varRef(n, true, true);
                 if (!v)
                     raiseNamed(501, n->display);
                 if (v->isArray() && (r->preserve || v->arr()->fixed || v->arr()->locks)) {

@@ -47,6 +47,7 @@ struct ConstExpr : Expr {
 };
 
 struct GlobalEntry;
+struct Builtin;
 
 enum class RK : uint8_t { Unresolved, Local, Field, ClassMember, Global, Builtin, Dynamic };
 
@@ -64,6 +65,7 @@ struct NameExpr : Expr {
     RK rk = RK::Unresolved;
     int index = 0;
     GlobalEntry* global = nullptr;
+    const Builtin* builtin = nullptr;
 };
 
 struct MemberExpr : Expr {
@@ -375,6 +377,7 @@ public:
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::vector<Chunk*> pending;
     std::vector<std::pair<std::string, std::shared_ptr<Object>>> items;
+    std::vector<std::shared_ptr<Object>> globalMemberItems;  // members callable without the item's name
 
     // error state (the Err object)
     int32_t errNumber = 0;
@@ -401,7 +404,8 @@ public:
     Value evalMember(MemberExpr* m);
     Value evalIndex(IndexExpr* x);
     Value evalBinary(BinaryExpr* b);
-    Value* varRef(NameExpr* n, bool create);
+    Value* varRef(NameExpr* n, bool create, bool declare = false);
+    void writeBack(std::vector<ExprP>& args, std::span<Value> vals);
     void resolve(NameExpr* n);
     Value callValueWithArgs(Value& target, std::span<Value> args, const std::string& name);
     Value invokeObject(Object* o, std::string_view lname, const std::string& display, Invoke kind,

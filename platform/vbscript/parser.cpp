@@ -641,7 +641,8 @@ private:
             if (w == "empty") { next(); return constant(Value(), t); }
             if (w == "nothing") { next(); return constant(Value::nothing(), t); }
             if (w == "me") {
-                if (!(cls_ ? cls_ : execScope_ ? execClass_ : nullptr))
+                ClassDef* owner = cls_ ? cls_ : (execScope_ ? execClass_ : static_cast<ClassDef*>(nullptr));
+                if (!owner)
                     failHere(1037);
                 next();
                 return std::make_unique<SimpleExpr>(EK::Me);

@@ -62,6 +62,10 @@ public:
     static Value currency(int64_t scaled) { Value v; v.t_ = VT::Currency; v.u_.cy = scaled; return v; }
     static Value date(double d) { Value v; v.t_ = VT::Date; v.u_.d = d; return v; }
     static Value error(int32_t code) { Value v; v.t_ = VT::Error; v.u_.l = code; return v; }
+    // An argument left out of a call ("F 1, , 3"): an Error value with the
+    // platform's "parameter not found" code.
+    static Value missing() { return error(int32_t(0x80020004)); }
+    bool isMissing() const { return t_ == VT::Error && u_.l == int32_t(0x80020004); }
     static Value string(std::string s);
     static Value object(std::shared_ptr<Object> o);  // null pointer: Nothing
     static Value nothing() { return object(nullptr); }

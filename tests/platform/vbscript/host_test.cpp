@@ -171,6 +171,56 @@ TEST(VbsHost, CallsProceduresByNameWithByRefArguments)
     EXPECT_EQ(h.engine.error()->number, 35);
 }
 
+TEST(VbsHost, VariablesPassedToHostMembersAreByReference)
+{
+    Engine engine;
+    auto obj = std::make_shared<HostObject>();
+    obj->addMember("Double", [](Invoke, std::span<Value> args, const Value*) {
+        args[0] = Value::lng(toLong(args[0]) * 2);
+        return Value();
+    });
+    obj->addMember("Count", [](Invoke, std::span<Value> args, const Value*) {
+        int n = 0;
+        for (auto& a : args)
+            n += a.isMissing() ? 0 : 1;
+        return Value::lng(n);
+    });
+    auto out = std::make_shared<Collector>();
+    engine.addNamedItem("H", obj);
+    engine.addNamedItem("Out", out);
+    ASSERT_TRUE(engine.execute("x = 4\nH.Double x\nH.Double (x)\nOut.Echo x, H.Count(1, , 3)\n"));
+    EXPECT_EQ(out->text, "8 2\n");
+}
+
+TEST(VbsHost, GlobalMembersAreCallableWithoutTheItemName)
+{
+    Engine engine;
+    auto obj = std::make_shared<HostObject>();
+    int32_t level = 0;
+    obj->addMember("Level", [&](Invoke kind, std::span<Value>, const Value* v) {
+        if (kind == Invoke::Put)
+            level = toLong(*v);
+        return Value::lng(level);
+    });
+    engine.addNamedItem("App", obj, true);
+    ASSERT_TRUE(engine.execute("Level = 7\nIf Level <> 7 Then Err.Raise 5\nApp.Level = Level + 1\n"));
+    EXPECT_EQ(level, 8);
+}
+
+TEST(VbsHost, NamedItemsCannotBeReassigned)
+{
+    HostRun h;
+    EXPECT_FALSE(h.engine.execute("Set MyObject = Nothing\n"));
+    EXPECT_EQ(h.engine.error()->number, 501);
+}
+
+TEST(VbsHost, ReDimDeclaresUnderOptionExplicit)
+{
+    HostRun h;
+    ASSERT_TRUE(h.engine.execute("Option Explicit\nReDim list(2)\nlist(2) = 5\nOut.Echo UBound(list), list(2)\n"));
+    EXPECT_EQ(h.out->text, "2 5\n");
+}
+
 class Clock : public HostObject, public EventSource {
 public:
     Clock() { addMember("Name", [](Invoke, std::span<Value>, const Value*) { return Value::string("clock"); }); }
