@@ -56,7 +56,8 @@ public:
 
     void setHost(Host* host);  // not owned; nullptr: message boxes answer OK, input boxes cancel
     void setLocale(const Locale& locale);
-    // Statements a run may execute before it stops with an error (0: no limit).
+    // Statements a run may execute before it stops with an error (0: no
+    // limit). The default, 100 million, is a few seconds of work.
     void setStepLimit(uint64_t steps);
     // Deepest nesting of procedure calls.
     void setCallDepthLimit(int depth);

@@ -663,6 +663,22 @@ Value Interp::invokeObject(Object* o, std::string_view lname, const std::string&
     return o->invoke(id, kind, args, value);
 }
 
+namespace {
+
+// The name an error message gives for the object part of "x.member".
+std::string objectName(Expr* e)
+{
+    if (!e)
+        return "With";
+    if (e->kind == EK::Name)
+        return static_cast<NameExpr*>(e)->display;
+    if (e->kind == EK::Member)
+        return static_cast<MemberExpr*>(e)->display;
+    return {};
+}
+
+}  // namespace
+
 Value Interp::evalMember(MemberExpr* m)
 {
     Value objv;
@@ -673,7 +689,7 @@ Value Interp::evalMember(MemberExpr* m)
     else
         raise(424);
     if (!objv.isObject() || !objv.obj())
-        raiseNamed(424, m->display);
+        raiseNamed(424, objectName(m->object.get()));
     Object* o = objv.obj();
     if (auto* so = dynamic_cast<ScriptObject*>(o)) {
         // Members of script classes take their arguments by reference.
@@ -968,7 +984,7 @@ void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
         else if (!cur->with.empty())
             objv = cur->with.back();
         if (!objv.isObject() || !objv.obj())
-            raiseNamed(424, m->display);
+            raiseNamed(424, objectName(m->object.get()));
         std::vector<Value> vals;
         evalArgs(m->args, vals);
         Object* o = objv.obj();

@@ -363,7 +363,7 @@ public:
     // host interface
     Host* host = nullptr;
     Locale locale = Locale::fromEnvironment();
-    uint64_t stepLimit = 0;
+    uint64_t stepLimit = 100'000'000;
     uint64_t steps = 0;
     int depthLimit = 1000;
     int depth = 0;

@@ -1,0 +1,54 @@
+// The vbsrun command: files run as one script, WScript.Echo, error line and exit code.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    std::string out;
+    int code = -1;
+};
+
+Result run(const std::string& args)
+{
+    std::string cmd = std::string(QRV_BIN_DIR) + "/vbsrun " + args + " 2>&1";
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    std::array<char, 256> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p))
+        r.out.append(buf.data(), n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+const std::string kDir = std::string(QRV_FIXTURE_DIR) + "/vbscript/";
+
+TEST(VbsRun, RunsFilesAsOneScriptInOrder)
+{
+    Result r = run(kDir + "lib.vbs " + kDir + "main.vbs");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Hello, oven 2\n\na b\n");
+}
+
+TEST(VbsRun, UncaughtErrorPrintsPositionAndExitsOne)
+{
+    Result r = run(kDir + "fails.vbs");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "before\nError 11 at line 2, column 3: Division by zero\n");
+}
+
+TEST(VbsRun, ErrorLinesCountAcrossFiles)
+{
+    Result r = run(kDir + "lib.vbs " + kDir + "fails.vbs");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("Error 11 at line 5, column 3"), std::string::npos) << r.out;
+}
+
+}  // namespace
