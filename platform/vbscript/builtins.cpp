@@ -280,6 +280,7 @@ Value fReplace(Interp& in, std::span<Value> a)
         if (p == std::u32string::npos) break;
         out.append(h, pos, p - pos);
         out += ru;
+        checkStringLength(out.size() * 4);
         pos = p + fl.size();
         ++done;
     }
@@ -319,7 +320,7 @@ Value fSpace(Interp& in, std::span<Value> a)
 {
     int32_t n = lArg(in, a, 0);
     if (n < 0) raise(5);
-    if (n > (1 << 28)) raise(14);
+    checkStringLength(size_t(n));
     return str(std::string(size_t(n), ' '));
 }
 
@@ -339,7 +340,7 @@ Value fString(Interp& in, std::span<Value> a)
         if (code < 0) code += 256;
         ch = cp1252ToUtf8(std::string(1, char(code)));
     }
-    if (int64_t(n) * int64_t(ch.size()) > (1 << 28)) raise(14);
+    checkStringLength(size_t(n) * ch.size());
     std::string r;
     r.reserve(size_t(n) * ch.size());
     for (int32_t i = 0; i < n; ++i) r += ch;
@@ -490,6 +491,7 @@ Value fJoin(Interp& in, std::span<Value> a)
         first = false;
         Value x = val(in, v);
         if (!x.isNull()) r += toString(x);
+        checkStringLength(r.size());
     }
     return str(std::move(r));
 }

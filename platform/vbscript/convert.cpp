@@ -883,8 +883,10 @@ Value arith(const Value& a0, const Value& b0, Arith op)
 
 Value opAdd(const Value& a, const Value& b)
 {
-    if (a.isString() && b.isString())
+    if (a.isString() && b.isString()) {
+        checkStringLength(a.str().size() + b.str().size());
         return Value::string(a.str() + b.str());
+    }
     if (a.isString() && b.isEmpty())
         return a;
     if (b.isString() && a.isEmpty())
@@ -979,8 +981,11 @@ Value opConcat(const Value& a, const Value& b)
     if (a.isNull() && b.isNull())
         return Value::null();
     std::string r = a.isNull() ? std::string() : toString(a);
-    if (!b.isNull())
-        r += toString(b);
+    if (!b.isNull()) {
+        std::string t = toString(b);
+        checkStringLength(r.size() + t.size());
+        r += t;
+    }
     return Value::string(std::move(r));
 }
 

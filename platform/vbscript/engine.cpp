@@ -2,6 +2,9 @@
 
 #include "platform/vbscript/interp.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace qrv::vbs {
 
 int Host::messageBox(const std::string&, int, const std::string&) { return 1; }
@@ -14,11 +17,25 @@ std::optional<std::string> Host::inputBox(const std::string&, const std::string&
 namespace {
 
 // Makes the engine's locale the one conversions follow while a call lasts.
+// Makes the engine's locale and limits current on this thread while a call lasts.
 struct LocaleScope {
-    explicit LocaleScope(Interp& in) : saved_(setCurrentLocale(&in.locale)) {}
-    ~LocaleScope() { setCurrentLocale(saved_); }
+    explicit LocaleScope(Interp& in) : saved_(setCurrentLocale(&in.locale)), savedLimits_(setCurrentLimits(&in.limits)) {}
+    ~LocaleScope()
+    {
+        setCurrentLocale(saved_);
+        setCurrentLimits(savedLimits_);
+    }
     const Locale* saved_;
+    const Limits* savedLimits_;
 };
+
+// Failures that are not script errors (memory, host bugs) end the run as errors.
+ScriptError fromException(const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return ScriptError{7, errorDescription(7), {}, -1, -1};
+    return ScriptError{51, std::string(errorDescription(51)) + ": " + e.what(), {}, -1, -1};
+}
 
 }  // namespace
 
@@ -35,6 +52,7 @@ void Engine::setHost(Host* host) { d_->host = host; }
 void Engine::setLocale(const Locale& locale) { d_->locale = locale; }
 void Engine::setStepLimit(uint64_t steps) { d_->stepLimit = steps; }
 void Engine::setCallDepthLimit(int depth) { d_->depthLimit = depth; }
+void Engine::setLimits(const Limits& limits) { d_->limits = limits; }
 void Engine::cancel() { d_->cancelled.store(true, std::memory_order_relaxed); }
 
 void Engine::addNamedItem(const std::string& name, std::shared_ptr<Object> object, bool globalMembers)
@@ -58,7 +76,12 @@ void Engine::addConstant(const std::string& name, Value value)
 bool Engine::parse(std::string_view text, int startLine)
 {
     LocaleScope ls(*d_);
-    return d_->addChunk(text, startLine);
+    try {
+        return d_->addChunk(text, startLine);
+    } catch (const std::exception& e) {
+        d_->recordError(fromException(e), true);
+        return false;
+    }
 }
 
 bool Engine::run()
@@ -72,6 +95,10 @@ bool Engine::run()
             d_->runChunk(*c);
         } catch (ScriptError& e) {
             d_->recordError(e, false);
+            ok = false;
+            break;
+        } catch (const std::exception& e) {
+            d_->recordError(fromException(e), false);
             ok = false;
             break;
         }
@@ -123,6 +150,10 @@ bool Engine::call(const std::string& name, std::span<Value> args, Value* result)
         d_->recordError(e, false);
         d_->aborting = false;
         return false;
+    } catch (const std::exception& e) {
+        d_->recordError(fromException(e), false);
+        d_->aborting = false;
+        return false;
     }
     return true;
 }
@@ -142,6 +173,10 @@ bool Engine::eval(std::string_view expression, Value& result)
         result = d_->evalText(std::string(expression));
     } catch (ScriptError& e) {
         d_->recordError(e, false);
+        d_->aborting = false;
+        return false;
+    } catch (const std::exception& e) {
+        d_->recordError(fromException(e), false);
         d_->aborting = false;
         return false;
     }

@@ -59,8 +59,10 @@ public:
     // Statements a run may execute before it stops with an error (0: no
     // limit). The default, 100 million, is a few seconds of work.
     void setStepLimit(uint64_t steps);
-    // Deepest nesting of procedure calls.
+    // Deepest nesting of procedure calls (and of Execute / Eval).
     void setCallDepthLimit(int depth);
+    // Longest string and largest array a script may build.
+    void setLimits(const Limits& limits);
     // Stops the running script from any thread; the run ends with an error.
     void cancel();
 

@@ -3,6 +3,8 @@
 #include "platform/vbscript/interp.h"
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 namespace qrv::vbs {
 
@@ -1545,13 +1547,48 @@ Flow Interp::execStmt(Stmt* s)
             return Flow::Normal;
         }
         throw;
+    } catch (const std::bad_alloc&) {
+        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col});
+    } catch (const std::exception& x) {
+        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col});
     }
+}
+
+// A failure that was not a script error (memory, a host's exception) as an
+// error of the statement.
+Flow Interp::failAt(Stmt*, ScriptError e)
+{
+    if (cur->resumeNext && !aborting) {
+        errNumber = e.number;
+        errDescription = e.description;
+        errSource = "Microsoft VBScript runtime error";
+        return Flow::Normal;
+    }
+    throw e;
 }
 
 // ---- Execute / Eval ------------------------------------------------------
 
+namespace {
+
+// Execute and Eval nest like calls.
+struct NestGuard {
+    explicit NestGuard(Interp& in) : in_(in)
+    {
+        if (++in.depth > in.depthLimit) {
+            --in.depth;
+            raise(28);
+        }
+    }
+    ~NestGuard() { --in_.depth; }
+    Interp& in_;
+};
+
+}  // namespace
+
 void Interp::executeText(const std::string& text, bool global)
 {
+    NestGuard nest(*this);
     std::unique_ptr<Chunk> c;
     Frame* target = global ? &globalFrame : cur;
     try {
@@ -1581,6 +1618,7 @@ void Interp::executeText(const std::string& text, bool global)
 
 Value Interp::evalText(const std::string& text)
 {
+    NestGuard nest(*this);
     ExprP e;
     try {
         e = parseExpression(text, cur->proc, classOf(cur));

@@ -366,6 +366,7 @@ public:
     uint64_t stepLimit = 100'000'000;
     uint64_t steps = 0;
     int depthLimit = 1000;
+    Limits limits;
     int depth = 0;
     std::atomic<bool> cancelled{false};
     bool aborting = false;  // step limit or cancel: not catchable by scripts
@@ -425,6 +426,7 @@ public:
     // statements
     Flow execBlock(Block& b);
     Flow execStmt(Stmt* s);
+    Flow failAt(Stmt* s, ScriptError e);
     Flow execFor(ForStmt* s);
     Flow execForEach(ForEachStmt* s);
     void enterScope(Frame& f, Proc* p);

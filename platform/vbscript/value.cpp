@@ -106,6 +106,26 @@ std::string errorDescription(int32_t number)
     }
 }
 
+namespace {
+thread_local const Limits* t_limits = nullptr;
+const Limits kDefaultLimits;
+}  // namespace
+
+const Limits& currentLimits() { return t_limits ? *t_limits : kDefaultLimits; }
+
+const Limits* setCurrentLimits(const Limits* limits)
+{
+    const Limits* old = t_limits;
+    t_limits = limits;
+    return old;
+}
+
+void checkStringLength(size_t bytes)
+{
+    if (bytes > currentLimits().maxStringBytes)
+        raise(14);
+}
+
 void raise(int32_t number) { throw ScriptError{number, errorDescription(number), {}}; }
 void raise(int32_t number, std::string description) { throw ScriptError{number, std::move(description), {}}; }
 
@@ -167,7 +187,7 @@ Array::Array(std::span<const std::pair<int32_t, int32_t>> bounds)
         int64_t count = int64_t(hi) - lo + 1;
         if (count < 0)
             raise(9);
-        if (count > 0 && total > (size_t(1) << 27) / size_t(count))
+        if (count > 0 && total > currentLimits().maxArrayElements / size_t(count))
             raise(7);
         total *= size_t(count);
         bounds_.push_back({lo, int32_t(count)});

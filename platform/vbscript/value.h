@@ -44,6 +44,16 @@ struct ScriptError {
     int column = -1;
 };
 
+// Sizes a script may build: longer strings raise 14 ("Out of string space"),
+// larger arrays 7 ("Out of memory"). Per thread; the engine sets its own for a run.
+struct Limits {
+    size_t maxStringBytes = size_t(64) << 20;
+    size_t maxArrayElements = size_t(1) << 24;
+};
+const Limits& currentLimits();
+const Limits* setCurrentLimits(const Limits* limits);  // returns the previous; nullptr: defaults
+void checkStringLength(size_t bytes);
+
 [[noreturn]] void raise(int32_t number);
 [[noreturn]] void raise(int32_t number, std::string description);
 std::string errorDescription(int32_t number);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 namespace qrv::vbs::test {
@@ -219,6 +220,37 @@ TEST(VbsHost, ReDimDeclaresUnderOptionExplicit)
     HostRun h;
     ASSERT_TRUE(h.engine.execute("Option Explicit\nReDim list(2)\nlist(2) = 5\nOut.Echo UBound(list), list(2)\n"));
     EXPECT_EQ(h.out->text, "2 5\n");
+}
+
+TEST(VbsHost, RunawayExecuteNestingAndSizesAreStopped)
+{
+    Engine e1;
+    EXPECT_FALSE(e1.execute("s = \"ExecuteGlobal s\"\nExecuteGlobal s\n"));
+    EXPECT_EQ(e1.error()->number, 28);
+
+    Engine e2;
+    Limits small;
+    small.maxStringBytes = 1000;
+    small.maxArrayElements = 100;
+    e2.setLimits(small);
+    EXPECT_FALSE(e2.execute("s = \"x\"\nDo : s = s & s : Loop\n"));
+    EXPECT_EQ(e2.error()->number, 14);
+
+    Engine e3;
+    e3.setLimits(small);
+    EXPECT_FALSE(e3.execute("Dim a(10, 10)\n"));
+    EXPECT_EQ(e3.error()->number, 7);
+}
+
+TEST(VbsHost, HostExceptionsBecomeScriptErrors)
+{
+    Engine engine;
+    auto obj = std::make_shared<HostObject>();
+    obj->addMember("Boom", [](Invoke, std::span<Value>, const Value*) -> Value { throw std::runtime_error("bad"); });
+    engine.addNamedItem("H", obj);
+    EXPECT_FALSE(engine.execute("x = 1\nH.Boom\n"));
+    EXPECT_EQ(engine.error()->number, 51);
+    EXPECT_EQ(engine.error()->line, 1);
 }
 
 class Clock : public HostObject, public EventSource {

@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine.setLocale(Locale::usEnglish());
     engine.setStepLimit(5000);
     engine.setCallDepthLimit(64);
+    Limits limits;
+    limits.maxStringBytes = 64 << 10;
+    limits.maxArrayElements = 1 << 14;
+    engine.setLimits(limits);
     auto obj = std::make_shared<HostObject>();
     obj->addMember("Echo", [](Invoke, std::span<Value>, const Value*) { return Value(); });
     engine.addNamedItem("WScript", obj);
