@@ -87,12 +87,14 @@ private:
 
 // ---- script objects ------------------------------------------------------------
 
-ScriptObject::ScriptObject(Interp* in, ClassDef* c) : interp(in), cls(c), fields(c->fields.size()) {}
+ScriptObject::ScriptObject(Interp* in, ClassDef* c) : interp(in), cls(c), fields(c->fields.size()), alive(in->alive) {}
 
-std::string ScriptObject::typeName() const { return cls->name; }
+std::string ScriptObject::typeName() const { return *alive ? cls->name : "Object"; }
 
 int ScriptObject::memberId(std::string_view lowerName)
 {
+    if (!*alive)
+        return -1;
     if (lowerName.empty())
         return cls->defaultMember;
     auto it = cls->memberIndex.find(std::string(lowerName));
@@ -103,17 +105,21 @@ int ScriptObject::memberId(std::string_view lowerName)
 
 Value ScriptObject::invoke(int id, Invoke kind, std::span<Value> args, const Value* value)
 {
+    if (!*alive)
+        raise(438);
     return interp->invokeScriptMember(this, id, kind, args, value);
 }
 
 // A procedure as a value (GetRef): calling its default member calls it.
 class ProcRef final : public Object {
 public:
-    ProcRef(Interp* in, Proc* p) : in_(in), p_(p) {}
+    ProcRef(Interp* in, Proc* p) : in_(in), p_(p), alive_(in->alive) {}
     std::string typeName() const override { return "Object"; }
-    int memberId(std::string_view n) override { return n.empty() ? 0 : -1; }
+    int memberId(std::string_view n) override { return n.empty() && *alive_ ? 0 : -1; }
     Value invoke(int, Invoke kind, std::span<Value> args, const Value*) override
     {
+        if (!*alive_)
+            raise(438);
         if (kind != Invoke::Get)
             raise(450);
         return in_->callProcValues(p_, nullptr, args);
@@ -122,6 +128,7 @@ public:
 private:
     Interp* in_;
     Proc* p_;
+    std::shared_ptr<bool> alive_;
 };
 
 std::shared_ptr<Object> makeProcRef(Interp* in, Proc* p) { return std::make_shared<ProcRef>(in, p); }

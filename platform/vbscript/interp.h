@@ -351,6 +351,7 @@ public:
     Interp* interp;
     ClassDef* cls;
     std::vector<Value> fields;
+    std::shared_ptr<bool> alive;  // false once the engine is gone
 };
 
 class ErrObject;

@@ -1601,13 +1601,6 @@ private:
                     next();
                 }
                 expectOp(")", 1006);
-                // ReDim of an undeclared name declares it here.
-                Proc* p = proc_;
-                if (p && !p->locals.count(ln) && !(cls_ && cls_->memberIndex.count(ln))) {
-                    int slot = p->slotCount++;
-                    p->locals[ln] = slot;
-                    p->constSlot.resize(size_t(p->slotCount), false);
-                }
                 s->targets.emplace_back(std::move(target), std::move(bounds));
                 if (!isOp(","))
                     break;

@@ -253,6 +253,20 @@ TEST(VbsHost, HostExceptionsBecomeScriptErrors)
     EXPECT_EQ(engine.error()->line, 1);
 }
 
+TEST(VbsHost, ScriptObjectsKeptByTheHostOutliveTheEngineSafely)
+{
+    Value kept;
+    {
+        Engine engine;
+        ASSERT_TRUE(engine.execute("Class K\n Public Function F : F = 1 : End Function\nEnd Class\nSet obj = New K\n"));
+        kept = engine.global("obj");
+        ASSERT_TRUE(kept.isObject());
+        EXPECT_EQ(kept.obj()->typeName(), "K");
+    }
+    EXPECT_EQ(kept.obj()->memberId("f"), -1);
+    EXPECT_THROW(kept.obj()->invoke(0, Invoke::Get, {}, nullptr), ScriptError);
+}
+
 class Clock : public HostObject, public EventSource {
 public:
     Clock() { addMember("Name", [](Invoke, std::span<Value>, const Value*) { return Value::string("clock"); }); }

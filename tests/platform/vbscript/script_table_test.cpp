@@ -70,6 +70,7 @@ Out.Echo i
   Out.Echo TypeName(v), v
 Next
 )", "Integer 3\nString a\n"},
+    {"exit_do_from_inner_for", "Do\n  For i = 1 To 3\n    If i = 2 Then Exit Do\n  Next\nLoop\nOut.Echo i\n", "2\n"},
     {"do_loops_all_forms", R"(i = 0
 Do While i < 3 : i = i + 1 : Loop
 Out.Echo i
@@ -237,6 +238,21 @@ Set b = New Box
 b.Init 3
 Out.Echo b(2), b.Item(4)
 )", "6 12\n"},
+    {"class_field_declared_after_methods", R"(Class Buf
+  Public Sub Grow(n)
+    ReDim Preserve items(n)
+    items(n) = n
+  End Sub
+  Public Function Top()
+    Top = items(UBound(items))
+  End Function
+  Private items
+End Class
+Set b = New Buf
+b.Grow 3
+b.Grow 5
+Out.Echo b.Top(), IsEmpty(items)
+)", "5 True\n"},
     {"class_private_member_hidden", "Class K\n Private x\nEnd Class\nSet obj = New K\nobj.x = 1\n", "", 438, 5, 1},
     {"class_terminate", R"(Class T
   Private Sub Class_Terminate()
