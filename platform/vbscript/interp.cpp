@@ -501,6 +501,8 @@ static Value applyArgs(Interp& in, Value& v, std::vector<ExprP>& args, bool pare
         return v;
     }
     if (v.isArray()) {
+        // The indices may change the variable: keep the array being read.
+        Value hold = v;
         int32_t small[4];
         if (args.size() <= 4) {
             for (size_t i = 0; i < args.size(); ++i) {
@@ -508,18 +510,18 @@ static Value applyArgs(Interp& in, Value& v, std::vector<ExprP>& args, bool pare
                     raise(9);
                 small[i] = toLong(in.evalValue(args[i].get()));
             }
-            return v.arr()->at(std::span<const int32_t>(small, args.size()));
+            return hold.arr()->at(std::span<const int32_t>(small, args.size()));
         }
         std::vector<int32_t> idx;
         indicesOf(in, args, idx);
-        return v.arr()->at(idx);
+        return hold.arr()->at(idx);
     }
     if (v.isObject()) {
         if (!v.obj())
             raise(91);
+        Value keep = v;  // the arguments or the call may replace the variable
         std::vector<Value> vals;
         in.evalArgs(args, vals);
-        Value keep = v;  // the call may replace the variable
         int id = keep.obj()->memberId("");
         if (id < 0)
             raise(438);
@@ -965,6 +967,9 @@ void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
         if (p->isArray()) {
             std::vector<int32_t> idx;
             indicesOf(*this, n->args, idx);
+            p = varRef(n, true);  // the indices may have changed the variable
+            if (!p || !p->isArray())
+                raiseNamed(13, n->display);
             Array* a = p->mutableArr();
             Value& el = a->at(idx);
             if (isSet)
@@ -1121,6 +1126,9 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
                     if (r && r->isArray()) {
                         std::vector<int32_t> idx;
                         indicesOf(*this, nm->args, idx);
+                        r = varRef(nm, false);  // the indices may have changed the variable
+                        if (!r || !r->isArray())
+                            raiseNamed(13, nm->display);
                         Array* arr = r->mutableArr();
                         Value* el = &arr->at(idx);
                         auto hold = r->arrRef();
@@ -1375,9 +1383,9 @@ Flow Interp::execStmt(Stmt* s)
                     DynResult r = lookupDynamic(*this, n);
                     if (!r.global && !r.builtin && r.member < 0 && !r.item) {
                         if (r.var && r.var->isObject() && r.var->obj()) {
+                            Value keep = *r.var;
                             std::vector<Value> vals;
                             evalArgs(n->args, vals);
-                            Value keep = *r.var;
                             int id = keep.obj()->memberId("");
                             if (id < 0)
                                 raise(438);

@@ -182,6 +182,24 @@ Out.Echo IsEmpty(a(0)), UBound(a)
     {"erase", "Dim f(2)\nf(1) = 5\nErase f\nOut.Echo IsEmpty(f(1)), UBound(f)\nReDim d(3)\nErase d\nOut.Echo IsArray(d)\nOut.Echo UBound(d)\n", "True 2\nTrue\n", 9, 8, 1},
     {"array_of_arrays", "a = Array(Array(1, 2), Array(3, 4))\nOut.Echo a(1)(0), UBound(a(0))\n", "3 1\n"},
     {"empty_split", "s = Split(\"\")\nOut.Echo UBound(s), LBound(s)\n", "-1 0\n"},
+    {"index_expression_replaces_the_array", R"(Function Clobber()
+  a = "now a string"
+  Clobber = 0
+End Function
+Sub S(e)
+End Sub
+On Error Resume Next
+a = Array(1, 2, 3)
+x = a(Clobber())
+Out.Echo x, Err.Number
+a = Array(1, 2, 3)
+a(Clobber()) = 5
+Out.Echo a, Err.Number
+Err.Clear
+a = Array(1, 2, 3)
+S a(Clobber())
+Out.Echo a, Err.Number
+)", "1 0\nnow a string 13\nnow a string 13\n"},
     {"dynamic_array_declared_empty", "Dim d()\nOut.Echo IsArray(d)\nReDim d(2)\nd(2) = 1\nOut.Echo d(2)\n", "True\n1\n"},
 
     // ---- classes ----
