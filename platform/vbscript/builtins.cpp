@@ -647,11 +647,7 @@ Value fRound(Interp& in, std::span<Value> a)
         r = d;
     } else {
         // Round the decimal text, not the binary value, so 2.675 with 2 digits rounds as written.
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", d);
-        double scaled = std::strtod(buf, nullptr) * std::pow(10.0, n);
-        std::snprintf(buf, sizeof buf, "%.15g", scaled);
-        scaled = std::strtod(buf, nullptr);
+        double scaled = significant15(significant15(d) * std::pow(10.0, n));
         r = roundHalfEven(scaled) / std::pow(10.0, n);
     }
     if (v.type() == VT::Single) return Value::single(float(r));
@@ -1032,16 +1028,11 @@ std::string formatFixed(double d, int digits, int leading, int parens, int group
     if (digits > 99) raise(5);
     bool neg = d < 0;
     // Halves round away from zero, on the value as 15 significant digits show it.
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.15g", std::fabs(d));
-    double a = std::strtod(buf, nullptr);
+    double a = significant15(std::fabs(d));
     double scale = std::pow(10.0, digits);
-    if (a * scale < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.15g", a * scale);
-        a = std::round(std::strtod(buf, nullptr)) / scale;
-    }
-    std::snprintf(buf, sizeof buf, "%.*f", digits, a);
-    std::string s(buf);
+    if (a * scale < 1e15)
+        a = std::round(significant15(a * scale)) / scale;
+    std::string s = plainFixed(a, digits);
     // Round half away from zero on the decimal text like the original.
     std::string ip = s, fp;
     size_t dot = s.find('.');
@@ -1049,7 +1040,7 @@ std::string formatFixed(double d, int digits, int leading, int parens, int group
         ip = s.substr(0, dot);
         fp = s.substr(dot + 1);
     }
-    if (neg && std::stod(s) == 0) neg = false;
+    if (neg && a == 0) neg = false;
     if (group != 0) {
         std::string g;
         int cnt = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/text/oledate.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,44 @@ std::string_view trim(std::string_view s)
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 }  // namespace
+
+double plainToDouble(std::string_view text)
+{
+    double v = 0;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (b != e && *b == '+')
+        ++b;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec == std::errc::result_out_of_range)
+        return (b != e && *b == '-') ? -HUGE_VAL : HUGE_VAL;
+    if (ec != std::errc() || p != e)
+        return std::nan("");
+    return v;
+}
+
+std::string plainScientific(double d, int precision)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, precision);
+    return std::string(buf, r.ptr);
+}
+
+std::string plainFixed(double d, int decimals)
+{
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return plainScientific(d, 15);
+    return std::string(buf, r.ptr);
+}
+
+double significant15(double d)
+{
+    if (!std::isfinite(d) || d == 0)
+        return d;
+    return plainToDouble(plainScientific(d, 14));
+}
 
 const Locale& currentLocale() { return t_locale ? *t_locale : environmentLocale(); }
 const Locale* setCurrentLocale(const Locale* locale)
@@ -151,7 +190,7 @@ bool parseNumber(std::string_view text, double& out)
         rest = {};
     if (!rest.empty())
         return false;
-    double v = std::strtod(buf.c_str(), nullptr);
+    double v = plainToDouble(buf);
     if (!std::isfinite(v))
         return false;
     out = neg ? -v : v;
@@ -427,10 +466,8 @@ std::string formatDouble(double d, int digits)
         return "NaN";
     if (std::isinf(d))
         return d > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, d);
-    // buf: [-]d.dddde[+-]xx
-    std::string s(buf);
+    // [-]d.dddde[+-]xx
+    std::string s = plainScientific(d, digits - 1);
     size_t epos = s.find('e');
     int exp = std::atoi(s.c_str() + epos + 1);
     std::string mant = s.substr(0, epos);

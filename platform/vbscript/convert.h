@@ -35,6 +35,15 @@ bool parseDate(std::string_view text, double& out);
 bool parseDateLiteral(std::string_view text, double& out);
 
 std::string formatDouble(double d, int digits = 15);
+
+// Text of numbers in the "C" form ('.' as decimal point) whatever the
+// process's C locale says: a program that calls setlocale must not change
+// how scripts are read.
+double plainToDouble(std::string_view text);  // NaN when the text is no number
+std::string plainScientific(double d, int precision);
+std::string plainFixed(double d, int decimals);
+// d rounded to 15 significant digits (what the language shows).
+double significant15(double d);
 std::string formatDate(double d);
 std::string formatDateLong(double d);
 std::string formatTime(double d);

@@ -242,7 +242,7 @@ private:
         i_ = j;
         if (i_ < s_.size() && isIdentStart(uint8_t(s_[i_])))
             fail(1025, line_, col());
-        double d = std::strtod(num.c_str(), nullptr);
+        double d = plainToDouble(num);
         if (!std::isfinite(d))
             fail(1031, t.line, t.col);
         t.k = TK::Number;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -407,6 +408,24 @@ TEST(VbsHost, EvalAndGlobalsFromTheHost)
     ASSERT_TRUE(h.engine.eval("total + 2", v));
     EXPECT_EQ(toLong(v), 42);
     EXPECT_EQ(toLong(h.engine.global("TOTAL")), 40);
+}
+
+TEST(VbsLocale, ProcessCLocaleDoesNotChangeHowScriptsAreRead)
+{
+    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+    std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    bool set = false;
+    for (const char* n : names)
+        if (std::setlocale(LC_NUMERIC, n)) {
+            set = true;
+            break;
+        }
+    if (!set)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    Outcome r = runScript("Out.Echo 1.5 * 2, CDbl(\"2.25\"), 1 / 4, FormatNumber(1.25, 1), Round(2.675, 2)\n");
+    std::setlocale(LC_NUMERIC, old.c_str());
+    ASSERT_TRUE(r.ok) << r.error.description;
+    EXPECT_EQ(r.out, "3 2.25 0.25 1.3 2.68\n");
 }
 
 TEST(VbsLocale, GermanNumbersAndDates)
