@@ -316,6 +316,7 @@ bool CTemplateDocument::GetResultColumnTitle(int table, int n, CResultColumn& re
     }
     replaceAll(title, "$Z", zone);
 
+    // The formatters leave the text alone for a unit or style they do not know.
     std::string text;
     qrv::TemperatureUnitText(text, temperatureUnit);
     replaceAll(title, "$T", text);
@@ -329,11 +330,14 @@ bool CTemplateDocument::GetResultColumnTitle(int table, int n, CResultColumn& re
         replaceAll(title, "$P" + std::to_string(i + 1), value);
     }
 
+    text.clear();
     qrv::FormatRateUnit(text, temperatureUnit);
     replaceAll(title, "$R", text);
+    text.clear();
     qrv::FormatDurationHint(text, durationStyle);
     replaceAll(title, "$H", text);
     for (int i = 0; i < 3; ++i) {
+        text.clear();
         qrv::FormatDuration(text, record.GetDuration(i), durationStyle);
         replaceAll(title, "$A" + std::to_string(i + 1), text);
     }
