@@ -48,6 +48,25 @@ Engine::~Engine()
             src->disconnectEvents();
 }
 
+void Engine::close()
+{
+    for (auto& [name, obj] : d_->items)
+        if (auto* src = dynamic_cast<EventSource*>(obj.get()))
+            src->disconnectEvents();
+    LocaleScope ls(*d_);
+    d_->pending.clear();
+    for (auto& g : d_->globals) {
+        if (g.kind != GlobalEntry::Var)
+            continue;
+        try {
+            Value old = std::move(g.value);
+            g.value = Value();
+        } catch (...) {
+        }
+    }
+    d_->closed = true;
+}
+
 void Engine::setHost(Host* host) { d_->host = host; }
 void Engine::setLocale(const Locale& locale) { d_->locale = locale; }
 void Engine::setStepLimit(uint64_t steps) { d_->stepLimit = steps; }
@@ -75,6 +94,8 @@ void Engine::addConstant(const std::string& name, Value value)
 
 bool Engine::parse(std::string_view text, int startLine)
 {
+    if (d_->closed)
+        return false;
     LocaleScope ls(*d_);
     try {
         return d_->addChunk(text, startLine);
@@ -132,6 +153,8 @@ bool Engine::hasProcedure(const std::string& name) const
 
 bool Engine::call(const std::string& name, std::span<Value> args, Value* result)
 {
+    if (d_->closed)
+        return false;
     LocaleScope ls(*d_);
     GlobalEntry* g = d_->findGlobal(toLowerAscii(name));
     if (!g || g->kind != GlobalEntry::Proc) {
@@ -168,6 +191,8 @@ bool Engine::fireEvent(const std::string& item, const std::string& event, std::s
 
 bool Engine::eval(std::string_view expression, Value& result)
 {
+    if (d_->closed)
+        return false;
     LocaleScope ls(*d_);
     try {
         result = d_->evalText(std::string(expression));

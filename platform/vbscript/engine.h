@@ -90,6 +90,12 @@ public:
     // A global variable's value (Empty when none).
     Value global(const std::string& name) const;
 
+    // Ends the script: releases its variables so that Class_Terminate of
+    // objects still held runs (errors there are ignored), and disconnects
+    // events. The engine runs nothing afterwards. The destructor releases
+    // without running script code.
+    void close();
+
     // The first error of this engine, if any; cleared by clearError().
     const std::optional<ErrorInfo>& error() const;
     void clearError();

@@ -370,7 +370,8 @@ public:
     Limits limits;
     int depth = 0;
     std::atomic<bool> cancelled{false};
-    bool aborting = false;  // step limit or cancel: not catchable by scripts
+    bool aborting = false;
+    bool closed = false;  // step limit or cancel: not catchable by scripts
     std::optional<ErrorInfo> firstError;
     bool optionExplicit = false;
 

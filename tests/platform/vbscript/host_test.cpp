@@ -268,6 +268,16 @@ TEST(VbsHost, ScriptObjectsKeptByTheHostOutliveTheEngineSafely)
     EXPECT_THROW(kept.obj()->invoke(0, Invoke::Get, {}, nullptr), ScriptError);
 }
 
+TEST(VbsHost, CloseRunsClassTerminateOfObjectsStillHeld)
+{
+    HostRun h;
+    ASSERT_TRUE(h.engine.execute("Class T\n Sub Class_Terminate\n  MyObject.MessageBox \"gone\"\n End Sub\nEnd Class\nSet keep = New T\n"));
+    EXPECT_TRUE(h.obj->messages.empty());
+    h.engine.close();
+    EXPECT_EQ(h.obj->messages, std::vector<std::string>{"gone"});
+    EXPECT_FALSE(h.engine.execute("x = 1\n"));
+}
+
 class Clock : public HostObject, public EventSource {
 public:
     Clock() { addMember("Name", [](Invoke, std::span<Value>, const Value*) { return Value::string("clock"); }); }
