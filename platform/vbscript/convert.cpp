@@ -1170,17 +1170,17 @@ int compareValues(const Value& a, const Value& b, bool textCompare, bool aConst,
         int sign = as ? 1 : -1;  // result from the string's side
         if (o.isEmpty())
             return sign * compareText(s.str(), "", textCompare);
-        if (sConst) {
-            // A literal string against a number: compared as numbers.
+        if (oConst) {
+            // A number written in the script against a string: the string is
+            // read as a number (13 when it is none).
             double d;
-            if (parseNumber(s.str(), d)) {
-                double od = toDouble(o);
-                int c = d < od ? -1 : d > od ? 1 : 0;
-                return sign * c;
-            }
-            return sign;
+            if (!parseNumber(s.str(), d) && !(o.type() == VT::Date && parseDate(s.str(), d)))
+                raise(13);
+            double od = toDouble(o);
+            int c = d < od ? -1 : d > od ? 1 : 0;
+            return sign * c;
         }
-        if (oConst)
+        if (sConst)  // a string written in the script: the number as text
             return sign * compareText(s.str(), toString(o), textCompare);
         return sign;  // a number is less than a string
     }

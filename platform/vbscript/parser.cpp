@@ -527,6 +527,15 @@ private:
                     c->value = Value::lng(INT32_MIN);
                     return operand;
                 }
+                if (c->value.isNumeric() && c->value.type() != VT::Boolean) {
+                    try {
+                        c->value = opNeg(c->value);
+                        c->line = at.line;
+                        c->col = at.col;
+                        return operand;
+                    } catch (const ScriptError&) {
+                    }
+                }
             }
             auto u = make<UnaryExpr>(at);
             u->op = Op::Neg;

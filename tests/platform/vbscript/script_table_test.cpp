@@ -44,14 +44,14 @@ Next
   Select Case v
     Case 1, 2, 3
       Kind = "low"
-    Case "x"
-      Kind = "letter"
+    Case "9"
+      Kind = "nine"
     Case Else
       Kind = "other"
   End Select
 End Function
-Out.Echo Kind(2), Kind("x"), Kind(9)
-)", "low letter other\n"},
+Out.Echo Kind(2), Kind(9), Kind(7)
+)", "low nine other\n"},
     {"for_step_and_exit", R"(For i = 10 To 1 Step -4
   Out.Echo i
 Next
@@ -66,7 +66,7 @@ Out.Echo i
 )", "10\n6\n2\nafter 3\n1\n"},
     {"for_fractional_step", "For x = 0 To 1 Step 0.25 : s = s & x & \";\" : Next\nOut.Echo s\n", "0;0.25;0.5;0.75;1;\n"},
     {"for_each_array_and_exit", R"(For Each v In Array(3, "a", 2.5)
-  If v = 2.5 Then Exit For
+  If TypeName(v) = "Double" Then Exit For
   Out.Echo TypeName(v), v
 Next
 )", "Integer 3\nString a\n"},
@@ -345,6 +345,14 @@ Out.Echo Err.Description
     {"string_number_compare", R"(a = 10 : b = "9"
 Out.Echo a > b, a = 10, "10" = 10, 10 = "10", "abc" < "abd", "a" < "B"
 )", "False True True True True False\n"},
+    {"literals_decide_how_strings_and_numbers_compare", R"(n = 5 : s = "5" : t = "abc"
+Out.Echo n = "5", s = 5, n = s, n < t, "10" = 10, s = -5
+Select Case n
+  Case "x" : Out.Echo "x"
+  Case 5 : Out.Echo "five"
+End Select
+Out.Echo t = 1
+)", "True True False True True False\nfive\n", 13, 7, 1},
     {"empty_and_null", R"(Out.Echo IsEmpty(e), e = 0, e = "", Len(e), TypeName(e + 1)
 n = Null
 Out.Echo IsNull(n + 1), IsNull(n = 1), n & "x", IsNull(n And False), n And False, n Or True
