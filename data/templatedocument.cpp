@@ -121,7 +121,7 @@ void CTemplateDocument::attachStoredLink(int link, const std::string& stored)
 
 CSubDocument* CTemplateDocument::GetAs(int type)
 {
-    if (type == kDocTemplate && m_nType == kDocTemplate)
+    if (type == kDocTemplate)
         return this;
     if (m_pOvenSetup)
         if (CSubDocument* d = m_pOvenSetup->GetAs(type))
