@@ -482,7 +482,10 @@ std::string formatDouble(double d, int digits)
         dig.pop_back();
     const std::string& dec = currentLocale().decimal;
     std::string r;
-    if (exp >= digits || exp < -6) {
+    // Fixed notation while it needs no more than `digits` places: large
+    // numbers up to 15 digits, small ones while the leading zeros and the
+    // significant digits fit (0.0001 stays, 1/7/10 becomes 1.42857142857143E-02).
+    if (exp >= digits || (exp < 0 && -exp - 1 + int(dig.size()) > digits)) {
         r = dig.substr(0, 1);
         if (dig.size() > 1)
             r += dec + dig.substr(1);

@@ -653,10 +653,10 @@ Value Interp::evalName(NameExpr* n, bool)
             writeBack(n->args, vals);
             return r2;
         }
-        if (!n->args.empty() || n->parens)
-            raiseNamed(13, n->display);
         if (optionExplicit)
             raiseNamed(500, n->display);
+        if (!n->args.empty() || n->parens)
+            raiseNamed(13, n->display);
         // Reading an undeclared variable declares it.
         Value* v = varRef(n, true);
         return v ? *v : Value();
