@@ -108,6 +108,8 @@ bool Engine::parse(std::string_view text, int startLine)
 bool Engine::run()
 {
     LocaleScope ls(*d_);
+    if (d_->depth == 0)
+        d_->steps = 0;  // each entry from the host has its own budget
     std::vector<Chunk*> todo;
     todo.swap(d_->pending);
     bool ok = true;
@@ -161,6 +163,8 @@ bool Engine::call(const std::string& name, std::span<Value> args, Value* result)
         d_->recordError(ScriptError{35, errorDescription(35) + ": '" + name + "'", {}, 0, 0}, false);
         return false;
     }
+    if (d_->depth == 0)
+        d_->steps = 0;
     try {
         Value r = d_->callProcValues(g->proc, nullptr, args);
         if (result)
@@ -194,6 +198,8 @@ bool Engine::eval(std::string_view expression, Value& result)
     if (d_->closed)
         return false;
     LocaleScope ls(*d_);
+    if (d_->depth == 0)
+        d_->steps = 0;
     try {
         result = d_->evalText(std::string(expression));
     } catch (ScriptError& e) {

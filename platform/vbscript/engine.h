@@ -56,14 +56,16 @@ public:
 
     void setHost(Host* host);  // not owned; nullptr: message boxes answer OK, input boxes cancel
     void setLocale(const Locale& locale);
-    // Statements a run may execute before it stops with an error (0: no
-    // limit). The default, 100 million, is a few seconds of work.
+    // Statements one entry from the host (run, call, event, eval) may
+    // execute before it stops with an error (0: no limit). The default,
+    // 100 million, is a few seconds of work.
     void setStepLimit(uint64_t steps);
     // Deepest nesting of procedure calls (and of Execute / Eval).
     void setCallDepthLimit(int depth);
     // Longest string and largest array a script may build.
     void setLimits(const Limits& limits);
-    // Stops the running script from any thread; the run ends with an error.
+    // Stops the running script from any thread; the run ends with an error
+    // and the engine runs nothing more.
     void cancel();
 
     // A named object: visible to scripts under the name (any case). With

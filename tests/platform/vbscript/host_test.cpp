@@ -358,6 +358,15 @@ TEST(VbsHost, StepLimitStopsRunawayLoopsAndIsNotCatchable)
     EXPECT_EQ(e2.error()->number, int32_t(0x80004004));
 }
 
+TEST(VbsHost, EachEntryFromTheHostHasItsOwnStepBudget)
+{
+    Engine engine;
+    engine.setStepLimit(1000);
+    ASSERT_TRUE(engine.execute("Sub Work\n For i = 1 To 300 : Next\nEnd Sub\n"));
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(engine.call("Work", {})) << k;
+}
+
 TEST(VbsHost, DeepRecursionIsOutOfStackSpace)
 {
     Engine engine;
