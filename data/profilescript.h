@@ -1,0 +1,22 @@
+// How a profile runs its template's event script. The script host plugs in
+// here; without one no script runs, exactly as when macros are disabled.
+#pragma once
+
+#include <string>
+
+class CTemplateDocument;
+
+class IProfileScriptHost {
+public:
+    virtual ~IProfileScriptHost() = default;
+    // Runs script n of the document ((15, n)); true when it ran without a
+    // recorded script error.
+    virtual bool RunTemplateScript(CTemplateDocument& document, int n) = 0;
+};
+
+namespace qrv {
+// The host in force, or null.
+IProfileScriptHost* GetProfileScriptHost();
+// Installs the host (null: none).
+void SetProfileScriptHost(IProfileScriptHost* host);
+}  // namespace qrv

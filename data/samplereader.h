@@ -1,0 +1,111 @@
+// The one way consumers read a profile's readings.
+//
+// `CSampleReader` hides where a probe's readings live (the profile's raw
+// block, a live buffer or a computed array), the per-probe sample shift that
+// aligns probes lagging behind the leading edge of the product, and
+// asynchronous readings. Readings normally form a regular grid, one word per
+// probe and sample at the profile's interval. A complete profile is read in
+// merged mode: its rows come from a `CMergedSampleTable`, which merges the
+// regular samples and every asynchronous time stamp into one time-ordered
+// table. A profile that is still growing is always read on the regular grid.
+#pragma once
+
+#include "data/readingword.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CProfileDocument;
+
+class CMergedSampleTable {
+public:
+    // Builds the table: with regular rows it holds one row per regular sample
+    // and one per asynchronous time at or after the first sample; without,
+    // one row per asynchronous time.
+    CMergedSampleTable(CProfileDocument& profile, bool withRegularRows);
+
+    int GetRowCount() const { return m_nRows; }
+    int GetProbeCount() const { return m_nProbes; }
+    // The readings of row r (one per probe), null when there is no such row.
+    const qrv::ReadingWord* GetRow(int r) const;
+    // Time of row r in milliseconds since the start of the run; 0 without the row.
+    int64_t GetRowTime(int r) const;
+    // First row whose time is at or after n x interval; the row count when none.
+    int FindRow(int32_t n) const;
+    // The reading of probe p at time t from the profile's asynchronous blocks
+    // (a later block overrides an earlier one; within a block the first sample
+    // with that time counts); no value when none has that time.
+    qrv::ReadingWord LookupAsynchReading(int p, int64_t t) const;
+
+private:
+    CProfileDocument& m_profile;
+    int m_nProbes = 0;
+    int m_nRows = 0;
+    int64_t m_interval = 0;
+    std::vector<int64_t> m_times;
+    // Row r's readings start at r * (probes + 1); the last word of a row is spare.
+    std::vector<qrv::ReadingWord> m_readings;
+};
+
+class CSampleReader {
+public:
+    // Reads probe n; the start offset is 0 until the probe is loaded.
+    CSampleReader(CProfileDocument& profile, int n);
+    // No probe selected; the start offset is the profile's oven-start sample.
+    explicit CSampleReader(CProfileDocument& profile);
+    ~CSampleReader();
+    CSampleReader(const CSampleReader&) = delete;
+    CSampleReader& operator=(const CSampleReader&) = delete;
+
+    bool SelectProbe(int n);
+    bool LoadAllProbes();
+    bool ReleaseAllProbes();
+    int GetCurrentProbe() const { return m_nCurrent; }
+    int GetProbeCount() const { return m_nProbes; }
+    int32_t GetStartOffset() const { return m_nStartOffset; }
+
+    // Reading of the current probe at sample s moved by its shift.
+    qrv::ReadingWord GetReading(int32_t s) const;
+    // Reading of the current probe at index s without shift.
+    qrv::ReadingWord GetRawReading(int32_t s) const;
+    qrv::ReadingWord GetProbeReading(int p, int32_t s);
+
+    // Conversions between samples and times; the relative forms count from
+    // the start offset.
+    int32_t SecondsToSample(double seconds) const;
+    double SampleToSeconds(int32_t s) const;
+    int32_t SampleToHundredths(int32_t s) const;
+    int32_t SecondsToAbsoluteSample(double seconds) const;
+    double SampleToAbsoluteSeconds(int32_t s) const;
+    int32_t SampleToAbsoluteHundredths(int32_t s) const;
+
+    // Rows.
+    bool PrepareRows();
+    bool PrepareMergedTable();
+    const CMergedSampleTable* GetMergedTable() const { return m_pTable.get(); }
+    // Regular mode r x interval; merged mode the row's time less the oven
+    // start's time (oven-start sample x interval); 0 without the row.
+    int64_t GetRowTime(int32_t r) const;
+    bool GetRowTimeSplit(int32_t r, int64_t& hundredths, int32_t& milliseconds) const;
+    int32_t RowOfSample(int32_t n) const;
+    qrv::ReadingWord GetReadingAt(int32_t r, int p);
+    bool FirstRow(int32_t& r) const;
+    bool NextRow(int32_t& r) const;
+    // True when rows come from the merged table (a complete profile).
+    bool IsMergedMode() const;
+
+private:
+    bool loadProbe(int n);
+    void releaseProbe(int n);
+    void releaseAll();
+
+    CProfileDocument& m_profile;
+    int m_nProbes = 0;
+    std::vector<int32_t> m_shifts;
+    std::vector<qrv::ReadingWord*> m_buffers;
+    int m_nCurrent = -1;
+    int32_t m_nStartOffset = 0;
+    bool m_bAllLoaded = false;
+    std::unique_ptr<CMergedSampleTable> m_pTable;
+};

@@ -1,0 +1,349 @@
+// The sample reader and the merged sample table against a slow reference
+// written straight from the rules: regular rows moved by each probe's shift,
+// asynchronous times merged after the regular sample whose window holds them,
+// later blocks overriding earlier ones, and row times counted from the oven
+// start at any interval.
+#include "data/profiledocument.h"
+#include "data/samplereader.h"
+#include "tests/data/profile/libraryfiles.h"
+#include "tests/support/tempdir.h"
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using qrv::EncodeTemperature;
+using qrv::kReadingNoValue;
+using qrv::ReadingWord;
+
+namespace {
+
+struct BlockSpec {
+    int probe;
+    std::vector<qrv::AsynchSample> samples;
+};
+
+struct Case {
+    const char* name;
+    int32_t interval;
+    int32_t samples;
+    int probes;
+    int32_t ovenStart;
+    int32_t lineSpeed;            // 0: no set-up
+    std::vector<int32_t> lags;    // mm, per probe
+    std::vector<BlockSpec> blocks;
+};
+
+ReadingWord regularWord(int p, int32_t s) { return EncodeTemperature(20.0 + p * 100 + s * 0.5); }
+
+// The profile of a case, complete (merged mode) unless `growing`.
+void buildProfile(CProfileDocument& doc, const Case& c, TempDir& dir, bool growing = false)
+{
+    ASSERT_TRUE(doc.InitNew(kDocProfile, c.name, 0, 0, 0));
+    doc.SetProbeCount(c.probes);
+    doc.SetSampleInterval(c.interval);
+    doc.SetOvenStartSample(c.ovenStart);
+    if (growing)
+        doc.SetSampleCapacity(c.samples + 100);
+    doc.SetSampleCount(c.samples);
+    for (int p = 0; p < c.probes; ++p) {
+        std::vector<ReadingWord> words(size_t(c.samples));
+        for (int32_t s = 0; s < c.samples; ++s)
+            words[size_t(s)] = regularWord(p, s);
+        doc.SetStructValue(18, p, words.data(), int(words.size() * 4));
+    }
+    doc.SetLongValue(6, 2, 0, 7);  // lags as stored
+    for (size_t p = 0; p < c.lags.size(); ++p)
+        doc.SetLongValue(6, 9, c.lags[p], int(p));
+    if (c.lineSpeed > 0) {
+        ASSERT_TRUE(doc.SetLink(0, libraryfiles::writeOvenAndSetup(dir / "Oven", {1000}, c.lineSpeed)));
+    }
+    for (const auto& b : c.blocks)
+        doc.GetAsynchBlocks().push_back(qrv::NewAsynchBlockOfData(uint16_t(b.probe), 0, 0,
+                                                                  uint16_t(b.samples.size()), b.samples.data()));
+}
+
+int32_t referenceShift(const Case& c, int p)
+{
+    if (c.lineSpeed <= 0 || c.interval <= 0 || size_t(p) >= c.lags.size())
+        return 0;
+    const double x = c.lags[size_t(p)] * 1000.0 / (c.lineSpeed / 3600.0);
+    return int32_t(x / c.interval + 0.5);
+}
+
+ReadingWord referenceRegular(const Case& c, int p, int32_t s)
+{
+    const int64_t at = int64_t(s) - referenceShift(c, p);
+    return at >= 0 && at < c.samples ? regularWord(p, int32_t(at)) : kReadingNoValue;
+}
+
+ReadingWord referenceLookup(const Case& c, int p, int64_t t)
+{
+    ReadingWord found = kReadingNoValue;
+    for (const auto& b : c.blocks) {
+        if (b.probe != p)
+            continue;
+        for (const auto& s : b.samples)
+            if (s.time == t) {
+                found = s.reading;
+                break;
+            }
+    }
+    return found;
+}
+
+struct Row {
+    int64_t time;
+    std::vector<ReadingWord> readings;
+};
+
+std::vector<Row> referenceTable(const Case& c, bool withRegular)
+{
+    std::vector<int64_t> times;
+    for (const auto& b : c.blocks)
+        for (const auto& s : b.samples)
+            if (std::find(times.begin(), times.end(), s.time) == times.end())
+                times.push_back(s.time);
+    std::sort(times.begin(), times.end());
+    auto asynchRow = [&](int64_t t) {
+        Row r{t, {}};
+        for (int p = 0; p < c.probes; ++p)
+            r.readings.push_back(referenceLookup(c, p, t));
+        return r;
+    };
+    std::vector<Row> rows;
+    if (!withRegular) {
+        for (int64_t t : times)
+            rows.push_back(asynchRow(t));
+        return rows;
+    }
+    const int64_t iv = std::max(0, c.interval);
+    for (int32_t a = 0; a <= c.samples; ++a) {
+        const int64_t t0 = a * iv;
+        const int64_t t1 = a == c.samples ? std::numeric_limits<int64_t>::max() : (a + 1) * iv;
+        if (a < c.samples) {
+            Row r{t0, {}};
+            for (int p = 0; p < c.probes; ++p)
+                r.readings.push_back(referenceRegular(c, p, a));
+            rows.push_back(r);
+        }
+        for (int64_t t : times)
+            if (t >= t0 && t < t1)
+                rows.push_back(asynchRow(t));
+    }
+    return rows;
+}
+
+std::vector<Case> cases()
+{
+    const ReadingWord w1 = EncodeTemperature(61), w2 = EncodeTemperature(62), w3 = EncodeTemperature(63);
+    std::vector<Case> all;
+    // 10 s, the one interval at which the old oven-start reduction was right.
+    all.push_back({"ten", 10000, 12, 3, 2, 0, {}, {
+        {0, {{-500, w1}, {20000, w1}, {25000, w2}, {25000, w3}, {500000, w2}}},  // duplicate time: first counts
+        {2, {{25000, w3}, {40000, w1}}},
+        {0, {{40000, w3}}},  // a later block overrides an earlier one
+    }});
+    // 1 s with probe lags: shifts 0, 3 and 2 samples.
+    all.push_back({"lagged", 1000, 30, 3, 5, 3600000, {0, 3000, 1500}, {
+        {1, {{2000, w1}, {2001, w2}, {2999, w3}, {29999, w1}, {30000, w2}}},
+    }});
+    // 2.5 s and probes from 32 up, which must not alias onto lower ones.
+    all.push_back({"wide", 2500, 10, 40, 1, 0, {}, {
+        {33, {{5000, w1}, {6000, w2}}},
+        {1, {{6000, w3}}},
+        {39, {{7500, w1}}},
+    }});
+    // An interval a file holds as 0.
+    all.push_back({"zero", 0, 5, 2, 0, 0, {}, {{1, {{0, w1}, {10, w2}, {-3, w3}}}}});
+    // No asynchronous readings: one row per regular sample.
+    all.push_back({"regular", 750, 40, 2, 4, 7200000, {100, 900}, {}});
+    // Many blocks at random times, an odd interval.
+    Case random{"random", 730, 400, 8, 17, 5000000, {0, 10, 250, 600, 0, 1200, 35, 4000}, {}};
+    std::mt19937 gen(12345);
+    std::uniform_int_distribution<int64_t> time(-2000, 400LL * 730 + 5000);
+    std::uniform_int_distribution<int> probe(0, 9);  // 8 and 9 are beyond the probes
+    for (int b = 0; b < 30; ++b) {
+        BlockSpec spec{probe(gen), {}};
+        for (int i = 0; i < 40; ++i)
+            spec.samples.push_back({i % 7 == 0 ? int64_t(i / 7) * 730 : time(gen),
+                                    EncodeTemperature(double(gen() % 1000) / 3.0)});
+        random.blocks.push_back(spec);
+    }
+    all.push_back(random);
+    return all;
+}
+
+class SampleReaderTest : public ::testing::TestWithParam<Case> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(SampleReaderTest, MergedRowsMatchTheReference)
+{
+    const Case& c = GetParam();
+    CProfileDocument doc;
+    buildProfile(doc, c, dir);
+    for (int p = 0; p < c.probes; ++p)
+        ASSERT_EQ(doc.GetProbeShift(p), referenceShift(c, p)) << "probe " << p;
+
+    const std::vector<Row> expected = referenceTable(c, true);
+    CSampleReader reader(doc);
+    ASSERT_TRUE(reader.IsMergedMode());
+    EXPECT_EQ(reader.GetRowTime(0), 0);  // no table yet: a missing row
+    ASSERT_TRUE(reader.PrepareRows());
+    ASSERT_NE(reader.GetMergedTable(), nullptr);
+    ASSERT_EQ(reader.GetMergedTable()->GetRowCount(), int(expected.size()));
+    EXPECT_EQ(doc.GetRowCount(), c.blocks.empty() ? c.samples : int32_t(expected.size()));
+    const int64_t ovenStartTime = int64_t(c.ovenStart) * c.interval;
+    int32_t visited = 0;
+    int32_t r = 0;
+    for (bool more = reader.FirstRow(r) && !expected.empty(); more; more = reader.NextRow(r)) {
+        const Row& row = expected[size_t(r)];
+        ASSERT_EQ(reader.GetMergedTable()->GetRowTime(r), row.time) << "row " << r;
+        EXPECT_EQ(reader.GetRowTime(r), row.time - ovenStartTime) << "row " << r;
+        int64_t hundredths = 0;
+        int32_t ms = 0;
+        ASSERT_TRUE(reader.GetRowTimeSplit(r, hundredths, ms));
+        EXPECT_EQ(hundredths, row.time / 10);
+        EXPECT_EQ(ms, row.time % 1000);
+        for (int p = 0; p < c.probes; ++p)
+            ASSERT_EQ(reader.GetReadingAt(r, p), row.readings[size_t(p)]) << "row " << r << " probe " << p;
+        ++visited;
+    }
+    EXPECT_EQ(visited, int32_t(expected.size()));
+    EXPECT_EQ(reader.GetReadingAt(int32_t(expected.size()), 0), kReadingNoValue);
+    EXPECT_EQ(reader.GetReadingAt(0, c.probes), kReadingNoValue);
+
+    for (int32_t n = -1; n <= c.samples + 1; ++n) {
+        const int64_t t = int64_t(n) * c.interval;
+        const auto first = std::find_if(expected.begin(), expected.end(), [t](const Row& row) { return row.time >= t; });
+        EXPECT_EQ(reader.RowOfSample(n), int32_t(first - expected.begin())) << "sample " << n;
+    }
+    for (int p = 0; p < c.probes; ++p)
+        for (int64_t t : {int64_t(-500), int64_t(6000), int64_t(25000), int64_t(123456)})
+            EXPECT_EQ(reader.GetMergedTable()->LookupAsynchReading(p, t), referenceLookup(c, p, t));
+}
+
+TEST_P(SampleReaderTest, AsynchronousOnlyTable)
+{
+    const Case& c = GetParam();
+    CProfileDocument doc;
+    buildProfile(doc, c, dir);
+    const std::vector<Row> expected = referenceTable(c, false);
+    CSampleReader reader(doc);
+    ASSERT_TRUE(reader.PrepareMergedTable());
+    const CMergedSampleTable* table = reader.GetMergedTable();
+    ASSERT_EQ(table->GetRowCount(), int(expected.size()));
+    for (size_t r = 0; r < expected.size(); ++r) {
+        EXPECT_EQ(table->GetRowTime(int(r)), expected[r].time);
+        const ReadingWord* row = table->GetRow(int(r));
+        ASSERT_NE(row, nullptr);
+        for (int p = 0; p < c.probes; ++p)
+            ASSERT_EQ(row[p], expected[r].readings[size_t(p)]) << "row " << r << " probe " << p;
+    }
+    // A table exists: PrepareRows keeps it.
+    reader.PrepareRows();
+    EXPECT_EQ(reader.GetMergedTable(), table);
+}
+
+TEST_P(SampleReaderTest, GrowingProfileReadsTheRegularGrid)
+{
+    const Case& c = GetParam();
+    CProfileDocument doc;
+    buildProfile(doc, c, dir, true);
+    CSampleReader reader(doc);
+    EXPECT_FALSE(reader.IsMergedMode());
+    reader.PrepareRows();
+    EXPECT_EQ(reader.GetMergedTable(), nullptr);
+    int32_t visited = 0, r = 0;
+    for (bool more = reader.FirstRow(r) && c.samples > 0; more; more = reader.NextRow(r)) {
+        EXPECT_EQ(reader.GetRowTime(r), int64_t(r) * c.interval);
+        EXPECT_EQ(reader.RowOfSample(r), r);
+        for (int p = 0; p < c.probes; ++p)
+            ASSERT_EQ(reader.GetReadingAt(r, p), referenceRegular(c, p, r));
+        ++visited;
+    }
+    EXPECT_EQ(visited, c.samples);
+    EXPECT_EQ(doc.GetRowCount(), c.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SampleReaderTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(SampleReader, ShiftedReadingsAndSingleProbeMode)
+{
+    TempDir dir;
+    // Lag 3000 mm at 3,600,000 mm/h and 1 s: a shift of 3 samples.
+    Case c{"shift", 1000, 10, 2, 0, 3600000, {0, 3000}, {}};
+    CProfileDocument doc;
+    buildProfile(doc, c, dir);
+    CSampleReader reader(doc, 1);
+    EXPECT_EQ(reader.GetCurrentProbe(), 1);
+    for (int32_t s = 0; s < 3; ++s)
+        EXPECT_EQ(reader.GetReading(s), kReadingNoValue);
+    EXPECT_EQ(reader.GetReading(3), regularWord(1, 0));
+    EXPECT_EQ(reader.GetReading(9), regularWord(1, 6));  // the last three stored readings never show
+    EXPECT_EQ(reader.GetReading(13), kReadingNoValue);
+    EXPECT_EQ(reader.GetRawReading(9), regularWord(1, 9));
+    EXPECT_EQ(doc.GetHandedOutBuffers(), 1);
+    EXPECT_EQ(reader.GetProbeReading(0, 4), regularWord(0, 4));
+    EXPECT_EQ(reader.GetCurrentProbe(), 1);
+    EXPECT_EQ(doc.GetHandedOutBuffers(), 1);  // one probe held at a time
+    reader.LoadAllProbes();
+    EXPECT_EQ(doc.GetHandedOutBuffers(), 2);
+    reader.ReleaseAllProbes();
+    EXPECT_EQ(doc.GetHandedOutBuffers(), 0);
+
+    CSampleReader none(doc, 5);
+    EXPECT_EQ(none.GetCurrentProbe(), -1);
+    EXPECT_EQ(none.GetReading(0), kReadingNoValue);
+    {
+        CSampleReader held(doc, 0);
+        EXPECT_EQ(doc.GetHandedOutBuffers(), 1);
+    }
+    EXPECT_EQ(doc.GetHandedOutBuffers(), 0);
+}
+
+TEST(SampleReader, Conversions)
+{
+    TempDir dir;
+    Case c{"conv", 2000, 100, 1, 10, 0, {}, {}};
+    CProfileDocument doc;
+    buildProfile(doc, c, dir);
+    CSampleReader reader(doc);
+    EXPECT_EQ(reader.GetStartOffset(), 10);
+    EXPECT_EQ(reader.SecondsToSample(4.0), 12);
+    EXPECT_EQ(reader.SecondsToSample(-4.0), 8);
+    EXPECT_DOUBLE_EQ(reader.SampleToSeconds(13), 6.0);
+    EXPECT_EQ(reader.SampleToHundredths(13), 600);
+    EXPECT_EQ(reader.SecondsToAbsoluteSample(4.9), 2);
+    EXPECT_DOUBLE_EQ(reader.SampleToAbsoluteSeconds(3), 6.0);
+    EXPECT_EQ(reader.SampleToAbsoluteHundredths(3), 600);
+
+    doc.SetSampleInterval(5);
+    CSampleReader fast(doc);
+    EXPECT_EQ(fast.SecondsToSample(1234.0), 0);
+}
+
+TEST(SampleReader, RowTimeSplitOfAnAsynchronousRow)
+{
+    TempDir dir;
+    Case c{"split", 1000, 20, 1, 0, 0, {}, {{0, {{12345, EncodeTemperature(5)}}}}};
+    CProfileDocument doc;
+    buildProfile(doc, c, dir);
+    CSampleReader reader(doc);
+    reader.PrepareRows();
+    const int32_t r = reader.RowOfSample(12) + 1;  // directly after regular sample 12
+    int64_t hundredths = 0;
+    int32_t ms = 0;
+    ASSERT_TRUE(reader.GetRowTimeSplit(r, hundredths, ms));
+    EXPECT_EQ(hundredths, 1234);
+    EXPECT_EQ(ms, 345);
+    EXPECT_FALSE(reader.GetRowTimeSplit(999, hundredths, ms));
+}
+
+}  // namespace
