@@ -440,18 +440,7 @@ void Interp::evalArgs(std::vector<ExprP>& args, std::vector<Value>& out)
 
 Value Interp::defaultValue(const Value& v)
 {
-    if (!v.isObject())
-        return v;
-    Object* o = v.obj();
-    if (!o)
-        raise(91);
-    int id = o->memberId("");
-    if (id < 0)
-        raise(438);
-    Value r = o->invoke(id, Invoke::Get, {}, nullptr);
-    if (r.isObject())
-        return defaultValue(r);
-    return r;
+    return defaultMemberValue(v);
 }
 
 Value Interp::evalValue(Expr* e)

@@ -2,6 +2,7 @@
 
 #include "platform/vbscript/convert.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,41 @@ std::string patternFromStrftime(const char* f)
     return r;
 }
 
+// Names of months and days (and the AM/PM texts) from the C library's
+// locale, when it is installed.
+void fillNames(Locale& loc, locale_t l)
+{
+    if (const char* am = nl_langinfo_l(AM_STR, l); am && *am)
+        loc.am = am;
+    if (const char* pm = nl_langinfo_l(PM_STR, l); pm && *pm)
+        loc.pm = pm;
+    for (int m = 0; m < 12; ++m) {
+        if (const char* s = nl_langinfo_l(nl_item(MON_1 + m), l); s && *s)
+            loc.months[size_t(m)] = s;
+        if (const char* s = nl_langinfo_l(nl_item(ABMON_1 + m), l); s && *s)
+            loc.monthsShort[size_t(m)] = s;
+    }
+    for (int d = 0; d < 7; ++d) {
+        if (const char* s = nl_langinfo_l(nl_item(DAY_1 + d), l); s && *s)
+            loc.days[size_t(d)] = s;
+        if (const char* s = nl_langinfo_l(nl_item(ABDAY_1 + d), l); s && *s)
+            loc.daysShort[size_t(d)] = s;
+    }
+}
+
+void fillNamesByTag(Locale& loc, const char* tag)
+{
+    std::string t(tag);
+    if (t.size() != 5)
+        return;
+    std::string posix = t.substr(0, 2) + "_" + char(std::toupper(uint8_t(t[3]))) + char(std::toupper(uint8_t(t[4]))) + ".UTF-8";
+    locale_t l = newlocale(LC_ALL_MASK, posix.c_str(), nullptr);
+    if (!l)
+        return;
+    fillNames(loc, l);
+    freelocale(l);
+}
+
 }  // namespace
 
 bool Locale::byId(int32_t lcid, Locale& out)
@@ -91,6 +127,7 @@ bool Locale::byId(int32_t lcid, Locale& out)
     for (const auto& k : kKnown)
         if (k.lcid == lcid) {
             apply(k, out);
+            fillNamesByTag(out, k.tag);
             return true;
         }
     return false;
@@ -105,6 +142,7 @@ bool Locale::byName(const std::string& tag, Locale& out)
     for (const auto& k : kKnown)
         if (t == k.tag || (t.size() == 2 && std::strncmp(k.tag, t.c_str(), 2) == 0)) {
             apply(k, out);
+            fillNamesByTag(out, k.tag);
             return true;
         }
     return false;
@@ -133,43 +171,32 @@ Locale Locale::fromEnvironment()
             return known;
         return loc;
     }
-    if (haveKnown)
+    // Separators and date patterns of a locale we know follow the platform
+    // the scripts were written for; others come from the C library.
+    if (haveKnown) {
         loc = known;
-    const char* radix = nl_langinfo_l(RADIXCHAR, l);
-    const char* thou = nl_langinfo_l(THOUSEP, l);
-    if (radix && *radix)
-        loc.decimal = radix;
-    if (thou)
-        loc.thousands = thou;
-    if (const char* df = nl_langinfo_l(D_FMT, l); df && *df) {
-        std::string p = patternFromStrftime(df);
-        if (p.find('d') != std::string::npos && p.find('M') != std::string::npos && p.find('y') != std::string::npos) {
-            // Four-digit years like the platform's short dates.
-            if (p.find("yyyy") == std::string::npos) {
-                size_t y = p.find("yy");
-                p.replace(y, 2, "yyyy");
+    } else {
+        const char* radix = nl_langinfo_l(RADIXCHAR, l);
+        const char* thou = nl_langinfo_l(THOUSEP, l);
+        if (radix && *radix)
+            loc.decimal = radix;
+        if (thou)
+            loc.thousands = thou;
+        if (const char* df = nl_langinfo_l(D_FMT, l); df && *df) {
+            std::string p = patternFromStrftime(df);
+            if (p.find('d') != std::string::npos && p.find('M') != std::string::npos && p.find('y') != std::string::npos) {
+                // Four-digit years like the platform's short dates.
+                if (p.find("yyyy") == std::string::npos) {
+                    size_t y = p.find("yy");
+                    p.replace(y, 2, "yyyy");
+                }
+                loc.shortDate = p;
             }
-            loc.shortDate = p;
         }
+        const char* tf = nl_langinfo_l(T_FMT, l);
+        loc.time24 = tf && (std::strstr(tf, "%H") || std::strstr(tf, "%T") || std::strstr(tf, "%R"));
     }
-    const char* tf = nl_langinfo_l(T_FMT, l);
-    loc.time24 = tf && (std::strstr(tf, "%H") || std::strstr(tf, "%T") || std::strstr(tf, "%R"));
-    if (const char* am = nl_langinfo_l(AM_STR, l); am && *am)
-        loc.am = am;
-    if (const char* pm = nl_langinfo_l(PM_STR, l); pm && *pm)
-        loc.pm = pm;
-    for (int m = 0; m < 12; ++m) {
-        if (const char* s = nl_langinfo_l(nl_item(MON_1 + m), l); s && *s)
-            loc.months[size_t(m)] = s;
-        if (const char* s = nl_langinfo_l(nl_item(ABMON_1 + m), l); s && *s)
-            loc.monthsShort[size_t(m)] = s;
-    }
-    for (int d = 0; d < 7; ++d) {
-        if (const char* s = nl_langinfo_l(nl_item(DAY_1 + d), l); s && *s)
-            loc.days[size_t(d)] = s;
-        if (const char* s = nl_langinfo_l(nl_item(ABDAY_1 + d), l); s && *s)
-            loc.daysShort[size_t(d)] = s;
-    }
+    fillNames(loc, l);
     freelocale(l);
     return loc;
 }

@@ -271,6 +271,7 @@ b.Grow 3
 b.Grow 5
 Out.Echo b.Top(), IsEmpty(items)
 )", "5 True\n"},
+    {"default_member_returning_itself", "Class S\n Public Default Property Get Self\n  Set Self = Me\n End Property\nEnd Class\nSet o = New S\nx = o\n", "", 438, 7, 1},
     {"class_private_member_hidden", "Class K\n Private x\nEnd Class\nSet obj = New K\nobj.x = 1\n", "", 438, 5, 1},
     {"class_terminate", R"(Class T
   Private Sub Class_Terminate()
