@@ -75,3 +75,61 @@ TEST(OleDate, MillisecondsRoundAndCarry)
 }
 
 }  // namespace
+
+#include "platform/text/userdate.h"
+#include "tests/support/locales.h"
+
+namespace {
+
+TEST(UserDate, PartsInEachOrder)
+{
+    struct Case {
+        const char* text;
+        const char* order;
+        qrv::CivilTime t;
+    } cases[] = {
+        {"12/2/2021", "MDY", {2021, 12, 2, 0, 0, 0, 0}},
+        {"12/2/2021 10:30:15 PM", "MDY", {2021, 12, 2, 22, 30, 15, 0}},
+        {"02.12.2021 22:30", "DMY", {2021, 12, 2, 22, 30, 0, 0}},
+        {"2021-12-02 06:05:04", "DMY", {2021, 12, 2, 6, 5, 4, 0}},  // a long first part is the year
+        {"2 Dec 2021", "MDY", {2021, 12, 2, 0, 0, 0, 0}},
+        {"December 2, 2021 12:00 AM", "MDY", {2021, 12, 2, 0, 0, 0, 0}},
+        {"1/2/29", "DMY", {2029, 2, 1, 0, 0, 0, 0}},
+        {"1/2/30", "DMY", {1930, 2, 1, 0, 0, 0, 0}},
+        {"1/1/1898", "DMY", {1898, 1, 1, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        double d = -1;
+        ASSERT_TRUE(qrv::ParseDateTimeInOrder(c.text, c.order, d)) << c.text;
+        EXPECT_EQ(qrv::fromOleDate(d), c.t) << c.text;
+    }
+}
+
+TEST(UserDate, TimeAloneAndRefusals)
+{
+    double d = -1;
+    ASSERT_TRUE(qrv::ParseDateTimeInOrder("14:05", "MDY", d));
+    EXPECT_NEAR(d, (14 * 60 + 5) / 1440.0, 1e-12);
+    EXPECT_LT(d, 1.0);
+    for (const char* bad : {"", "31/02/2021", "13/13/2021", "25:00", "hello", "1/2", "12:61", "Monday 12/2/2021",
+                            "13:00 PM", "1/2/3/4"})
+        EXPECT_FALSE(qrv::ParseDateTimeInOrder(bad, "DMY", d)) << bad;
+}
+
+TEST(UserDate, OrderFollowsTheUserLocale)
+{
+    testlocales::use("C");
+    EXPECT_EQ(qrv::UserDateOrder(), "MDY");
+    if (!testlocales::ensure("de_DE"))
+        GTEST_SKIP() << "no German locale sources";
+    testlocales::use("de_DE.UTF-8");
+    EXPECT_EQ(qrv::UserDateOrder(), "DMY");
+    double d = 0;
+    ASSERT_TRUE(qrv::ParseUserDateTime("3. Mai 2024 08:15", d));
+    EXPECT_EQ(qrv::fromOleDate(d), (qrv::CivilTime{2024, 5, 3, 8, 15, 0, 0}));
+    ASSERT_TRUE(qrv::ParseUserDateTime("03.05.2024", d));
+    EXPECT_EQ(qrv::fromOleDate(d).month, 5);
+    testlocales::reset();
+}
+
+}  // namespace
