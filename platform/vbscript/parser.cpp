@@ -399,6 +399,9 @@ private:
 
     ExprP binary(Op op, ExprP l, ExprP r, const Token& at)
     {
+        // Operator chains nest in the tree; evaluating them recurses.
+        if (++operators_ > 1000)
+            fail(28, at.line, at.col);
         auto b = make<BinaryExpr>(at);
         b->op = op;
         b->leftConst = l->kind == EK::Const;
@@ -1330,6 +1333,7 @@ private:
     void parseStatement(Block& out, bool top)
     {
         DepthGuard g(*this);
+        operators_ = 0;
         bool savedTop = atTop_;
         atTop_ = top;
         parseStatementInner(out);
@@ -1656,6 +1660,7 @@ private:
     Proc* proc_ = nullptr;
     ClassDef* cls_ = nullptr;
     int depth_ = 0;
+    int operators_ = 0;  // binary operators in the current statement
     int withDepth_ = 0;
     int loopFor_ = 0;
     int loopDo_ = 0;

@@ -243,6 +243,22 @@ TEST(VbsHost, RunawayExecuteNestingAndSizesAreStopped)
     EXPECT_EQ(e3.error()->number, 7);
 }
 
+TEST(VbsHost, OverlongExpressionsAreRefusedBeforeRunning)
+{
+    std::string ok = "x = 1", tooLong = "x = 1";
+    for (int i = 0; i < 999; ++i)
+        ok += "+1";
+    for (int i = 0; i < 5000; ++i)
+        tooLong += "+1";
+    Engine e1;
+    EXPECT_TRUE(e1.execute(ok));
+    EXPECT_EQ(toLong(e1.global("x")), 1000);
+    Engine e2;
+    EXPECT_FALSE(e2.execute(tooLong));
+    EXPECT_TRUE(e2.error()->compile);
+    EXPECT_EQ(e2.error()->number, 28);
+}
+
 TEST(VbsHost, HostExceptionsBecomeScriptErrors)
 {
     Engine engine;
