@@ -428,8 +428,18 @@ Value fOct(Interp& in, std::span<Value> a) { return fHexOct(in, a, false); }
 Value fArray(Interp& in, std::span<Value> a)
 {
     std::vector<Value> items;
-    for (size_t i = 0; i < a.size(); ++i)
-        items.push_back(missing(a, i) ? Value() : a[i]);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (missing(a, i)) {
+            items.emplace_back();
+        } else if (a[i].isArray() && a[i].arr()->fixed) {
+            auto copy = std::make_shared<Array>(*a[i].arr());
+            copy->fixed = false;
+            copy->locks = 0;
+            items.push_back(Value::array(copy));
+        } else {
+            items.push_back(a[i]);
+        }
+    }
     (void)in;
     return Value::array(std::make_shared<Array>(std::move(items)));
 }

@@ -961,10 +961,13 @@ void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
                 raiseNamed(13, n->display);
             Array* a = p->mutableArr();
             Value& el = a->at(idx);
-            if (isSet)
-                el = std::move(v);
-            else
-                storeTo(el, std::move(v), false);
+            if (!isSet && v.isArray() && v.arr()->fixed) {
+                auto copy = std::make_shared<Array>(*v.arr());
+                copy->fixed = false;
+                copy->locks = 0;
+                v = Value::array(copy);
+            }
+            el = std::move(v);
             return;
         }
         if (p->isObject() && p->obj()) {
