@@ -17,10 +17,12 @@ void raiseNamed(int32_t number, const std::string& name)
 
 class ErrObject final : public Object {
 public:
-    explicit ErrObject(Interp* in) : in_(in) {}
+    explicit ErrObject(Interp* in) : in_(in), alive_(in->alive) {}
     std::string typeName() const override { return "ErrObject"; }
     int memberId(std::string_view n) override
     {
+        if (!*alive_)
+            return -1;
         static const char* names[] = {"number", "description", "source", "clear", "raise", "helpfile", "helpcontext"};
         if (n.empty())
             return 0;
@@ -31,6 +33,8 @@ public:
     }
     Value invoke(int id, Invoke kind, std::span<Value> args, const Value* value) override
     {
+        if (!*alive_)
+            raise(438);
         switch (id) {
         case 0:
             if (kind != Invoke::Get) {
@@ -83,6 +87,7 @@ public:
 
 private:
     Interp* in_;
+    std::shared_ptr<bool> alive_;
 };
 
 // ---- script objects ------------------------------------------------------------
