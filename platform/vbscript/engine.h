@@ -2,6 +2,21 @@
 // type-library constants, parses and runs script text, calls procedures by
 // name, connects "<item>_<event>" subs, and reads the first error with its
 // line and column (both counted from 0). Every Engine is a fresh state.
+//
+// A run the way a document host drives it:
+//
+//   Engine engine;                       // one per run
+//   engine.setHost(&ui);                 // MsgBox / InputBox
+//   engine.addNamedItem("MyObject", scriptingObject);
+//   engine.addConstant("ZLM_PROBE_VALUES", Value::lng(12));   // type library
+//   if (!engine.execute(text))           // syntax errors stop before anything runs
+//       report(*engine.error());         // number, description, line, column
+//   engine.close();
+//
+// Scripts get no file, process or network access from the engine:
+// CreateObject, GetObject and LoadPicture raise 429; only the named objects
+// reach the outside. A run is bounded by a step budget, a call depth and
+// size limits, and can be cancelled from another thread.
 #pragma once
 
 #include "platform/vbscript/locale.h"
