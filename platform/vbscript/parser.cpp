@@ -1200,6 +1200,13 @@ private:
         if (prop) {
             m.kind = ClassMember::Property;
             (p->kind == ProcKind::PropGet ? m.get : p->kind == ProcKind::PropLet ? m.let : m.set) = p;
+            // Let and Set take the value after the arguments of Get.
+            size_t getArgs = m.get ? m.get->params.size() : SIZE_MAX;
+            for (Proc* q : {m.let, m.set})
+                if (q && getArgs != SIZE_MAX && q->params.size() != getArgs + 1)
+                    fail(1051, at.line, at.col);
+            if (m.let && m.set && m.let->params.size() != m.set->params.size())
+                fail(1051, at.line, at.col);
         } else {
             m.kind = ClassMember::Method;
             m.method = p;

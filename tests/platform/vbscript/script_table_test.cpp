@@ -333,6 +333,7 @@ Out.Echo Err.Description
     {"syntax_name_redefined", "Dim a\nDim a\n", "", 1041, 2, 5},
     {"syntax_end_of_statement", "x = 1 2\n", "", 1025, 1, 7},
     {"syntax_end_sub_expected", "Sub S()\n x = 1\nEnd Function\n", "", 1016, 3, 5},
+    {"syntax_property_arguments_inconsistent", "Class C\n Property Get P(i)\n End Property\n Property Let P(v)\n End Property\nEnd Class\n", "", 1051, 4, 2},
     {"syntax_loop_without_do", "Loop\n", "", 1038, 1, 1},
 
     // ---- values and operators ----
