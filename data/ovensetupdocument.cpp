@@ -1,5 +1,6 @@
 #include "data/ovensetupdocument.h"
 
+#include "data/blockpeek.h"
 #include "data/librarypath.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
@@ -39,9 +40,7 @@ bool COvenSetupDocument::Read(qrv::File& file, int type)
         return false;
     if (!openOven(file.path().string()))
         return false;
-    std::string name;
-    GetStringValue(4, 0, name);
-    m_strName = name;
+    m_strName = qrv::PeekString(*this, 4, 0);  // opening leaves the blocks as they are
     return true;
 }
 
@@ -56,7 +55,7 @@ bool COvenSetupDocument::InitNew(int type, const std::string& path, int, int, in
 {
     m_nType = type;  // the structure-open flag stays as it is
     if (openOven(path))
-        m_strName = GetStringValue(4, 0);
+        m_strName = qrv::PeekString(*this, 4, 0);
     return true;
 }
 

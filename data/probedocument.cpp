@@ -1,5 +1,6 @@
 #include "data/probedocument.h"
 
+#include "data/blockpeek.h"
 #include "data/resourceformat.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
@@ -21,9 +22,10 @@ CProbeDocument::CProbeDocument(IDocumentOwner* owner) : CSubDocument(owner)
 
 void CProbeDocument::fillCaches()
 {
-    m_strName = GetStringValue(6, 0);
-    m_lagsFromPositions = GetLongValue(6, 2, 7, 0);
-    m_flowDirection = GetShortValue(6, 7, 0, 0);
+    // Read without creating blocks: opening a file leaves it as it is.
+    m_strName = qrv::PeekString(*this, 6, 0);
+    m_lagsFromPositions = qrv::PeekLong(*this, 6, 2, 7);
+    m_flowDirection = qrv::PeekShort(*this, 6, 7, 0);
     m_bStructureOpen = true;
 }
 

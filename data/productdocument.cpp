@@ -1,5 +1,6 @@
 #include "data/productdocument.h"
 
+#include "data/blockpeek.h"
 #include "data/readingword.h"
 #include "data/resourceformat.h"
 #include "data/uiservices.h"
@@ -28,7 +29,7 @@ bool CProductDocument::AttachBlocks(CDataDisk* first, int type)
     m_strName.clear();
     const bool ok = CSubDocument::AttachBlocks(first, type);
     if (ok) {
-        m_strName = GetStringValue(8, 0);
+        m_strName = qrv::PeekString(*this, 8, 0);  // opening leaves the blocks as they are
         m_bStructureOpen = true;
     }
     return ok;
@@ -39,7 +40,7 @@ bool CProductDocument::Read(qrv::File& file, int type)
     m_strName.clear();
     const bool ok = CSubDocument::Read(file, type);
     if (ok) {
-        m_strName = GetStringValue(8, 0);
+        m_strName = qrv::PeekString(*this, 8, 0);
         m_bStructureOpen = true;
     }
     return ok;

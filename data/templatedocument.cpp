@@ -1,5 +1,6 @@
 #include "data/templatedocument.h"
 
+#include "data/blockpeek.h"
 #include "data/librarypath.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
@@ -139,10 +140,11 @@ bool CTemplateDocument::Read(qrv::File& file, int type)
 {
     m_strName.clear();
     const bool ok = CSubDocument::Read(file, type);
-    // A file cut short still links what its blocks name.
-    m_strName = GetStringValue(10, 0);
+    // A file cut short still links what its blocks name. Opening creates no
+    // blocks, so an unchanged file is written back byte for byte.
+    m_strName = qrv::PeekString(*this, 10, 0);
     for (int link = 0; link <= 2; ++link)
-        attachStoredLink(link, GetStringValue(10, 2 + link));
+        attachStoredLink(link, qrv::PeekString(*this, 10, 2 + link));
     m_bStructureOpen = true;
     return ok;
 }

@@ -6,6 +6,7 @@
 #include "data/productdocument.h"
 #include "data/readingword.h"
 #include "data/templatedocument.h"
+#include "data/doctypes.h"
 #include "librarytest.h"
 #include "ui/controls/units.h"
 
@@ -452,6 +453,33 @@ TEST_F(TemplateTest, ScriptErrorAndOutputStartEmpty)
     EXPECT_EQ(tem.GetScriptErrorLine(), 2);
     tem.SetScriptOutput("out");
     EXPECT_EQ(tem.GetScriptOutput(), "out");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplateTest, OpeningCreatesNoBlocks)
+{
+    // Files without name, link or cache blocks are written back as they are.
+    struct Case {
+        const char* file;
+        int type;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"bare.tem", kDocTemplate, concat({longBlock(17, 1, {5, -1, 7})})},
+        {"bare.ply", kDocProbe, concat({stringBlock(7, 0, "Top")})},
+        {"bare.prd", kDocProduct, concat({longBlock(8, 3, {100})})},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / c.file;
+        writeFile(path, c.bytes);
+        std::unique_ptr<CSubDocument> doc(NewSubDocumentOfType(c.type, nullptr));
+        ASSERT_TRUE(doc->Open(path.string(), c.type));
+        EXPECT_FALSE(doc->IsModified()) << c.file;
+        EXPECT_EQ(writtenBack(*doc, dir / (std::string("out.") + c.file)), c.bytes) << c.file;
+    }
 }
 
 }  // namespace
