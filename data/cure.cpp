@@ -1,0 +1,141 @@
+#include "data/cure.h"
+
+#include "data/productdocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace qrv::cure {
+
+void BuildSegments(CureTable& table, const std::vector<CurePoint>& points)
+{
+    table.segments.assign(points.size(), CCureSegment());
+    for (size_t i = 0; i < points.size(); ++i) {
+        CCureSegment& s = table.segments[i];
+        s.m_Temperature = DecodeTemperature(points[i].temperature);
+        s.m_Time = points[i].hundredths / 100.0 / 60.0;
+        s.m_Magnitude = ReadingMagnitude(points[i].temperature);
+        s.m_Index = int32_t(i);
+    }
+    // Exchange passes until nothing moves: equal temperatures keep their order.
+    auto& seg = table.segments;
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (size_t i = 0; i + 1 < seg.size(); ++i) {
+            if (seg[i + 1].m_Temperature < seg[i].m_Temperature) {
+                std::swap(seg[i], seg[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+    for (size_t i = 0; i + 1 < seg.size(); ++i) {
+        CCureSegment& s = seg[i];
+        const double Ti = seg[i].m_Temperature, ti = seg[i].m_Time;
+        const double Tj = seg[i + 1].m_Temperature, tj = seg[i + 1].m_Time;
+        bool ok = true;
+        if (table.model == kExponential) {
+            const double c = std::log(ti / tj) / (Ti - Tj);
+            const double B = tj / std::exp(c * Tj);
+            ok = std::isfinite(c) && std::isfinite(B);
+            s.m_c = c;
+            s.m_B = B;
+        } else if (table.model == kLinear) {
+            const double slope = (ti - tj) / (Ti - Tj);
+            const double intercept = ti - slope * Ti;
+            ok = std::isfinite(slope) && std::isfinite(intercept);
+            s.m_Slope = slope;
+            s.m_Intercept = intercept;
+        }
+        if (!ok) {
+            s.m_B = s.m_c = s.m_Slope = s.m_Intercept = 0;
+            s.m_bFault = true;
+        }
+    }
+}
+
+void ReadPaintType(CProductDocument& paint, int32_t& model, ReadingWord& lower, ReadingWord& upper,
+                   std::vector<CurePoint>& points)
+{
+    CSubDocument::PreserveModified keep(paint);
+    model = paint.GetValue(CProductDocument::kCureModel);
+    lower = ReadingWord(paint.GetValue(CProductDocument::kMinTemperature));
+    upper = ReadingWord(paint.GetValue(CProductDocument::kMaxTemperature));
+    const int32_t n = std::clamp(paint.GetValue(CProductDocument::kCurePointCount), 0, kMaxCurePoints);
+    points.assign(size_t(n), CurePoint());
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t time = 0, temperature = 0;
+        paint.GetCurePoint(i, &time, &temperature);
+        points[size_t(i)].hundredths = time;
+        points[size_t(i)].temperature = ReadingWord(temperature);
+    }
+}
+
+const CCureSegment* FindSegment(const CureTable& table, uint32_t magnitude)
+{
+    const auto& seg = table.segments;
+    if (seg.size() < 2)
+        return nullptr;
+    size_t found = 0;
+    for (size_t i = 1; i + 1 < seg.size(); ++i)
+        if (magnitude >= seg[i].m_Magnitude)
+            found = i;
+    return &seg[found];
+}
+
+Contribution Contribute(const CureTable& table, ReadingWord reading, double intervalMs)
+{
+    Contribution c;
+    if (!IsValidReading(reading) || ReadingKind(reading) != kReadingKindTemperature)
+        return c;
+    uint32_t m = ReadingMagnitude(reading);
+    if (m < ReadingMagnitude(table.lower))
+        return c;
+    c.counts = true;
+    if (m > ReadingMagnitude(table.upper)) {
+        c.capped = true;
+        m = ReadingMagnitude(table.upper);
+    }
+    if (table.model != kExponential && table.model != kLinear)
+        return c;  // counts, adds nothing
+    const double T = DecodeTemperature((kReadingKindTemperature << 24) | m);
+    const CCureSegment* s = FindSegment(table, m);
+    double minutes = 0;
+    if (s && !s->m_bFault)
+        minutes = table.model == kExponential ? s->m_B * std::exp(s->m_c * T) : T * s->m_Slope + s->m_Intercept;
+    const double v = intervalMs / (minutes * 60.0 * 1000.0);
+    if (!s || s->m_bFault || !std::isfinite(v) || v < 0) {
+        c.fault = true;
+        return c;
+    }
+    c.value = v;
+    return c;
+}
+
+CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t count, double intervalMs)
+{
+    CureSum sum;
+    double total = 0;
+    // Runs of equal readings are common: the last contribution is reused.
+    ReadingWord last = 0;
+    Contribution lastC;
+    for (size_t i = 0; i < count; ++i) {
+        const ReadingWord r = readings[i];
+        if (r != last || i == 0) {
+            lastC = Contribute(table, r, intervalMs);
+            last = r;
+        }
+        if (!lastC.counts)
+            continue;
+        sum.counted = true;
+        sum.capped |= lastC.capped;
+        if (lastC.fault)
+            ++sum.faults;
+        else
+            total += lastC.value;
+    }
+    sum.percent = total * 100.0;
+    return sum;
+}
+
+}  // namespace qrv::cure

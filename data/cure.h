@@ -1,0 +1,103 @@
+// Cure of a coating: a paint type's table of cure points (temperature, time)
+// and its model turned into a table of segments, and what one reading
+// contributes to the cure index.
+//
+// Model 0 (exponential): cure time in minutes = B * exp(c * T) between two
+// neighbouring points. Model 1 (linear): cure time = slope * T + intercept.
+// Every reading held for one sample interval at T contributes
+// interval / cure time(T) of the full cure; the sum in percent is the cure
+// index (100 % = exactly cured).
+//
+// A segment whose coefficients are not finite (two points at the same
+// temperature, a time of 0) is marked faulty, and a contribution that comes
+// out infinite, not a number or negative (the linear model extrapolated past
+// the point where its time reaches 0) is never added: the caller is told, so
+// that the cure cell can show an error mark instead of a falling or
+// unbounded index.
+#pragma once
+
+#include "data/readingword.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CProductDocument;
+
+// One segment of a cure specification: the lower cure point of the segment
+// and the coefficients of both models between it and the next point. The
+// last segment of a table carries no coefficients and is never looked up.
+class CCureSegment {
+public:
+    CCureSegment() = default;
+    virtual ~CCureSegment() = default;
+
+    double m_B = 0;             // exponential model
+    double m_c = 0;             // exponent per degree Celsius
+    double m_Temperature = 0;   // degrees Celsius
+    double m_Time = 0;          // minutes
+    double m_Slope = 0;         // linear model: minutes per degree
+    double m_Intercept = 0;     // minutes
+    uint32_t m_Magnitude = 0;   // the cure point's temperature word, bits 0-23
+    int32_t m_Index = 0;        // the cure point's position in the paint type
+    bool m_bFault = false;      // the coefficients could not be computed (set to 0)
+};
+
+namespace qrv::cure {
+
+enum Model : int32_t { kExponential = 0, kLinear = 1 };
+
+// The cure specification as the engine uses it: model, limits and segments
+// sorted by temperature.
+struct CureTable {
+    int32_t model = kExponential;
+    ReadingWord lower = 0;   // readings below it do not cure
+    ReadingWord upper = 0;   // readings above it cure as if they were at it
+    std::vector<CCureSegment> segments;
+
+    bool empty() const { return segments.empty(); }
+};
+
+// A cure point as the paint type gives it.
+struct CurePoint {
+    ReadingWord temperature = 0;  // kind 1
+    int32_t hundredths = 0;       // cure time
+};
+
+// Builds the segments from the points: sorted by temperature (a stable
+// exchange sort, equal temperatures keep their order), coefficients of
+// segment i from points i and i + 1 by the model; a pair whose coefficients
+// are not finite gets all four set to 0 and the fault mark.
+void BuildSegments(CureTable& table, const std::vector<CurePoint>& points);
+
+// Reads model (value 1), point count (value 3, at most kMaxCurePoints),
+// lower and upper temperature (values 5 and 6) and the points of a paint type.
+void ReadPaintType(CProductDocument& paint, int32_t& model, ReadingWord& lower, ReadingWord& upper,
+                   std::vector<CurePoint>& points);
+constexpr int kMaxCurePoints = 1024;
+
+// The segment for a temperature magnitude: the one whose lower point is the
+// highest point at or below it, segment 0 below the lowest point. Null for a
+// table of fewer than two points.
+const CCureSegment* FindSegment(const CureTable& table, uint32_t magnitude);
+
+// What one reading contributes, for a sample interval in milliseconds.
+struct Contribution {
+    bool counts = false;  // valid, kind 1, at or above the lower temperature
+    bool capped = false;  // above the upper temperature
+    bool fault = false;   // counted, but its value is not a finite number >= 0
+    double value = 0;     // fraction of the full cure; 0 when it does not count or is faulty
+};
+Contribution Contribute(const CureTable& table, ReadingWord reading, double intervalMs);
+
+// Sums the contributions of a run of readings (a plain array); the
+// percentage is sum * 100. Faulty contributions are left out and counted.
+struct CureSum {
+    double percent = 0;
+    bool counted = false;
+    bool capped = false;
+    int faults = 0;
+};
+CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t count, double intervalMs);
+
+}  // namespace qrv::cure

@@ -1,0 +1,759 @@
+#include "data/profileresults.h"
+
+#include "data/probedocument.h"
+#include "data/productdocument.h"
+#include "data/profiledocument.h"
+#include "data/resultcolumn.h"
+
+#include <algorithm>
+#include <cmath>
+
+using qrv::kReadingNoValue;
+using qrv::ReadingWord;
+
+namespace qrv::measures {
+namespace {
+
+// Rows first..last clipped to the series; false when nothing is left.
+bool clip(const RowSeries& s, int32_t& first, int32_t& last)
+{
+    first = std::max<int32_t>(first, 0);
+    last = std::min<int32_t>(last, s.rows - 1);
+    return first <= last;
+}
+
+// Half of the time to the row before and half of the time to the row after:
+// the share of row i in a time above or between levels.
+int64_t rowShare(const RowSeries& s, int32_t i)
+{
+    int64_t t = 0;
+    if (i > 0)
+        t += (s.times[i] - s.times[i - 1]) / 2;
+    if (i + 1 < s.rows)
+        t += (s.times[i + 1] - s.times[i]) / 2;
+    return t;
+}
+
+}  // namespace
+
+ReadingWord Maximum(const RowSeries& s, int32_t first, int32_t last)
+{
+    if (!clip(s, first, last))
+        return 0;
+    ReadingWord held = 0;
+    uint32_t heldMagnitude = 0;
+    bool any = false;
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (!IsValidReading(w))
+            continue;
+        const uint32_t m = ReadingMagnitude(w);
+        if (!any || m > heldMagnitude) {
+            held = w;
+            heldMagnitude = m;
+            any = true;
+        }
+    }
+    return any ? held : 0;
+}
+
+ReadingWord Minimum(const RowSeries& s, int32_t first, int32_t last)
+{
+    if (!clip(s, first, last))
+        return 0xFFFFFFFFu;
+    ReadingWord held = 0xFFFFFFFFu;
+    uint32_t heldMagnitude = 0xFFFFFF;
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (!IsValidReading(w))
+            continue;
+        const uint32_t m = ReadingMagnitude(w);
+        if (m < heldMagnitude) {
+            held = w;
+            heldMagnitude = m;
+        }
+    }
+    return held;
+}
+
+int32_t MaximumRow(const RowSeries& s, int32_t first, int32_t last)
+{
+    if (!clip(s, first, last))
+        return -1;
+    int32_t held = first;
+    uint32_t heldMagnitude = ReadingMagnitude(s.readings[first]);  // valid or not
+    for (int32_t r = first + 1; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (IsValidReading(w) && ReadingMagnitude(w) > heldMagnitude) {
+            held = r;
+            heldMagnitude = ReadingMagnitude(w);
+        }
+    }
+    return IsValidReading(s.readings[held]) ? held : -1;
+}
+
+int32_t MinimumRow(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading)
+{
+    if (!clip(s, first, last))
+        return -1;
+    int32_t held = first;
+    uint32_t heldMagnitude = IsValidReading(startReading) ? ReadingMagnitude(startReading) : 0xFFFFFF;
+    for (int32_t r = first + 1; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (IsValidReading(w) && ReadingMagnitude(w) < heldMagnitude) {
+            held = r;
+            heldMagnitude = ReadingMagnitude(w);
+        }
+    }
+    return IsValidReading(s.readings[held]) ? held : -1;
+}
+
+ReadingWord Average(const RowSeries& s, int32_t first, int32_t last)
+{
+    if (!clip(s, first, last))
+        return kReadingNoValue;
+    uint64_t sum = 0;
+    uint64_t count = 0;
+    uint32_t kind = 0;
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (!IsValidReading(w))
+            continue;
+        sum += ReadingMagnitude(w);
+        ++count;
+        kind = ReadingKind(w);
+    }
+    if (count == 0)
+        return kReadingNoValue;
+    return (kind << 24) | (uint32_t(sum / count) & kReadingMagnitudeMask);
+}
+
+double StandardDeviation(const RowSeries& s, int32_t first, int32_t last)
+{
+    const ReadingWord average = Average(s, first, last);
+    if (!IsValidReading(average) || !clip(s, first, last))
+        return 0;
+    const double m = DecodeReadingValue(average);
+    double sum = 0;
+    uint64_t n = 0;
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (!IsValidReading(w))
+            continue;
+        const double d = m - DecodeReadingValue(w);
+        sum += d * d;
+        ++n;
+    }
+    if (n == 0 || sum == 0)
+        return 0;
+    return std::sqrt(sum / double(n));
+}
+
+bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
+                 int32_t& kind, int32_t& row)
+{
+    bool found = false;
+    if (!clip(s, first, last))
+        return false;
+    const int64_t ahead = window / 2;
+    const int64_t behind = ahead - window;
+    for (int32_t i = first; i <= last; ++i) {
+        const int64_t a = i + ahead, b = i + behind;
+        const ReadingWord wa = s.at(a), wb = s.at(b);
+        if (!IsValidReading(wa) || !IsValidReading(wb))
+            continue;
+        const double dt = double(s.times[a] - s.times[b]) / 1000.0;
+        const double r = (DecodeReadingValue(wa) - DecodeReadingValue(wb)) / dt;
+        if (!std::isfinite(r))
+            continue;  // two rows at the same time give no rate
+        if (!found || (rise ? r > rate : r < rate)) {
+            rate = r;
+            kind = int32_t(ReadingKind(wa));
+            row = i;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last)
+{
+    if (!clip(s, first, last))
+        return false;
+    for (int32_t r = first; r <= last; ++r)
+        if (IsValidReading(s.readings[r]))
+            return ReadingKind(s.readings[r]) == kReadingKindTemperature;
+    return false;
+}
+
+bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time)
+{
+    time = 0;
+    if (!clip(s, first, last))
+        return false;
+    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
+    bool found = false;
+    int64_t total = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        const ReadingWord w = s.readings[i];
+        if (!IsValidReading(w) || ReadingKind(w) != kind)
+            continue;
+        found = true;
+        const uint32_t m = ReadingMagnitude(w);
+        if (inclusive ? m >= lm : m > lm)
+            total += rowShare(s, i);
+    }
+    time = total;
+    return found;
+}
+
+bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
+                 int64_t& time)
+{
+    time = 0;
+    if (!clip(s, first, last))
+        return false;
+    const uint32_t kind = ReadingKind(lower), lo = ReadingMagnitude(lower), hi = ReadingMagnitude(upper);
+    bool found = false;
+    int64_t total = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        const ReadingWord w = s.readings[i];
+        if (!IsValidReading(w))
+            continue;
+        found = true;
+        const uint32_t m = ReadingMagnitude(w);
+        if (ReadingKind(w) == kind && m > lo && m <= hi)
+            total += rowShare(s, i);
+    }
+    time = total;
+    return found;
+}
+
+bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+{
+    row = 0;
+    if (!clip(s, first, last))
+        return false;
+    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
+    bool below = false;
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (!IsValidReading(w) || ReadingKind(w) != kind)
+            continue;
+        if (ReadingMagnitude(w) < lm) {
+            below = true;
+        } else if (below) {
+            row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+{
+    row = 0;
+    if (!clip(s, first, last))
+        return false;
+    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
+    bool below = false;
+    for (int32_t r = last; r >= first; --r) {
+        const ReadingWord w = s.readings[r];
+        if (!IsValidReading(w) || ReadingKind(w) != kind)
+            continue;
+        if (ReadingMagnitude(w) < lm) {
+            below = true;
+        } else if (below) {
+            row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row)
+{
+    row = 0;
+    int32_t last = end - 1;
+    if (!clip(s, first, last))
+        return false;
+    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (IsValidReading(w) && ReadingKind(w) == kind && ReadingMagnitude(w) < lm) {
+            row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace qrv::measures
+
+// --- CProfileResults -------------------------------------------------------------
+
+using namespace qrv::measures;
+
+CProfileResults::CProfileResults(CProfileDocument& profile) : m_profile(profile)
+{
+    m_pReader = std::make_unique<CSampleReader>(profile);
+    m_pReader->PrepareRows();
+    m_pReader->SelectProbe(0);
+    m_pProbes = profile.GetProbeDocument();
+}
+
+CProfileResults::~CProfileResults()
+{
+    ClearCureTable();
+    m_pReader.reset();
+}
+
+void CProfileResults::ensureRows()
+{
+    if (m_bRowsReady)
+        return;
+    m_bRowsReady = true;
+    CSampleReader& reader = *m_pReader;
+    m_nProbes = reader.GetProbeCount();
+    const int previous = reader.GetCurrentProbe();
+    if (reader.IsMergedMode()) {
+        const CMergedSampleTable* table = reader.GetMergedTable();
+        m_nRows = table ? table->GetRowCount() : 0;
+        const int tableProbes = table ? std::min(m_nProbes, table->GetProbeCount()) : 0;
+        m_times.resize(size_t(m_nRows));
+        m_columns.assign(size_t(m_nProbes), std::vector<ReadingWord>(size_t(m_nRows), kReadingNoValue));
+        for (int32_t r = 0; r < m_nRows; ++r) {
+            m_times[size_t(r)] = reader.GetRowTime(r);
+            const ReadingWord* row = table->GetRow(r);
+            if (!row)
+                continue;
+            for (int p = 0; p < tableProbes; ++p)
+                m_columns[size_t(p)][size_t(r)] = row[p];
+        }
+    } else {
+        m_nRows = std::max<int32_t>(0, m_profile.GetSampleCount());
+        const int64_t interval = m_profile.GetSampleInterval();
+        m_times.resize(size_t(m_nRows));
+        for (int32_t r = 0; r < m_nRows; ++r)
+            m_times[size_t(r)] = int64_t(r) * interval;
+        m_columns.assign(size_t(m_nProbes), std::vector<ReadingWord>(size_t(m_nRows), kReadingNoValue));
+        for (int p = 0; p < m_nProbes; ++p) {
+            if (!reader.SelectProbe(p))
+                continue;
+            auto& column = m_columns[size_t(p)];
+            for (int32_t s = 0; s < m_nRows; ++s)
+                column[size_t(s)] = reader.GetReading(s);
+        }
+        if (previous >= 0)
+            reader.SelectProbe(previous);
+    }
+}
+
+void CProfileResults::ensureProbeFlags()
+{
+    if (m_bFlagsReady)
+        return;
+    m_bFlagsReady = true;
+    const int n = m_pReader->GetProbeCount();
+    m_air.assign(size_t(n), 0);
+    m_enabled.assign(size_t(n), 1);
+    m_computed.assign(size_t(n), 0);
+    CSubDocument::PreserveModified keep(m_profile);
+    for (int p = 0; p < n; ++p) {
+        if (m_pProbes) {
+            m_air[size_t(p)] = m_pProbes->IsAirProbe(p) ? 1 : 0;
+            m_enabled[size_t(p)] = m_pProbes->IsProbeEnabled(p) ? 1 : 0;
+        }
+        m_computed[size_t(p)] = m_profile.IsComputedProbe(p) ? 1 : 0;
+    }
+}
+
+int32_t CProfileResults::GetRowCount()
+{
+    ensureRows();
+    return m_nRows;
+}
+
+int32_t CProfileResults::RowOfSample(int32_t sample) { return m_pReader->RowOfSample(sample); }
+
+int64_t CProfileResults::GetRowTime(int32_t row)
+{
+    ensureRows();
+    return row >= 0 && row < m_nRows ? m_times[size_t(row)] : 0;
+}
+
+RowSeries CProfileResults::Series(int probe)
+{
+    ensureRows();
+    RowSeries s;
+    s.times = m_times.data();
+    if (probe >= 0 && probe < m_nProbes) {
+        s.readings = m_columns[size_t(probe)].data();
+        s.rows = m_nRows;
+    }
+    return s;
+}
+
+bool CProfileResults::rowRange(int32_t start, int32_t end, int probe, RowSeries& s, int32_t& first, int32_t& last)
+{
+    m_nCurrentProbe = probe;
+    m_pReader->SelectProbe(probe);
+    s = Series(probe);
+    first = RowOfSample(start);
+    last = RowOfSample(end);
+    return s.rows > 0;
+}
+
+ReadingWord CProfileResults::GetProbeMaximum(int32_t start, int32_t end, int probe)
+{
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) ? Maximum(s, first, last) : 0;
+}
+
+ReadingWord CProfileResults::GetProbeMinimum(int32_t start, int32_t end, int probe)
+{
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) ? Minimum(s, first, last) : 0xFFFFFFFFu;
+}
+
+ReadingWord CProfileResults::GetProbeAverage(int32_t start, int32_t end, int probe)
+{
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) ? Average(s, first, last) : kReadingNoValue;
+}
+
+double CProfileResults::GetStandardDeviation(int32_t start, int32_t end, int probe)
+{
+    if (start >= end)
+        return 0;
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) ? StandardDeviation(s, first, last) : 0;
+}
+
+int32_t CProfileResults::FindMaximumRow(int32_t start, int32_t end, int probe)
+{
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) ? MaximumRow(s, first, last) : -1;
+}
+
+int32_t CProfileResults::FindMinimumRow(int32_t start, int32_t end, int probe)
+{
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    if (!rowRange(start, end, probe, s, first, last))
+        return -1;
+    return MinimumRow(s, first, last, m_pReader->GetReading(start));
+}
+
+bool CProfileResults::FindLargestRise(int32_t start, int32_t end, int probe, double& rate, int32_t& kind,
+                                      int32_t& row, int32_t window)
+{
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) && LargestRate(s, first, last, window, true, rate, kind, row);
+}
+
+bool CProfileResults::FindLargestFall(int32_t start, int32_t end, int probe, double& rate, int32_t& kind,
+                                      int32_t& row, int32_t window)
+{
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) &&
+           LargestRate(s, first, last, window, false, rate, kind, row);
+}
+
+bool CProfileResults::StartsWithTemperature(int probe)
+{
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(0, m_profile.GetSampleCount(), probe, s, first, last) &&
+           qrv::measures::StartsWithTemperature(s, first, last);
+}
+
+bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, ReadingWord level, int64_t& time,
+                                   bool inclusive)
+{
+    time = 0;
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) && TimeAbove(s, first, last, level, inclusive, time);
+}
+
+bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, ReadingWord lower, ReadingWord upper,
+                                     int64_t& time)
+{
+    time = 0;
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) && TimeBetween(s, first, last, lower, upper, time);
+}
+
+bool CProfileResults::FindRiseThrough(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row)
+{
+    row = 0;
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) && RiseThrough(s, first, last, level, row);
+}
+
+bool CProfileResults::FindRiseThroughBackward(int32_t start, int32_t end, int probe, ReadingWord level,
+                                              int32_t& row)
+{
+    row = 0;
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    return rowRange(start, end, probe, s, first, last) && RiseThroughBackward(s, first, last, level, row);
+}
+
+bool CProfileResults::FindFallBelow(int32_t firstRow, int32_t end, int probe, ReadingWord level, int32_t& row)
+{
+    row = 0;
+    RowSeries s;
+    int32_t first = 0, last = 0;
+    if (!rowRange(0, end, probe, s, first, last))
+        return false;
+    return FallBelow(s, firstRow, last, level, row);
+}
+
+bool CProfileResults::GetRisingTimeBetween(int32_t start, int32_t end, int probe, ReadingWord firstLevel,
+                                           ReadingWord secondLevel, int64_t& time)
+{
+    int32_t r1 = 0, r2 = 0;
+    if (!FindRiseThrough(start, end, probe, firstLevel, r1) || !FindRiseThrough(start, end, probe, secondLevel, r2) ||
+        r1 >= r2)
+        return false;
+    time = GetRowTime(r2) - GetRowTime(r1);
+    return true;
+}
+
+bool CProfileResults::GetFallingTimeBetween(int32_t start, int32_t end, int probe, ReadingWord firstLevel,
+                                            ReadingWord secondLevel, int64_t& time)
+{
+    int32_t f1 = 0, f2 = 0;
+    if (!FindRiseThroughBackward(start, end, probe, firstLevel, f1) ||
+        !FindRiseThroughBackward(start, end, probe, secondLevel, f2) || f2 >= f1)
+        return false;
+    time = GetRowTime(f1) - GetRowTime(f2);
+    return true;
+}
+
+bool CProfileResults::GetMaximumSpread(int32_t start, int32_t end, bool includeAir, bool includeVirtual, int& coldest,
+                                       int& hottest, int32_t& row)
+{
+    ensureRows();
+    ensureProbeFlags();
+    std::vector<const ReadingWord*> columns;
+    std::vector<int> probes;
+    columns.reserve(size_t(m_nProbes) + 1);
+    probes.reserve(size_t(m_nProbes) + 1);
+    for (int p = 0; p < m_nProbes; ++p) {
+        if (!m_enabled[size_t(p)] || (!includeAir && m_air[size_t(p)]) || (!includeVirtual && m_computed[size_t(p)]))
+            continue;
+        probes.push_back(p);
+        columns.push_back(m_columns[size_t(p)].data());
+    }
+    int32_t first = std::max<int32_t>(0, RowOfSample(start));
+    const int32_t last = std::min<int32_t>(RowOfSample(end), m_nRows - 1);
+    uint32_t largest = 0;
+    bool found = false;
+    for (int32_t r = first; r <= last; ++r) {
+        bool any = false;
+        uint32_t hi = 0, lo = 0;
+        size_t hiAt = 0, loAt = 0;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const ReadingWord w = columns[k][r];
+            if (!qrv::IsValidReading(w) || qrv::ReadingKind(w) != qrv::kReadingKindTemperature)
+                continue;
+            const uint32_t m = qrv::ReadingMagnitude(w);
+            if (!any) {
+                hi = lo = m;
+                hiAt = loAt = k;
+                any = true;
+            } else if (m < lo) {
+                lo = m;
+                loAt = k;
+            } else if (m > hi) {
+                hi = m;
+                hiAt = k;
+            }
+        }
+        if (any && hi - lo > largest) {
+            largest = hi - lo;
+            coldest = probes[loAt];
+            hottest = probes[hiAt];
+            row = r;
+            found = true;
+        }
+    }
+    return found;
+}
+
+ReadingWord CProfileResults::GetMaximumTemperature(int32_t start, int32_t end, int flags)
+{
+    ensureProbeFlags();
+    ReadingWord held = 0;
+    for (int p = 0; p < m_pReader->GetProbeCount(); ++p) {
+        if (((flags & kSkipAir) && m_air[size_t(p)]) || ((flags & kSkipVirtual) && m_computed[size_t(p)]) ||
+            ((flags & kSkipDisabled) && !m_enabled[size_t(p)]))
+            continue;
+        const ReadingWord w = GetProbeMaximum(start, end, p);
+        if (qrv::ReadingKind(w) == qrv::kReadingKindTemperature && w > held)
+            held = w;
+    }
+    return held;
+}
+
+ReadingWord CProfileResults::GetMinimumTemperature(int32_t start, int32_t end, int flags)
+{
+    ensureProbeFlags();
+    ReadingWord held = 0xFFFFFFFFu;
+    for (int p = 0; p < m_pReader->GetProbeCount(); ++p) {
+        if (((flags & kSkipAir) && m_air[size_t(p)]) || ((flags & kSkipVirtual) && m_computed[size_t(p)]) ||
+            ((flags & kSkipDisabled) && !m_enabled[size_t(p)]))
+            continue;
+        const ReadingWord w = GetProbeMinimum(start, end, p);
+        if (qrv::ReadingKind(w) == qrv::kReadingKindTemperature && w < held)
+            held = w;
+    }
+    return held;
+}
+
+ReadingWord CProfileResults::GetColumnMaximumTemperature(const CResultColumn& column)
+{
+    int32_t start = 0, end = 0;
+    m_profile.GetZoomRange(column.GetZoomRange(), start, end);
+    int flags = kSkipDisabled;
+    if (!column.GetIncludeAir())
+        flags |= kSkipAir;
+    if (column.GetIncludeVirtual() == 0)
+        flags |= kSkipVirtual;
+    return GetMaximumTemperature(start, end, flags);
+}
+
+// --- Cure ------------------------------------------------------------------------------
+
+CProductDocument* CProfileResults::paintType() const { return m_profile.GetOwnProductDocument(); }
+
+void CProfileResults::ClearCureTable() { m_cure.segments.clear(); }
+
+void CProfileResults::CreateCureSegments(int n)
+{
+    ClearCureTable();
+    m_cure.segments.assign(size_t(std::clamp(n, 0, qrv::cure::kMaxCurePoints)), CCureSegment());
+}
+
+bool CProfileResults::BuildCureTable(CProductDocument* paint)
+{
+    if (!m_cure.segments.empty())
+        return true;
+    if (!paint)
+        return false;
+    std::vector<qrv::cure::CurePoint> points;
+    qrv::cure::ReadPaintType(*paint, m_cure.model, m_cure.lower, m_cure.upper, points);
+    qrv::cure::BuildSegments(m_cure, points);
+    m_cureScale = GetCureScale();
+    return true;
+}
+
+bool CProfileResults::GetExponentialCureCoefficients(uint32_t magnitude, CProductDocument* paint, double& B, double& c)
+{
+    BuildCureTable(paint);
+    if (const CCureSegment* s = qrv::cure::FindSegment(m_cure, magnitude)) {
+        B = s->m_B;
+        c = s->m_c;
+    }
+    return true;
+}
+
+bool CProfileResults::GetLinearCureCoefficients(uint32_t magnitude, CProductDocument* paint, double& slope,
+                                                double& intercept)
+{
+    BuildCureTable(paint);
+    if (const CCureSegment* s = qrv::cure::FindSegment(m_cure, magnitude)) {
+        slope = s->m_Slope;
+        intercept = s->m_Intercept;
+    }
+    return true;
+}
+
+bool CProfileResults::GetCureIndex(int32_t start, int32_t end, int probe, double& percent, int32_t& capped,
+                                   int32_t& linear, bool* fault)
+{
+    percent = 0;
+    capped = 0;
+    linear = 0;
+    if (fault)
+        *fault = false;
+    CProductDocument* paint = paintType();
+    if (!paint || !BuildCureTable(paint))
+        return false;
+    RowSeries s;
+    int32_t first = 0, endRow = 0;
+    if (!rowRange(start, end, probe, s, first, endRow))
+        return false;
+    first = std::max<int32_t>(first, 0);
+    endRow = std::min<int32_t>(endRow, s.rows);
+    if (first >= endRow)
+        return false;
+    const auto sum = qrv::cure::SumReadings(m_cure, s.readings + first, size_t(endRow - first),
+                                            double(m_profile.GetSampleInterval()));
+    if (!sum.counted)
+        return false;
+    percent = sum.percent / m_cureScale;
+    capped = sum.capped ? 1 : 0;
+    linear = m_cure.model == qrv::cure::kLinear ? 1 : 0;
+    if (fault)
+        *fault = sum.faults > 0;
+    return true;
+}
+
+bool CProfileResults::GetCureCurve(int probe, float* curve, int32_t& capped)
+{
+    capped = 0;
+    CProductDocument* paint = paintType();
+    if (!paint || !curve || !BuildCureTable(paint))
+        return false;
+    m_nCurrentProbe = probe;
+    CSampleReader& reader = *m_pReader;
+    reader.SelectProbe(probe);
+    const int32_t n = m_profile.GetSampleCount();
+    const double interval = m_profile.GetSampleInterval();
+    double sum = 0;
+    float lastEntry = 0;
+    bool counted = false;
+    ReadingWord last = 0;
+    qrv::cure::Contribution c;
+    for (int32_t i = 0; i < n; ++i) {
+        curve[i] = lastEntry;
+        const ReadingWord r = reader.GetRawReading(i);
+        if (i == 0 || r != last) {
+            c = qrv::cure::Contribute(m_cure, r, interval);
+            last = r;
+        }
+        if (!c.counts)
+            continue;
+        counted = true;
+        if (c.capped)
+            capped = 1;
+        if (c.fault)
+            continue;
+        sum += c.value;
+        lastEntry = float(sum * 100.0 / m_cureScale);
+        curve[i] = lastEntry;
+    }
+    return counted;
+}
+
+bool CProfileResults::GetCureCurve(int probe, std::vector<float>& curve, int32_t& capped)
+{
+    std::vector<float> out(size_t(std::max<int32_t>(0, m_profile.GetSampleCount())), 0.0f);
+    if (!GetCureCurve(probe, out.data(), capped))
+        return false;
+    curve = std::move(out);
+    return true;
+}

@@ -1,0 +1,191 @@
+// The results engine: every number of a profile that a table, report, graph
+// or export shows is computed here, from the profile's readings through its
+// sample reader, and never written back.
+//
+// Measures take ranges of sample indices of the profile's regular grid (both
+// ends included unless said otherwise); each maps them to rows of the
+// reader (the sample itself on a growing profile, a row of the merged table
+// on a complete one) and walks the rows once. Nothing found is told by
+// sentinels: reading word 0 (maximum), 0xFFFFFFFF (minimum), 0x80000005
+// (average), row -1, or false.
+//
+// The engine copies each probe's row readings into one contiguous array when
+// it is first asked, so every later measure is a plain pass over memory.
+#pragma once
+
+#include "data/cure.h"
+#include "data/readingword.h"
+#include "data/samplereader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CProfileDocument;
+class CProbeDocument;
+class CProductDocument;
+class CResultColumn;
+
+namespace qrv {
+class CLoggerLimit;
+struct CResultEvent;
+using CResultEventList = std::vector<CResultEvent>;
+}  // namespace qrv
+
+namespace qrv::measures {
+
+// One probe's readings by row and the row times (milliseconds), `rows` long.
+struct RowSeries {
+    const ReadingWord* readings = nullptr;
+    const int64_t* times = nullptr;
+    int32_t rows = 0;
+
+    ReadingWord at(int64_t r) const { return r >= 0 && r < rows ? readings[r] : kReadingNoValue; }
+    int64_t time(int64_t r) const { return r >= 0 && r < rows ? times[r] : 0; }
+};
+
+// Rows first..last, both included, clipped to the series. Every function
+// below takes rows, not samples.
+ReadingWord Maximum(const RowSeries& s, int32_t first, int32_t last);
+ReadingWord Minimum(const RowSeries& s, int32_t first, int32_t last);
+int32_t MaximumRow(const RowSeries& s, int32_t first, int32_t last);
+// `startReading` is the probe's reading at the range's start sample.
+int32_t MinimumRow(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading);
+ReadingWord Average(const RowSeries& s, int32_t first, int32_t last);
+double StandardDeviation(const RowSeries& s, int32_t first, int32_t last);
+// Largest rising (rise true) or falling rate in decoded units per second over
+// a window of rows; the rows of a pair may lie outside the range.
+bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
+                 int32_t& kind, int32_t& row);
+// The kind of the first valid reading is a temperature.
+bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last);
+bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time);
+bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
+                 int64_t& time);
+bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
+bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
+// Rows first up to `end`, `end` excluded.
+bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row);
+
+}  // namespace qrv::measures
+
+class CProfileResults {
+public:
+    explicit CProfileResults(CProfileDocument& profile);
+    virtual ~CProfileResults();
+    CProfileResults(const CProfileResults&) = delete;
+    CProfileResults& operator=(const CProfileResults&) = delete;
+
+    CProfileDocument& GetProfile() const { return m_profile; }
+    CSampleReader& GetReader() { return *m_pReader; }
+    CProbeDocument* GetProbeDocument() const { return m_pProbes; }
+
+    void SetSpan(int32_t start, int32_t end)
+    {
+        m_nSpanStart = start;
+        m_nSpanEnd = end;
+    }
+    int32_t GetSpanStart() const { return m_nSpanStart; }
+    int32_t GetSpanEnd() const { return m_nSpanEnd; }
+
+    // --- Measures of one probe ------------------------------------------------
+    qrv::ReadingWord GetProbeMaximum(int32_t start, int32_t end, int probe);
+    qrv::ReadingWord GetProbeMinimum(int32_t start, int32_t end, int probe);
+    qrv::ReadingWord GetProbeAverage(int32_t start, int32_t end, int probe);
+    double GetStandardDeviation(int32_t start, int32_t end, int probe);
+    int32_t FindMaximumRow(int32_t start, int32_t end, int probe);
+    int32_t FindMinimumRow(int32_t start, int32_t end, int probe);
+    bool FindLargestRise(int32_t start, int32_t end, int probe, double& rate, int32_t& kind, int32_t& row,
+                         int32_t window = 10);
+    bool FindLargestFall(int32_t start, int32_t end, int probe, double& rate, int32_t& kind, int32_t& row,
+                         int32_t window = 10);
+    bool StartsWithTemperature(int probe);
+    bool GetTimeAbove(int32_t start, int32_t end, int probe, qrv::ReadingWord level, int64_t& time, bool inclusive);
+    bool GetTimeBetween(int32_t start, int32_t end, int probe, qrv::ReadingWord lower, qrv::ReadingWord upper,
+                        int64_t& time);
+    // Out row: the row of the crossing (0 when none).
+    bool FindRiseThrough(int32_t start, int32_t end, int probe, qrv::ReadingWord level, int32_t& row);
+    bool FindRiseThroughBackward(int32_t start, int32_t end, int probe, qrv::ReadingWord level, int32_t& row);
+    // From a row (not a sample) up to the row of the end sample, excluded.
+    bool FindFallBelow(int32_t firstRow, int32_t end, int probe, qrv::ReadingWord level, int32_t& row);
+    bool GetRisingTimeBetween(int32_t start, int32_t end, int probe, qrv::ReadingWord first, qrv::ReadingWord second,
+                              int64_t& time);
+    bool GetFallingTimeBetween(int32_t start, int32_t end, int probe, qrv::ReadingWord first,
+                               qrv::ReadingWord second, int64_t& time);
+
+    // --- Measures over probes ---------------------------------------------------
+    // Out row: the row of the largest spread between the coldest and the
+    // hottest probe taking part.
+    bool GetMaximumSpread(int32_t start, int32_t end, bool includeAir, bool includeVirtual, int& coldest,
+                          int& hottest, int32_t& row);
+    enum SkipFlags : int { kSkipAir = 1, kSkipVirtual = 2, kSkipDisabled = 4 };
+    qrv::ReadingWord GetMaximumTemperature(int32_t start, int32_t end, int flags);
+    qrv::ReadingWord GetMinimumTemperature(int32_t start, int32_t end, int flags);
+    qrv::ReadingWord GetColumnMaximumTemperature(const CResultColumn& column);
+
+    // --- Cure --------------------------------------------------------------------
+    // Rows from the row of start up to the row of end, excluded. `fault`
+    // (when given) is set when a counted reading's contribution could not be
+    // computed as a finite number >= 0; such readings add nothing.
+    bool GetCureIndex(int32_t start, int32_t end, int probe, double& percent, int32_t& capped, int32_t& linear,
+                      bool* fault = nullptr);
+    // One entry per sample of the run (sample count entries): the cumulative
+    // cure in percent of the probe's raw readings (no lag shift).
+    bool GetCureCurve(int probe, float* curve, int32_t& capped);
+    bool GetCureCurve(int probe, std::vector<float>& curve, int32_t& capped);
+    bool BuildCureTable(CProductDocument* paint);
+    bool GetExponentialCureCoefficients(uint32_t magnitude, CProductDocument* paint, double& B, double& c);
+    bool GetLinearCureCoefficients(uint32_t magnitude, CProductDocument* paint, double& slope, double& intercept);
+    void ClearCureTable();
+    void CreateCureSegments(int n);
+    double GetCureScale() const { return 1.0; }
+    const qrv::cure::CureTable& GetCureTable() const { return m_cure; }
+
+    // --- Result-table cells and events -------------------------------------------
+    // Always true; the cell text of the column for the probe.
+    bool FormatColumnValue(const CResultColumn& column, int probe, std::string& text, int temperatureUnit);
+    // Low 32 bits of the row time of the last time-type cell (-1: none).
+    int32_t GetFoundTime() const { return int32_t(m_nFoundTime); }
+    int64_t GetFoundTime64() const { return m_nFoundTime; }
+    void BuildColumnEvents(const CResultColumn& column, int probe, int temperatureUnit, const std::string& probeName,
+                           const std::string& columnTitle, qrv::CResultEventList& events);
+    void CheckLimit(const qrv::CLoggerLimit& limit, int temperatureUnit, const std::string& probeName,
+                    qrv::CResultEventList& events, bool inverted);
+
+    // --- Rows ------------------------------------------------------------------------
+    int32_t GetRowCount();
+    int32_t RowOfSample(int32_t sample);
+    int64_t GetRowTime(int32_t row);
+    // The probe's readings by row (lag-shifted) and the row times.
+    qrv::measures::RowSeries Series(int probe);
+
+private:
+    void ensureRows();
+    void ensureProbeFlags();
+    bool rowRange(int32_t start, int32_t end, int probe, qrv::measures::RowSeries& s, int32_t& first,
+                  int32_t& last);
+    CProductDocument* paintType() const;
+    int32_t parameter(const CResultColumn& column, int i, int probe);
+    void timeText(int64_t rowTime, std::string& text);
+
+    CProfileDocument& m_profile;
+    CProbeDocument* m_pProbes = nullptr;
+    std::unique_ptr<CSampleReader> m_pReader;
+    int32_t m_nSpanStart = 0;
+    int32_t m_nSpanEnd = 0;
+    int m_nCurrentProbe = 0;
+    qrv::cure::CureTable m_cure;
+    double m_cureScale = 1.0;
+    int64_t m_nFoundTime = -1;
+
+    // Row readings of every probe, one contiguous column each, and the row times.
+    bool m_bRowsReady = false;
+    int32_t m_nRows = 0;
+    int m_nProbes = 0;
+    std::vector<std::vector<qrv::ReadingWord>> m_columns;
+    std::vector<int64_t> m_times;
+    // Probe flags of the layout and the profile, read once.
+    bool m_bFlagsReady = false;
+    std::vector<uint8_t> m_air, m_enabled, m_computed;
+};
