@@ -443,16 +443,18 @@ bool CProfileDocument::AllocateProbe(int n, ReadingWord*& buffer)
         buffer = live->second.data();
     } else {
         const size_t words = size_t(std::max(m_nCapacity, 1));
-        buffer = new (std::nothrow) ReadingWord[words]();
+        buffer = new (std::nothrow) ReadingWord[words];
         if (!buffer)
             return false;
         // Readings shorter than the sample count (a damaged file) keep what
-        // they hold; the rest reads as no value.
+        // they hold; the rest reads as 0, no reading.
+        size_t copied = 0;
         const CDataDisk* b = FindBlock(kTagReadings, n);
         if (isRawBlock(b) && b->GetPayload()) {
-            const size_t bytes = std::min<size_t>(b->GetPayloadLength() / 4 * 4, size_t(m_nCapacity) * 4);
-            std::memcpy(buffer, b->GetPayload(), bytes);
+            copied = std::min<size_t>(b->GetPayloadLength() / 4, size_t(m_nCapacity));
+            std::memcpy(buffer, b->GetPayload(), copied * 4);
         }
+        std::fill(buffer + copied, buffer + words, ReadingWord(0));
     }
     ++m_nHandedOut;
     return true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 using qrv::kReadingNoValue;
 using qrv::ReadingWord;
@@ -29,6 +30,19 @@ int32_t truncToInt32(double v)
 
 CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegularRows) : m_profile(profile)
 {
+    try {
+        build(withRegularRows);
+    } catch (const std::bad_alloc&) {
+        // Out of memory: a table without rows, which readers treat as missing rows.
+        m_nRows = 0;
+        m_times.clear();
+        m_readings.reset();
+    }
+}
+
+void CMergedSampleTable::build(bool withRegularRows)
+{
+    CProfileDocument& profile = m_profile;
     m_nProbes = std::max(0, profile.GetProbeCount());
     const int32_t n = std::max(0, profile.GetSampleCount());
     // A negative interval in a damaged file would leave the regular rows out
@@ -77,15 +91,16 @@ CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegul
     }
 
     const size_t stride = size_t(m_nProbes) + 1;
-    if (m_nProbes == 0) {
-        m_readings.clear();
-    } else {
-        m_readings.assign(size_t(m_nRows) * stride, 0);
+    if (m_nProbes > 0) {
+        // Every word is written below: regular rows by the probes' readings,
+        // asynchronous rows by no value and their samples, the spare word by 0.
+        m_readings.reset(new ReadingWord[size_t(m_nRows) * stride]);
+        for (size_t r = 0; r < size_t(m_nRows); ++r)
+            m_readings[r * stride + size_t(m_nProbes)] = 0;
         // Asynchronous rows: no value for every probe without a sample at that time.
         for (size_t k = 0; k < times.size(); ++k)
             if (rowOfTime[k] >= 0)
-                std::fill_n(m_readings.begin() + ptrdiff_t(size_t(rowOfTime[k]) * stride), m_nProbes,
-                            kReadingNoValue);
+                std::fill_n(m_readings.get() + size_t(rowOfTime[k]) * stride, m_nProbes, kReadingNoValue);
         // Blocks in list order, so a later block overrides an earlier one;
         // within a block only the first sample of a time counts.
         std::vector<int32_t> seenInBlock(times.size(), -1);
@@ -126,7 +141,7 @@ const ReadingWord* CMergedSampleTable::GetRow(int r) const
 {
     if (m_nProbes == 0 || r < 0 || r >= m_nRows)
         return nullptr;
-    return m_readings.data() + size_t(r) * (size_t(m_nProbes) + 1);
+    return m_readings.get() + size_t(r) * (size_t(m_nProbes) + 1);
 }
 
 int64_t CMergedSampleTable::GetRowTime(int r) const

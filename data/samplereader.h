@@ -39,13 +39,15 @@ public:
     qrv::ReadingWord LookupAsynchReading(int p, int64_t t) const;
 
 private:
+    void build(bool withRegularRows);
+
     CProfileDocument& m_profile;
     int m_nProbes = 0;
     int m_nRows = 0;
     int64_t m_interval = 0;
     std::vector<int64_t> m_times;
     // Row r's readings start at r * (probes + 1); the last word of a row is spare.
-    std::vector<qrv::ReadingWord> m_readings;
+    std::unique_ptr<qrv::ReadingWord[]> m_readings;
 };
 
 class CSampleReader {
