@@ -94,6 +94,8 @@ private:
 
 ScriptObject::ScriptObject(Interp* in, ClassDef* c) : interp(in), cls(c), fields(c->fields.size()), alive(in->alive) {}
 
+ScriptObject::~ScriptObject() { releaseValues(fields); }
+
 std::string ScriptObject::typeName() const { return *alive ? cls->name : "Object"; }
 
 int ScriptObject::memberId(std::string_view lowerName)
@@ -774,19 +776,26 @@ Value Interp::newObject(const std::string& lname, const std::string& display)
     auto* raw = new ScriptObject(this, c);
     std::shared_ptr<bool> liveFlag = alive;
     Interp* self = this;
-    std::shared_ptr<ScriptObject> obj(raw, [liveFlag, self](ScriptObject* p) {
-        if (*liveFlag && p->cls->term && !self->aborting && self->depth < self->depthLimit) {
-            // Class_Terminate runs with a fresh owner; if the script keeps a
-            // reference the object lives on.
-            std::shared_ptr<ScriptObject> again(p);
-            try {
-                self->callProcValues(p->cls->term, p, {});
-            } catch (...) {
+    struct Releaser {
+        std::shared_ptr<bool> live;
+        Interp* in;
+        void operator()(ScriptObject* p) const
+        {
+            if (*live && p->cls->term && !p->terminated && !in->aborting && in->depth < in->depthLimit) {
+                // Class_Terminate runs with a fresh owner; if the script keeps
+                // a reference the object lives on and goes later.
+                p->terminated = true;
+                std::shared_ptr<ScriptObject> again(p, *this);
+                try {
+                    in->callProcValues(p->cls->term, p, {});
+                } catch (...) {
+                }
+                return;
             }
-            return;
+            delete p;
         }
-        delete p;
-    });
+    };
+    std::shared_ptr<ScriptObject> obj(raw, Releaser{liveFlag, self});
     for (auto& a : c->arrays) {
         std::vector<std::pair<int32_t, int32_t>> b;
         for (int32_t u : a.uppers)

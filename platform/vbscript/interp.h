@@ -345,6 +345,7 @@ const Builtin* findBuiltin(std::string_view lname);
 class ScriptObject final : public Object {
 public:
     ScriptObject(Interp* in, ClassDef* c);
+    ~ScriptObject() override;
     std::string typeName() const override;
     int memberId(std::string_view lowerName) override;
     Value invoke(int id, Invoke kind, std::span<Value> args, const Value* value) override;
@@ -352,6 +353,7 @@ public:
     ClassDef* cls;
     std::vector<Value> fields;
     std::shared_ptr<bool> alive;  // false once the engine is gone
+    bool terminated = false;      // Class_Terminate has run
 };
 
 class ErrObject;

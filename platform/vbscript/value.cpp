@@ -174,6 +174,37 @@ Array* Value::mutableArr()
     return arr();
 }
 
+namespace {
+
+thread_local bool t_releasing = false;
+
+std::vector<Value>& graveyard()
+{
+    thread_local std::vector<Value> g;
+    return g;
+}
+
+}  // namespace
+
+void releaseValues(std::vector<Value>& values)
+{
+    std::vector<Value>& g = graveyard();
+    for (auto& v : values)
+        if (v.isArray() || (v.isObject() && !v.isNothing()))
+            g.push_back(std::move(v));
+    if (t_releasing)
+        return;
+    t_releasing = true;
+    while (!g.empty()) {
+        Value v = std::move(g.back());
+        g.pop_back();
+        // v goes here; what it owned joins the graveyard.
+    }
+    t_releasing = false;
+}
+
+Array::~Array() { releaseValues(data_); }
+
 Array::Array(std::vector<Value> items)
 {
     bounds_.push_back({0, int32_t(items.size())});

@@ -54,6 +54,13 @@ const Limits& currentLimits();
 const Limits* setCurrentLimits(const Limits* limits);  // returns the previous; nullptr: defaults
 void checkStringLength(size_t bytes);
 
+class Value;
+
+// Releases values that may own further values (arrays, objects) one after
+// another instead of recursively, so long chains of objects or deeply nested
+// arrays cannot exhaust the stack when they go.
+void releaseValues(std::vector<Value>& values);
+
 [[noreturn]] void raise(int32_t number);
 [[noreturn]] void raise(int32_t number, std::string description);
 std::string errorDescription(int32_t number);
@@ -129,6 +136,11 @@ public:
         int32_t count = 0;
     };
     Array() = default;
+    Array(const Array&) = default;
+    Array(Array&&) = default;
+    Array& operator=(const Array&) = default;
+    Array& operator=(Array&&) = default;
+    ~Array();
     // One dimension, lower bound 0, count elements.
     explicit Array(std::vector<Value> items);
     // Dimensions as (lower, upper) pairs; Empty elements. Raises 9 on a bad bound.

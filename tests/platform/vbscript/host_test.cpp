@@ -259,6 +259,34 @@ TEST(VbsHost, OverlongExpressionsAreRefusedBeforeRunning)
     EXPECT_EQ(e2.error()->number, 28);
 }
 
+TEST(VbsHost, LongChainsOfObjectsAndNestedArraysAreReleasedWithoutRecursion)
+{
+    HostRun h;
+    ASSERT_TRUE(h.engine.execute(R"(Class Node
+  Public NextNode
+  Sub Class_Terminate
+    released = released + 1
+  End Sub
+End Class
+released = 0
+Set head = Nothing
+For i = 1 To 200000
+  Set n = New Node
+  Set n.NextNode = head
+  Set head = n
+Next
+Set n = Nothing
+Set head = Nothing
+a = Array()
+For i = 1 To 200000
+  a = Array(a)
+Next
+a = Empty
+Out.Echo released
+)")) << h.engine.error()->description;
+    EXPECT_EQ(h.out->text, "200000\n");
+}
+
 TEST(VbsHost, HostExceptionsBecomeScriptErrors)
 {
     Engine engine;
