@@ -177,7 +177,9 @@ int COvenDocument::ControlElement(int zone, int control)
     if (zone < 0 || control < 0)
         return -1;
     const int64_t e = int64_t(zone) + int64_t(control) * (zones + 1);
-    return e > 0x7FFFFFF ? -1 : int(e);
+    // The arrays grow to the element stored: a count from a damaged file must
+    // not make one set allocate without bound.
+    return e >= (1 << 20) ? -1 : int(e);
 }
 
 bool COvenDocument::IsControlAvailable(int zone, int control)
