@@ -1486,7 +1486,12 @@ Flow Interp::execStmt(Stmt* s)
             switch (static_cast<ExitStmt*>(s)->what) {
             case ExitKind::For: return Flow::ExitFor;
             case ExitKind::Do: return Flow::ExitDo;
-            default: return Flow::ExitProc;
+            default:
+                // Leaving a procedure with Exit clears the Err object.
+                errNumber = 0;
+                errDescription.clear();
+                errSource.clear();
+                return Flow::ExitProc;
             }
         }
         case SK::With: {

@@ -314,6 +314,16 @@ Out.Echo Err.Number - vbObjectError, Err.Source, Err.Description
 Err.Raise 9
 Out.Echo Err.Description
 )", "1 Src Mine\nSubscript out of range\n"},
+    {"exit_sub_clears_err", R"(Sub Quiet(leave)
+  On Error Resume Next
+  x = 1 / 0
+  If leave Then Exit Sub
+End Sub
+Quiet False
+Out.Echo Err.Number
+Quiet True
+Out.Echo Err.Number
+)", "11\n0\n"},
     {"uncaught_error_in_procedure_reports_its_line", "Sub S()\n  x = 1\n  y = CLng(\"q\")\nEnd Sub\nS\n", "", 13, 3, 3},
     {"overflow", "Out.Echo CInt(40000)\n", "", 6, 1, 1},
     {"division_by_zero", "x = 5 \\ 0\n", "", 11, 1, 1},
