@@ -270,3 +270,18 @@ TEST_F(OvenTest, ChangesInsideTheOvenMarkTheSetUp)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OvenTest, OpeningASetUpWithoutNameCreatesNoBlocks)
+{
+    writeFile(ovenFolder() / "oven.ovn", ovenFixture());
+    const Bytes bytes = concat({longBlock(4, 4, {1000})});
+    writeFile(ovenFolder() / "Bare.ost", bytes);
+    COvenSetupDocument setup;
+    ASSERT_TRUE(setup.Open((ovenFolder() / "Bare.ost").string(), kDocOvenSetup));
+    EXPECT_EQ(setup.GetName(), "");
+    EXPECT_EQ(writtenBack(setup, dir / "bare.ost"), bytes);
+}
+
+}  // namespace
