@@ -15,6 +15,7 @@ namespace {
 using TextFn = int (*)(char*, size_t);
 using KindTextFn = int (*)(char*, size_t, int);
 using FlagFn = int (*)(unsigned);
+using BitmapFn = int (*)(int, const unsigned char**, size_t*);
 
 constexpr size_t kTextBuffer = 1024;
 
@@ -34,6 +35,7 @@ struct CProductIdentity::Impl {
     KindTextFn copyright = nullptr;
     KindTextFn productString = nullptr;
     FlagFn modeFlags = nullptr;
+    BitmapFn bitmap = nullptr;
 
     ~Impl()
     {
@@ -87,6 +89,7 @@ bool CProductIdentity::Load(const std::string& folder)
     impl->copyright = reinterpret_cast<KindTextFn>(sym("GetCopyrightName_s"));
     impl->productString = reinterpret_cast<KindTextFn>(sym("GetProductString_s"));
     impl->modeFlags = reinterpret_cast<FlagFn>(sym("GetModeFlags"));
+    impl->bitmap = reinterpret_cast<BitmapFn>(sym("GetResourceBitmap"));
     if (!impl->productName || !impl->localName || !impl->globalLocation || !impl->modeFlags) {
         m_Error = IdentityLoadFailureMessage();
         return false;
@@ -115,6 +118,15 @@ std::string CProductIdentity::ProductString(int page) const
 bool CProductIdentity::GetModeFlag(unsigned n) const
 {
     return m_Impl && m_Impl->modeFlags && m_Impl->modeFlags(n) != 0;
+}
+
+std::vector<unsigned char> CProductIdentity::Bitmap(int id) const
+{
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    if (!m_Impl || !m_Impl->bitmap || !m_Impl->bitmap(id, &data, &size) || !data)
+        return {};
+    return std::vector<unsigned char>(data, data + size);
 }
 
 }  // namespace qrv

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qrv {
 
@@ -38,6 +39,9 @@ public:
     std::string ProductString(int page) const;
     // Feature n of this build; false when not loaded.
     bool GetModeFlag(unsigned n) const;
+    // Picture 189 or 241 of the library as bitmap-file bytes; empty when
+    // missing.
+    std::vector<unsigned char> Bitmap(int id) const;
 
 private:
     struct Impl;

@@ -174,3 +174,19 @@ int GetGlobalRegistryLocationT(unsigned short* out)
 {
     return GetGlobalRegistryLocationT_s(out, kTxrCallerBuffer / sizeof(unsigned short));
 }
+
+extern const unsigned char kBitmap189[];
+extern const size_t kBitmap189Size;
+extern const unsigned char kBitmap241[];
+extern const size_t kBitmap241Size;
+
+extern "C" TXR_EXPORT int GetResourceBitmap(int id, const unsigned char** data, size_t* size)
+{
+    if (!data || !size)
+        return 0;
+    switch (id) {
+    case 189: *data = kBitmap189; *size = kBitmap189Size; return 1;
+    case 241: *data = kBitmap241; *size = kBitmap241Size; return 1;
+    default: return 0;
+    }
+}

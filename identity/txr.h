@@ -42,6 +42,13 @@ TXR_EXPORT int GetLocalRegistryNameT(char* out);
 TXR_EXPORT int GetGlobalRegistryLocationA(char* out);
 TXR_EXPORT int32_t DllGetVersion(TxrDllVersionInfo* info);
 
+// The library's pictures as bitmap files (BMP bytes, file header included):
+// 189 the product name set diagonally, the backdrop of the menus; 241 a
+// computer, a datalogger and a chart, the banner of the download dialogs and
+// the settings wizard. The bytes belong to the library and stay valid while it
+// is loaded. 1 with the data, 0 for any other id.
+TXR_EXPORT int GetResourceBitmap(int id, const unsigned char** data, size_t* size);
+
 TXR_EXPORT int GetProductNameT_s(char* out, size_t size);
 TXR_EXPORT int GetCopyrightName_s(char* out, size_t size, int kind);
 TXR_EXPORT int GetProductString_s(char* out, size_t size, int page);

@@ -166,6 +166,30 @@ TEST(ProductIdentity, LoadsFromAFolderByAbsolutePath)
     EXPECT_FALSE(id.GetModeFlag(26));
 }
 
+// The pictures are whole bitmap files of the stated sizes and depths.
+TEST(ProductIdentity, CarriesItsTwoPictures)
+{
+    CProductIdentity id;
+    ASSERT_TRUE(id.Load(QRV_BIN_DIR)) << id.error();
+    struct Case {
+        int id, width, height, bits;
+    } cases[] = {{189, 168, 156, 1}, {241, 120, 229, 4}};
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> b = id.Bitmap(c.id);
+        ASSERT_GT(b.size(), 54u) << c.id;
+        auto u32 = [&](size_t at) { return uint32_t(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24)); };
+        EXPECT_EQ(b[0], 'B');
+        EXPECT_EQ(b[1], 'M');
+        EXPECT_EQ(u32(2), b.size()) << "the file header's size is the whole file";
+        EXPECT_EQ(int32_t(u32(18)), c.width);
+        EXPECT_EQ(int32_t(u32(22)), c.height);
+        EXPECT_EQ(b[28], c.bits);
+        const uint32_t stride = ((uint32_t(c.width) * uint32_t(c.bits) + 31) / 32) * 4;
+        EXPECT_EQ(b.size() - u32(10), stride * uint32_t(c.height)) << "pixels fill the rest";
+    }
+    EXPECT_TRUE(id.Bitmap(190).empty());
+}
+
 TEST(ProductIdentity, ProgramFolderIsTheDefault)
 {
     // The test runs from the bin folder, next to txr.so.
