@@ -51,4 +51,11 @@ TEST(VbsRun, ErrorLinesCountAcrossFiles)
     EXPECT_NE(r.out.find("Error 11 at line 5, column 3"), std::string::npos) << r.out;
 }
 
+TEST(VbsRun, ReadsScriptFilesInTheOtherPlatformsEncodings)
+{
+    Result r = run(kDir + "bom_utf8.vbs " + kDir + "cp1252.vbs " + kDir + "utf16.vbs");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "caf\xC3\xA9\ncaf\xC3\xA9 4\ncaf\xC3\xA9\n");
+}
+
 }  // namespace
