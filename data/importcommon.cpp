@@ -1,0 +1,153 @@
+#include "data/importcommon.h"
+
+#include "data/profiledocument.h"
+#include "data/resultcolumn.h"
+#include "ui/controls/settings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <system_error>
+
+namespace qrv {
+
+namespace {
+
+struct IdentitySource {
+    std::mutex mutex;
+    std::function<void(std::string&, std::string&)> source;
+};
+
+IdentitySource& identity()
+{
+    static IdentitySource s;
+    return s;
+}
+
+// Larger files are no export of a logger run.
+constexpr uintmax_t kMaxImportFileSize = uintmax_t(1) << 30;
+
+bool pathExists(const std::filesystem::path& p)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+}
+
+}  // namespace
+
+void SetProgramIdentityTexts(std::function<void(std::string&, std::string&)> source)
+{
+    std::lock_guard lock(identity().mutex);
+    identity().source = std::move(source);
+}
+
+void GetProgramIdentityTexts(std::string& title, std::string& version)
+{
+    title.clear();
+    version.clear();
+    std::function<void(std::string&, std::string&)> f;
+    {
+        std::lock_guard lock(identity().mutex);
+        f = identity().source;
+    }
+    if (f)
+        f(title, version);
+}
+
+void StoreProgramIdentity(CProfileDocument& profile)
+{
+    std::string title, version;
+    GetProgramIdentityTexts(title, version);
+    profile.SetInfoText(ZLM_PROGRAM_TITLE, title);
+    profile.SetInfoText(ZLM_PROGRAM_VERSION, version);
+}
+
+void AddImportedResultColumn(CProfileDocument& profile, int table, int32_t level, int32_t minimumTime, int titleId)
+{
+    if (table < 0 || table >= CTemplateDocument::kResultTables)
+        return;
+    CResultColumn column;
+    column.SetKind(10);
+    column.SetZoomRange(-2);
+    column.SetByte21(1);
+    column.SetByte22(1);
+    column.SetParameter(0, level);
+    column.SetDuration(0, minimumTime);
+    column.SetAutomatic(1);
+    const int32_t count = std::max<int32_t>(0, profile.GetOption(4 + table));
+    profile.SetResultColumn(table, count, column, LoadResourceString(titleId));
+    profile.SetOption(4 + table, count + 1);
+}
+
+std::string FreeFilePath(const std::string& folder, const std::string& name)
+{
+    const std::filesystem::path base = std::filesystem::path(folder) / name;
+    if (!pathExists(base))
+        return base.string();
+    const std::string stem = base.stem().string();
+    const std::string ext = base.extension().string();
+    for (int n = 2; n < 100000; ++n) {
+        const std::filesystem::path candidate = base.parent_path() / (stem + " (" + std::to_string(n) + ")" + ext);
+        if (!pathExists(candidate))
+            return candidate.string();
+    }
+    return {};
+}
+
+int LoadWholeFile(const std::string& path, std::string& content)
+{
+    content.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return 1;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 1;
+    int status = 0;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        status = 3;
+    } else if (size > kMaxImportFileSize) {
+        status = 2;
+    } else {
+        try {
+            content.resize(size_t(size));
+            if (size && std::fread(content.data(), 1, content.size(), f) != content.size())
+                status = 3;
+        } catch (const std::bad_alloc&) {
+            status = 2;
+        }
+    }
+    std::fclose(f);
+    if (status != 0)
+        content.clear();
+    return status;
+}
+
+std::string FormatResource(const std::string& pattern, const std::string& s1, const std::string& s2)
+{
+    std::string out;
+    int used = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            const char c = pattern[i + 1];
+            if (c == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (c == 's' || c == 'd') {
+                out += used == 0 ? s1 : used == 1 ? s2 : std::string();
+                ++used;
+                ++i;
+                continue;
+            }
+        }
+        out += pattern[i];
+    }
+    return out;
+}
+
+}  // namespace qrv

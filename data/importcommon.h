@@ -1,0 +1,40 @@
+// Pieces shared by the importers of older data: the program's own name and
+// version that every imported profile records, the automatic result column
+// an imported limit becomes, and file names that never replace a file that
+// is already there.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CProfileDocument;
+
+namespace qrv {
+
+// The product title (without the user level) and the version text the
+// application gives; imported profiles store them as info texts 9 and 10.
+// Without an application both are empty.
+void SetProgramIdentityTexts(std::function<void(std::string& title, std::string& version)> source);
+void GetProgramIdentityTexts(std::string& title, std::string& version);
+// Info texts 9 and 10 of the profile from the texts above.
+void StoreProgramIdentity(CProfileDocument& profile);
+
+// Appends an automatic time-above column to result table `table`: kind 10,
+// full range, parameter 1 = `level` (a reading word), minimum time =
+// `minimumTime` (hundredths of a second), titled with string `titleId`.
+void AddImportedResultColumn(CProfileDocument& profile, int table, int32_t level, int32_t minimumTime, int titleId);
+
+// `folder` + `name` when no file of that name exists; otherwise the first
+// free "stem (2).ext", "stem (3).ext", ... in that folder.
+std::string FreeFilePath(const std::string& folder, const std::string& name);
+
+// Reads a whole regular file: 0 loaded, 1 not opened (missing, not a
+// regular file, no access), 2 too large to hold, 3 the read fell short.
+int LoadWholeFile(const std::string& path, std::string& content);
+
+// printf-style "%s" and "%d" filling of a resource text, without handing a
+// text from a file to printf.
+std::string FormatResource(const std::string& pattern, const std::string& s1 = {}, const std::string& s2 = {});
+
+}  // namespace qrv
