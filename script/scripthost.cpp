@@ -6,6 +6,7 @@
 #include "script/scriptingobject.h"
 #include "ui/controls/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -147,8 +148,9 @@ std::shared_ptr<qrv::vbs::Object> CScriptSite::GetItemInfo(std::string_view name
 
 void CScriptSite::OnScriptError(const qrv::vbs::ErrorInfo& error)
 {
+    // An error always leaves a line: -1 would read as "no error".
     if (m_pTemplate)
-        m_pTemplate->SetScriptError(error.line, error.column, error.description);
+        m_pTemplate->SetScriptError(std::max(error.line, 0), std::max(error.column, 0), error.description);
 }
 
 void CScriptSite::Bind(std::shared_ptr<CQJ_ScriptingObject> object, CTemplateDocument* document)
@@ -207,12 +209,11 @@ bool RunScript(CTemplateDocument& document, const std::string& text, int context
         return false;
 
     // A script that does not compile stops here: nothing of it runs.
-    if (!engine->parse(text, 0)) {
-        if (engine->error())
-            site.OnScriptError(*engine->error());
-    } else if (!engine->run()) {
-        if (engine->error())
-            site.OnScriptError(*engine->error());
+    const bool ok = engine->parse(text, 0) && engine->run();
+    if (!ok) {
+        qrv::vbs::ErrorInfo unknown;
+        unknown.description = "The script could not be run";
+        site.OnScriptError(engine->error().value_or(unknown));
     }
     engine->close();
     engine.reset();
