@@ -235,8 +235,10 @@ void CQJ_ScriptingObject::PrintDocument(int32_t)
 
 std::string CQJ_ScriptingObject::GetStrProbeName(int16_t probe)
 {
+    // Probe numbers start at 1: a name block with a negative index would be
+    // stray data in the file.
     CProbeDocument* layout = probeLayout();
-    if (!layout)
+    if (!layout || probe < 1)
         return {};
     KeepMarks keep(m_pDocument, layout);
     std::string name;
@@ -246,7 +248,7 @@ std::string CQJ_ScriptingObject::GetStrProbeName(int16_t probe)
 
 void CQJ_ScriptingObject::SetStrProbeName(int16_t probe, const std::string& name)
 {
-    if (m_bEditorRun)
+    if (m_bEditorRun || probe < 1)
         return;
     if (CProbeDocument* layout = probeLayout())
         layout->SetProbeName(probe - 1, name);

@@ -243,6 +243,13 @@ TEST_F(ScriptingObjectTest, ProbeNameIsWrittenByStoredScriptsOnly)
     opened.GetProbeName(0, name);
     EXPECT_EQ(name, "Renamed");
 
+    // Probe numbers below 1 name nothing and store nothing.
+    const size_t blocks = doc.GetBlockCount();
+    ASSERT_TRUE(run(doc, "MyObject.varDocProperty(14) = \"[\" & MyObject.strProbeName(0) & \"]\"", 0));
+    EXPECT_EQ(doc.GetScriptOutput(), "[]");
+    ASSERT_TRUE(run(doc, "MyObject.strProbeName(-2) = \"x\"\nMyObject.varDocPropertyEx(ZLM_USER_NOTES, -5) = \"y\"", 0));
+    EXPECT_EQ(doc.GetBlockCount(), blocks);
+
     // Without a probe layout: empty, and writes are ignored.
     CProfileDocument bare;
     ASSERT_TRUE(openProfile(bare, ProfileSpec().NoLayout().Script(line), "bare.qrv"));
