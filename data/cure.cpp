@@ -54,20 +54,18 @@ void BuildSegments(CureTable& table, const std::vector<CurePoint>& points)
     }
 }
 
-void ReadPaintType(CProductDocument& paint, int32_t& model, ReadingWord& lower, ReadingWord& upper,
+void ReadPaintType(CSubDocument& holder, int32_t& model, ReadingWord& lower, ReadingWord& upper,
                    std::vector<CurePoint>& points)
 {
-    CSubDocument::PreserveModified keep(paint);
-    model = paint.GetValue(CProductDocument::kCureModel);
-    lower = ReadingWord(paint.GetValue(CProductDocument::kMinTemperature));
-    upper = ReadingWord(paint.GetValue(CProductDocument::kMaxTemperature));
-    const int32_t n = std::clamp(paint.GetValue(CProductDocument::kCurePointCount), 0, kMaxCurePoints);
+    CSubDocument::PreserveModified keep(holder);
+    model = holder.GetLongValue(8, 1, CProductDocument::kCureModel, 0);
+    lower = ReadingWord(holder.GetLongValue(8, 1, CProductDocument::kMinTemperature, 0));
+    upper = ReadingWord(holder.GetLongValue(8, 1, CProductDocument::kMaxTemperature, 0));
+    const int32_t n = std::clamp(holder.GetLongValue(8, 1, CProductDocument::kCurePointCount, 0), 2, kMaxCurePoints);
     points.assign(size_t(n), CurePoint());
     for (int32_t i = 0; i < n; ++i) {
-        int32_t time = 0, temperature = 0;
-        paint.GetCurePoint(i, &time, &temperature);
-        points[size_t(i)].hundredths = time;
-        points[size_t(i)].temperature = ReadingWord(temperature);
+        points[size_t(i)].hundredths = holder.GetLongValue(8, 3, i, 0);
+        points[size_t(i)].temperature = ReadingWord(holder.GetLongValue(8, 4, i, 0));
     }
 }
 

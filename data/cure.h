@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-class CProductDocument;
+class CSubDocument;
 
 // One segment of a cure specification: the lower cure point of the segment
 // and the coefficients of both models between it and the next point. The
@@ -70,9 +70,11 @@ struct CurePoint {
 // are not finite gets all four set to 0 and the fault mark.
 void BuildSegments(CureTable& table, const std::vector<CurePoint>& points);
 
-// Reads model (value 1), point count (value 3, at most kMaxCurePoints),
-// lower and upper temperature (values 5 and 6) and the points of a paint type.
-void ReadPaintType(CProductDocument& paint, int32_t& model, ReadingWord& lower, ReadingWord& upper,
+// Reads model (value 1), point count (value 3, never below 2, at most
+// kMaxCurePoints), lower and upper temperature (values 5 and 6) and the
+// points of a paint type from the document that holds its blocks (tag 8:
+// the paint type itself, or a profile with its own copy), by key.
+void ReadPaintType(CSubDocument& holder, int32_t& model, ReadingWord& lower, ReadingWord& upper,
                    std::vector<CurePoint>& points);
 constexpr int kMaxCurePoints = 1024;
 

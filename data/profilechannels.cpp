@@ -42,10 +42,12 @@ std::string fillText(const std::string& pattern, const std::string& text)
     return at == std::string::npos ? pattern : pattern.substr(0, at) + text + pattern.substr(at + 2);
 }
 
-CProductDocument* paintOf(CSubDocument* document)
+// The document holding the paint type's blocks (tag 8): a profile holds its
+// own copy in its own blocks and is read by key; a template links the file.
+CSubDocument* paintHolder(CSubDocument* document)
 {
     if (auto* profile = dynamic_cast<CProfileDocument*>(document))
-        return profile->GetOwnProductDocument();
+        return profile->GetOwnProductDocument() ? profile : nullptr;
     if (auto* tmpl = dynamic_cast<CTemplateDocument*>(document))
         return tmpl->GetLinkedProductDocument();
     return nullptr;
@@ -92,13 +94,15 @@ int32_t GetResultColumnParameter(const CResultColumn& column, int i, int probe, 
     switch (column.GetParameterSource(i)) {
     case CResultColumn::kSourcePaintMaximum:
     case CResultColumn::kSourcePaintMinimum: {
-        CProductDocument* paint = paintOf(document);
+        CSubDocument* paint = paintHolder(document);
         if (!paint)
             return value;
         CSubDocument::PreserveModified keep(*paint);
-        return paint->GetValue(column.GetParameterSource(i) == CResultColumn::kSourcePaintMaximum
-                                   ? CProductDocument::kMaxTemperature
-                                   : CProductDocument::kMinTemperature);
+        return paint->GetLongValue(8, 1,
+                                   column.GetParameterSource(i) == CResultColumn::kSourcePaintMaximum
+                                       ? CProductDocument::kMaxTemperature
+                                       : CProductDocument::kMinTemperature,
+                                   0);
     }
     case CResultColumn::kSourceColumnMaximum:
     case CResultColumn::kSourceProbeMaximum: {
@@ -479,16 +483,14 @@ bool CProfileChannels::AddPaintTypeResultColumns(CProfileDocument& profile)
     RemoveAutoResultColumns(profile);
     std::string link;
     profile.GetLinkPath(CTemplateDocument::kLinkProduct, link);
-    CProductDocument* paint = profile.GetOwnProductDocument();
-    if (!paint || link.empty())
+    if (!profile.GetOwnProductDocument() || link.empty())
         return true;
-    const int points = std::clamp(paint->GetValue(CProductDocument::kCurePointCount), 0, qrv::cure::kMaxCurePoints);
-    for (int i = 0; i < points; ++i) {
-        int32_t time = 0, temperature = 0;
-        if (!paint->GetCurePoint(i, &time, &temperature))
-            continue;
-        AddAutoResultColumn(profile, 0, 0, temperature, time, 1260);
-    }
+    int32_t model = 0;
+    ReadingWord lower = 0, upper = 0;
+    std::vector<qrv::cure::CurePoint> points;
+    qrv::cure::ReadPaintType(profile, model, lower, upper, points);
+    for (const auto& point : points)
+        AddAutoResultColumn(profile, 0, 0, int32_t(point.temperature), point.hundredths, 1260);
     CResultColumn cure;
     cure.SetKind(14);
     cure.SetZoomRange(-2);

@@ -654,7 +654,11 @@ bool CProfileResults::BuildCureTable(CProductDocument* paint)
     if (!paint)
         return false;
     std::vector<qrv::cure::CurePoint> points;
-    qrv::cure::ReadPaintType(*paint, m_cure.model, m_cure.lower, m_cure.upper, points);
+    // The profile's own copy of its paint type lives in the profile's blocks:
+    // they are read by key from the profile itself.
+    CSubDocument& holder = paint == m_profile.GetOwnProductDocument() ? static_cast<CSubDocument&>(m_profile)
+                                                                       : static_cast<CSubDocument&>(*paint);
+    qrv::cure::ReadPaintType(holder, m_cure.model, m_cure.lower, m_cure.upper, points);
     qrv::cure::BuildSegments(m_cure, points);
     m_cureScale = GetCureScale();
     return true;

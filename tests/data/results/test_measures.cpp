@@ -1,0 +1,303 @@
+// The measures on curves whose answers follow in closed form: a ramp, a
+// trapezoid (rise, plateau, fall), a step, gaps holding error words, and
+// rows at their own times; first on plain arrays, then through a profile
+// read on the regular grid (growing) and through its merged table.
+#include "data/profileresults.h"
+#include "tests/data/results/resultstest.h"
+
+#include <cmath>
+#include <numeric>
+
+using namespace resultstest;
+using namespace qrv::measures;
+
+namespace {
+
+struct Series {
+    std::vector<ReadingWord> readings;
+    std::vector<int64_t> times;
+    RowSeries view() const { return {readings.data(), times.data(), int32_t(readings.size())}; }
+};
+
+Series regular(const std::vector<ReadingWord>& readings, int64_t interval = 1000)
+{
+    Series s{readings, {}};
+    for (size_t i = 0; i < readings.size(); ++i)
+        s.times.push_back(int64_t(i) * interval);
+    return s;
+}
+
+double ramp(int s) { return 20.0 + 0.5 * s; }
+
+}  // namespace
+
+TEST(Measures, RampExtremesAverageAndSpread)
+{
+    const Series s = regular(curve(600, ramp));
+    const RowSeries v = s.view();
+    EXPECT_EQ(Maximum(v, 0, 599), T(ramp(599)));
+    EXPECT_EQ(Minimum(v, 0, 599), T(20.0));
+    EXPECT_EQ(MaximumRow(v, 0, 599), 599);
+    EXPECT_EQ(MinimumRow(v, 0, 599, v.readings[0]), 0);
+    EXPECT_EQ(MaximumRow(v, 100, 200), 200);
+    EXPECT_EQ(MinimumRow(v, 100, 200, v.readings[100]), 100);
+    // Magnitudes 320000 + 500 s: their mean is 320000 + 500 * 299.5 exactly.
+    EXPECT_EQ(Average(v, 0, 599), (1u << 24) | 469750u);
+    // Population deviation of 0.5 s over s = 0..599: 0.5 * sqrt((n^2 - 1) / 12).
+    EXPECT_NEAR(StandardDeviation(v, 0, 599), 0.5 * std::sqrt((600.0 * 600.0 - 1) / 12.0), 1e-9);
+    // An end beyond the rows is clipped; a start after the end finds nothing.
+    EXPECT_EQ(Maximum(v, 590, 100000), T(ramp(599)));
+    EXPECT_EQ(Maximum(v, 10, 5), 0u);
+    EXPECT_EQ(Minimum(v, 10, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(Average(v, 10, 5), qrv::kReadingNoValue);
+    EXPECT_EQ(MaximumRow(v, 10, 5), -1);
+}
+
+TEST(Measures, EqualMaximaReportTheEarlierRow)
+{
+    const Series s = regular(curve(300, trapezoid));
+    EXPECT_EQ(MaximumRow(s.view(), 0, 299), 100);
+    EXPECT_EQ(Maximum(s.view(), 0, 299), T(220.0));
+    EXPECT_EQ(MinimumRow(s.view(), 50, 299, s.readings[50]), 299);
+}
+
+TEST(Measures, RangeWithoutValidReadingsGivesTheSentinels)
+{
+    const Series s = regular(std::vector<ReadingWord>(20, qrv::kReadingSensorFault));
+    const RowSeries v = s.view();
+    int64_t t = -1;
+    int32_t row = -1;
+    double rate = 0;
+    int32_t kind = 0;
+    EXPECT_EQ(Maximum(v, 0, 19), 0u);
+    EXPECT_EQ(Minimum(v, 0, 19), 0xFFFFFFFFu);
+    EXPECT_EQ(Average(v, 0, 19), qrv::kReadingNoValue);
+    EXPECT_EQ(StandardDeviation(v, 0, 19), 0.0);
+    EXPECT_EQ(MaximumRow(v, 0, 19), -1);
+    EXPECT_EQ(MinimumRow(v, 0, 19, v.readings[0]), -1);
+    EXPECT_FALSE(TimeAbove(v, 0, 19, T(10), true, t));
+    EXPECT_EQ(t, 0);
+    EXPECT_FALSE(TimeBetween(v, 0, 19, T(10), T(20), t));
+    EXPECT_FALSE(RiseThrough(v, 0, 19, T(10), row));
+    EXPECT_EQ(row, 0);
+    EXPECT_FALSE(RiseThroughBackward(v, 0, 19, T(10), row));
+    EXPECT_FALSE(FallBelow(v, 0, 19, T(10), row));
+    EXPECT_FALSE(LargestRate(v, 0, 19, 10, true, rate, kind, row));
+}
+
+TEST(Measures, TimeAboveCountsHalfIntervalsAroundEachRow)
+{
+    const Series s = regular(curve(600, ramp));
+    const RowSeries v = s.view();
+    int64_t t = 0;
+    // 170 degrees is reached exactly at sample 300; rows 300..599 qualify, the
+    // last row of the profile has no half after it.
+    ASSERT_TRUE(TimeAbove(v, 0, 599, T(170.0), true, t));
+    EXPECT_EQ(t, 300 * 1000 - 500);
+    ASSERT_TRUE(TimeAbove(v, 0, 599, T(170.0), false, t));
+    EXPECT_EQ(t, 299 * 1000 - 500);
+    // Every reading of the range above: rows times the interval, less half an
+    // interval at row 0 and half at the last row of the profile.
+    ASSERT_TRUE(TimeAbove(v, 0, 599, T(0.0), true, t));
+    EXPECT_EQ(t, 600 * 1000 - 1000);
+    ASSERT_TRUE(TimeAbove(v, 10, 19, T(0.0), true, t));
+    EXPECT_EQ(t, 10 * 1000);
+    // A level of another kind: no reading of that kind, nothing found.
+    EXPECT_FALSE(TimeAbove(v, 0, 599, qrv::EncodeHumidity(50), true, t));
+}
+
+TEST(Measures, TrapezoidCrossingsAndTimesBetweenLevels)
+{
+    const Series s = regular(curve(300, trapezoid));
+    const RowSeries v = s.view();
+    int32_t row = 0;
+    ASSERT_TRUE(RiseThrough(v, 0, 299, T(100.0), row));
+    EXPECT_EQ(row, 40);
+    ASSERT_TRUE(RiseThroughBackward(v, 0, 299, T(100.0), row));
+    EXPECT_EQ(row, 260);
+    ASSERT_TRUE(FallBelow(v, 40, 300, T(100.0), row));
+    EXPECT_EQ(row, 261);
+    EXPECT_FALSE(FallBelow(v, 40, 261, T(100.0), row));  // the end row is left out
+    // A curve that starts above a level has no rising crossing of it.
+    EXPECT_FALSE(RiseThrough(v, 100, 299, T(100.0), row));
+
+    int64_t t = 0;
+    // 100 < T <= 150: samples 41..65 rising and 235..259 falling.
+    ASSERT_TRUE(TimeBetween(v, 0, 299, T(100.0), T(150.0), t));
+    EXPECT_EQ(t, 50 * 1000);
+    // At or above 200: 90..99, the plateau 100..199, 200..210.
+    ASSERT_TRUE(TimeAbove(v, 0, 299, T(200.0), true, t));
+    EXPECT_EQ(t, 121 * 1000);
+    ASSERT_TRUE(TimeAbove(v, 0, 299, T(200.0), false, t));
+    EXPECT_EQ(t, 119 * 1000);
+}
+
+TEST(Measures, RatesOverTheWindow)
+{
+    const Series s = regular(curve(300, trapezoid));
+    const RowSeries v = s.view();
+    double rate = 0;
+    int32_t kind = 0, row = -1;
+    ASSERT_TRUE(LargestRate(v, 0, 299, 10, true, rate, kind, row));
+    EXPECT_DOUBLE_EQ(rate, 2.0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(row, 5);  // rows 0..4 have no row i - 5
+    ASSERT_TRUE(LargestRate(v, 0, 299, 10, false, rate, kind, row));
+    EXPECT_DOUBLE_EQ(rate, -2.0);
+    EXPECT_EQ(row, 205);
+
+    // A step of 100 degrees at sample 50 is spread over the window of 10 s.
+    const Series step = regular(curve(100, [](int i) { return i < 50 ? 100.0 : 200.0; }));
+    ASSERT_TRUE(LargestRate(step.view(), 0, 99, 10, true, rate, kind, row));
+    EXPECT_DOUBLE_EQ(rate, 10.0);
+    EXPECT_EQ(row, 45);
+    ASSERT_TRUE(LargestRate(step.view(), 0, 99, 10, false, rate, kind, row));
+    EXPECT_DOUBLE_EQ(rate, 0.0);
+    EXPECT_EQ(row, 5);
+}
+
+TEST(Measures, GapsOfErrorWordsAreSkipped)
+{
+    std::vector<ReadingWord> r = curve(600, ramp);
+    r[300] = qrv::kReadingOverRange;
+    r[599] = 0;  // no value
+    r[0] = qrv::kReadingSensorFault;
+    const Series s = regular(r);
+    const RowSeries v = s.view();
+    int64_t t = 0;
+    int32_t row = 0;
+    ASSERT_TRUE(TimeAbove(v, 0, 599, T(170.0), true, t));
+    // Rows 301..598: whole intervals, 598 still has its half toward 599.
+    EXPECT_EQ(t, 298 * 1000);
+    ASSERT_TRUE(RiseThrough(v, 0, 599, T(170.0), row));
+    EXPECT_EQ(row, 301);
+    EXPECT_EQ(Maximum(v, 0, 599), T(ramp(598)));
+    EXPECT_EQ(Minimum(v, 0, 599), T(ramp(1)));
+    // The first row's error word: its low 24 bits start the row search.
+    EXPECT_EQ(MaximumRow(v, 0, 599), 598);
+    EXPECT_EQ(MinimumRow(v, 0, 599, v.readings[0]), 1);
+    uint64_t sum = 0;
+    for (int i = 1; i < 599; ++i)
+        if (i != 300)
+            sum += 320000 + 500 * i;
+    EXPECT_EQ(Average(v, 0, 599), (1u << 24) | uint32_t(sum / 597));
+    EXPECT_TRUE(StartsWithTemperature(v, 0, 599));
+    std::vector<ReadingWord> humid = r;
+    humid[1] = qrv::EncodeHumidity(40);
+    EXPECT_FALSE(StartsWithTemperature(regular(humid).view(), 0, 599));
+}
+
+TEST(Measures, RowsAtTheirOwnTimes)
+{
+    // Rows 0, 10, 20, 25, 30 and 40 seconds: 300 degrees at 25 s only.
+    Series s{{T(150), T(150), T(150), T(300), T(150), T(150)}, {0, 10000, 20000, 25000, 30000, 40000}};
+    const RowSeries v = s.view();
+    int64_t t = 0;
+    ASSERT_TRUE(TimeAbove(v, 0, 5, T(200), true, t));
+    EXPECT_EQ(t, 5000);  // half of 5 s before and half of 5 s after
+    ASSERT_TRUE(TimeAbove(v, 0, 5, T(100), true, t));
+    EXPECT_EQ(t, 40000);
+    EXPECT_EQ(MaximumRow(v, 0, 5), 3);
+    double rate = 0;
+    int32_t kind = 0, row = 0;
+    // Window 2: the pair (i + 1, i - 1); rows 2 and 4 lie 10 s apart.
+    ASSERT_TRUE(LargestRate(v, 0, 5, 2, true, rate, kind, row));
+    EXPECT_DOUBLE_EQ(rate, 150.0 / 15.0);
+    EXPECT_EQ(row, 2);
+    // Two rows at the same time give no rate instead of an infinite one.
+    Series same{{T(100), T(200), T(100)}, {0, 1000, 1000}};
+    ASSERT_TRUE(LargestRate(same.view(), 0, 2, 2, true, rate, kind, row));
+    EXPECT_TRUE(std::isfinite(rate));
+}
+
+// --- Through a profile --------------------------------------------------------------
+
+class ProfileMeasures : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ProfileMeasures, SameAnswersOnTheGridAndInTheMergedTable)
+{
+    const bool growing = GetParam();
+    CProfileDocument doc;
+    ProfileSpec spec;
+    spec.probes = {curve(300, trapezoid), curve(300, [](int s) { return trapezoid(s) - 10.0; })};
+    spec.capacity = growing ? 400 : 0;
+    build(doc, spec);
+    CProfileResults r(doc);
+    EXPECT_EQ(r.GetRowCount(), 300);
+    EXPECT_EQ(r.GetProbeMaximum(0, 300, 0), T(220));
+    EXPECT_EQ(r.GetProbeMinimum(0, 300, 1), T(10));
+    EXPECT_EQ(r.FindMaximumRow(0, 300, 0), 100);
+    EXPECT_EQ(r.FindMinimumRow(0, 300, 0), 0);
+    int64_t t = 0;
+    ASSERT_TRUE(r.GetTimeAbove(0, 300, 0, T(200), t, true));
+    EXPECT_EQ(t, 121000);
+    ASSERT_TRUE(r.GetRisingTimeBetween(0, 300, 0, T(100), T(150), t));
+    EXPECT_EQ(t, 25000);
+    ASSERT_TRUE(r.GetFallingTimeBetween(0, 300, 0, T(100), T(150), t));
+    EXPECT_EQ(t, 25000);
+    EXPECT_FALSE(r.GetRisingTimeBetween(0, 300, 0, T(150), T(100), t));
+    int32_t row = 0;
+    ASSERT_TRUE(r.FindRiseThrough(0, 300, 1, T(100), row));
+    EXPECT_EQ(row, 45);
+    ASSERT_TRUE(r.FindFallBelow(row, 300, 1, T(100), row));
+    EXPECT_EQ(row, 256);
+    EXPECT_EQ(r.GetStandardDeviation(10, 10, 0), 0.0);
+    EXPECT_TRUE(r.StartsWithTemperature(0));
+    int cold = -1, hot = -1;
+    ASSERT_TRUE(r.GetMaximumSpread(0, 300, true, true, cold, hot, row));
+    EXPECT_EQ(cold, 1);
+    EXPECT_EQ(hot, 0);
+    EXPECT_EQ(row, 0);  // 10 degrees everywhere: the first row holds it
+    EXPECT_EQ(r.GetMaximumTemperature(0, 300, 0), T(220));
+    EXPECT_EQ(r.GetMinimumTemperature(0, 300, 0), T(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(GridAndMerged, ProfileMeasures, ::testing::Values(false, true));
+
+TEST(ProfileMeasuresMerged, AsynchronousRowsTakePartWithTheirTimes)
+{
+    CProfileDocument doc;
+    ProfileSpec spec;
+    spec.interval = 10000;
+    spec.ovenStart = 1;
+    spec.probes = {std::vector<ReadingWord>(10, T(150)), std::vector<ReadingWord>(10, T(100))};
+    build(doc, spec);
+    const qrv::AsynchSample at25{25000, T(300)};
+    doc.GetAsynchBlocks().push_back(qrv::NewAsynchBlockOfData(0, 0, 0, 1, &at25));
+    CProfileResults r(doc);
+    ASSERT_EQ(r.GetRowCount(), 11);
+    EXPECT_EQ(r.FindMaximumRow(0, 10, 0), 3);
+    // Row times count from the oven start: 25 s - 10 s.
+    EXPECT_EQ(r.GetRowTime(3), 15000);
+    int64_t t = 0;
+    ASSERT_TRUE(r.GetTimeAbove(0, 10, 0, T(200), t, true));
+    EXPECT_EQ(t, 5000);
+    // Probe 1 has no sample at 25 s: its row there holds no value.
+    EXPECT_EQ(r.GetProbeAverage(0, 10, 1), T(100));
+    int cold = -1, hot = -1;
+    int32_t row = 0;
+    ASSERT_TRUE(r.GetMaximumSpread(0, 10, true, true, cold, hot, row));
+    EXPECT_EQ(row, 0);  // at 25 s only probe 0 reads: no spread there
+}
+
+TEST(ProfileMeasuresFlags, SkipFlagsAndSpreadProbes)
+{
+    CProfileDocument doc;
+    ProfileSpec spec;
+    spec.probes = {curve(50, [](int) { return 100.0; }), curve(50, [](int) { return 300.0; }),
+                   curve(50, [](int) { return 50.0; })};
+    build(doc, spec);
+    doc.GetProbeDocument()->SetAirProbe(1, true);
+    doc.GetProbeDocument()->SetProbeEnabled(2, false);
+    CProfileResults r(doc);
+    EXPECT_EQ(r.GetMaximumTemperature(0, 50, 0), T(300));
+    EXPECT_EQ(r.GetMaximumTemperature(0, 50, CProfileResults::kSkipAir), T(100));
+    EXPECT_EQ(r.GetMinimumTemperature(0, 50, 0), T(50));
+    EXPECT_EQ(r.GetMinimumTemperature(0, 50, CProfileResults::kSkipDisabled), T(100));
+    int cold = -1, hot = -1;
+    int32_t row = 0;
+    ASSERT_TRUE(r.GetMaximumSpread(0, 50, true, false, cold, hot, row));
+    EXPECT_EQ(cold, 0);
+    EXPECT_EQ(hot, 1);
+    EXPECT_FALSE(r.GetMaximumSpread(0, 50, false, false, cold, hot, row));  // one probe left: no spread
+}
