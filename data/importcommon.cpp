@@ -56,6 +56,34 @@ void GetProgramIdentityTexts(std::string& title, std::string& version)
         f(title, version);
 }
 
+namespace {
+struct ApplierSlot {
+    std::mutex mutex;
+    TemplateApplier applier;
+};
+ApplierSlot& applierSlot()
+{
+    static ApplierSlot s;
+    return s;
+}
+}  // namespace
+
+void SetTemplateApplier(TemplateApplier applier)
+{
+    std::lock_guard lock(applierSlot().mutex);
+    applierSlot().applier = std::move(applier);
+}
+
+bool ApplyImportTemplate(CProfileDocument& profile, bool showMessage, int flags, const std::string& path)
+{
+    TemplateApplier f;
+    {
+        std::lock_guard lock(applierSlot().mutex);
+        f = applierSlot().applier;
+    }
+    return f ? f(profile, showMessage, flags, path) : false;
+}
+
 void StoreProgramIdentity(CProfileDocument& profile)
 {
     std::string title, version;

@@ -25,6 +25,14 @@ void StoreProgramIdentity(CProfileDocument& profile);
 // `minimumTime` (hundredths of a second), titled with string `titleId`.
 void AddImportedResultColumn(CProfileDocument& profile, int table, int32_t level, int32_t minimumTime, int titleId);
 
+// Applies a template file to a new profile (the parts by flag bits, -1 all;
+// a template that cannot be opened is reported when asked). The profile
+// document's own template copy is installed here by the application; without
+// one no template is applied and false is returned.
+using TemplateApplier = std::function<bool(CProfileDocument& profile, bool showMessage, int flags, const std::string& path)>;
+void SetTemplateApplier(TemplateApplier applier);
+bool ApplyImportTemplate(CProfileDocument& profile, bool showMessage, int flags, const std::string& path);
+
 // `folder` + `name` when no file of that name exists; otherwise the first
 // free "stem (2).ext", "stem (3).ext", ... in that folder.
 std::string FreeFilePath(const std::string& folder, const std::string& name);

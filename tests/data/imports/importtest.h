@@ -30,10 +30,26 @@ inline std::vector<qrv::ReadingWord> readings(CProfileDocument& profile, int n)
     return out;
 }
 
+// The profile's own probe layout; a profile read from a file without a
+// stored layout path attaches its copy first.
+inline CProbeDocument* layoutOf(CProfileDocument& profile)
+{
+    if (!profile.GetProbeDocument())
+        profile.AttachLink(CTemplateDocument::kLinkProbe, {});
+    return profile.GetProbeDocument();
+}
+
+inline CProductDocument* paintOf(CProfileDocument& profile)
+{
+    if (!profile.GetOwnProductDocument())
+        profile.AttachLink(CTemplateDocument::kLinkProduct, {});
+    return profile.GetOwnProductDocument();
+}
+
 inline std::string probeName(CProfileDocument& profile, int n)
 {
     std::string name;
-    if (CProbeDocument* layout = profile.GetProbeDocument())
+    if (CProbeDocument* layout = layoutOf(profile))
         layout->GetProbeName(n, name);
     return name;
 }

@@ -165,7 +165,7 @@ TEST_F(BatchExportTest, FillsTheProfile)
     EXPECT_EQ(readings(profile, 1), p1);
     EXPECT_EQ(probeName(profile, 0), "Top");
     EXPECT_EQ(probeName(profile, 1), "Bottom");
-    EXPECT_TRUE(profile.GetProbeDocument()->IsProbeEnabled(1));
+    EXPECT_TRUE(layoutOf(profile)->IsProbeEnabled(1));
 
     EXPECT_EQ(infoText(profile, ZLM_USER_NOTES),
               "Line 4 \u00B0 test\r\nLine Speed: 2.5 m/min\r\nPaint-Type: Powder\r\nTitle\r\nComment");

@@ -1,0 +1,45 @@
+// Import of the first-generation logger's older PC software database: one
+// profile file per batch (tables tblSequence, tblData, tblLimits) and one
+// paint type file per paint type (tblPainttype). The tables come through the
+// table-source interface; rows are filtered and ordered here, so nothing
+// found in the database ever becomes part of a query.
+#pragma once
+
+#include "data/access/tablesource.h"
+
+#include <string>
+#include <vector>
+
+class CProfileDocument;
+
+namespace qrv {
+
+// Where the import shows what it is doing (the dialog's progress text).
+class IImportProgress {
+public:
+    virtual ~IImportProgress() = default;
+    virtual void ShowProgress(const std::string& text) = 0;
+};
+
+struct RiloImportOptions {
+    bool importPaintTypes = true;
+    bool importBatches = true;
+    std::string targetFolder;     // profiles; ends with a separator or not
+    std::string paintTypeFolder;  // paint types (folder setting 3 by default)
+    std::string templatePath;     // applied to every profile when not empty
+};
+
+struct RiloImportReport {
+    std::vector<std::string> profiles;    // files written
+    std::vector<std::string> paintTypes;  // files written
+    std::vector<std::string> failed;      // files that could not be saved
+    std::vector<std::string> problems;    // tables that could not be read, with the reason
+};
+
+// Imports what is asked. Files of the same name that exist already are kept:
+// the new file takes the next free name "name (2).ext". Problems are shown to
+// the user (through the message services) and listed in the report.
+RiloImportReport ImportRiloSoftDatabase(access::TableSource& database, const RiloImportOptions& options,
+                                        IImportProgress* progress);
+
+}  // namespace qrv
