@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/locales.h"
+
 #include <clocale>
 #include <map>
 #include <stdexcept>
@@ -475,6 +477,7 @@ TEST(VbsHost, EvalAndGlobalsFromTheHost)
 
 TEST(VbsLocale, ProcessCLocaleDoesNotChangeHowScriptsAreRead)
 {
+    testlocales::ensure("de_DE");  // compiles one into a private folder when the system has none
     const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
     std::string old = std::setlocale(LC_NUMERIC, nullptr);
     bool set = false;
