@@ -1,5 +1,6 @@
 #include "data/importcommon.h"
 
+#include "data/profilechannels.h"
 #include "data/profiledocument.h"
 #include "data/resultcolumn.h"
 #include "ui/controls/settings.h"
@@ -56,32 +57,9 @@ void GetProgramIdentityTexts(std::string& title, std::string& version)
         f(title, version);
 }
 
-namespace {
-struct ApplierSlot {
-    std::mutex mutex;
-    TemplateApplier applier;
-};
-ApplierSlot& applierSlot()
-{
-    static ApplierSlot s;
-    return s;
-}
-}  // namespace
-
-void SetTemplateApplier(TemplateApplier applier)
-{
-    std::lock_guard lock(applierSlot().mutex);
-    applierSlot().applier = std::move(applier);
-}
-
 bool ApplyImportTemplate(CProfileDocument& profile, bool showMessage, int flags, const std::string& path)
 {
-    TemplateApplier f;
-    {
-        std::lock_guard lock(applierSlot().mutex);
-        f = applierSlot().applier;
-    }
-    return f ? f(profile, showMessage, flags, path) : false;
+    return CProfileChannels::ApplyTemplate(profile, showMessage, flags, path);
 }
 
 void StoreProgramIdentity(CProfileDocument& profile)
@@ -96,17 +74,7 @@ void AddImportedResultColumn(CProfileDocument& profile, int table, int32_t level
 {
     if (table < 0 || table >= CTemplateDocument::kResultTables)
         return;
-    CResultColumn column;
-    column.SetKind(10);
-    column.SetZoomRange(-2);
-    column.SetByte21(1);
-    column.SetByte22(1);
-    column.SetParameter(0, level);
-    column.SetDuration(0, minimumTime);
-    column.SetAutomatic(1);
-    const int32_t count = std::max<int32_t>(0, profile.GetOption(4 + table));
-    profile.SetResultColumn(table, count, column, LoadResourceString(titleId));
-    profile.SetOption(4 + table, count + 1);
+    CProfileChannels::AddAutoResultColumn(profile, table, 0, level, minimumTime, titleId);
 }
 
 std::string FreeFilePath(const std::string& folder, const std::string& name)

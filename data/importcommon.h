@@ -26,11 +26,7 @@ void StoreProgramIdentity(CProfileDocument& profile);
 void AddImportedResultColumn(CProfileDocument& profile, int table, int32_t level, int32_t minimumTime, int titleId);
 
 // Applies a template file to a new profile (the parts by flag bits, -1 all;
-// a template that cannot be opened is reported when asked). The profile
-// document's own template copy is installed here by the application; without
-// one no template is applied and false is returned.
-using TemplateApplier = std::function<bool(CProfileDocument& profile, bool showMessage, int flags, const std::string& path)>;
-void SetTemplateApplier(TemplateApplier applier);
+// a template that cannot be opened is reported when asked, and false).
 bool ApplyImportTemplate(CProfileDocument& profile, bool showMessage, int flags, const std::string& path);
 
 // `folder` + `name` when no file of that name exists; otherwise the first

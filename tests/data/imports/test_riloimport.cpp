@@ -101,10 +101,21 @@ protected:
         options.targetFolder = target;
         options.paintTypeFolder = paints;
     }
-    void TearDown() override
+    // A template in library 4 whose paint type (library 3) has a first cure
+    // point of `firstTime` hundredths at 50 degrees.
+    std::string linkedTemplate(int32_t firstTime)
     {
-        qrv::SetTemplateApplier(nullptr);
-        LibraryTest::TearDown();
+        const std::string prd = (library(3) / "linked.prd").string();
+        CProductDocument paint;
+        paint.InitNew(kDocProduct, prd, 0, 0, 0);
+        paint.SetCurePoint(0, firstTime, EncodeTemperature(50));
+        EXPECT_TRUE(paint.SaveAs(prd));
+        const std::string tem = (library(4) / "linked.tem").string();
+        CTemplateDocument t;
+        t.InitNew(kDocTemplate, tem, 0, 0, 0);
+        t.SetLink(CTemplateDocument::kLinkProduct, "$3$linked.prd");
+        EXPECT_TRUE(t.SaveAs(tem));
+        return tem;
     }
     void open(CProfileDocument& profile, const std::string& name)
     {
@@ -185,20 +196,7 @@ TEST_F(RiloImportTest, BatchesBecomeProfiles)
 
 TEST_F(RiloImportTest, LimitsSetTheLinkedPaintTypesCurePoints)
 {
-    const std::string prd = paints + "linked.prd";
-    {
-        CProductDocument paint;
-        paint.InitNew(kDocProduct, prd, 0, 0, 0);
-        paint.SetValue(CProductDocument::kCurePointCount, 3);
-        paint.SetCurePoint(0, 111, EncodeTemperature(50));
-        ASSERT_TRUE(paint.SaveAs(prd));
-    }
-    options.templatePath = "template.tem";
-    std::string applied;
-    qrv::SetTemplateApplier([&](CProfileDocument& profile, bool, int, const std::string& path) {
-        applied = path;
-        return profile.AttachLink(CTemplateDocument::kLinkProduct, prd);
-    });
+    options.templatePath = linkedTemplate(111);
     Table limits = makeTable("tblLimits", {"Sequence", "Limit"});  // no time field
     limits.rows.push_back({Cell::ofInteger(1), Cell::ofInteger(640)});
     MemoryTableSource db;
@@ -207,34 +205,24 @@ TEST_F(RiloImportTest, LimitsSetTheLinkedPaintTypesCurePoints)
     db.addTable(limits);
     options.importPaintTypes = false;
     qrv::ImportRiloSoftDatabase(db, options, nullptr);
-    EXPECT_EQ(applied, "template.tem");
 
     CProfileDocument profile;
     open(profile, "100-7.qrv");
     CProductDocument* paint = paintOf(profile);
     ASSERT_NE(paint, nullptr);
-    EXPECT_EQ(paint->GetValue(CProductDocument::kCurePointCount), 2);  // read as at least 2
+    EXPECT_EQ(paint->GetValue(CProductDocument::kCurePointCount), 2);  // one limit row; read as at least 2
     int32_t time = 0, temperature = 0;
     paint->GetCurePoint(0, &time, &temperature);
     EXPECT_EQ(temperature, int32_t(EncodeTemperature(200)));
     EXPECT_EQ(time, 111);  // no time field: the paint type's own time stays, never 640 * 100
     // Lowest and highest reading of all probes over the run.
     EXPECT_EQ(paint->GetValue(CProductDocument::kMinTemperature), int32_t(EncodeTemperature(100)));
-    EXPECT_EQ(paint->GetValue(CProductDocument::kMaxTemperature), int32_t(EncodeTemperature(350)));  // probe 6 reads 50 degrees above probe 1
+    EXPECT_EQ(paint->GetValue(CProductDocument::kMaxTemperature), int32_t(EncodeTemperature(350)));  // probe 6
 }
 
 TEST_F(RiloImportTest, LimitTimesComeFromTheTimeField)
 {
-    const std::string prd = paints + "linked.prd";
-    {
-        CProductDocument paint;
-        paint.InitNew(kDocProduct, prd, 0, 0, 0);
-        ASSERT_TRUE(paint.SaveAs(prd));
-    }
-    options.templatePath = "template.tem";
-    qrv::SetTemplateApplier([&](CProfileDocument& profile, bool, int, const std::string&) {
-        return profile.AttachLink(CTemplateDocument::kLinkProduct, prd);
-    });
+    options.templatePath = linkedTemplate(0);
     MemoryTableSource db;
     db.addTable(sequenceTable());
     db.addTable(dataTable());
@@ -249,6 +237,17 @@ TEST_F(RiloImportTest, LimitTimesComeFromTheTimeField)
     paint->GetCurePoint(1, &time, &temperature);
     EXPECT_EQ(time, 60000);
     EXPECT_EQ(temperature, int32_t(EncodeTemperature(220)));
+}
+
+TEST_F(RiloImportTest, AMissingTemplateLeavesTheProfilesWithoutOne)
+{
+    options.templatePath = (library(4) / "missing.tem").string();
+    MemoryTableSource db;
+    db.addTable(sequenceTable());
+    db.addTable(dataTable());
+    options.importPaintTypes = false;
+    const auto report = qrv::ImportRiloSoftDatabase(db, options, nullptr);
+    EXPECT_EQ(report.profiles.size(), 2u);
 }
 
 TEST_F(RiloImportTest, PaintTypesOfElevenAndTenColumns)
