@@ -1,6 +1,8 @@
 #include "data/profiledocument.h"
 
+#include "data/profilechannels.h"
 #include "data/profilepreview.h"
+#include "data/profileresults.h"
 #include "data/profilescript.h"
 #include "data/samplereader.h"
 #include "data/srcdoc.h"
@@ -113,6 +115,8 @@ void CProfileDocument::resetProfileState()
     m_limits.clear();
     m_asynch.clear();
     m_readImages.clear();
+    m_copySnapshots[0].clear();
+    m_copySnapshots[1].clear();
     m_bListsRead = false;
     m_nProbeCount = 0;
     m_nSampleCount = 0;
@@ -131,6 +135,7 @@ void CProfileDocument::resetProfileState()
 void CProfileDocument::Clear()
 {
     CTemplateDocument::Clear();  // the linked documents go before the blocks do
+    DropCureCurveCache();
     RemoveComputedProbes();
     RemoveLiveBuffers();
     resetProfileState();
@@ -142,7 +147,6 @@ CSubDocument* CProfileDocument::GetAsEx(int type, bool flag)
 {
     if (type == kDocTemplate || type == m_nType)
         return this;
-    reattachOwnCopies();
     CSubDocument* found = CTemplateDocument::GetAs(type);
     if (!found && flag && type == kDocProfile)
         return this;
@@ -160,56 +164,173 @@ std::string CProfileDocument::GetTitle() const
 
 // --- Links ----------------------------------------------------------------------
 
-void CProfileDocument::reattachOwnCopies() const
-{
-    // The copies share the profile's list: attaching again gives them its
-    // current first and last blocks.
-    if (m_pProbe)
-        m_pProbe->AttachBlocks(GetFirstBlock(), kDocProbe);
-    if (m_pProduct)
-        m_pProduct->AttachBlocks(GetFirstBlock(), kDocProduct);
-}
-
 CProbeDocument* CProfileDocument::GetProbeDocument() const
 {
-    reattachOwnCopies();
+    const_cast<CProfileDocument*>(this)->syncOwnCopies();
     return m_pProbe.get();
 }
 
 CProductDocument* CProfileDocument::GetOwnProductDocument() const
 {
-    reattachOwnCopies();
+    const_cast<CProfileDocument*>(this)->syncOwnCopies();
     return m_pProduct.get();
 }
 
-void CProfileDocument::ensureOwnCopyBlocks()
+namespace {
+
+uint32_t blockKey(const CDataDisk& b) { return (uint32_t(uint16_t(b.GetTag())) << 16) | uint16_t(b.GetIndex()); }
+
+CProfileDocument::CopyBlockState stateOf(const CDataDisk& b)
+{
+    CProfileDocument::CopyBlockState s;
+    s.kind = b.GetKind();
+    s.declared = b.GetDeclaredSize();
+    s.reserved = b.GetReserved();
+    if (b.GetPayload())
+        s.payload.assign(b.GetPayload(), b.GetPayload() + b.GetPayloadLength());
+    return s;
+}
+
+// First block of each key of the two tags, in list order.
+std::map<uint32_t, CDataDisk*> blocksOfTags(const CSubDocument& doc, int tagA, int tagB)
+{
+    std::map<uint32_t, CDataDisk*> found;
+    for (CDataDisk* b = doc.GetFirstBlock(); b; b = b->m_pNext)
+        if (b->GetTag() == tagA || b->GetTag() == tagB)
+            found.try_emplace(blockKey(*b), b);
+    return found;
+}
+
+}  // namespace
+
+void CProfileDocument::snapshotCopy(int link)
+{
+    CSubDocument* copy = link == kLinkProbe ? static_cast<CSubDocument*>(m_pProbe.get())
+                                            : static_cast<CSubDocument*>(m_pProduct.get());
+    auto& snapshot = m_copySnapshots[link == kLinkProbe ? 0 : 1];
+    snapshot.clear();
+    if (!copy)
+        return;
+    const int tagA = link == kLinkProbe ? 6 : 8;
+    for (const auto& [key, block] : blocksOfTags(*copy, tagA, tagA + 1))
+        snapshot.emplace(key, stateOf(*block));
+}
+
+void CProfileDocument::refreshCopyCaches(int link)
 {
     PreserveModified keep(*this);
-    static const struct {
-        int16_t tag, index;
-        uint16_t kind;
-        int32_t declared;
-    } kBlocks[] = {
-        {6, 0, CDataDisk::KindString, 0}, {6, 1, CDataDisk::KindString, 0}, {6, 2, CDataDisk::KindLong, 0},
-        {6, 3, CDataDisk::KindLong, 0},   {6, 4, CDataDisk::KindLong, 0},   {6, 5, CDataDisk::KindLong, 0},
-        {6, 6, CDataDisk::KindShort, 0},  {6, 7, CDataDisk::KindShort, 0},  {6, 8, CDataDisk::KindLong, 0},
-        {6, 9, CDataDisk::KindLong, 0},   {6, 10, CDataDisk::KindShort, 0}, {6, 11, CDataDisk::KindShort, 0},
-        {6, 12, CDataDisk::KindShort, 0}, {6, 13, CDataDisk::KindShort, 0}, {6, 14, CDataDisk::KindShort, 0},
-        {6, 15, CDataDisk::KindLong, 0},  {6, 16, CDataDisk::KindShort, 0}, {8, 0, CDataDisk::KindString, 0},
-        {8, 1, CDataDisk::KindLong, 0},   {8, 2, CDataDisk::KindLong, 0},   {8, 3, CDataDisk::KindLong, 0},
-        {8, 4, CDataDisk::KindLong, 0},
-    };
-    for (const auto& b : kBlocks)
-        GetBlock(b.tag, b.index, b.kind, b.declared);
-    std::string name;
-    for (int p = 0; p < m_nProbeCount; ++p)
-        GetProbeName(p, name);
-    int32_t constraints = 0;
-    if (const CDataDisk* b = FindBlock(8, 1))
-        b->GetLong(constraints, 2);
-    constraints = std::clamp(constraints, 1, 256);
-    for (int n = 0; n < constraints; ++n)
-        GetBlock(9, n, CDataDisk::KindStruct, 69);
+    if (link == kLinkProbe && m_pProbe) {
+        CSubDocument::PreserveModified keepLayout(*m_pProbe);
+        if (const CDataDisk* b = m_pProbe->FindBlock(6, 0)) {
+            std::string name;
+            b->GetString(name);
+            m_pProbe->SetName(name);
+        }
+        if (const CDataDisk* b = m_pProbe->FindBlock(6, 2)) {
+            int32_t v = 0;
+            b->GetLong(v, 7);
+            m_pProbe->SetLayoutValue(7, v);
+        }
+        if (const CDataDisk* b = m_pProbe->FindBlock(6, 7)) {
+            int16_t v = 0;
+            b->GetShort(v, 0);
+            m_pProbe->SetFlowDirection(v);
+        }
+    } else if (link == kLinkProduct && m_pProduct) {
+        CSubDocument::PreserveModified keepPaint(*m_pProduct);
+        if (const CDataDisk* b = m_pProduct->FindBlock(8, 0)) {
+            std::string name;
+            b->GetString(name);
+            m_pProduct->SetName(name);
+        }
+    }
+}
+
+void CProfileDocument::loadOwnCopy(int link)
+{
+    // The copy holds its own blocks: documents that share one block list
+    // would append past each other's last block.
+    PreserveModified keep(*this);
+    if (link == kLinkProbe) {
+        auto layout = std::make_unique<CProbeDocument>(GetOwner());
+        // Only the profile's blocks: none of the defaults a new layout stores.
+        layout->RemoveBlocks(6, -1);
+        layout->RemoveBlocks(7, -1);
+        layout->CopyBlocks(*this, 6, -1);
+        layout->CopyBlocks(*this, 7, -1);
+        layout->SetLinkingDocument(this);
+        m_pProbe = std::move(layout);
+    } else {
+        auto paint = std::make_unique<CProductDocument>(GetOwner());
+        paint->RemoveBlocks(8, -1);
+        paint->RemoveBlocks(9, -1);
+        paint->CopyBlocks(*this, 8, -1);
+        paint->CopyBlocks(*this, 9, -1);
+        paint->SetLinkingDocument(this);
+        m_pProduct = std::move(paint);
+    }
+    refreshCopyCaches(link);
+    snapshotCopy(link);
+}
+
+void CProfileDocument::syncOwnCopies()
+{
+    // Three-way: each block of the copy and of the profile is compared with
+    // its state at the last sync. A change made through the copy goes into
+    // the profile's block (in place, so an unchanged block stays byte for
+    // byte where it is); a change made to the profile's block goes into the
+    // copy. Removals go across the same way.
+    for (const int link : {int(kLinkProbe), int(kLinkProduct)}) {
+        CSubDocument* copy = link == kLinkProbe ? static_cast<CSubDocument*>(m_pProbe.get())
+                                                : static_cast<CSubDocument*>(m_pProduct.get());
+        if (!copy)
+            continue;
+        const int tagA = link == kLinkProbe ? 6 : 8;
+        auto& snapshot = m_copySnapshots[link == kLinkProbe ? 0 : 1];
+        const auto mine = blocksOfTags(*this, tagA, tagA + 1);
+        const auto theirs = blocksOfTags(*copy, tagA, tagA + 1);
+        std::set<uint32_t> keys;
+        for (const auto& m : {&mine, &theirs})
+            for (const auto& [key, block] : *m)
+                keys.insert(key);
+        for (const auto& [key, state] : snapshot)
+            keys.insert(key);
+        bool copyChanged = false;
+        for (const uint32_t key : keys) {
+            const int tag = int16_t(key >> 16), index = int16_t(key & 0xFFFF);
+            const auto p = mine.find(key), c = theirs.find(key);
+            const auto s = snapshot.find(key);
+            CDataDisk* pb = p == mine.end() ? nullptr : p->second;
+            CDataDisk* cb = c == theirs.end() ? nullptr : c->second;
+            const bool cDiffers = cb ? (s == snapshot.end() || !(stateOf(*cb) == s->second)) : s != snapshot.end();
+            const bool pDiffers = pb ? (s == snapshot.end() || !(stateOf(*pb) == s->second)) : s != snapshot.end();
+            if (cDiffers) {
+                if (cb && pb)
+                    pb->TakeOver(*cb);
+                else if (cb)
+                    AppendBlock(new CDataDisk(*cb));
+                else if (pb)
+                    RemoveBlocks(tag, index);
+            } else if (pDiffers) {
+                if (pb && cb)
+                    cb->TakeOver(*pb);
+                else if (pb)
+                    copy->AppendBlock(new CDataDisk(*pb));
+                else if (cb)
+                    copy->RemoveBlocks(tag, index);
+                copyChanged = true;
+            } else {
+                continue;
+            }
+            const CDataDisk* now = cDiffers ? cb : pb;
+            if (now)
+                snapshot[key] = stateOf(*now);
+            else
+                snapshot.erase(key);
+        }
+        if (copyChanged)
+            refreshCopyCaches(link);
+    }
 }
 
 void CProfileDocument::mergeProbeLayout(CSubDocument& layout)
@@ -254,6 +375,7 @@ bool CProfileDocument::AttachLink(int link, const std::string& path)
 {
     switch (link) {
     case kLinkProduct: {
+        DropCureCurveCache();
         m_pProduct.reset();
         if (!path.empty()) {
             CProductDocument file(GetOwner());
@@ -264,24 +386,21 @@ bool CProfileDocument::AttachLink(int link, const std::string& path)
                 RemoveBlocks(9, -1);
             }
         }
-        ensureOwnCopyBlocks();
-        m_pProduct = std::make_unique<CProductDocument>(GetOwner());
-        m_pProduct->SetLinkingDocument(this);
-        reattachOwnCopies();
-        return m_pProduct->AttachBlocks(GetFirstBlock(), kDocProduct);
+        loadOwnCopy(kLinkProduct);
+        if (!path.empty())
+            CProfileChannels::AddPaintTypeResultColumns(*this);
+        return true;
     }
     case kLinkProbe: {
+        syncOwnCopies();  // changes of the old copy are merged over, not lost
         m_pProbe.reset();
         if (!path.empty()) {
             CProbeDocument file(GetOwner());
             if (file.Open(path, kDocProbe))
                 mergeProbeLayout(file);
         }
-        ensureOwnCopyBlocks();
-        m_pProbe = std::make_unique<CProbeDocument>(GetOwner());
-        m_pProbe->SetLinkingDocument(this);
-        reattachOwnCopies();
-        return m_pProbe->AttachBlocks(GetFirstBlock(), kDocProbe);
+        loadOwnCopy(kLinkProbe);
+        return true;
     }
     default: return CTemplateDocument::AttachLink(link, path);
     }
@@ -292,9 +411,78 @@ bool CProfileDocument::AttachLink(int link, const std::string& path)
 void CProfileDocument::Recalculate()
 {
     std::erase_if(m_events, [](const qrv::CGraphEvents& e) { return e.m_Transient == 2; });
+    CProfileChannels::Recalculate(*this);
 }
 
-void CProfileDocument::AddDerivedChannels() {}
+void CProfileDocument::AddDerivedChannels() { CProfileChannels::AddDerivedChannels(*this); }
+
+// --- Cure-curve cache --------------------------------------------------------------
+
+void CProfileDocument::DropCureCurveCache()
+{
+    m_cureCurves.clear();
+    m_bCureCurvesTried = false;
+    m_nLastShiftProbe = -1;
+}
+
+bool CProfileDocument::buildCureCurves()
+{
+    if (m_bCureCurvesTried)
+        return !m_cureCurves.empty();
+    m_bCureCurvesTried = true;
+    const int probes = GetProbeCount();
+    const size_t samples = size_t(std::max(m_nSampleCount, 0));
+    if (probes <= 0 || samples == 0)
+        return false;
+    try {
+        std::vector<float> all(size_t(probes) * samples, 0.0f);
+        bool any = false;
+        CProfileResults engine(*this);
+        std::vector<float> curve;
+        for (int p = 0; p < probes; ++p) {
+            int32_t capped = 0;
+            curve.clear();
+            if (engine.GetCureCurve(p, curve, capped)) {
+                std::copy_n(curve.begin(), std::min(curve.size(), samples), all.begin() + ptrdiff_t(size_t(p) * samples));
+                any = true;
+            }
+        }
+        if (any)
+            m_cureCurves = std::move(all);
+    } catch (const std::bad_alloc&) {
+        m_cureCurves.clear();
+    }
+    return !m_cureCurves.empty();
+}
+
+const float* CProfileDocument::GetProbeCureCurve(int n)
+{
+    if (n < 0 || n >= GetProbeCount() || !buildCureCurves())
+        return nullptr;
+    return m_cureCurves.data() + size_t(n) * size_t(m_nSampleCount);
+}
+
+float CProfileDocument::GetCurveValue(int n, int32_t s)
+{
+    const float* curve = GetProbeCureCurve(n);
+    if (!curve || m_nSampleCount <= 0)
+        return 0.0f;
+    if (n != m_nLastShiftProbe) {
+        m_nLastShift = GetProbeShift(n);
+        m_nLastShiftProbe = n;
+    }
+    const int64_t at = std::clamp<int64_t>(int64_t(s) - m_nLastShift, 0, m_nSampleCount - 1);
+    return curve[at];
+}
+
+float CProfileDocument::GetMaximumCurveTotal()
+{
+    float largest = 0.0f;
+    for (int p = 0; p < GetProbeCount(); ++p)
+        if (const float* curve = GetProbeCureCurve(p); curve && m_nSampleCount > 0)
+            largest = std::max(largest, curve[m_nSampleCount - 1]);
+    return largest;
+}
 
 bool CProfileDocument::RefreshResults()
 {
@@ -322,10 +510,7 @@ bool CProfileDocument::SetProbeCount(int n)
     bool ok = true;
     if (GetInfo(ZLM_NUMBER_OF_PROBES) != n)
         ok = SetInfo(ZLM_NUMBER_OF_PROBES, n);
-    if (GetLongValue(6, 2, 6, 0) != n)
-        SetLongValue(6, 2, n, 6);
-    if (m_pProbe || m_pProduct)
-        ensureOwnCopyBlocks();
+    setLayoutProbeCount(n);
     return ok;
 }
 
@@ -492,9 +677,8 @@ int CProfileDocument::AddComputedProbe(const ReadingWord* readings, int32_t coun
     const int index = m_nProbeCount;
     m_computed.emplace(index, std::move(array));
     ++m_nProbeCount;
-    SetLongValue(6, 2, m_nProbeCount, 6);
-    std::string name;
-    GetProbeName(index, name);  // its name block lives in the profile's own list
+    DropCureCurveCache();
+    setLayoutProbeCount(m_nProbeCount);
     return index;
 }
 
@@ -538,8 +722,20 @@ void CProfileDocument::AddAsynchBlock(int probe, int32_t first, int32_t last, in
     }
 }
 
+void CProfileDocument::setLayoutProbeCount(int n)
+{
+    if (CProbeDocument* layout = GetProbeDocument()) {
+        if (layout->GetLayoutValue(6) != n)
+            layout->SetLayoutValue(6, n);
+    } else if (GetLongValue(6, 2, 6, 0) != n) {
+        SetLongValue(6, 2, n, 6);
+    }
+}
+
 bool CProfileDocument::GetProbeName(int n, std::string& name)
 {
+    if (CProbeDocument* layout = GetProbeDocument())
+        return layout->GetProbeName(n, name);
     const bool ok = GetStringValue(7, n, name);
     if (WasBlockCreated()) {
         // A missing name is generated: special channels use up no number.
@@ -563,25 +759,37 @@ bool CProfileDocument::GetProbeName(int n, std::string& name)
 
 bool CProfileDocument::IsAirProbe(int n)
 {
+    if (CProbeDocument* layout = GetProbeDocument()) {
+        CSubDocument::PreserveModified keep(*layout);
+        return layout->IsAirProbe(n);
+    }
     PreserveModified keep(*this);
     return GetShortValue(6, 6, n, 0) != 0;
 }
 
+bool CProfileDocument::isResultProbe(int p)
+{
+    if (CProbeDocument* layout = GetProbeDocument()) {
+        CSubDocument::PreserveModified keep(*layout);
+        return layout->IsResultProbe(p);
+    }
+    PreserveModified keep(*this);
+    return GetShortValue(6, 11, p, 0) == 0;
+}
+
 int CProfileDocument::CountResultProbes()
 {
-    PreserveModified keep(*this);
     int count = 0;
     for (int p = 0; p < m_nProbeCount; ++p)
-        if (GetShortValue(6, 11, p, 0) == 0)
+        if (isResultProbe(p))
             ++count;
     return count;
 }
 
 int CProfileDocument::GetResultProbe(int k)
 {
-    PreserveModified keep(*this);
     for (int p = 0; p < m_nProbeCount; ++p)
-        if (GetShortValue(6, 11, p, 0) == 0 && k-- == 0)
+        if (isResultProbe(p) && k-- == 0)
             return p;
     return 0;
 }
@@ -600,8 +808,13 @@ int32_t CProfileDocument::GetProbeShift(int n)
     // A speed or interval a file holds as 0 (or less) gives no shift.
     if (speed <= 0 || m_nInterval <= 0)
         return 0;
-    CProbeDocument* layout = GetProbeDocument();
-    const int32_t lag = layout ? layout->GetProbeLag(n) : GetLongValue(6, 9, n, 0);
+    int32_t lag = 0;
+    if (CProbeDocument* layout = GetProbeDocument()) {
+        CSubDocument::PreserveModified keepLayout(*layout);
+        lag = layout->GetProbeLag(n);
+    } else {
+        lag = GetLongValue(6, 9, n, 0);
+    }
     const double x = double(lag) * 1000.0 / (double(speed) / 3600.0);
     return clampToInt32(x / m_nInterval + 0.5);
 }
@@ -700,6 +913,7 @@ bool CProfileDocument::AppendReadings(double dateTime, const ReadingWord* readin
     }
     SetSampleCount(m_nSampleCount + n);
     SetOwnModified(true);
+    DropCureCurveCache();
     AddDerivedChannels();
     runEventScript();
     return true;
@@ -993,16 +1207,20 @@ bool CProfileDocument::Write(qrv::File& file)
     if (!IsDamaged())
         writeLists();
     flushLiveBuffers();
+    syncOwnCopies();
     return CTemplateDocument::Write(file);
 }
 
 void CProfileDocument::CopyBlocksFrom(const CSubDocument& other)
 {
+    syncOwnCopies();
     for (int tag = 0; tag <= 22; ++tag) {
         RemoveBlocks(tag, -1);
         CopyBlocks(other, tag, -1);
     }
     BlockChanged();
+    DropCureCurveCache();
+    syncOwnCopies();
 }
 
 // --- Free functions ---------------------------------------------------------------

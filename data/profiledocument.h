@@ -83,6 +83,16 @@ constexpr size_t kMaxPreviewImageSize = 65535;
 
 class CProfileDocument : public CTemplateDocument {
 public:
+    // A block of the probe layout or paint type copy as it stood at the last
+    // sync with the profile's own blocks.
+    struct CopyBlockState {
+        uint16_t kind = 0;
+        int32_t declared = 0;
+        uint32_t reserved = 0;
+        std::vector<uint8_t> payload;
+        bool operator==(const CopyBlockState&) const = default;
+    };
+
     explicit CProfileDocument(IDocumentOwner* owner = nullptr);
     ~CProfileDocument() override;
 
@@ -102,13 +112,19 @@ public:
 
     // --- Links -------------------------------------------------------------
     // Link 0 the oven set-up (opened from its file, as in the template), 1 the
-    // paint type and 2 the probe layout: the profile's own copies, attached to
-    // its own blocks (a path first copies the file's blocks into the profile).
+    // paint type and 2 the probe layout: the profile's own copies, made from
+    // its blocks of tags 8, 9 and 6, 7 (a path first copies the file's blocks
+    // into the profile). What is changed through them is written with the
+    // profile.
     bool AttachLink(int link, const std::string& path) override;
-    // The profile's own probe layout, attached afresh to the current blocks.
+    // The profile's own probe layout. Each call first brings the copy and the
+    // profile's blocks of tags 6 and 7 level with each other.
     CProbeDocument* GetProbeDocument() const override;
-    // The profile's own paint type, attached afresh to the current blocks.
+    // The profile's own paint type (tags 8 and 9), brought level likewise.
     CProductDocument* GetOwnProductDocument() const;
+    // Brings the copies and the profile's own blocks level: what was changed
+    // on either side since the last call goes across.
+    void syncOwnCopies();
 
     // --- Recalculation -----------------------------------------------------
     // Deletes the events made by the last recalculation (transient 2); the
@@ -192,6 +208,14 @@ public:
     // Replaces the probe's asynchronous blocks by one new block.
     void AddAsynchBlock(int probe, int32_t first, int32_t last, int32_t count, const qrv::AsynchSample* samples);
     void DropAsynchBlocks(int probe);
+    // Cure-curve cache: the cumulative cure curve of every probe, built when
+    // first asked; dropped when the paint type, the readings or the probes change.
+    const float* GetProbeCureCurve(int n);
+    // Probe n's cure at sample s moved by the probe's shift (clamped to the
+    // run); 0 when no cache could be built.
+    float GetCurveValue(int n, int32_t s);
+    float GetMaximumCurveTotal();
+    void DropCureCurveCache();
     // Live readings: the first call sets the origin, every later call adds a
     // sample for each whole interval passed, repeating the newest readings.
     bool AppendReadings(double dateTime, const qrv::ReadingWord* readings, int count);
@@ -239,11 +263,14 @@ private:
     void runEventScript();
     double runStartDate();
     void mergeProbeLayout(CSubDocument& layout);
-    // Creates, in the profile's own list, the blocks its probe layout and
-    // paint type copies would create on first use, so those documents
-    // (which share the profile's list) only read.
-    void ensureOwnCopyBlocks();
-    void reattachOwnCopies() const;
+    // The probe layout (link 2) or paint type (link 1) copy made afresh from
+    // the profile's own blocks of tags 6, 7 or 8, 9.
+    void loadOwnCopy(int link);
+    void snapshotCopy(int link);
+    void refreshCopyCaches(int link);
+    void setLayoutProbeCount(int n);
+    bool isResultProbe(int p);
+    bool buildCureCurves();
 
     // Record lists.
     qrv::CGraphMarkerList m_markers;
@@ -256,6 +283,8 @@ private:
     // Image of each list as it stood after reading: an unchanged list keeps
     // its block byte for byte, also when its image was damaged.
     std::map<int, std::vector<uint8_t>> m_readImages;
+    // State of the copies' blocks at the last sync: 0 probe layout, 1 paint type.
+    std::map<uint32_t, CopyBlockState> m_copySnapshots[2];
 
     // Computed probes and live buffers.
     std::map<int, std::vector<qrv::ReadingWord>> m_computed;
@@ -279,6 +308,11 @@ private:
     int m_nHandedOut = 0;
     std::vector<int32_t> m_hiddenProbes;
     std::vector<std::string> m_readProblems;
+    // Cure curves, sample count floats per probe.
+    std::vector<float> m_cureCurves;
+    bool m_bCureCurvesTried = false;
+    int m_nLastShiftProbe = -1;
+    int32_t m_nLastShift = 0;
 };
 
 // Splits at the first "__" that is not at position 0; otherwise both sides

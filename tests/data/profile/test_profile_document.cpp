@@ -5,6 +5,7 @@
 #include "data/loggerlink.h"
 #include "data/profiledocument.h"
 #include "data/profilepreview.h"
+#include "data/profileresults.h"
 #include "data/profilescript.h"
 #include "data/samplereader.h"
 #include "data/srcdoc.h"
@@ -131,6 +132,7 @@ protected:
     void SetUp() override
     {
         qrv::SetFeatureQuery([](int) { return false; });
+        qrv::SetStringLoader([](int id) { return id == 1033 ? std::string("Probe #%d") : std::string(); });
         setupPath = libraryfiles::writeOvenAndSetup(dir / "Ovens" / "Oven1", {1000, 2000}, 3600000);
     }
     TempDir dir;
@@ -385,8 +387,8 @@ TEST_F(ProfileTest, ProbeShiftAndGuards)
     doc.SetProbeCount(2);
     doc.SetSampleInterval(1000);
     doc.SetSampleCount(10);
-    doc.SetLongValue(6, 2, 0, 7);
-    doc.SetLongValue(6, 9, 500, 0);
+    doc.GetProbeDocument()->SetLayoutValue(7, 0);
+    doc.GetProbeDocument()->SetProbeLag(0, 500);
     EXPECT_EQ(doc.GetProbeShift(0), 0);  // no set-up: no shift
 
     // lag 500 mm, 3600 mm/h, 1000 ms: 500,000 ms, 500 samples.
@@ -630,6 +632,97 @@ TEST_F(ProfileTest, ComputedProbesAndAsynchBlocks)
     EXPECT_EQ(doc.GetAsynchBlocks().size(), 1u);
     doc.RemoveComputedProbes();
     EXPECT_EQ(doc.GetProbeCount(), 2);
+}
+
+TEST_F(ProfileTest, LayoutEditedThroughItsDocumentIsSaved)
+{
+    // The probe layout shares the profile's block list: what it changes must
+    // survive blocks the profile adds after it.
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p", 0, 0, 0);
+    CProbeDocument* layout = doc.GetProbeDocument();
+    ASSERT_NE(layout, nullptr);
+    doc.SetProbeCount(3);
+    doc.SetSampleInterval(1000);
+    doc.SetSampleCount(2);
+    const uint32_t words[2] = {EncodeTemperature(1), EncodeTemperature(2)};
+    for (int p = 0; p < 3; ++p)
+        doc.SetStructValue(18, p, words, 8);
+    ASSERT_TRUE(layout->SetProbeName(1, "Side"));
+    ASSERT_TRUE(doc.GetProbeDocument()->SetAirProbe(2, true));
+    writeProfile(doc, dir / "p.qrv");
+    CProfileDocument again;
+    ASSERT_TRUE(openProfile(again, dir / "p.qrv"));
+    std::string name;
+    again.GetProbeName(1, name);
+    EXPECT_EQ(name, "Side");
+    EXPECT_TRUE(again.IsAirProbe(2));
+    EXPECT_EQ(probeReadings(again, 2), (std::vector<uint32_t>{words[0], words[1]}));
+}
+
+TEST_F(ProfileTest, OwnCopiesAndProfileBlocksStayLevel)
+{
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p", 0, 0, 0);
+    doc.SetProbeCount(2);
+    doc.GetProbeDocument()->SetLayoutValue(7, 0);
+    // Written into the profile's own block: the layout sees it.
+    doc.SetLongValue(6, 9, 700, 1);
+    EXPECT_EQ(doc.GetProbeDocument()->GetProbeLag(1), 700);
+    // Written through the layout: the profile's block holds it.
+    CProbeDocument* layout = doc.GetProbeDocument();
+    layout->SetProbeName(0, "Left");
+    doc.GetProbeDocument();
+    EXPECT_EQ(doc.GetStringValue(7, 0), "Left");
+    doc.GetOwnProductDocument()->SetValue(6, int32_t(EncodeTemperature(230)));
+    doc.GetOwnProductDocument();
+    EXPECT_EQ(doc.GetLongValue(8, 1, 6, 0), int32_t(EncodeTemperature(230)));
+    // A name removed from the profile goes from the layout too.
+    doc.RemoveBlocks(7, 0);
+    std::string name;
+    doc.GetProbeName(0, name);
+    EXPECT_EQ(name, "Probe #1");
+}
+
+TEST_F(ProfileTest, CureCurveCacheFollowsTheEngineAndTheShift)
+{
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p", 0, 0, 0);
+    doc.SetProbeCount(2);
+    doc.SetSampleInterval(1000);
+    doc.SetSampleCount(0);
+    EXPECT_EQ(doc.GetCurveValue(0, 0), 0.0f);  // nothing to build from
+    doc.DropCureCurveCache();
+    doc.SetSampleCount(600);
+    std::vector<uint32_t> words(600);
+    for (int s = 0; s < 600; ++s)
+        words[size_t(s)] = EncodeTemperature(100.0 + s * 0.2);
+    doc.SetStructValue(18, 0, words.data(), 2400);
+    doc.SetStructValue(18, 1, words.data(), 2400);
+    // A paint type: exponential, cure points 10 min at 160 and 5 min at 200 degrees.
+    CProductDocument* paint = doc.GetOwnProductDocument();
+    paint->SetValue(1, 0);
+    paint->SetValue(3, 2);
+    paint->SetCurePoint(0, 60000, int32_t(EncodeTemperature(160)));
+    paint->SetCurePoint(1, 30000, int32_t(EncodeTemperature(200)));
+    // Probe 1 lags two samples.
+    doc.GetProbeDocument()->SetLayoutValue(7, 0);
+    doc.GetProbeDocument()->SetProbeLag(1, 2000);
+    ASSERT_TRUE(doc.SetLink(0, libraryfiles::writeOvenAndSetup(dir / "Ovens" / "Cure", {1000}, 3600000)));
+    ASSERT_EQ(doc.GetProbeShift(1), 2);
+
+    std::vector<float> expected;
+    int32_t capped = 0;
+    {
+        CProfileResults engine(doc);
+        ASSERT_TRUE(engine.GetCureCurve(1, expected, capped));
+    }
+    ASSERT_GT(expected.back(), 0.0f);
+    EXPECT_EQ(doc.GetCurveValue(1, 0), expected[0]);
+    EXPECT_EQ(doc.GetCurveValue(1, 300), expected[298]);
+    EXPECT_EQ(doc.GetCurveValue(1, 5000), expected[599]);
+    EXPECT_EQ(doc.GetCurveValue(0, 300), expected[300]);
+    EXPECT_EQ(doc.GetMaximumCurveTotal(), expected.back());
 }
 
 // A logger link as the live profile sees it.

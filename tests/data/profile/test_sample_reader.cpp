@@ -55,9 +55,11 @@ void buildProfile(CProfileDocument& doc, const Case& c, TempDir& dir, bool growi
             words[size_t(s)] = regularWord(p, s);
         doc.SetStructValue(18, p, words.data(), int(words.size() * 4));
     }
-    doc.SetLongValue(6, 2, 0, 7);  // lags as stored
+    CProbeDocument* layout = doc.GetProbeDocument();
+    ASSERT_NE(layout, nullptr);
+    layout->SetLayoutValue(7, 0);  // lags as stored
     for (size_t p = 0; p < c.lags.size(); ++p)
-        doc.SetLongValue(6, 9, c.lags[p], int(p));
+        layout->SetProbeLag(int(p), c.lags[p]);
     if (c.lineSpeed > 0) {
         ASSERT_TRUE(doc.SetLink(0, libraryfiles::writeOvenAndSetup(dir / "Oven", {1000}, c.lineSpeed)));
     }
