@@ -89,6 +89,11 @@ public:
     bool ParseTrigger(const std::string& value, qrv::CLoggerTriggers& trigger) const;
     bool ReadAsynchBlock(int index, CProfileDocument& profile);
 
+    // Header lines with a key and a value; counts read from the file are
+    // bounded by it.
+    int GetHeaderKeyCount() const { return int(m_header.size()); }
+    int GetAsynchBlockCount() const { return int(m_asynchStarts.size()); }
+
     // A number written with the locale's decimal separator; false when none starts at `pos`.
     bool ParseNumber(const std::string& text, size_t& pos, double& value) const;
 
@@ -109,6 +114,8 @@ private:
     int m_nRowLayout = 0;
     // First value of each header key, by the key's text.
     std::unordered_map<std::string, std::string> m_header;
+    // Where each asynchronous block's start line begins, by its number.
+    std::unordered_map<long long, size_t> m_asynchStarts;
 };
 
 // Reads a ".csv" file or a plain table into a new, empty profile. True when

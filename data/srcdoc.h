@@ -23,6 +23,41 @@
 namespace qrv {
 class File;
 }
+class CDataloggerCom;
+struct CurveSaveOptions;
+
+// What the profile commands of the document ask of the user interface: the
+// dialogs of other subsystems, the save-as dialog of bands and curves, the
+// main frame's mode switch and the program's title. The application installs
+// one (CSrcDoc::SetProfileCommandUi); without one the dialogs are cancelled.
+class IProfileCommandUi {
+public:
+    virtual ~IProfileCommandUi() = default;
+    virtual bool ChooseProfileTemplate(CProfileDocument& profile) { return false; }
+    virtual bool ShowCollectionDetails(CProfileDocument& profile) { return false; }
+    virtual bool SelectPaintTypeLink(CProfileDocument& profile) { return false; }
+    virtual bool SelectProbeLayoutLink(CProfileDocument& profile) { return false; }
+    // The "Profile Export" dialog with the written path.
+    virtual void ShowExportDone(const std::string& path) {}
+    // The save-as dialog of a band (mode 1) or a curve (mode 0); false when cancelled.
+    virtual bool RunSaveAsCurveDialog(int mode, CProfileDocument& profile, CurveSaveOptions& options) { return false; }
+    virtual void SwitchModeByName(const std::string& path) {}
+    virtual std::string ProgramTitle() { return {}; }
+    virtual std::string ProgramVersion() { return {}; }
+};
+
+// Command ids of the profile commands.
+enum : int {
+    ID_PROFILE_EXPORT = 32956,
+    ID_PROFILE_TEMPLATES = 32957,
+    ID_PROFILE_COLLECTION_DETAILS = 32958,
+    ID_PROFILE_WEB_PREVIEW = 33020,
+    ID_PROFILE_PAINT_TYPE = 33021,
+    ID_PROFILE_SAVE_AS_TOLERANCE_BAND = 33075,
+    ID_PROFILE_SAVE_AS_TARVEL_CURE = 33076,
+    ID_PROFILE_PROBE_LAYOUT = 33079,
+    ID_PROFILE_SAVE_AS_REFERENCE_FILE = 33084,
+};
 
 // Framework prompt and string ids (texts in the language library, English
 // built in as a fallback).
@@ -118,6 +153,37 @@ public:
     void UpdateViewsFrom(ISrcDocView* sender, const void* window, int hint, void* object);
     void SetFrame(ISrcDocFrame* frame) { m_pFrame = frame; }
 
+    // --- Live profile from a connected logger (srcdoc_live.cpp) -------------
+    // Replaces the document by a new profile named after the logger and the
+    // time, saved at once, that grows as live readings arrive.
+    bool StartLiveProfile(CDataloggerCom& link);
+    // Appends a set of live readings to a growing profile; TRUE.
+    bool AppendLiveReadings(double dateTime, const uint32_t* readings, int count);
+
+    // --- Profile commands (srcdoc_profile.cpp) -----------------------------
+    static void SetProfileCommandUi(IProfileCommandUi* ui);
+    static IProfileCommandUi* GetProfileCommandUi();
+    // Enabled only while the sub-document answers as a profile.
+    bool OnUpdateProfileCommand() const;
+    // Runs a profile command by id; false for an id that is not one or a disabled command.
+    bool OnProfileCommand(int id);
+    void OnTemplates();
+    void OnCollectionDetails();
+    void OnPaintType();
+    void OnProbeLayout();
+    void OnExport();
+    void OnSaveAsToleranceBand();
+    void OnSaveAsTarvelCure();
+    void OnSaveAsReferenceFile();
+    // Saves a range of the profile as "name.zoomN" beside it; 0. The path
+    // written is given out (empty when nothing was saved).
+    int SaveZoomAsProfile(float x1, float y1, float x2, float y2, std::string* written = nullptr);
+    // The path a band (mode 1) or curve (mode 0) with these options is saved
+    // under; empty when every candidate name is taken.
+    std::string CurveSavePath(int mode, int basedOn) const;
+    // The last path written by a save-as command (for the caller's message).
+    const std::string& GetLastSavedPath() const { return m_strLastSaved; }
+
     // Mail system code used by the mail commands.
     int m_nMailSystem = 0;
 
@@ -139,7 +205,10 @@ private:
     // Gives the new file the kept attributes, then deletes the backup (none when empty).
     static void FinishBackup(const std::string& path, const std::string& backup, const KeptAttributes& kept);
 
+    void saveAsCurve(int mode);
+
     int m_nDocType = 0;
+    std::string m_strLastSaved;
     CSubDocument* m_pSubDoc = nullptr;
     std::string m_strPathName;
     std::string m_strTitle;
