@@ -359,7 +359,9 @@ MyObject.varDocPropertyEx(ZLM_SAMPLE_RATE, 0) = 99
 MyObject.varDocPropertyEx(ZLM_OVEN_START, 0) = "not a number"
 )";
     doc.SetDetailText(1, "was here");
+    doc.SetModified(false);
     ASSERT_TRUE(run(doc, script, 0)) << doc.GetScriptErrorText();
+    EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetOvenStartSample(), 5);
     std::string text;
     doc.GetInfoText(0, text, true);
@@ -377,6 +379,20 @@ MyObject.varDocPropertyEx(ZLM_OVEN_START, 0) = "not a number"
     EXPECT_EQ(y, 50);
     EXPECT_EQ(doc.GetProbeCount(), 3);
     EXPECT_EQ(doc.GetSampleInterval(), 2000);
+
+    // What the script changed is saved with the profile.
+    const std::string saved = (dir / "saved.qrv").string();
+    ASSERT_TRUE(doc.SaveAs(saved));
+    setMacroSecurity(2);
+    CProfileDocument again;
+    ASSERT_TRUE(again.Open(saved, kDocProfile));
+    EXPECT_EQ(again.GetOvenStartSample(), 5);
+    again.GetInfoText(2, text);
+    EXPECT_EQ(text, "4711");
+    EXPECT_TRUE(again.IsAirProbe(1));
+    EXPECT_EQ(again.GetProbeDocument()->GetProbeLag(2), 250);
+    again.GetProbeDocument()->GetProbePosition(0, &x, &y);
+    EXPECT_EQ(x, 11);
 }
 
 TEST_F(ScriptingObjectTest, ProbeEnabledTakesOnlyBooleans)
