@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace qrv::cure {
@@ -110,27 +111,55 @@ Contribution Contribute(const CureTable& table, ReadingWord reading, double inte
     return c;
 }
 
+ContributionCache::ContributionCache(const CureTable& table, double intervalMs)
+    : m_table(table), m_interval(intervalMs)
+{
+    m_lower = ReadingMagnitude(table.lower);
+    m_upper = ReadingMagnitude(table.upper);
+    if (m_upper >= m_lower && m_upper - m_lower < kMaxCachedMagnitudes)
+        m_memo.assign(size_t(m_upper - m_lower) + 1, std::numeric_limits<double>::quiet_NaN());
+}
+
+Contribution ContributionCache::Get(ReadingWord reading)
+{
+    if (m_memo.empty() || !IsValidReading(reading) || ReadingKind(reading) != kReadingKindTemperature)
+        return Contribute(m_table, reading, m_interval);
+    uint32_t m = ReadingMagnitude(reading);
+    Contribution c;
+    if (m < m_lower)
+        return c;
+    c.counts = true;
+    if (m > m_upper) {
+        c.capped = true;
+        m = m_upper;
+    }
+    double& v = m_memo[m - m_lower];
+    if (std::isnan(v)) {
+        const Contribution computed = Contribute(m_table, (kReadingKindTemperature << 24) | m, m_interval);
+        v = computed.fault ? -1.0 : computed.value;
+    }
+    if (v < 0)
+        c.fault = true;
+    else
+        c.value = v;
+    return c;
+}
+
 CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t count, double intervalMs)
 {
     CureSum sum;
     double total = 0;
-    // Runs of equal readings are common: the last contribution is reused.
-    ReadingWord last = 0;
-    Contribution lastC;
+    ContributionCache cache(table, intervalMs);
     for (size_t i = 0; i < count; ++i) {
-        const ReadingWord r = readings[i];
-        if (r != last || i == 0) {
-            lastC = Contribute(table, r, intervalMs);
-            last = r;
-        }
-        if (!lastC.counts)
+        const Contribution c = cache.Get(readings[i]);
+        if (!c.counts)
             continue;
         sum.counted = true;
-        sum.capped |= lastC.capped;
-        if (lastC.fault)
+        sum.capped |= c.capped;
+        if (c.fault)
             ++sum.faults;
         else
-            total += lastC.value;
+            total += c.value;
     }
     sum.percent = total * 100.0;
     return sum;

@@ -92,6 +92,22 @@ struct Contribution {
 };
 Contribution Contribute(const CureTable& table, ReadingWord reading, double intervalMs);
 
+// Contributions by reading, each temperature computed once: a table over the
+// magnitudes from the lower to the upper temperature, filled as readings
+// ask for them. Gives exactly what Contribute gives.
+class ContributionCache {
+public:
+    ContributionCache(const CureTable& table, double intervalMs);
+    Contribution Get(ReadingWord reading);
+
+private:
+    const CureTable& m_table;
+    double m_interval;
+    uint32_t m_lower = 0, m_upper = 0;
+    std::vector<double> m_memo;  // NaN: not computed yet; -1: faulty
+};
+constexpr uint32_t kMaxCachedMagnitudes = 1u << 22;
+
 // Sums the contributions of a run of readings (a plain array); the
 // percentage is sum * 100. Faulty contributions are left out and counted.
 struct CureSum {

@@ -514,7 +514,7 @@ bool CProfileChannels::AddAutoResultColumn(CProfileDocument& profile, int table,
     column.SetDuration(0, value2);
     column.SetAutomatic(1);
     const int n = profile.GetOption(4 + table);
-    profile.SetResultColumn(table, n, column, resourceText(titleId, titleId == 1260 ? "$A1 above $P1$T" : ""));
+    profile.SetResultColumn(table, n, column, resourceText(titleId, titleId == 1260 ? "$A1@$P1$T" : ""));
     profile.SetOption(4 + table, n + 1);
     return true;
 }

@@ -14,6 +14,18 @@ using qrv::ReadingWord;
 namespace qrv::measures {
 namespace {
 
+// DecodeReadingValue of a valid word, inline for the passes over every row.
+inline double decoded(ReadingWord w)
+{
+    switch (ReadingKind(w)) {
+    case kReadingKindTemperature:
+    case kReadingKindTemperature9: return double(ReadingMagnitude(w)) / 1000.0 - 300.0;
+    case kReadingKindHumidity:
+    case kReadingKindGloss: return double(ReadingMagnitude(w)) / 100.0;
+    default: return 0.0;
+    }
+}
+
 // Rows first..last clipped to the series; false when nothing is left.
 bool clip(const RowSeries& s, int32_t& first, int32_t& last)
 {
@@ -140,7 +152,7 @@ double StandardDeviation(const RowSeries& s, int32_t first, int32_t last)
         const ReadingWord w = s.readings[r];
         if (!IsValidReading(w))
             continue;
-        const double d = m - DecodeReadingValue(w);
+        const double d = m - decoded(w);
         sum += d * d;
         ++n;
     }
@@ -163,7 +175,7 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
         if (!IsValidReading(wa) || !IsValidReading(wb))
             continue;
         const double dt = double(s.times[a] - s.times[b]) / 1000.0;
-        const double r = (DecodeReadingValue(wa) - DecodeReadingValue(wb)) / dt;
+        const double r = (decoded(wa) - decoded(wb)) / dt;
         if (!std::isfinite(r))
             continue;  // two rows at the same time give no rate
         if (!found || (rise ? r > rate : r < rate)) {
@@ -730,15 +742,10 @@ bool CProfileResults::GetCureCurve(int probe, float* curve, int32_t& capped)
     double sum = 0;
     float lastEntry = 0;
     bool counted = false;
-    ReadingWord last = 0;
-    qrv::cure::Contribution c;
+    qrv::cure::ContributionCache cache(m_cure, interval);
     for (int32_t i = 0; i < n; ++i) {
         curve[i] = lastEntry;
-        const ReadingWord r = reader.GetRawReading(i);
-        if (i == 0 || r != last) {
-            c = qrv::cure::Contribute(m_cure, r, interval);
-            last = r;
-        }
+        const qrv::cure::Contribution c = cache.Get(reader.GetRawReading(i));
         if (!c.counts)
             continue;
         counted = true;

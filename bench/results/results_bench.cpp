@@ -1,0 +1,306 @@
+// The results engine on a long run: 32 probes x 216,000 samples (a day at
+// 0.4 s). Every measure over the full range for all probes, and a whole
+// results table (engine made, every cell of every probe and column), beside
+// a plain loop that only sums every reading once: the memory-bound floor.
+#include "data/documenttype.h"
+#include "data/profiledocument.h"
+#include "data/profileresults.h"
+#include "data/resultcolumn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kProbes = 32;
+constexpr int32_t kSamples = 216000;
+
+using qrv::ReadingWord;
+
+ReadingWord T(double c) { return qrv::EncodeTemperature(c); }
+
+// Rise, hold and fall with a little ripple, different for every probe.
+double reading(int p, int32_t s)
+{
+    const double x = double(s) / kSamples;
+    const double shape = x < 0.3 ? x / 0.3 : x < 0.7 ? 1.0 : (1.0 - x) / 0.3;
+    return 20.0 + (180.0 + p) * shape + 0.8 * std::sin(s * 0.01 + p);
+}
+
+CProfileDocument& profile()
+{
+    static std::unique_ptr<CProfileDocument> doc = [] {
+        auto d = std::make_unique<CProfileDocument>();
+        d->InitNew(kDocProfile, "bench", 0, 0, 0);
+        d->SetProbeCount(kProbes);
+        d->SetSampleInterval(400);
+        d->SetSampleCount(kSamples);
+        std::vector<ReadingWord> words(kSamples);
+        for (int p = 0; p < kProbes; ++p) {
+            for (int32_t s = 0; s < kSamples; ++s)
+                words[size_t(s)] = T(reading(p, s));
+            d->SetStructValue(18, p, words.data(), int(words.size() * 4));
+        }
+        d->AllocZoomTable(0);
+        d->SetLongValue(8, 1, 0, 1);
+        d->SetLongValue(8, 1, int32_t(T(50)), 5);
+        d->SetLongValue(8, 1, int32_t(T(250)), 6);
+        d->SetLongValue(8, 1, 2, 3);
+        d->SetLongValue(8, 3, 20 * 6000, 0);
+        d->SetLongValue(8, 4, int32_t(T(180)), 0);
+        d->SetLongValue(8, 3, 10 * 6000, 1);
+        d->SetLongValue(8, 4, int32_t(T(200)), 1);
+        return d;
+    }();
+    return *doc;
+}
+
+CProfileResults& engine()
+{
+    static std::unique_ptr<CProfileResults> e = [] {
+        auto r = std::make_unique<CProfileResults>(profile());
+        r->GetRowCount();  // rows copied once
+        return r;
+    }();
+    return *e;
+}
+
+// The floor: every reading summed once, straight from the probes' buffers.
+void BM_Floor_SumEveryReading(benchmark::State& state)
+{
+    CProfileDocument& doc = profile();
+    std::vector<ReadingWord*> buffers(kProbes, nullptr);
+    for (int p = 0; p < kProbes; ++p)
+        doc.AllocateProbe(p, buffers[size_t(p)]);
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (int p = 0; p < kProbes; ++p)
+            for (int32_t s = 0; s < kSamples; ++s)
+                sum += buffers[size_t(p)][s];
+        benchmark::DoNotOptimize(sum);
+    }
+    for (int p = 0; p < kProbes; ++p)
+        doc.FreeProbe(p, buffers[size_t(p)], false);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
+}
+BENCHMARK(BM_Floor_SumEveryReading)->Unit(benchmark::kMillisecond);
+
+template <class F>
+void allProbes(benchmark::State& state, F f)
+{
+    CProfileResults& r = engine();
+    for (auto _ : state)
+        for (int p = 0; p < kProbes; ++p)
+            f(r, p);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
+}
+
+void BM_Maximum(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.GetProbeMaximum(0, kSamples, p)); });
+}
+void BM_Minimum(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.GetProbeMinimum(0, kSamples, p)); });
+}
+void BM_MaximumRow(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.FindMaximumRow(0, kSamples, p)); });
+}
+void BM_MinimumRow(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.FindMinimumRow(0, kSamples, p)); });
+}
+void BM_Average(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.GetProbeAverage(0, kSamples, p)); });
+}
+void BM_StandardDeviation(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.GetStandardDeviation(0, kSamples, p)); });
+}
+void BM_LargestRise(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) {
+        double rate = 0;
+        int32_t kind = 0, row = 0;
+        benchmark::DoNotOptimize(r.FindLargestRise(0, kSamples, p, rate, kind, row, 10));
+    });
+}
+void BM_LargestFall(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) {
+        double rate = 0;
+        int32_t kind = 0, row = 0;
+        benchmark::DoNotOptimize(r.FindLargestFall(0, kSamples, p, rate, kind, row, 10));
+    });
+}
+void BM_TimeAbove(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) {
+        int64_t t = 0;
+        benchmark::DoNotOptimize(r.GetTimeAbove(0, kSamples, p, T(180), t, true));
+    });
+}
+void BM_TimeBetween(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) {
+        int64_t t = 0;
+        benchmark::DoNotOptimize(r.GetTimeBetween(0, kSamples, p, T(100), T(180), t));
+    });
+}
+void BM_RisingAndFallingTimes(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) {
+        int64_t t = 0;
+        benchmark::DoNotOptimize(r.GetRisingTimeBetween(0, kSamples, p, T(100), T(180), t));
+        benchmark::DoNotOptimize(r.GetFallingTimeBetween(0, kSamples, p, T(100), T(180), t));
+    });
+}
+void BM_CureIndex(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) {
+        double percent = 0;
+        int32_t capped = 0, linear = 0;
+        benchmark::DoNotOptimize(r.GetCureIndex(0, kSamples, p, percent, capped, linear));
+    });
+}
+void BM_CureCurve(benchmark::State& s)
+{
+    std::vector<float> curve(kSamples);
+    allProbes(s, [&](CProfileResults& r, int p) {
+        int32_t capped = 0;
+        benchmark::DoNotOptimize(r.GetCureCurve(p, curve.data(), capped));
+    });
+}
+void BM_MaximumSpread(benchmark::State& state)
+{
+    CProfileResults& r = engine();
+    for (auto _ : state) {
+        int a = 0, b = 0;
+        int32_t row = 0;
+        benchmark::DoNotOptimize(r.GetMaximumSpread(0, kSamples, true, true, a, b, row));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
+}
+BENCHMARK(BM_Maximum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Minimum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaximumRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Average)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardDeviation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestRise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestFall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeAbove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeBetween)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RisingAndFallingTimes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CureIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CureCurve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaximumSpread)->Unit(benchmark::kMillisecond);
+
+// A results table: the engine made on the profile and every cell of a
+// template with the usual columns, for every probe.
+std::vector<CResultColumn> tableColumns()
+{
+    std::vector<CResultColumn> out;
+    auto add = [&](int kind, double level0 = 0, double level1 = 0) {
+        CResultColumn c;
+        c.SetKind(kind);
+        c.SetZoomRange(-2);
+        c.SetIncludeAir(true);
+        if (level0 != 0)
+            c.SetParameter(0, int32_t(T(level0)));
+        if (level1 != 0)
+            c.SetParameter(1, int32_t(T(level1)));
+        out.push_back(c);
+    };
+    add(0);
+    add(1);
+    add(2);
+    add(3);
+    add(4);
+    add(5);
+    add(10, 180);
+    add(11, 100, 180);
+    add(13, 100, 180);
+    add(14);
+    add(15, 150);
+    add(18);
+    return out;
+}
+
+void BM_ResultsTable_EngineAndCells(benchmark::State& state)
+{
+    CProfileDocument& doc = profile();
+    const auto columns = tableColumns();
+    std::string text;
+    for (auto _ : state) {
+        CProfileResults r(doc);
+        for (int p = 0; p < kProbes; ++p)
+            for (const auto& c : columns)
+                r.FormatColumnValue(c, p, text, 0);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
+}
+BENCHMARK(BM_ResultsTable_EngineAndCells)->Unit(benchmark::kMillisecond);
+
+void BM_ResultsTable_CellsOnly(benchmark::State& state)
+{
+    CProfileResults& r = engine();
+    const auto columns = tableColumns();
+    std::string text;
+    for (auto _ : state) {
+        for (int p = 0; p < kProbes; ++p)
+            for (const auto& c : columns)
+                r.FormatColumnValue(c, p, text, 0);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
+}
+BENCHMARK(BM_ResultsTable_CellsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_EngineConstruction(benchmark::State& state)
+{
+    CProfileDocument& doc = profile();
+    for (auto _ : state) {
+        CProfileResults r(doc);
+        benchmark::DoNotOptimize(r.GetRowCount());
+    }
+}
+BENCHMARK(BM_EngineConstruction)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The sample reader alone: all probes loaded and the merged table built.
+void BM_ReaderPrepareRows(benchmark::State& state)
+{
+    CProfileDocument& doc = profile();
+    for (auto _ : state) {
+        CSampleReader reader(doc);
+        reader.PrepareRows();
+        benchmark::DoNotOptimize(reader.GetMergedTable());
+    }
+}
+BENCHMARK(BM_ReaderPrepareRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+void BM_EngineWithoutRows(benchmark::State& state)
+{
+    CProfileDocument& doc = profile();
+    for (auto _ : state) {
+        CProfileResults r(doc);
+        benchmark::DoNotOptimize(&r);
+    }
+}
+BENCHMARK(BM_EngineWithoutRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
