@@ -67,17 +67,6 @@ private:
     std::optional<CSubDocument::PreserveModified> m_layout;
 };
 
-// The largest final value of the probes' cumulative cure curves, when the
-// profile offers it.
-template <typename P>
-float maximumCurveTotal(P& profile)
-{
-    if constexpr (requires(P& p) { p.GetMaximumCurveTotal(); })
-        return float(profile.GetMaximumCurveTotal());
-    else
-        return 0.0f;
-}
-
 [[noreturn]] void wrongArguments() { qrv::vbs::raise(450); }
 [[noreturn]] void noSuchMember() { qrv::vbs::raise(438); }
 
@@ -322,7 +311,7 @@ Value CQJ_ScriptingObject::GetVarDocPropertyEx(int16_t member, int16_t subIndex)
             doc->GetDetailText(i - 100, text);
         return Value::string(std::move(text));
     }
-    case D::ZLM_MAX_CURE_VALUE: return Value::single(maximumCurveTotal(*doc));
+    case D::ZLM_MAX_CURE_VALUE: return Value::single(doc->GetMaximumCurveTotal());
     case D::ZLM_IS_AIR_PROBE: return Value::boolean(doc->IsAirProbe(p));
     case D::ZLM_IS_VIRTUAL_PROBE: return Value::boolean(doc->IsComputedProbe(p));
     case D::ZLM_PROBE_LAG: return Value::lng(doc->GetProbeShift(p));

@@ -337,6 +337,8 @@ TEST_F(ScriptingObjectTest, ReadingDataItems)
     };
     for (const Case& c : cases)
         EXPECT_EQ(eval(doc, c.expression), c.expected) << c.expression;
+    EXPECT_EQ(eval(doc, "MyObject.varDocProperty(ZLM_MAX_CURE_VALUE)"),
+              qrv::vbs::toString(Value::single(doc.GetMaximumCurveTotal())));
     // Reading changes nothing.
     EXPECT_FALSE(doc.IsModified());
 }
