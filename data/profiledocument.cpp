@@ -376,6 +376,7 @@ bool CProfileDocument::AttachLink(int link, const std::string& path)
     switch (link) {
     case kLinkProduct: {
         DropCureCurveCache();
+        syncOwnCopies();  // changes of the old copy reach the profile's blocks first
         m_pProduct.reset();
         if (!path.empty()) {
             CProductDocument file(GetOwner());
