@@ -12,6 +12,7 @@
 #include "ui/controls/units.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -89,6 +90,41 @@ long long cInteger(const std::string& s, size_t& pos)
         }
     }
     return negative ? -v : v;
+}
+
+// A "%.1f" number as either this locale or the C locale writes it: the text
+// up to `stop`, with the locale's decimal separator read as a point.
+bool parseLooseDouble(const std::string& s, size_t& pos, const std::string& decimal, double& out)
+{
+    std::string t;
+    size_t p = pos;
+    while (p < s.size() && isBlank(s[p]))
+        ++p;
+    const size_t begin = p;
+    while (p < s.size()) {
+        if (!decimal.empty() && decimal != "." && s.compare(p, decimal.size(), decimal) == 0 &&
+            t.find('.') == std::string::npos) {
+            t += '.';
+            p += decimal.size();
+            continue;
+        }
+        const char c = s[p];
+        if ((c >= '0' && c <= '9') || c == '.' || (c == '-' && p == begin) || (c == '+' && p == begin)) {
+            t += c;
+            ++p;
+            continue;
+        }
+        break;
+    }
+    if (!t.empty() && t[0] == '+')
+        t.erase(0, 1);
+    double v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr == t.data())
+        return false;
+    out = v;
+    pos = p;
+    return true;
 }
 
 int32_t clampInt(long long v) { return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
@@ -563,17 +599,8 @@ bool CTextDataFile::ParseEvent(const std::string& value, CGraphEvents& event) co
         if (pos >= value.size() || value[pos] != '"')
             return;
         ++pos;
-        double v = 0;
         // Written with "%.1f": the locale's decimal separator, or a point.
-        size_t p = pos;
-        if (ParseNumber(value, p, v)) {
-            out = v;
-            pos = p;
-        } else {
-            char* end = nullptr;
-            out = std::strtod(value.c_str() + pos, &end);
-            pos = size_t(end - value.c_str());
-        }
+        parseLooseDouble(value, pos, m_strDecimal, out);
         const size_t q = value.find('"', pos);
         pos = q == std::string::npos ? value.size() : q + 1;
         if (value.compare(pos, m_strSeparator.size(), m_strSeparator) == 0)
@@ -623,13 +650,8 @@ bool CTextDataFile::ParseTrigger(const std::string& value, CLoggerTriggers& trig
     while (pos < value.size() && isBlank(value[pos]))
         ++pos;
     double level = 0;
-    if (!ParseNumber(value, pos, level)) {
-        char* end = nullptr;
-        level = std::strtod(value.c_str() + pos, &end);
-        if (end == value.c_str() + pos)
-            return false;
-        pos = size_t(end - value.c_str());
-    }
+    if (!parseLooseDouble(value, pos, m_strDecimal, level))
+        return false;
     auto nextField = [&] {
         const size_t s = value.find(m_strSeparator, pos);
         if (s == std::string::npos)
@@ -875,6 +897,14 @@ bool ImportTextProfile(const std::string& path, CProfileDocument& profile)
     return importLoaded(file, profile);
 }
 
+bool ImportTextProfileFromBytes(const std::string& path, const std::string& bytes, CProfileDocument& profile)
+{
+    CTextDataFile file;
+    if (!file.LoadText(path, bytes))
+        return false;
+    return importLoaded(file, profile);
+}
+
 int GetTextFileTitle(const std::string& path, std::string& title)
 {
     CTextDataFile file;
@@ -918,11 +948,15 @@ bool CreateFolderPath(const std::string& folder)
 
 namespace {
 
-std::string oneDecimalC(double v)
+// "%.1f" with the locale's decimal separator.
+std::string oneDecimalLocal(double v, const std::string& decimal)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
+    std::string text = buf;
+    if (const size_t p = text.find('.'); p != std::string::npos && decimal != ".")
+        text.replace(p, 1, decimal);
+    return text;
 }
 
 // A quoted text: a double quote inside would end the field early, so it
@@ -1008,25 +1042,23 @@ bool WriteProfileCsv(CProfileDocument& profile, const std::string& path)
         const uint32_t c = t.m_Colour;
         char colour[16];
         std::snprintf(colour, sizeof colour, "0x%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        line(":trigger" + std::to_string(i + 1) + "=" + oneDecimalC(DecodeTemperature(t.m_Level)) + sep + colour +
+        line(":trigger" + std::to_string(i + 1) + "=" + oneDecimalLocal(DecodeTemperature(t.m_Level), dec) + sep + colour +
              sep + std::to_string(t.m_PenStyle) + sep + quoted(t.m_Text));
     }
     line(":triggers=" + std::to_string(triggers.size()));
     const auto& events = profile.GetEvents();
     size_t written = 0;
     for (const auto& e : events) {
-        line(":event" + std::to_string(++written) + "=" + quoted(oneDecimalC(e.m_Start)) + sep +
-             quoted(oneDecimalC(e.m_End)) + sep + quoted(e.m_Text) + sep + std::to_string(e.m_Code) + sep +
+        line(":event" + std::to_string(++written) + "=" + quoted(oneDecimalLocal(e.m_Start, dec)) + sep +
+             quoted(oneDecimalLocal(e.m_End, dec)) + sep + quoted(e.m_Text) + sep + std::to_string(e.m_Code) + sep +
              std::to_string(e.m_Probe) + sep + std::to_string(e.m_ColourClass));
     }
     line(":events=" + std::to_string(written));
     {
         std::string header = quoted("Absolute Time") + sep + quoted("Relative Time");
-        CProbeDocument* layout = profile.GetProbeDocument();
         for (int p = 0; p < probes; ++p) {
-            std::string name;
-            if (layout)
-                profile.GetProbeName(p, name);
+            std::string name;  // empty without a probe layout
+            profile.GetProbeName(p, name);
             header += sep + quoted(name);
         }
         line(header);

@@ -121,6 +121,8 @@ private:
 // Reads a ".csv" file or a plain table into a new, empty profile. True when
 // the readings were stored.
 bool ImportTextProfile(const std::string& path, CProfileDocument& profile);
+// The same from the bytes of a file named `path` (tests, fuzzing).
+bool ImportTextProfileFromBytes(const std::string& path, const std::string& bytes, CProfileDocument& profile);
 // The file's title (name without folder and extension); the status after loading.
 int GetTextFileTitle(const std::string& path, std::string& title);
 // The import command's entry: `error` says what went wrong on false.

@@ -1,0 +1,305 @@
+// The exchange reader against files written by hand from the format's grammar.
+#include "data/documenttype.h"
+#include "data/exchange.h"
+#include "data/probedocument.h"
+#include "data/profiledocument.h"
+#include "platform/text/oledate.h"
+#include "tests/data/exchange/exchangetest.h"
+
+#include <gtest/gtest.h>
+
+using namespace exchangetest;
+using qrv::EncodeHumidity;
+using qrv::EncodeTemperature;
+using qrv::kReadingNoValue;
+using qrv::kReadingOverRange;
+using qrv::kReadingUnderRange;
+
+namespace {
+
+class ExchangeReader : public ::testing::Test {
+protected:
+    void TearDown() override { useLocale(""); }
+    TempDir dir;
+};
+
+struct V2Case {
+    const char* name;
+    const char* locale;   // "" the C locale
+    const char* eol;
+    bool finalNewline;
+};
+
+// A version-2 file in the locale's separators.
+std::string version2File(const std::string& sep, const std::string& dec, const std::string& date,
+                         const std::string& eol, bool finalNewline)
+{
+    auto num = [&](const std::string& t) {
+        std::string s = t;
+        if (const size_t p = s.find('.'); p != std::string::npos)
+            s.replace(p, 1, dec);
+        return s;
+    };
+    return joinLines(
+        {
+            ":version=2",
+            ":units Temperature=Centegrade",
+            ":units Time=mm:ss:hh",
+            "* a comment line",
+            "",
+            ":interval=0:01.50",
+            ":number of channels=3",
+            ":start run date=" + date,
+            ":relative oven start time=25:30",
+            ":operator=Anna",
+            ":probe types=T" + sep + "H" + sep + "T",
+            ":number of readings=4",
+            ":trigger1=" + num("150.0") + sep + "0xff0000" + sep + "2" + sep + "\"Start\"",
+            ":triggers=1",
+            ":event1=\"" + num("10.0") + "\"" + sep + "\"" + num("20.5") + "\"" + sep + "\"Door" + sep +
+                " open\"" + sep + "1001" + sep + "2" + sep + "1",
+            ":events=1",
+            "\"Absolute Time\"" + sep + "\"Relative Time\"" + sep + "\"Part\"" + sep + "\"Air\"" + sep + "\"Rack\"",
+            "\"03:10:00\"" + sep + "\"" + num("0.0") + "\"" + sep + num("20.5") + sep + num("45.5") + sep + num("21.0"),
+            "\"03:10:01\"" + sep + "\"" + num("1.5") + "\"" + sep + "***" + sep + "100" + sep + num("-5.5"),
+            "\"03:10:03\"" + sep + "\"" + num("3.0") + "\"" + sep + num("22.5") + sep + "0",
+            "\"03:10:04\"" + sep + "\"" + num("4.5") + "\"" + sep + num("23.5") + sep + num("50.0") + sep + num("24.0"),
+        },
+        eol, finalNewline);
+}
+
+}  // namespace
+
+TEST_F(ExchangeReader, Version2InBothLocalesAndLineEnds)
+{
+    const V2Case cases[] = {
+        {"en-crlf", "", "\r\n", true},
+        {"en-lf-no-final-newline", "", "\n", false},
+        {"de-crlf", "de_DE", "\r\n", true},
+        {"de-lf-no-final-newline", "de_DE", "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!useLocale(c.locale))
+            GTEST_SKIP() << "locale " << c.locale << " not available";
+        const bool german = std::string(c.locale) == "de_DE";
+        const std::string sep = german ? ";" : ",";
+        ASSERT_EQ(ExchangeListSeparator(), sep);
+        const std::string path = (dir / (std::string(c.name) + ".csv")).string();
+        writeFile(path, version2File(sep, german ? "," : ".", german ? "01.03.2008 03:10:00" : "3/1/2008 03:10:00",
+                                     c.eol, c.finalNewline));
+
+        CProfileDocument doc;
+        ASSERT_TRUE(doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0));
+        ASSERT_TRUE(ImportTextProfile(path, doc));
+        EXPECT_EQ(doc.GetSampleInterval(), 1500);
+        EXPECT_EQ(doc.GetProbeCount(), 3);
+        EXPECT_EQ(doc.GetSampleCount(), 4);
+        // 25 minutes 30 seconds after the start at 1.5 s per sample.
+        EXPECT_EQ(doc.GetOvenStartSample(), 1020);
+        double start = 0;
+        doc.GetDateTime(ZLM_START_RUN_DATE_TIME, start);
+        EXPECT_NEAR(start, qrv::toOleDate({2008, 3, 1, 3, 10, 0, 0}), 1e-6);
+        std::string text;
+        doc.GetInfoText(ZLM_OPERATOR_NAME, text);
+        EXPECT_EQ(text, "Anna");
+        EXPECT_EQ(doc.GetInfo(ZLM_METHOD_OF_FILE_CREATION), 3);
+        EXPECT_EQ(doc.GetInfo(ZLM_LOGGER_KIND), 0);
+
+        EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.5), kReadingNoValue,
+                                                                 EncodeTemperature(22.5), EncodeTemperature(23.5)}));
+        EXPECT_EQ(probeReadings(doc, 1), (std::vector<uint32_t>{EncodeHumidity(45.5), kReadingOverRange,
+                                                                 kReadingUnderRange, EncodeHumidity(50.0)}));
+        // The short row leaves its last channel without a value, not at 0 °C.
+        EXPECT_EQ(probeReadings(doc, 2), (std::vector<uint32_t>{EncodeTemperature(21.0), EncodeTemperature(-5.5),
+                                                                 kReadingNoValue, EncodeTemperature(24.0)}));
+        std::string name;
+        doc.GetProbeName(0, name);
+        EXPECT_EQ(name, "Part");
+        doc.GetProbeName(2, name);
+        EXPECT_EQ(name, "Rack");
+
+        ASSERT_EQ(doc.GetEvents().size(), 1u);
+        const auto& e = doc.GetEvents()[0];
+        EXPECT_DOUBLE_EQ(e.m_Start, 10.0);
+        EXPECT_DOUBLE_EQ(e.m_End, 20.5);
+        EXPECT_EQ(e.m_Text, "Door" + sep + " open");
+        EXPECT_EQ(e.m_Code, 1001);
+        EXPECT_EQ(e.m_Probe, 2);
+        EXPECT_EQ(e.m_ColourClass, 1);
+        EXPECT_TRUE(e.m_ShowLabel);
+        EXPECT_EQ(e.m_Transient, 0);
+
+        ASSERT_EQ(doc.GetTriggers().size(), 1u);
+        const auto& t = doc.GetTriggers()[0];
+        EXPECT_EQ(t.m_Level, EncodeTemperature(150.0));
+        EXPECT_EQ(t.m_Colour, 0x0000FFu);  // pure red as a colour reference
+        EXPECT_EQ(t.m_PenStyle, 2);
+        EXPECT_EQ(t.m_Text, "Start");
+        EXPECT_TRUE(t.m_ShowText);
+        useLocale("");
+    }
+}
+
+TEST_F(ExchangeReader, Version1WithProbeNamesAndRowsAfterTheHeader)
+{
+    const std::string path = (dir / "old.csv").string();
+    writeFile(path, joinLines({":interval=0:01.00", ":number of channels=2", ":probe names=\"Left\",Right",
+                               ":number of readings=2", "12:00:00,20.5,21.5", "12:00:01,22.5,23.5"},
+                              "\r\n"));
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(path, doc));
+    EXPECT_EQ(doc.GetSampleInterval(), 1000);
+    EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.5), EncodeTemperature(22.5)}));
+    EXPECT_EQ(probeReadings(doc, 1), (std::vector<uint32_t>{EncodeTemperature(21.5), EncodeTemperature(23.5)}));
+    std::string name;
+    doc.GetProbeName(0, name);
+    EXPECT_EQ(name, "Left");
+    doc.GetProbeName(1, name);
+    EXPECT_EQ(name, "Right");
+}
+
+TEST_F(ExchangeReader, PlainTablesHaveSixChannelsAtOneSecond)
+{
+    for (const char* file : {"results.txt", "RUN.CSV"}) {
+        SCOPED_TRACE(file);
+        const std::string path = (dir / file).string();
+        writeFile(path, "12:00:00,20.5,21.0\n\n12:00:01,22.5,23.0");
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+        ASSERT_TRUE(ImportTextProfile(path, doc));
+        EXPECT_EQ(doc.GetProbeCount(), 6);
+        EXPECT_EQ(doc.GetSampleInterval(), 1000);
+        EXPECT_EQ(doc.GetSampleCount(), 2);
+        EXPECT_EQ(doc.GetInfo(ZLM_METHOD_OF_FILE_CREATION), 2);
+        EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.5), EncodeTemperature(22.5)}));
+        EXPECT_EQ(probeReadings(doc, 1), (std::vector<uint32_t>{EncodeTemperature(21.0), EncodeTemperature(23.0)}));
+        for (int p = 2; p < 6; ++p)
+            EXPECT_EQ(probeReadings(doc, p), (std::vector<uint32_t>{kReadingNoValue, kReadingNoValue})) << p;
+    }
+}
+
+TEST_F(ExchangeReader, IntervalValues)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"0:01.50", 1500}, {"0:01.5", 1500}, {"0:90.5", 90500}, {"1:30.50", 90500}, {"2", 120000}, {"0:00.25", 250},
+    };
+    for (const auto& [text, ms] : cases) {
+        CTextDataFile file;
+        ASSERT_TRUE(file.LoadText("i.csv", std::string(":interval=") + text + "\n"));
+        int32_t value = 0;
+        ASSERT_TRUE(file.GetInt(kTextKeyInterval, value));
+        EXPECT_EQ(value, ms) << text;
+    }
+}
+
+TEST_F(ExchangeReader, RowLayoutDecidesWhetherTheRelativeTimeIsSkipped)
+{
+    CTextDataFile file;
+    ASSERT_TRUE(file.LoadText("r.csv", ":number of channels=1\n"));
+    qrv::ReadingWord w = 0;
+    file.SetRowLayout(2);
+    file.ParseRow("\"12:00:00\",\"0.0\",20.5", &w, 1);
+    EXPECT_EQ(w, EncodeTemperature(20.5));
+    file.SetRowLayout(0);
+    file.ParseRow("\"12:00:00\",\"0.0\",20.5", &w, 1);
+    EXPECT_EQ(w, EncodeTemperature(0.0));
+    // No separator at all: no readings.
+    file.ParseRow("garbage", &w, 1);
+    EXPECT_EQ(w, kReadingNoValue);
+    // At -271 and below: no value.
+    file.ParseRow("t,-271", &w, 1);
+    EXPECT_EQ(w, kReadingNoValue);
+}
+
+TEST_F(ExchangeReader, AsynchronousBlocks)
+{
+    const std::string path = (dir / "async.csv").string();
+    writeFile(path, joinLines({":version=2", ":interval=0:01.00", ":number of channels=1",
+                               ":start run date=3/1/2008 03:10:00", ":number of readings=2", ":asynchBlocks=3",
+                               ":asynchBlockStart1", "*Probe:1", ":3/1/2008 03:10:05,250,30.5",
+                               ":3/1/2008 03:10:06,0,31.5", ":asynchBlockStop", ":asynchBlockStart2", "*Probe:1",
+                               ":3/1/2008 03:10:07,0,32.0", "\"Absolute Time\",\"Relative Time\",\"P1\"",
+                               "\"a\",\"0.0\",20.0", "\"b\",\"1.0\",21.0"},
+                              "\n"));
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(path, doc));
+    // Block 2 has no stop line and block 3 does not exist: one block.
+    ASSERT_EQ(doc.GetAsynchBlocks().size(), 1u);
+    const auto& b = doc.GetAsynchBlocks()[0];
+    EXPECT_EQ(b.m_Probe, 0);
+    ASSERT_EQ(b.SampleCount(), 2u);
+    EXPECT_EQ(b.Sample(0).time, 5250);
+    EXPECT_EQ(b.Sample(0).reading, EncodeTemperature(30.5));
+    EXPECT_EQ(b.Sample(1).time, 6000);
+    EXPECT_EQ(b.m_First, 5);
+    EXPECT_EQ(b.m_Last, 6);
+    EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.0), EncodeTemperature(21.0)}));
+}
+
+TEST_F(ExchangeReader, AsynchronousBlockOfMoreThan1022SamplesIsDropped)
+{
+    std::vector<std::string> lines{":version=2", ":interval=0:01.00", ":number of channels=1",
+                                   ":start run date=3/1/2008 03:10:00", ":number of readings=1", ":asynchBlocks=1",
+                                   ":asynchBlockStart1"};
+    for (int i = 0; i < 1023; ++i)
+        lines.push_back(":3/1/2008 03:10:05," + std::to_string(i) + ",30.5");
+    lines.push_back(":asynchBlockStop");
+    lines.push_back("\"Absolute Time\",\"Relative Time\",\"P1\"");
+    lines.push_back("\"a\",\"0.0\",20.0");
+    const std::string path = (dir / "long.csv").string();
+    writeFile(path, joinLines(lines, "\n"));
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(path, doc));
+    EXPECT_TRUE(doc.GetAsynchBlocks().empty());
+}
+
+TEST_F(ExchangeReader, CountsInTheFileAreBoundedByItsSize)
+{
+    const std::string text = joinLines({":version=2", ":interval=0:01.00", ":number of channels=100000",
+                                        ":number of readings=2000000000", ":events=2000000000",
+                                        ":triggers=2000000000", ":asynchBlocks=2000000000",
+                                        "\"Absolute Time\",\"Relative Time\",\"P1\"", "\"a\",\"0.0\",20.0"},
+                                       "\n");
+    const std::string path = (dir / "big.csv").string();
+    writeFile(path, text);
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ImportTextProfile(path, doc);
+    EXPECT_LE(doc.GetSampleCount(), int32_t(text.size()));
+    EXPECT_LE(doc.GetProbeCount(), 255);
+    EXPECT_TRUE(doc.GetEvents().empty());
+}
+
+TEST_F(ExchangeReader, DewPointFilesMarkTheLayout)
+{
+    const std::string path = (dir / "dew.csv").string();
+    writeFile(path, joinLines({":version=2", ":interval=0:01.00", ":number of channels=2", ":probe types=T,H",
+                               ":file type=\"Dew Point\"", ":number of readings=1",
+                               "\"Absolute Time\",\"Relative Time\",\"Air\",\"RH\"", "\"a\",\"0.0\",20.0,55.0"},
+                              "\n"));
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(path, doc));
+    EXPECT_EQ(doc.GetInfo(ZLM_LOGGER_KIND), 1);
+    ASSERT_NE(doc.GetProbeDocument(), nullptr);
+    EXPECT_TRUE(doc.GetProbeDocument()->IsAirTemperatureChannel(1));
+    EXPECT_TRUE(doc.GetProbeDocument()->IsChannelKind(1, 3));
+}
+
+TEST_F(ExchangeReader, MissingFileAndTitle)
+{
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    std::string error;
+    EXPECT_FALSE(ImportExchangeFile((dir / "none.csv").string(), doc, error));
+    EXPECT_FALSE(error.empty());
+    std::string title;
+    EXPECT_EQ(GetTextFileTitle((dir / "none.csv").string(), title), CTextDataFile::kNotOpened);
+    writeFile(dir / "Line 3.csv", ":version=2\n");
+    EXPECT_EQ(GetTextFileTitle((dir / "Line 3.csv").string(), title), 0);
+    EXPECT_EQ(title, "Line 3");
+}
