@@ -569,7 +569,7 @@ bool CProfileChannels::ApplyTemplate(CProfileDocument& profile, bool showMessage
         return false;
     }
     if (flags == -1)
-        profile.SetName(source.GetName());
+        profile.CTemplateDocument::SetName(source.GetName());  // the template's name, not the run's
     for (int link = 0; link < 3; ++link) {
         if (flags & (1 << link)) {
             std::string linkPath;

@@ -142,7 +142,11 @@ ReadingWord Average(const RowSeries& s, int32_t first, int32_t last)
 
 double StandardDeviation(const RowSeries& s, int32_t first, int32_t last)
 {
-    const ReadingWord average = Average(s, first, last);
+    return StandardDeviationAround(s, first, last, Average(s, first, last));
+}
+
+double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, ReadingWord average)
+{
     if (!IsValidReading(average) || !clip(s, first, last))
         return 0;
     const double m = DecodeReadingValue(average);
@@ -169,19 +173,21 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
         return false;
     const int64_t ahead = window / 2;
     const int64_t behind = ahead - window;
-    for (int32_t i = first; i <= last; ++i) {
+    // Only rows whose pair lies inside the series can give a rate.
+    const int64_t from = std::max<int64_t>({first, -behind, -ahead});
+    const int64_t to = std::min<int64_t>({last, s.rows - 1 - ahead, s.rows - 1 - behind});
+    for (int64_t i = from; i <= to; ++i) {
         const int64_t a = i + ahead, b = i + behind;
-        const ReadingWord wa = s.at(a), wb = s.at(b);
+        const ReadingWord wa = s.readings[a], wb = s.readings[b];
         if (!IsValidReading(wa) || !IsValidReading(wb))
             continue;
-        const double dt = double(s.times[a] - s.times[b]) / 1000.0;
-        const double r = (decoded(wa) - decoded(wb)) / dt;
+        const double r = (decoded(wa) - decoded(wb)) * 1000.0 / double(s.times[a] - s.times[b]);
         if (!std::isfinite(r))
             continue;  // two rows at the same time give no rate
         if (!found || (rise ? r > rate : r < rate)) {
             rate = r;
             kind = int32_t(ReadingKind(wa));
-            row = i;
+            row = int32_t(i);
             found = true;
         }
     }
@@ -300,6 +306,56 @@ bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level
     return false;
 }
 
+Summary Summarize(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading)
+{
+    Summary out;
+    if (!clip(s, first, last))
+        return out;
+    // Maximum and Minimum: the first valid reading of the greatest (smallest)
+    // magnitude. The row searches start from the first row's word (valid or
+    // not) and from the start reading, as their own functions do.
+    uint32_t maxM = 0, minM = 0xFFFFFF;
+    bool anyMax = false;
+    int32_t maxRow = first, minRow = first;
+    uint32_t maxRowM = ReadingMagnitude(s.readings[first]);
+    uint32_t minRowM = IsValidReading(startReading) ? ReadingMagnitude(startReading) : 0xFFFFFF;
+    uint64_t sum = 0, count = 0;
+    uint32_t kind = 0;
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (!IsValidReading(w))
+            continue;
+        const uint32_t m = ReadingMagnitude(w);
+        if (!anyMax || m > maxM) {
+            out.maximum = w;
+            maxM = m;
+            anyMax = true;
+        }
+        if (m < minM) {
+            out.minimum = w;
+            minM = m;
+        }
+        if (r > first) {
+            if (m > maxRowM) {
+                maxRow = r;
+                maxRowM = m;
+            }
+            if (m < minRowM) {
+                minRow = r;
+                minRowM = m;
+            }
+        }
+        sum += m;
+        ++count;
+        kind = ReadingKind(w);
+    }
+    if (count)
+        out.average = (kind << 24) | (uint32_t(sum / count) & kReadingMagnitudeMask);
+    out.maximumRow = IsValidReading(s.readings[maxRow]) ? maxRow : -1;
+    out.minimumRow = IsValidReading(s.readings[minRow]) ? minRow : -1;
+    return out;
+}
+
 }  // namespace qrv::measures
 
 // --- CProfileResults -------------------------------------------------------------
@@ -416,25 +472,36 @@ bool CProfileResults::rowRange(int32_t start, int32_t end, int probe, RowSeries&
     return s.rows > 0;
 }
 
-ReadingWord CProfileResults::GetProbeMaximum(int32_t start, int32_t end, int probe)
+const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
 {
+    const auto key = std::make_tuple(probe, start, end);
+    const auto it = m_summaries.find(key);
+    if (it != m_summaries.end()) {
+        m_nCurrentProbe = probe;
+        m_pReader->SelectProbe(probe);
+        return it->second;
+    }
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) ? Maximum(s, first, last) : 0;
+    Summary made;
+    if (rowRange(start, end, probe, s, first, last))
+        made = Summarize(s, first, last, m_pReader->GetReading(start));
+    return m_summaries.emplace(key, made).first->second;
+}
+
+ReadingWord CProfileResults::GetProbeMaximum(int32_t start, int32_t end, int probe)
+{
+    return summary(start, end, probe).maximum;
 }
 
 ReadingWord CProfileResults::GetProbeMinimum(int32_t start, int32_t end, int probe)
 {
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) ? Minimum(s, first, last) : 0xFFFFFFFFu;
+    return summary(start, end, probe).minimum;
 }
 
 ReadingWord CProfileResults::GetProbeAverage(int32_t start, int32_t end, int probe)
 {
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) ? Average(s, first, last) : kReadingNoValue;
+    return summary(start, end, probe).average;
 }
 
 double CProfileResults::GetStandardDeviation(int32_t start, int32_t end, int probe)
@@ -443,23 +510,18 @@ double CProfileResults::GetStandardDeviation(int32_t start, int32_t end, int pro
         return 0;
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) ? StandardDeviation(s, first, last) : 0;
+    const ReadingWord average = summary(start, end, probe).average;
+    return rowRange(start, end, probe, s, first, last) ? StandardDeviationAround(s, first, last, average) : 0;
 }
 
 int32_t CProfileResults::FindMaximumRow(int32_t start, int32_t end, int probe)
 {
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) ? MaximumRow(s, first, last) : -1;
+    return summary(start, end, probe).maximumRow;
 }
 
 int32_t CProfileResults::FindMinimumRow(int32_t start, int32_t end, int probe)
 {
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    if (!rowRange(start, end, probe, s, first, last))
-        return -1;
-    return MinimumRow(s, first, last, m_pReader->GetReading(start));
+    return summary(start, end, probe).minimumRow;
 }
 
 bool CProfileResults::FindLargestRise(int32_t start, int32_t end, int probe, double& rate, int32_t& kind,
@@ -651,12 +713,24 @@ ReadingWord CProfileResults::GetColumnMaximumTemperature(const CResultColumn& co
 
 CProductDocument* CProfileResults::paintType() const { return m_profile.GetOwnProductDocument(); }
 
-void CProfileResults::ClearCureTable() { m_cure.segments.clear(); }
+void CProfileResults::ClearCureTable()
+{
+    m_pCureCache.reset();
+    m_cure.segments.clear();
+}
+
+qrv::cure::ContributionCache& CProfileResults::cureCache()
+{
+    if (!m_pCureCache)
+        m_pCureCache = std::make_unique<qrv::cure::ContributionCache>(m_cure, double(m_profile.GetSampleInterval()));
+    return *m_pCureCache;
+}
 
 void CProfileResults::CreateCureSegments(int n)
 {
     ClearCureTable();
     m_cure.segments.assign(size_t(std::clamp(n, 0, qrv::cure::kMaxCurePoints)), CCureSegment());
+    m_pCureCache.reset();
 }
 
 bool CProfileResults::BuildCureTable(CProductDocument* paint)
@@ -716,8 +790,7 @@ bool CProfileResults::GetCureIndex(int32_t start, int32_t end, int probe, double
     endRow = std::min<int32_t>(endRow, s.rows);
     if (first >= endRow)
         return false;
-    const auto sum = qrv::cure::SumReadings(m_cure, s.readings + first, size_t(endRow - first),
-                                            double(m_profile.GetSampleInterval()));
+    const auto sum = qrv::cure::SumReadings(cureCache(), s.readings + first, size_t(endRow - first));
     if (!sum.counted)
         return false;
     percent = sum.percent / m_cureScale;
@@ -732,17 +805,16 @@ bool CProfileResults::GetCureCurve(int probe, float* curve, int32_t& capped)
 {
     capped = 0;
     CProductDocument* paint = paintType();
-    if (!paint || !curve || !BuildCureTable(paint))
+    if (!paint || (!curve && m_profile.GetSampleCount() > 0) || !BuildCureTable(paint))
         return false;
     m_nCurrentProbe = probe;
     CSampleReader& reader = *m_pReader;
     reader.SelectProbe(probe);
     const int32_t n = m_profile.GetSampleCount();
-    const double interval = m_profile.GetSampleInterval();
     double sum = 0;
     float lastEntry = 0;
     bool counted = false;
-    qrv::cure::ContributionCache cache(m_cure, interval);
+    qrv::cure::ContributionCache& cache = cureCache();
     for (int32_t i = 0; i < n; ++i) {
         curve[i] = lastEntry;
         const qrv::cure::Contribution c = cache.Get(reader.GetRawReading(i));

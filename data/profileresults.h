@@ -18,7 +18,9 @@
 #include "data/samplereader.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,8 @@ int32_t MaximumRow(const RowSeries& s, int32_t first, int32_t last);
 int32_t MinimumRow(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading);
 ReadingWord Average(const RowSeries& s, int32_t first, int32_t last);
 double StandardDeviation(const RowSeries& s, int32_t first, int32_t last);
+// The same around an average already taken (the Average of the same range).
+double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, ReadingWord average);
 // Largest rising (rise true) or falling rate in decoded units per second over
 // a window of rows; the rows of a pair may lie outside the range.
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
@@ -67,6 +71,17 @@ bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord le
 bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 // Rows first up to `end`, `end` excluded.
 bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row);
+
+// Maximum, Minimum, Average, MaximumRow and MinimumRow of one range in a
+// single pass, each with exactly the answer of its own function.
+struct Summary {
+    ReadingWord maximum = 0;
+    ReadingWord minimum = 0xFFFFFFFFu;
+    ReadingWord average = kReadingNoValue;
+    int32_t maximumRow = -1;
+    int32_t minimumRow = -1;
+};
+Summary Summarize(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading);
 
 }  // namespace qrv::measures
 
@@ -166,6 +181,8 @@ private:
     bool rowRange(int32_t start, int32_t end, int probe, qrv::measures::RowSeries& s, int32_t& first,
                   int32_t& last);
     CProductDocument* paintType() const;
+    // The one-pass summary of a probe over a range, kept for the engine's life.
+    const qrv::measures::Summary& summary(int32_t start, int32_t end, int probe);
     int32_t parameter(const CResultColumn& column, int i, int probe);
     void timeText(int64_t rowTime, std::string& text);
 
@@ -176,6 +193,8 @@ private:
     int32_t m_nSpanEnd = 0;
     int m_nCurrentProbe = 0;
     qrv::cure::CureTable m_cure;
+    std::unique_ptr<qrv::cure::ContributionCache> m_pCureCache;  // over the table and the interval
+    qrv::cure::ContributionCache& cureCache();
     double m_cureScale = 1.0;
     int64_t m_nFoundTime = -1;
 
@@ -188,4 +207,5 @@ private:
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;
+    std::map<std::tuple<int, int32_t, int32_t>, qrv::measures::Summary> m_summaries;
 };

@@ -210,6 +210,35 @@ TEST(Measures, RowsAtTheirOwnTimes)
     EXPECT_TRUE(std::isfinite(rate));
 }
 
+TEST(Measures, OnePassSummaryAgreesWithEachMeasure)
+{
+    // Random curves with error words, zeros, other kinds and equal values.
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        const int n = 1 + int(next() % 40);
+        std::vector<ReadingWord> r(size_t(n), 0u);
+        for (auto& w : r) {
+            const uint32_t pick = next() % 10;
+            w = pick == 0   ? qrv::kReadingSensorFault
+                : pick == 1 ? 0u
+                : pick == 2 ? qrv::EncodeHumidity(double(next() % 50))
+                            : T(double(next() % 8));
+        }
+        const Series s = regular(r);
+        const RowSeries v = s.view();
+        const int32_t first = int32_t(next() % uint32_t(n)), last = int32_t(next() % uint32_t(n + 2)) - 1;
+        const ReadingWord start = r[size_t(first)];
+        const Summary sum = Summarize(v, first, last, start);
+        SCOPED_TRACE(round);
+        EXPECT_EQ(sum.maximum, Maximum(v, first, last));
+        EXPECT_EQ(sum.minimum, Minimum(v, first, last));
+        EXPECT_EQ(sum.average, Average(v, first, last));
+        EXPECT_EQ(sum.maximumRow, MaximumRow(v, first, last));
+        EXPECT_EQ(sum.minimumRow, MinimumRow(v, first, last, start));
+    }
+}
+
 // --- Through a profile --------------------------------------------------------------
 
 class ProfileMeasures : public ::testing::TestWithParam<bool> {};
