@@ -1,4 +1,5 @@
 #include "data/doctypes.h"
+#include "platform/text/textutil.h"
 
 #include <cctype>
 
@@ -12,15 +13,6 @@ namespace {
 constexpr int kTypeOfFileKind[8] = {1, 2, 3, 4, 5, 7, 8, 6};
 constexpr int kLibraryOfType[9] = {-1, 0, 0, 1, 3, 4, 8, 7, 6};
 
-bool equalNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string extensionOf(const std::string& path)
 {
@@ -39,7 +31,7 @@ int GetDocumentIndexFromExtension(const std::string& path)
     if (ext.empty())
         return -1;
     for (int i = 0; i < 8; ++i)
-        if (equalNoCase(ext, extensionOf(kFileKindExtensions[i]).empty() ? kFileKindExtensions[i]
+        if (qrv::EqualNoCase(ext, extensionOf(kFileKindExtensions[i]).empty() ? kFileKindExtensions[i]
                                                                           : extensionOf(kFileKindExtensions[i])))
             return i;
     return -1;

@@ -1,4 +1,5 @@
 #include "data/librarypath.h"
+#include "platform/text/textutil.h"
 
 #include "ui/controls/settings.h"
 
@@ -27,15 +28,6 @@ std::vector<std::string> splitComponents(const std::string& rest)
     return parts;
 }
 
-bool equalNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -90,7 +82,7 @@ std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path)
         for (std::filesystem::directory_iterator it(built.empty() ? "." : built, ec), end; !ec && it != end;
              it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            if (equalNoCase(name, part.string())) {
+            if (EqualNoCase(name, part.string())) {
                 built /= name;
                 found = true;
                 break;

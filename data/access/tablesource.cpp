@@ -1,24 +1,14 @@
 #include "data/access/tablesource.h"
+#include "platform/text/textutil.h"
 
 #include <cctype>
 
 namespace qrv::access {
-namespace {
-bool sameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-}  // namespace
 
 int Table::fieldIndex(const std::string& fieldName) const
 {
     for (size_t i = 0; i < fields.size(); ++i)
-        if (sameName(fields[i].name, fieldName))
+        if (qrv::EqualNoCase(fields[i].name, fieldName))
             return int(i);
     return -1;
 }
@@ -36,7 +26,7 @@ std::vector<std::string> MemoryTableSource::tableNames()
 bool MemoryTableSource::readTable(const std::string& name, Table& table, std::string& error)
 {
     for (const auto& t : m_tables) {
-        if (sameName(t.name, name)) {
+        if (qrv::EqualNoCase(t.name, name)) {
             table = t;
             return true;
         }
@@ -48,7 +38,7 @@ bool MemoryTableSource::readTable(const std::string& name, Table& table, std::st
 int MemoryTableSource::fieldCount(const std::string& name)
 {
     for (const auto& t : m_tables)
-        if (sameName(t.name, name))
+        if (qrv::EqualNoCase(t.name, name))
             return int(t.fields.size());
     return 0;
 }

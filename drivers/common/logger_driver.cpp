@@ -14,20 +14,7 @@ thread_local const CLoggerDriverApp* t_workerOf = nullptr;
 // The current local date and time as an automation date.
 double NowAsDate()
 {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    ::localtime_r(&secs, &local);
-    CivilTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec;
-    t.millisecond = int(ms);
-    return toOleDate(t);
+    return qrv::toOleDate(qrv::localNow());
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <ctime>
 
-#include <sys/time.h>
 
 namespace qrv::com {
 
@@ -52,20 +51,7 @@ bool splitDate(DATE date, CivilTime& out)
 
 DATE nowLocal()
 {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm local{};
-    const std::time_t secs = tv.tv_sec;
-    localtime_r(&secs, &local);
-    CivilTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec;
-    t.millisecond = int(tv.tv_usec / 1000);
-    return toOleDate(t);
+    return toOleDate(localNow());
 }
 
 }  // namespace qrv::com

@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include "platform/file/file.h"
+#include "platform/text/textutil.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,17 +14,6 @@
 namespace qrv::registry {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool equalNames(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 std::string trimKey(std::string_view key)
 {
@@ -36,7 +26,7 @@ std::string trimKey(std::string_view key)
 
 bool isBelow(std::string_view key, std::string_view parent)
 {
-    return key.size() > parent.size() + 1 && key[parent.size()] == '\\' && equalNames(key.substr(0, parent.size()), parent);
+    return key.size() > parent.size() + 1 && key[parent.size()] == '\\' && EqualNoCase(key.substr(0, parent.size()), parent);
 }
 
 std::string quote(std::string_view s)
@@ -84,7 +74,7 @@ int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = lowerAscii(c);
+    c = LowerAscii(c);
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
@@ -137,7 +127,7 @@ bool NameLess::operator()(const std::string& a, const std::string& b) const
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const char x = lowerAscii(a[i]), y = lowerAscii(b[i]);
+        const char x = LowerAscii(a[i]), y = LowerAscii(b[i]);
         if (x != y)
             return x < y;
     }
@@ -363,7 +353,7 @@ std::vector<std::string> Store::subKeys(std::string_view key) const
             continue;
         std::string child = name.substr(k.size() + 1);
         child = child.substr(0, child.find('\\'));
-        if (out.empty() || !equalNames(out.back(), child))
+        if (out.empty() || !EqualNoCase(out.back(), child))
             out.push_back(child);
     }
     return out;
@@ -440,7 +430,7 @@ bool Store::deleteKey(std::string_view key)
     const std::string k = trimKey(key);
     return modify([&](Content& c) {
         for (auto it = c.keys.begin(); it != c.keys.end();) {
-            if (equalNames(it->first, k) || isBelow(it->first, k))
+            if (EqualNoCase(it->first, k) || isBelow(it->first, k))
                 it = c.keys.erase(it);
             else
                 ++it;

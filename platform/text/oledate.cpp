@@ -1,6 +1,8 @@
 #include "platform/text/oledate.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace qrv {
 namespace {
@@ -64,6 +66,17 @@ CivilTime fromOleDate(double date)
 bool isValidOleDate(double date)
 {
     return std::isfinite(date) && date >= -657434.0 && date < 2958466.0;
+}
+
+CivilTime localNow()
+{
+    const auto now = std::chrono::system_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::time_t secs = std::time_t(ms / 1000);
+    std::tm local{};
+    localtime_r(&secs, &local);
+    return CivilTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                     int(ms % 1000)};
 }
 
 double oleDateFromUnixSeconds(double seconds)

@@ -31,6 +31,9 @@ CivilTime fromOleDate(double date);
 // Valid range of automation dates: years 100 to 9999.
 bool isValidOleDate(double date);
 
+// The local wall-clock time now, to the millisecond.
+CivilTime localNow();
+
 // Seconds since the Unix epoch (UTC, no zone applied) and back.
 double oleDateFromUnixSeconds(double seconds);
 double unixSecondsFromOleDate(double date);

@@ -725,19 +725,9 @@ Value fRGB(Interp& in, std::span<Value> a)
 
 double nowDate()
 {
-    auto now = std::chrono::system_clock::now();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    std::time_t t = std::time_t(ms / 1000);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    CivilTime ct;
-    ct.year = tm.tm_year + 1900;
-    ct.month = tm.tm_mon + 1;
-    ct.day = tm.tm_mday;
-    ct.hour = tm.tm_hour;
-    ct.minute = tm.tm_min;
-    ct.second = tm.tm_sec;
-    return toOleDate(ct);
+    CivilTime t = localNow();
+    t.millisecond = 0;  // Now has whole seconds
+    return toOleDate(t);
 }
 
 double timerNow()
