@@ -248,16 +248,23 @@ void BM_ResultsTable_EngineAndCells(benchmark::State& state)
 }
 BENCHMARK(BM_ResultsTable_EngineAndCells)->Unit(benchmark::kMillisecond);
 
+// The cells alone: a fresh engine for every table, made outside the timing.
 void BM_ResultsTable_CellsOnly(benchmark::State& state)
 {
-    CProfileResults& r = engine();
     const auto columns = tableColumns();
     std::string text;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto r = std::make_unique<CProfileResults>(profile());
+        r->GetRowCount();
+        state.ResumeTiming();
         for (int p = 0; p < kProbes; ++p)
             for (const auto& c : columns)
-                r.FormatColumnValue(c, p, text, 0);
+                r->FormatColumnValue(c, p, text, 0);
         benchmark::DoNotOptimize(text);
+        state.PauseTiming();
+        r.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
 }
