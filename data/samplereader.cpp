@@ -28,7 +28,8 @@ int32_t truncToInt32(double v)
 
 // --- CMergedSampleTable ------------------------------------------------------
 
-CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegularRows) : m_profile(profile)
+CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded)
+    : m_profile(profile), m_pLoaded(loaded)
 {
     try {
         build(withRegularRows);
@@ -119,20 +120,33 @@ void CMergedSampleTable::build(bool withRegularRows)
                     m_readings[size_t(rowOfTime[k]) * stride + size_t(p)] = s.reading;
             }
         }
-        // Regular rows: each probe's readings moved by its shift.
+        // Regular rows: each probe's readings moved by its shift, taken from
+        // the reader's loaded buffers when it has them, row by row.
         if (withRegularRows) {
+            std::vector<const ReadingWord*> buffers(size_t(m_nProbes), nullptr);
+            std::vector<ReadingWord*> owned(size_t(m_nProbes), nullptr);
+            std::vector<int32_t> shifts(size_t(m_nProbes), 0);
             for (int j = 0; j < m_nProbes; ++j) {
-                ReadingWord* buffer = nullptr;
-                const bool loaded = profile.AllocateProbe(j, buffer) && buffer;
-                const int32_t shift = loaded ? profile.GetProbeShift(j) : 0;
-                for (int32_t a = 0; a < n; ++a) {
-                    const int64_t at = int64_t(a) - shift;
-                    const ReadingWord w = loaded && at >= 0 && at < n ? buffer[at] : kReadingNoValue;
-                    m_readings[size_t(regularRow[size_t(a)]) * stride + size_t(j)] = w;
+                const ReadingWord* b = m_pLoaded ? m_pLoaded->GetLoadedBuffer(j) : nullptr;
+                if (b) {
+                    shifts[size_t(j)] = m_pLoaded->GetShift(j);
+                } else if (profile.AllocateProbe(j, owned[size_t(j)]) && owned[size_t(j)]) {
+                    b = owned[size_t(j)];
+                    shifts[size_t(j)] = profile.GetProbeShift(j);
                 }
-                if (buffer)
-                    profile.FreeProbe(j, buffer, false);
+                buffers[size_t(j)] = b;
             }
+            for (int32_t a = 0; a < n; ++a) {
+                ReadingWord* row = m_readings.get() + size_t(regularRow[size_t(a)]) * stride;
+                for (int j = 0; j < m_nProbes; ++j) {
+                    const int64_t at = int64_t(a) - shifts[size_t(j)];
+                    const ReadingWord* b = buffers[size_t(j)];
+                    row[j] = b && at >= 0 && at < n ? b[at] : kReadingNoValue;
+                }
+            }
+            for (int j = 0; j < m_nProbes; ++j)
+                if (owned[size_t(j)])
+                    profile.FreeProbe(j, owned[size_t(j)], false);
         }
     }
 }
@@ -318,7 +332,7 @@ bool CSampleReader::PrepareRows()
 {
     LoadAllProbes();
     if (IsMergedMode() && !m_pTable)
-        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, true);
+        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, true, this);
     return true;
 }
 

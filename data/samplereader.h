@@ -17,13 +17,16 @@
 #include <vector>
 
 class CProfileDocument;
+class CSampleReader;
 
 class CMergedSampleTable {
 public:
     // Builds the table: with regular rows it holds one row per regular sample
     // and one per asynchronous time at or after the first sample; without,
     // one row per asynchronous time.
-    CMergedSampleTable(CProfileDocument& profile, bool withRegularRows);
+    // `loaded`: a reader whose loaded buffers and shifts the regular rows may
+    // take instead of asking the profile again.
+    CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded = nullptr);
 
     int GetRowCount() const { return m_nRows; }
     int GetProbeCount() const { return m_nProbes; }
@@ -42,6 +45,7 @@ private:
     void build(bool withRegularRows);
 
     CProfileDocument& m_profile;
+    const CSampleReader* m_pLoaded = nullptr;
     int m_nProbes = 0;
     int m_nRows = 0;
     int64_t m_interval = 0;
@@ -64,6 +68,12 @@ public:
     bool LoadAllProbes();
     bool ReleaseAllProbes();
     int GetCurrentProbe() const { return m_nCurrent; }
+    // Probe p's loaded readings (null when not loaded) and its sample shift.
+    const qrv::ReadingWord* GetLoadedBuffer(int p) const
+    {
+        return p >= 0 && p < m_nProbes ? m_buffers[size_t(p)] : nullptr;
+    }
+    int32_t GetShift(int p) const { return p >= 0 && p < m_nProbes ? m_shifts[size_t(p)] : 0; }
     int GetProbeCount() const { return m_nProbes; }
     int32_t GetStartOffset() const { return m_nStartOffset; }
 
