@@ -191,6 +191,13 @@ CProfileDocument::CopyBlockState stateOf(const CDataDisk& b)
     return s;
 }
 
+bool sameState(const CDataDisk& b, const CProfileDocument::CopyBlockState& s)
+{
+    return b.GetKind() == s.kind && b.GetDeclaredSize() == s.declared && b.GetReserved() == s.reserved &&
+           b.GetPayloadLength() == s.payload.size() &&
+           (s.payload.empty() || std::memcmp(b.GetPayload(), s.payload.data(), s.payload.size()) == 0);
+}
+
 // First block of each key of the two tags, in list order.
 std::map<uint32_t, CDataDisk*> blocksOfTags(const CSubDocument& doc, int tagA, int tagB)
 {
@@ -302,8 +309,8 @@ void CProfileDocument::syncOwnCopies()
             const auto s = snapshot.find(key);
             CDataDisk* pb = p == mine.end() ? nullptr : p->second;
             CDataDisk* cb = c == theirs.end() ? nullptr : c->second;
-            const bool cDiffers = cb ? (s == snapshot.end() || !(stateOf(*cb) == s->second)) : s != snapshot.end();
-            const bool pDiffers = pb ? (s == snapshot.end() || !(stateOf(*pb) == s->second)) : s != snapshot.end();
+            const bool cDiffers = cb ? (s == snapshot.end() || !sameState(*cb, s->second)) : s != snapshot.end();
+            const bool pDiffers = pb ? (s == snapshot.end() || !sameState(*pb, s->second)) : s != snapshot.end();
             if (cDiffers) {
                 if (cb && pb)
                     pb->TakeOver(*cb);
