@@ -2,6 +2,8 @@
 // every kind of cell with its "@127@" marks, in the C locale and in German,
 // and the result events of columns and alarm limits.
 #include "data/productdocument.h"
+#include "data/profilechannels.h"
+#include "data/profilerecords.h"
 #include "data/profileresults.h"
 #include "data/resultcolumn.h"
 #include "data/resultevents.h"
@@ -368,4 +370,116 @@ TEST(ResultFormatters, ReadingsByKindAndScaled)
     EXPECT_EQ(t, "*ER");
     testlocales::reset();
     qrv::ResetUnitTexts();
+}
+
+namespace {
+
+// The profile's own template part holds the columns, as a template copied
+// into it would: the table is walked like the results page does, and the
+// recalculation turns the marked-up columns into graph events.
+std::vector<std::vector<std::string>> walkTable(CProfileDocument& doc, int unit)
+{
+    std::vector<std::vector<std::string>> table;
+    CProfileResults r(doc);
+    std::vector<std::string> titles;
+    for (int j = 0; j < doc.GetOption(4); ++j) {
+        CResultColumn c;
+        std::string title;
+        doc.GetResultColumnTitle(0, j, c, title, unit, 0);
+        titles.push_back(title);
+    }
+    table.push_back(titles);
+    for (int p = 0; p < doc.GetProbeCount(); ++p) {
+        std::vector<std::string> row;
+        for (int j = 0; j < doc.GetOption(4); ++j) {
+            CResultColumn c;
+            std::string title, text;
+            doc.GetResultColumn(0, j, c, title);
+            r.FormatColumnValue(c, p, text, unit);
+            row.push_back(text);
+        }
+        table.push_back(row);
+    }
+    return table;
+}
+
+void storeColumns(CProfileDocument& doc)
+{
+    const struct {
+        ColumnSpec spec;
+        const char* title;
+        int style;
+    } columns[] = {
+        {{0}, "$$", 0},
+        {{1}, "$$", 8},
+        {{10, 200, 0, 12200}, "$$ $P1$T", 0},
+        {{14}, "$$", 0},
+        {{18}, "$$", 0},
+    };
+    int n = 0;
+    for (const auto& c : columns) {
+        CResultColumn column = makeColumn(c.spec);
+        column.SetEventStyle(uint8_t(c.style));
+        doc.SetResultColumn(0, n++, column, c.title);
+    }
+    doc.SetOption(4, n);
+}
+
+}  // namespace
+
+TEST_F(ResultCells, StoredTableAndItsEventsInBothLocales)
+{
+    installEnglishStrings();
+    storeColumns(doc);
+    doc.GetProbeDocument()->SetProbeName(0, "Panel");
+    qrv::CLoggerLimit limit;
+    limit.m_Probe = 0;
+    limit.m_Low = T(0);
+    limit.m_High = T(215.5);
+    limit.m_Enabled = true;
+    limit.m_PenStyle = 4;
+    doc.GetLoggerLimits().push_back(limit);
+
+    const bool german = testlocales::ensure("de_DE");
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        if (std::string(locale) != "C" && !german)
+            continue;
+        SCOPED_TRACE(locale);
+        testlocales::use(locale);
+        qrv::ResetUnitTexts();
+        const char* dec = std::string(locale) == "C" ? "." : ",";
+        const auto table = walkTable(doc, 0);
+        ASSERT_EQ(table.size(), 5u);
+        EXPECT_EQ(table[0][0], "Max.");
+        EXPECT_EQ(table[0][2], "Abv " + oneDecimal(200, dec) + "\xC2\xB0" "C");
+        const std::vector<std::string> row0{oneDecimal(220, dec), "1:40", "@127@2:01", table[1][3],
+                                              oneDecimal(trapezoidDeviation(), dec)};
+        EXPECT_EQ(table[1], row0);
+        EXPECT_EQ(table[1][3].rfind("@127@", 0), 0u);
+        EXPECT_EQ(table[2][0], oneDecimal(210, dec));  // only an air probe: shown
+        EXPECT_EQ(table[3][2], "@127@N/A");             // humidity
+        EXPECT_EQ(table[3][3], "@127@*NA");
+        EXPECT_EQ(table[4][0], "@127@N/A");             // air and computed
+        EXPECT_EQ(walkTable(doc, 1)[1][0], oneDecimal(428, dec));
+
+        // Events: the marked-up column gives one per probe with a time; the
+        // limit gives one while probe 0 is above 215.5 (samples 98..202).
+        doc.GetEvents().clear();
+        CProfileChannels::BuildLimitEvents(doc);
+        doc.Recalculate();
+        std::vector<qrv::CGraphEvents> probe0;
+        for (const auto& e : doc.GetEvents())
+            if (e.m_Probe == 0)
+                probe0.push_back(e);
+        ASSERT_EQ(probe0.size(), 2u);
+        EXPECT_EQ(probe0[0].m_Text, "Panel  > " + oneDecimal(215.5, dec));
+        EXPECT_EQ(probe0[0].m_Start, 98.0);
+        EXPECT_EQ(probe0[0].m_End, 203.0);
+        EXPECT_EQ(probe0[0].m_Transient, 0);
+        EXPECT_EQ(probe0[0].m_ColourClass, 1);  // style 4: alarm
+        EXPECT_EQ(probe0[1].m_Text, "Panel - Mx Tm. '1:40'");
+        EXPECT_EQ(probe0[1].m_Start, 100.0);
+        EXPECT_EQ(probe0[1].m_Transient, 2);
+    }
+    qrv::SetStringLoader(nullptr);
 }
