@@ -212,8 +212,20 @@ void CSubDocument::rebuildIndex() const
     m_indexValid = true;
 }
 
+void CSubDocument::catchUpWithChain() const
+{
+    // A document attached to another's blocks shares one chain with it, and
+    // either may append: take in what was appended past our last block.
+    while (m_pLast && m_pLast->m_pNext) {
+        m_pLast = m_pLast->m_pNext;
+        if (m_indexValid)
+            m_index.try_emplace(keyOf(m_pLast->GetTag(), m_pLast->GetIndex()), m_pLast);
+    }
+}
+
 bool CSubDocument::AppendBlock(CDataDisk* block)
 {
+    catchUpWithChain();
     block->m_pNext = nullptr;
     block->SetOwner(this);
     if (m_pLast)
@@ -229,6 +241,7 @@ CDataDisk* CSubDocument::FindBlockFrom(int tag, int index, CDataDisk* start) con
 {
     const auto t = int16_t(tag), i = int16_t(index);
     if (index != -1 && start == m_pFirst) {
+        catchUpWithChain();
         if (!m_indexValid)
             rebuildIndex();
         const auto it = m_index.find(keyOf(tag, index));

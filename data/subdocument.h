@@ -174,9 +174,10 @@ private:
     static uint32_t keyOf(int tag, int index) { return (uint32_t(uint16_t(tag)) << 16) | uint16_t(index); }
     void indexBlock(CDataDisk* block);
     void rebuildIndex() const;
+    void catchUpWithChain() const;
 
     CDataDisk* m_pFirst = nullptr;
-    CDataDisk* m_pLast = nullptr;
+    mutable CDataDisk* m_pLast = nullptr;
     bool m_bModified = false;
     bool m_bDamaged = false;
     CSubDocument* m_pLinkingDocument = nullptr;

@@ -150,6 +150,30 @@ TEST_F(SubDocumentTest, BlockListOperations)
     EXPECT_NE(d.FindBlock(0xFFFF, 3), nullptr);
 }
 
+TEST_F(SubDocumentTest, AttachedDocumentSharesOneChainWithItsOwner)
+{
+    CSubDocument owner, attached;
+    owner.SetLongValue(1, 0, 10, 0);
+    ASSERT_TRUE(attached.AttachBlocks(owner.GetFirstBlock(), 3));
+    EXPECT_FALSE(attached.OwnsBlocks());
+    EXPECT_EQ(attached.GetLongValue(1, 0, 0, -1), 10);
+
+    // Each appends; neither loses the other's block nor makes a second copy.
+    attached.SetLongValue(50, 0, 5, 0);
+    owner.SetLongValue(51, 0, 6, 0);
+    attached.SetLongValue(52, 0, 7, 0);
+    EXPECT_EQ(owner.GetLongValue(50, 0, 0, -1), 5);
+    EXPECT_EQ(owner.GetLongValue(52, 0, 0, -1), 7);
+    EXPECT_EQ(attached.GetLongValue(51, 0, 0, -1), 6);
+    EXPECT_EQ(owner.GetBlockCount(), 4u);
+
+    ASSERT_TRUE(owner.SaveAs((dir / "shared.qrv").string()));
+    CSubDocument reread;
+    ASSERT_TRUE(reread.Open((dir / "shared.qrv").string(), 6));
+    EXPECT_EQ(reread.GetBlockCount(), 4u);
+    EXPECT_EQ(reread.GetLongValue(52, 0, 0, -1), 7);
+}
+
 TEST_F(SubDocumentTest, ZoomRanges)
 {
     CSubDocument doc;
