@@ -14,7 +14,9 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace qrv {
 
@@ -119,6 +121,7 @@ private:
     const RiloImportOptions& m_options;
     IImportProgress* m_progress;
     bool m_saveFailureShown = false;
+    bool m_useTemplate = true;
 
     // Rows of tblData and tblLimits by sequence key, in the order they are used.
     bool m_dataRead = false;
@@ -206,6 +209,14 @@ void Importer::batches()
         m_limitsRead = groupRows(m_limits, "Limit", m_limitRows, m_report.problems);
         m_limitTimeColumn = fieldIndex(m_limits, "LimitTime");
     }
+    // A template that cannot be opened is reported once, not for every batch.
+    if (!m_options.templatePath.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(m_options.templatePath, ec)) {
+            Ui().MessageBox(FormatResource(LoadResourceString(1302), m_options.templatePath), {}, MB_OK | MB_ICONWARNING);
+            m_useTemplate = false;
+        }
+    }
     for (const auto& row : sequences.rows)
         batch(row);
 }
@@ -224,7 +235,7 @@ void Importer::batch(const std::vector<Cell>& row)
 
     CProfileDocument profile;
     profile.InitNew(kDocProfile, path, 0, 0, 0);
-    if (!m_options.templatePath.empty())
+    if (m_useTemplate && !m_options.templatePath.empty())
         ApplyImportTemplate(profile, true, -1, m_options.templatePath);
 
     static const std::vector<size_t> kNone;

@@ -1,0 +1,261 @@
+// The import dialogs driven headless: the file dialog's name preview and
+// template setting, the Import command end to end, and the older database
+// dialog's controls and checks.
+#include "data/documenttype.h"
+#include "data/profiledocument.h"
+#include "data/uiservices.h"
+#include "tests/data/library/librarytest.h"
+#include "ui/import/dlgimportrilosoft.h"
+#include "ui/import/importdlg.h"
+#include "ui/import/importfiles.h"
+#include "ui/import/uitexts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class WidgetEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "qrv_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app = nullptr;
+};
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
+
+// Records every message and answers with a chosen button.
+struct RecordingUi : qrv::UiServices {
+    std::vector<std::string> messages;
+    int answer = qrv::IDYES;
+    int MessageBox(const std::string& text, const std::string&, unsigned) override
+    {
+        messages.push_back(text);
+        return answer;
+    }
+};
+
+// Runs `step` on the next modal dialog once it is shown.
+void onModal(std::function<void(QWidget*)> step)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            step(w);
+            // A step that failed leaves no dialog open behind it.
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && ::testing::Test::HasFailure())
+                d->reject();
+        }
+    });
+    timer->start();
+}
+
+// Types a path into a file dialog's own name field (selectFile leaves a
+// field that has the focus alone).
+void typeFile(QFileDialog* dlg, const std::string& path)
+{
+    auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromStdString(path));
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+const std::string kBatch = "SensorNr=1\r\nLoggings=2\r\nLogInterval=1\r\n[BeginData]\r\n640\r\n320\r\n";
+const std::string kFixture = std::string(QRV_SOURCE_DIR) + "/../shared/fixtures/access/DateTestDatabase.mdb";
+
+class ImportDialogTest : public librarytest::LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        qrv::SetUiServices(&ui);
+        source = dir / "source";
+        target = dir / "target";
+        std::filesystem::create_directories(source);
+        std::filesystem::create_directories(target);
+        // The import dialog starts in the folder of files to import.
+        qrv::WriteSettingString("Path", "9", source.string());
+    }
+    void TearDown() override
+    {
+        qrv::SetUiServices(nullptr);
+        LibraryTest::TearDown();
+    }
+    RecordingUi ui;
+    std::filesystem::path source, target;
+};
+
+}  // namespace
+
+TEST(FilterList, WindowsFiltersBecomeQtFilters)
+{
+    EXPECT_EQ(qrv::ui::FilterListFromResource("Profiles (*.csv,*.bch)|*.csv;*.bch;;*.qrv|All Files (*.*)|*.*||"),
+              (QStringList{"Profiles (*.csv,*.bch) (*.csv *.bch *.qrv)", "All Files (*.*) (*)"}));
+}
+
+TEST_F(ImportDialogTest, PreviewProposesAFreeName)
+{
+    writeFile(source / "a.#00", "Run name\tOven 3 [2]\r\n");
+    writeFile(target / "Oven 3.qrv", "x");
+    CImportDlg dlg;
+    dlg.UpdatePreview(QString::fromStdString((source / "a.#00").string()));
+    EXPECT_EQ(dlg.NameEdit()->text(), "Oven 3.qrv");
+    EXPECT_TRUE(dlg.NameEdit()->isEnabled());
+    dlg.SetTargetFolder(target.string() + "/");
+    dlg.UpdatePreview(QString::fromStdString((source / "a.#00").string()));
+    EXPECT_EQ(dlg.NameEdit()->text(), "Oven 3 (2).qrv");
+    dlg.UpdatePreview(QString::fromStdString(source.string()));  // a folder
+    EXPECT_EQ(dlg.NameEdit()->text(), "");
+    EXPECT_FALSE(dlg.NameEdit()->isEnabled());
+}
+
+TEST_F(ImportDialogTest, TemplateComesFromAndGoesBackToTheSetting)
+{
+    const std::string tem = (library(4) / "chosen.tem").string();
+    writeFile(tem, "x");
+    qrv::WriteSettingString("Import", "Template", "/old.tem");
+    {
+        CImportDlg dlg;
+        EXPECT_EQ(dlg.TemplateStatic()->GetText(), "/old.tem");
+        onModal([&](QWidget* w) {
+            auto* chooser = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(chooser, nullptr);
+            typeFile(chooser, tem);
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        dlg.OnChooseTemplate();
+        EXPECT_EQ(dlg.TemplateStatic()->GetText().toStdString(), tem);
+        dlg.reject();
+    }
+    EXPECT_EQ(qrv::ReadSettingString("Import", "Template", {}), tem);
+}
+
+TEST_F(ImportDialogTest, ImportCommandWritesTheProfile)
+{
+    const std::string bch = (source / "run.bch").string();
+    writeFile(bch, kBatch);
+    onModal([&](QWidget* w) {
+        auto* dlg = dynamic_cast<CImportDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        typeFile(dlg, bch);
+        dlg->UpdatePreview(QString::fromStdString(bch));
+        dlg->accept();
+    });
+    EXPECT_TRUE(ImportFiles(target.string() + "/", nullptr));
+    CProfileDocument profile;
+    ASSERT_TRUE(profile.Open((target / "run.qrv").string(), kDocProfile));
+    EXPECT_EQ(profile.GetSampleCount(), 2);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ImportDialogTest, ImportCommandAsksBeforeReplacingAndReportsFailures)
+{
+    const std::string bch = (source / "run.bch").string();
+    writeFile(bch, kBatch);
+    writeFile(target / "taken.qrv", "keep");
+    auto choose = [&](const std::string& file, const QString& name) {
+        onModal([=](QWidget* w) {
+            auto* dlg = dynamic_cast<CImportDlg*>(w);
+            ASSERT_NE(dlg, nullptr);
+            typeFile(dlg, file);
+            dlg->NameEdit()->setText(name);
+            dlg->accept();
+        });
+    };
+    ui.answer = qrv::IDNO;
+    choose(bch, "taken.qrv");
+    EXPECT_FALSE(ImportFiles(target.string() + "/", nullptr));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("already exists"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(target / "taken.qrv"), 4u);
+
+    const std::string junk = (source / "junk.bch").string();
+    writeFile(junk, std::string("\0\1", 2));
+    choose(junk, "junk.qrv");
+    EXPECT_FALSE(ImportFiles(target.string() + "/", nullptr));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1], "Failed to import the file '" + junk + "'.");
+    EXPECT_FALSE(std::filesystem::exists(target / "junk.qrv"));
+
+    onModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(ImportFiles(target.string() + "/", nullptr));
+}
+
+TEST_F(ImportDialogTest, DatabaseDialogDefaultsAndControls)
+{
+    CDlgImportRiloSoft dlg(2);
+    EXPECT_EQ(dlg.TargetStatic()->GetText().toStdString(), library(8).string() + "/");
+    EXPECT_EQ(dlg.TemplateStatic()->GetText().toStdString(), library(4).string() + "/default.tem");
+    EXPECT_TRUE(dlg.PaintTypesCheck()->isChecked());
+    EXPECT_TRUE(dlg.BatchesCheck()->isChecked());
+    dlg.BatchesCheck()->setChecked(false);
+    EXPECT_FALSE(dlg.findChild<QPushButton*>("1003")->isEnabled());
+    EXPECT_TRUE(dlg.OkButton()->isEnabled());
+    dlg.PaintTypesCheck()->setChecked(false);
+    EXPECT_FALSE(dlg.OkButton()->isEnabled());
+
+    CDlgImportRiloSoft basic(0);
+    EXPECT_FALSE(basic.TemplateStatic()->isVisibleTo(&basic));
+    EXPECT_TRUE(basic.TargetStatic()->isVisibleTo(&basic));
+}
+
+TEST_F(ImportDialogTest, DatabaseDialogChecksTheFile)
+{
+    CDlgImportRiloSoft dlg(2);
+    dlg.SourceStatic()->SetText(QString::fromStdString((dir / "missing.mdb").string()));
+    dlg.OnOK();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "File '" + (dir / "missing.mdb").string() +
+                                  "' does not exist. Please specify a valid RiloSoft/Brenix V2.X import file.");
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+
+    writeFile(dir / "text.mdb", "this is not a database, just some text long enough");
+    dlg.SourceStatic()->SetText(QString::fromStdString((dir / "text.mdb").string()));
+    dlg.OnOK();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].rfind("The database '" + (dir / "text.mdb").string() + "' could not be opened.", 0), 0u);
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(ImportDialogTest, DatabaseDialogReadsARealAccessFile)
+{
+    if (!std::ifstream(kFixture).good())
+        GTEST_SKIP() << "shared fixture not beside the checkout: " << kFixture;
+    CDlgImportRiloSoft dlg(2);
+    dlg.SourceStatic()->SetText(QString::fromStdString(kFixture));
+    dlg.TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
+    dlg.OnOK();
+    // The fixture holds none of the older software's tables: each is reported
+    // (the missing template once), nothing is written, and the dialog closes.
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_GE(ui.messages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+}

@@ -1,0 +1,219 @@
+#include "ui/import/dlgimportrilosoft.h"
+
+#include "data/access/tablesource.h"
+#include "data/importcommon.h"
+#include "data/riloimport.h"
+#include "data/uiservices.h"
+#include "ui/controls/settings.h"
+#include "ui/import/uitexts.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+using qrv::ui::CPathStatic;
+using qrv::ui::DialogText;
+using qrv::ui::ResourceText;
+
+namespace {
+
+constexpr int kTemplateFolder = 4;
+constexpr int kProfileFolder = 8;
+constexpr int kPaintTypeFolder = 3;
+
+std::string folderSetting(int n)
+{
+    std::string folder;
+    qrv::GetFolderSetting(n, folder);
+    return folder;
+}
+
+// The progress text of the dialog, repainted at once.
+class LabelProgress : public qrv::IImportProgress {
+public:
+    explicit LabelProgress(QLabel* label) : m_label(label) {}
+    void ShowProgress(const std::string& text) override
+    {
+        m_label->setText(QString::fromStdString(text));
+        m_label->repaint();
+    }
+
+private:
+    QLabel* m_label;
+};
+
+QPushButton* browseButton(QWidget* parent, int id)
+{
+    auto* b = new QPushButton(DialogText(CDlgImportRiloSoft::kDialogTemplate, id, "..."), parent);
+    b->setObjectName(QString::number(id));
+    return b;
+}
+
+}  // namespace
+
+CDlgImportRiloSoft::CDlgImportRiloSoft(int userLevel, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(DialogText(kDialogTemplate, 0, "Import RiloSoft/Brenix Version 2"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(new QLabel(DialogText(kDialogTemplate, 65535, "Source:"), this));
+    m_source = new CPathStatic(this);
+    m_source->setObjectName(QString::number(IDC_SOURCE));
+    m_source->SetText(QStringLiteral("C:\\PROGRAM files\\") + QStringLiteral("Pyrox RiloSoft\\rilosoft.mdb"));
+    sourceRow->addWidget(m_source, 1);
+    auto* browseSource = browseButton(this, IDC_BROWSE_SOURCE);
+    sourceRow->addWidget(browseSource);
+    layout->addLayout(sourceRow);
+
+    auto* paintGroup = new QGroupBox(DialogText(kDialogTemplate, 65534, "Paint-Types"), this);
+    auto* paintLayout = new QVBoxLayout(paintGroup);
+    m_paintTypes = new QCheckBox(DialogText(kDialogTemplate, IDC_PAINT_TYPES, "Import"), paintGroup);
+    m_paintTypes->setObjectName(QString::number(IDC_PAINT_TYPES));
+    m_paintTypes->setChecked(true);
+    paintLayout->addWidget(m_paintTypes);
+    layout->addWidget(paintGroup);
+
+    auto* batchGroup = new QGroupBox(DialogText(kDialogTemplate, 65533, "Batches/Profiles"), this);
+    auto* grid = new QGridLayout(batchGroup);
+    m_batches = new QCheckBox(DialogText(kDialogTemplate, IDC_BATCHES, "Import"), batchGroup);
+    m_batches->setObjectName(QString::number(IDC_BATCHES));
+    m_batches->setChecked(true);
+    grid->addWidget(m_batches, 0, 0, 1, 3);
+    m_targetLabel = new QLabel(DialogText(kDialogTemplate, IDC_TARGET_LABEL, "Target Folder:"), batchGroup);
+    m_targetLabel->setObjectName(QString::number(IDC_TARGET_LABEL));
+    m_target = new CPathStatic(batchGroup);
+    m_target->setObjectName(QString::number(IDC_TARGET));
+    m_target->SetText(QString::fromStdString(folderSetting(kProfileFolder)));
+    m_browseTarget = browseButton(batchGroup, IDC_BROWSE_TARGET);
+    grid->addWidget(m_targetLabel, 1, 0);
+    grid->addWidget(m_target, 1, 1);
+    grid->addWidget(m_browseTarget, 1, 2);
+    m_templateLabel = new QLabel(DialogText(kDialogTemplate, IDC_TEMPLATE_LABEL, "Template:"), batchGroup);
+    m_templateLabel->setObjectName(QString::number(IDC_TEMPLATE_LABEL));
+    m_template = new CPathStatic(batchGroup);
+    m_template->setObjectName(QString::number(IDC_TEMPLATE));
+    m_template->SetText(QString::fromStdString(folderSetting(kTemplateFolder) + "default.tem"));
+    m_browseTemplate = browseButton(batchGroup, IDC_BROWSE_TEMPLATE);
+    grid->addWidget(m_templateLabel, 2, 0);
+    grid->addWidget(m_template, 2, 1);
+    grid->addWidget(m_browseTemplate, 2, 2);
+    layout->addWidget(batchGroup);
+    if (userLevel == 0) {
+        m_templateLabel->hide();
+        m_template->hide();
+        m_browseTemplate->hide();
+    }
+
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QString::number(IDC_PROGRESS));
+    m_progress->setWordWrap(true);
+    layout->addWidget(m_progress);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(DialogText(kDialogTemplate, 1, "OK"), QDialogButtonBox::AcceptRole);
+    m_ok->setObjectName("1");
+    QPushButton* cancel = buttons->addButton(DialogText(kDialogTemplate, 2, "Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName("2");
+    layout->addWidget(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(browseSource, &QPushButton::clicked, this, [this] { OnBrowseSource(); });
+    connect(m_browseTarget, &QPushButton::clicked, this, [this] { OnBrowseTarget(); });
+    connect(m_browseTemplate, &QPushButton::clicked, this, [this] { OnBrowseTemplate(); });
+    connect(m_paintTypes, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    connect(m_batches, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    UpdateControls();
+}
+
+void CDlgImportRiloSoft::UpdateControls()
+{
+    const bool batches = m_batches->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(m_targetLabel), static_cast<QWidget*>(m_browseTarget),
+                       static_cast<QWidget*>(m_templateLabel), static_cast<QWidget*>(m_browseTemplate)})
+        w->setEnabled(batches);
+    m_ok->setEnabled(batches || m_paintTypes->isChecked());
+}
+
+void CDlgImportRiloSoft::OnBrowseSource()
+{
+    QFileDialog chooser(this);
+    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setNameFilters({QStringLiteral("RiloSoft/Brenix V2.X (*.mdb)"), QStringLiteral("* (*)")});
+    const QFileInfo current(m_source->GetText());
+    if (current.exists())
+        chooser.selectFile(current.absoluteFilePath());
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+        m_source->SetText(chooser.selectedFiles().front());
+}
+
+void CDlgImportRiloSoft::OnBrowseTarget()
+{
+    QFileDialog chooser(this);
+    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly, true);
+    chooser.setDirectory(m_target->GetText());
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
+        QString folder = chooser.selectedFiles().front();
+        if (!folder.endsWith('/'))
+            folder += '/';
+        m_target->SetText(folder);
+    }
+}
+
+void CDlgImportRiloSoft::OnBrowseTemplate()
+{
+    QFileDialog chooser(this);
+    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setNameFilters({ResourceText(1154, "Templates") + " (*.tem)", QStringLiteral("* (*)")});
+    chooser.setDirectory(QString::fromStdString(folderSetting(kTemplateFolder)));
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+        m_template->SetText(chooser.selectedFiles().front());
+}
+
+void CDlgImportRiloSoft::OnOK()
+{
+    const std::string database = m_source->GetText().toStdString();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(database, ec)) {
+        qrv::Ui().MessageBox(qrv::FormatResource(ResourceText(1293, "File '%s' does not exist. Please specify a valid "
+                                                                    "RiloSoft/Brenix V2.X import file.")
+                                                     .toStdString(),
+                                                 database),
+                             {}, qrv::MB_OK | qrv::MB_ICONERROR);
+        return;
+    }
+    qrv::RiloImportOptions options;
+    options.importPaintTypes = m_paintTypes->isChecked();
+    options.importBatches = m_batches->isChecked();
+    options.targetFolder = m_target->GetText().toStdString();
+    options.paintTypeFolder = folderSetting(kPaintTypeFolder);
+    options.templatePath = m_template->GetText().toStdString();
+    {
+        qrv::WaitCursor wait;
+        std::string error;
+        std::unique_ptr<qrv::access::TableSource> source = qrv::access::openAccessDatabase(database, error);
+        if (!source) {
+            qrv::Ui().MessageBox(
+                qrv::FormatResource(ResourceText(7901, "The database '%s' could not be opened.\n\n%s").toStdString(),
+                                    database, error),
+                {}, qrv::MB_OK | qrv::MB_ICONERROR);
+            return;
+        }
+        LabelProgress progress(m_progress);
+        qrv::ImportRiloSoftDatabase(*source, options, &progress);
+    }
+    accept();
+}
