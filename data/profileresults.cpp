@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 using qrv::kReadingNoValue;
 using qrv::ReadingWord;
@@ -384,33 +385,52 @@ void CProfileResults::ensureRows()
     CSampleReader& reader = *m_pReader;
     m_nProbes = reader.GetProbeCount();
     const int previous = reader.GetCurrentProbe();
-    if (reader.IsMergedMode()) {
-        const CMergedSampleTable* table = reader.GetMergedTable();
-        m_nRows = table ? table->GetRowCount() : 0;
+    const bool merged = reader.IsMergedMode();
+    const CMergedSampleTable* table = merged ? reader.GetMergedTable() : nullptr;
+    m_nRows = merged ? (table ? table->GetRowCount() : 0) : std::max<int32_t>(0, m_profile.GetSampleCount());
+    // One block for every probe's column; without the memory the engine has no rows.
+    const size_t words = size_t(m_nProbes) * size_t(m_nRows);
+    m_readings.reset(words ? new (std::nothrow) ReadingWord[words] : nullptr);
+    if (words && !m_readings) {
+        m_nRows = 0;
+        return;
+    }
+    m_times.resize(size_t(m_nRows));
+    if (merged) {
         const int tableProbes = table ? std::min(m_nProbes, table->GetProbeCount()) : 0;
-        m_times.resize(size_t(m_nRows));
-        m_columns.assign(size_t(m_nProbes), std::vector<ReadingWord>(size_t(m_nRows), kReadingNoValue));
-        for (int32_t r = 0; r < m_nRows; ++r) {
-            m_times[size_t(r)] = reader.GetRowTime(r);
-            const ReadingWord* row = table->GetRow(r);
-            if (!row)
-                continue;
-            for (int p = 0; p < tableProbes; ++p)
-                m_columns[size_t(p)][size_t(r)] = row[p];
+        const size_t R = size_t(m_nRows);
+        // Transposed in tiles of rows: the columns lie a multiple of a page
+        // apart, so writing all of them row by row would keep evicting itself.
+        constexpr int32_t kTile = 512;
+        std::vector<const ReadingWord*> rows(size_t(kTile), nullptr);
+        for (int32_t r0 = 0; r0 < m_nRows; r0 += kTile) {
+            const int32_t r1 = std::min(m_nRows, r0 + kTile);
+            for (int32_t r = r0; r < r1; ++r) {
+                m_times[size_t(r)] = reader.GetRowTime(r);
+                rows[size_t(r - r0)] = table->GetRow(r);
+            }
+            for (int p = 0; p < m_nProbes; ++p) {
+                ReadingWord* column = m_readings.get() + size_t(p) * R;
+                for (int32_t r = r0; r < r1; ++r) {
+                    const ReadingWord* row = rows[size_t(r - r0)];
+                    column[r] = row && p < tableProbes ? row[p] : kReadingNoValue;
+                }
+            }
         }
     } else {
-        m_nRows = std::max<int32_t>(0, m_profile.GetSampleCount());
-        const int64_t interval = m_profile.GetSampleInterval();
-        m_times.resize(size_t(m_nRows));
+        // A negative interval (a damaged file) would run the rows backward in
+        // time; it is taken as 0, as the merged table takes it.
+        const int64_t interval = std::max<int64_t>(0, m_profile.GetSampleInterval());
         for (int32_t r = 0; r < m_nRows; ++r)
             m_times[size_t(r)] = int64_t(r) * interval;
-        m_columns.assign(size_t(m_nProbes), std::vector<ReadingWord>(size_t(m_nRows), kReadingNoValue));
         for (int p = 0; p < m_nProbes; ++p) {
-            if (!reader.SelectProbe(p))
+            ReadingWord* column = m_readings.get() + size_t(p) * size_t(m_nRows);
+            if (!reader.SelectProbe(p)) {
+                std::fill_n(column, m_nRows, kReadingNoValue);
                 continue;
-            auto& column = m_columns[size_t(p)];
+            }
             for (int32_t s = 0; s < m_nRows; ++s)
-                column[size_t(s)] = reader.GetReading(s);
+                column[s] = reader.GetReading(s);
         }
         if (previous >= 0)
             reader.SelectProbe(previous);
@@ -456,7 +476,7 @@ RowSeries CProfileResults::Series(int probe)
     RowSeries s;
     s.times = m_times.data();
     if (probe >= 0 && probe < m_nProbes) {
-        s.readings = m_columns[size_t(probe)].data();
+        s.readings = m_readings.get() + size_t(probe) * size_t(m_nRows);
         s.rows = m_nRows;
     }
     return s;
@@ -629,7 +649,7 @@ bool CProfileResults::GetMaximumSpread(int32_t start, int32_t end, bool includeA
         if (!m_enabled[size_t(p)] || (!includeAir && m_air[size_t(p)]) || (!includeVirtual && m_computed[size_t(p)]))
             continue;
         probes.push_back(p);
-        columns.push_back(m_columns[size_t(p)].data());
+        columns.push_back(m_readings.get() + size_t(p) * size_t(m_nRows));
     }
     int32_t first = std::max<int32_t>(0, RowOfSample(start));
     const int32_t last = std::min<int32_t>(RowOfSample(end), m_nRows - 1);

@@ -202,7 +202,7 @@ private:
     bool m_bRowsReady = false;
     int32_t m_nRows = 0;
     int m_nProbes = 0;
-    std::vector<std::vector<qrv::ReadingWord>> m_columns;
+    std::unique_ptr<qrv::ReadingWord[]> m_readings;  // probe p's column at p x rows
     std::vector<int64_t> m_times;
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
