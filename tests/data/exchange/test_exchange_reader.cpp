@@ -303,3 +303,20 @@ TEST_F(ExchangeReader, MissingFileAndTitle)
     EXPECT_EQ(GetTextFileTitle((dir / "Line 3.csv").string(), title), 0);
     EXPECT_EQ(title, "Line 3");
 }
+
+TEST_F(ExchangeReader, CheckedInFixture)
+{
+    // Written byte by byte from the format: CRLF lines, humidity with "%",
+    // a missing reading and an error mark.
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(std::string(QRV_FIXTURE_DIR) + "/exchange/run_v2.csv", doc));
+    EXPECT_EQ(doc.GetSampleInterval(), 2000);
+    EXPECT_EQ(doc.GetOvenStartSample(), 2);  // 4 seconds at 2 s per sample
+    EXPECT_EQ(probeReadings(doc, 0),
+              (std::vector<uint32_t>{EncodeTemperature(20.5), kReadingNoValue, EncodeTemperature(-1.5)}));
+    EXPECT_EQ(probeReadings(doc, 1), (std::vector<uint32_t>{EncodeHumidity(45.5), EncodeHumidity(46.0), kReadingNoValue}));
+    ASSERT_EQ(doc.GetEvents().size(), 1u);
+    EXPECT_EQ(doc.GetEvents()[0].m_Text, "Door");
+    ASSERT_EQ(doc.GetTriggers().size(), 1u);
+}
