@@ -3,6 +3,7 @@
 // rows at their own times; first on plain arrays, then through a profile
 // read on the regular grid (growing) and through its merged table.
 #include "data/profileresults.h"
+#include "data/resultcolumn.h"
 #include "tests/data/results/resultstest.h"
 
 #include <cmath>
@@ -329,4 +330,57 @@ TEST(ProfileMeasuresFlags, SkipFlagsAndSpreadProbes)
     EXPECT_EQ(cold, 0);
     EXPECT_EQ(hot, 1);
     EXPECT_FALSE(r.GetMaximumSpread(0, 50, false, false, cold, hot, row));  // one probe left: no spread
+}
+
+TEST(ProfileMeasuresRobustness, DamagedCountsAndRangesGiveTheSentinels)
+{
+    for (int32_t interval : {0, -1000, 5}) {
+        SCOPED_TRACE(interval);
+        CProfileDocument doc;
+        ProfileSpec spec;
+        spec.interval = interval;
+        spec.probes = {curve(40, [](int s) { return 100.0 + s; })};
+        build(doc, spec);
+        CProfileResults r(doc);
+        double rate = 0;
+        int32_t kind = 0, row = 0;
+        int64_t t = -1;
+        // No time passes between rows: no rate, and no time is negative.
+        EXPECT_FALSE(interval <= 0 && r.FindLargestRise(0, 40, 0, rate, kind, row));
+        r.GetTimeAbove(0, 40, 0, T(0), t, true);
+        EXPECT_GE(t, 0);
+        EXPECT_TRUE(qrv::IsValidReading(r.GetProbeMaximum(0, 40, 0)));
+    }
+    CProfileDocument doc;
+    ProfileSpec spec;
+    spec.probes = {curve(40, [](int s) { return 100.0 + s; })};
+    build(doc, spec);
+    CProfileResults r(doc);
+    // Probes and ranges that do not exist.
+    EXPECT_EQ(r.GetProbeMaximum(0, 40, 5), 0u);
+    EXPECT_EQ(r.GetProbeMinimum(0, 40, -1), 0xFFFFFFFFu);
+    EXPECT_EQ(r.FindMaximumRow(1000, 2000, 0), -1);
+    EXPECT_EQ(r.GetProbeMaximum(30, 10, 0), 0u);
+    int64_t t = 0;
+    EXPECT_FALSE(r.GetTimeAbove(50, 60, 0, T(0), t, true));
+    double percent = 1;
+    int32_t capped = 1, linear = 1;
+    EXPECT_FALSE(r.GetCureIndex(0, 40, 7, percent, capped, linear));
+    EXPECT_EQ(percent, 0.0);
+    CResultColumn column;
+    column.SetKind(0);
+    column.SetZoomRange(57);  // a zone the profile does not have
+    std::string text;
+    EXPECT_TRUE(r.FormatColumnValue(column, 0, text, 0));
+    // An empty profile.
+    CProfileDocument empty;
+    build(empty, {});
+    CProfileResults e(empty);
+    EXPECT_EQ(e.GetRowCount(), 0);
+    EXPECT_EQ(e.GetProbeMaximum(0, 10, 0), 0u);
+    int a = 0, b = 0;
+    int32_t row = 0;
+    EXPECT_FALSE(e.GetMaximumSpread(0, 10, true, true, a, b, row));
+    std::vector<float> curve;
+    EXPECT_FALSE(e.GetCureCurve(0, curve, capped));
 }
