@@ -2,6 +2,7 @@
 
 #include "data/batchexport.h"
 #include "data/documenttype.h"
+#include "data/exchange.h"
 #include "data/importcommon.h"
 #include "data/librarypath.h"
 #include "data/profiledocument.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 namespace qrv {
@@ -22,23 +22,6 @@ namespace {
 // Template parts applied again to a copied profile: the oven set-up link,
 // the three overlay lists, the result columns and the scripts.
 constexpr int kCopiedProfileTemplateParts = 1 | 8 | 16 | 32 | 64 | 128;
-
-struct TextSlot {
-    std::mutex mutex;
-    TextExchangeImport reader;
-};
-
-TextSlot& textSlot()
-{
-    static TextSlot s;
-    return s;
-}
-
-TextExchangeImport textReader()
-{
-    std::lock_guard lock(textSlot().mutex);
-    return textSlot().reader;
-}
 
 bool exists(const std::string& path)
 {
@@ -75,12 +58,6 @@ bool importProfileFile(const ImportRequest& request, const std::string& target, 
 
 }  // namespace
 
-void SetTextExchangeImport(TextExchangeImport reader)
-{
-    std::lock_guard lock(textSlot().mutex);
-    textSlot().reader = std::move(reader);
-}
-
 std::string ImportExtension(const std::string& path)
 {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -97,8 +74,7 @@ std::string ProposeImportFileName(const std::string& sourcePath)
     if (ext == "#00") {
         GetRunName(sourcePath, text);
     } else if (ext != "qrv" && ext != "mdm") {
-        if (const TextExchangeImport reader = textReader(); reader.fileTitle)
-            reader.fileTitle(sourcePath, text);
+        GetTextFileTitle(sourcePath, text);
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
@@ -147,10 +123,8 @@ ImportOutcome ImportFileToProfile(const ImportRequest& request, std::string& wri
             std::error_code ec;
             std::filesystem::remove(target, ec);  // the half-made copy
         }
-    } else if (const TextExchangeImport reader = textReader(); reader.importFile) {
-        ok = reader.importFile(request.sourcePath, profile, reason);
     } else {
-        reason = "No reader of text profiles is available.";
+        ok = ImportExchangeFile(request.sourcePath, profile, reason);
     }
     if (!ok)
         return ImportOutcome::SourceFailed;

@@ -7,21 +7,11 @@
 // anything else the comma-separated exchange format and plain tables.
 #pragma once
 
-#include <functional>
 #include <string>
 
 class CProfileDocument;
 
 namespace qrv {
-
-// The comma-separated exchange format's reader, as the import reaches it.
-struct TextExchangeImport {
-    // Reads the file into a new profile; false with a reason when it cannot.
-    std::function<bool(const std::string& path, CProfileDocument& profile, std::string& error)> importFile;
-    // The title the file proposes for a profile name; 0 when the file was read.
-    std::function<int(const std::string& path, std::string& title)> fileTitle;
-};
-void SetTextExchangeImport(TextExchangeImport reader);
 
 // The extension of a path in lower case, without the dot.
 std::string ImportExtension(const std::string& path);

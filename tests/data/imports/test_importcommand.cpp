@@ -30,11 +30,6 @@ protected:
         std::filesystem::create_directories(source);
         std::filesystem::create_directories(target);
     }
-    void TearDown() override
-    {
-        qrv::SetTextExchangeImport({});
-        LibraryTest::TearDown();
-    }
     ImportRequest request(const std::string& file, const std::string& name)
     {
         ImportRequest r;
@@ -81,12 +76,7 @@ TEST_F(ImportCommandTest, ProposedNames)
     EXPECT_EQ(qrv::ProposeImportFileName((source / "a.#00").string()), "Oven 3.qrv");
     EXPECT_EQ(qrv::ProposeImportFileName((source / "b.#00").string()), "b.qrv");
     EXPECT_EQ(qrv::ProposeImportFileName((source / "c.#00").string()), "_.._etc_passwd.qrv");
-    EXPECT_EQ(qrv::ProposeImportFileName((source / "d.csv").string()), "d.qrv");  // no title reader
-    qrv::SetTextExchangeImport({nullptr, [](const std::string&, std::string& title) {
-                                    title = "Line 2   ";
-                                    return 0;
-                                }});
-    EXPECT_EQ(qrv::ProposeImportFileName((source / "d.csv").string()), "Line 2.qrv");
+    EXPECT_EQ(qrv::ProposeImportFileName((source / "d.csv").string()), "d.qrv");
     EXPECT_EQ(qrv::ProposeImportFileName((source / "e.QRV").string()), "e.qrv");
     EXPECT_EQ(qrv::ProposeImportFileName((source / "f.mdm").string()), "f.qrv");
 }
@@ -114,8 +104,8 @@ TEST_F(ImportCommandTest, UnreadableSourcesWriteNothing)
     writeFile(source / "junk.bch", std::string("\0\1\2\3", 4));
     writeFile(source / "lone.#00", kRunHeader);  // no readings file
     writeFile(source / "broken.qrv", std::string("\x05\x00\x00", 3));
-    writeFile(source / "table.csv", "a,b\r\n");  // no text reader installed
-    for (const char* file : {"junk.bch", "missing.bch", "lone.#00", "broken.qrv", "table.csv"})
+    writeFile(source / "empty.csv", ":version=2\r\n:number of channels=2\r\n");
+    for (const char* file : {"junk.bch", "missing.bch", "lone.#00", "broken.qrv", "empty.csv", "missing.csv"})
         EXPECT_EQ(run(request(file, "out.qrv")), ImportOutcome::SourceFailed) << file;
     EXPECT_EQ(fileCount(), 0u);
 }
@@ -189,26 +179,17 @@ TEST_F(ImportCommandTest, MdmFilesGiveTheTemplateOnly)
     EXPECT_EQ(script, "x = 1");
 }
 
-TEST_F(ImportCommandTest, TextFilesGoToTheExchangeReader)
+TEST_F(ImportCommandTest, ExchangeFilesBecomeProfiles)
 {
-    writeFile(source / "t.csv", "x");
-    std::string seen;
-    qrv::SetTextExchangeImport({[&](const std::string& path, CProfileDocument& profile, std::string&) {
-                                    seen = path;
-                                    profile.SetProbeCount(1);
-                                    profile.SetSampleCount(1);
-                                    return true;
-                                },
-                                nullptr});
-    EXPECT_EQ(run(request("t.csv", "t.qrv")), ImportOutcome::Imported);
-    EXPECT_EQ(seen, (source / "t.csv").string());
-    qrv::SetTextExchangeImport({[](const std::string&, CProfileDocument&, std::string& error) {
-                                    error = "bad";
-                                    return false;
-                                },
-                                nullptr});
-    std::string written, reason;
-    EXPECT_EQ(qrv::ImportFileToProfile(request("t.csv", "u.qrv"), written, reason), ImportOutcome::SourceFailed);
-    EXPECT_EQ(reason, "bad");
-    EXPECT_FALSE(std::filesystem::exists(target / "u.qrv"));
+    writeFile(source / "t.csv", ":interval=0:02.00\r\n:number of channels=2\r\n:probe names=\"Left\",Right\r\n"
+                                ":number of readings=2\r\n12:00:00,20.5,21.5\r\n12:00:02,22.5,23.5\r\n");
+    EXPECT_EQ(qrv::ProposeImportFileName((source / "t.csv").string()), "t.qrv");
+    ASSERT_EQ(run(request("t.csv", "t.qrv")), ImportOutcome::Imported);
+    CProfileDocument profile;
+    ASSERT_TRUE(profile.Open((target / "t.qrv").string(), kDocProfile));
+    EXPECT_EQ(profile.GetSampleInterval(), 2000);
+    EXPECT_EQ(readings(profile, 1), (std::vector<ReadingWord>{EncodeTemperature(21.5), EncodeTemperature(23.5)}));
+    std::string name;
+    profile.GetProbeName(0, name);
+    EXPECT_EQ(name, "Left");
 }
