@@ -368,6 +368,9 @@ bool CTextDataFile::GetInt(int key, int32_t& value, int index)
                 if (!line.empty())
                     ++n;
             m_nCursor = keep;
+            // In version 2 the first of those lines is the column header row.
+            if (m_nRowLayout == 2 && n > 0)
+                --n;
         }
         // A sample takes at least one byte of the file.
         value = std::clamp<int32_t>(n, 0, int32_t(std::min<size_t>(INT32_MAX, m_text.size())));

@@ -320,3 +320,17 @@ TEST_F(ExchangeReader, CheckedInFixture)
     EXPECT_EQ(doc.GetEvents()[0].m_Text, "Door");
     ASSERT_EQ(doc.GetTriggers().size(), 1u);
 }
+
+TEST_F(ExchangeReader, SampleCountFromTheRowsWhenTheHeaderHasNone)
+{
+    // Version 2: the column header row is no sample.
+    const std::string path = (dir / "norows.csv").string();
+    writeFile(path, joinLines({":version=2", ":interval=0:01.00", ":number of channels=1",
+                               "\"Absolute Time\",\"Relative Time\",\"P1\"", "\"a\",\"0.0\",20.0", "",
+                               "\"b\",\"1.0\",21.0"},
+                              "\n", false));
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(path, doc));
+    EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.0), EncodeTemperature(21.0)}));
+}
