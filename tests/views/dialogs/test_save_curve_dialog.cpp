@@ -4,6 +4,7 @@
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
 #include "data/uiservices.h"
+#include "views/dialogs/exportdonedlg.h"
 #include "views/dialogs/savecurvedlg.h"
 
 #include <QApplication>
@@ -160,4 +161,29 @@ TEST(SaveAsCurveDialog, OkHandsBackTheChoices)
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_FALSE(RunSaveAsCurveDialog(0, doc, options));
+}
+
+TEST(ExportDoneDialog, ShowsTheWrittenPathAsALink)
+{
+    CExportDoneDialog dialog(QStringLiteral("/tmp/exports/line <3>.csv"));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Profile Export");
+    EXPECT_NE(dialog.Link()->text().indexOf(QStringLiteral("line &lt;3&gt;.csv")), -1);
+    // A file that is not there cannot be opened: a beep, no launch.
+    EXPECT_FALSE(dialog.OpenLink());
+}
+
+TEST(ProfileCommandDialogs, TheDocumentRunsTheSaveAsDialog)
+{
+    CProfileDocument doc;
+    buildProfile(doc, 2, 0, 600, 0);
+    CProfileCommandDialogs ui;
+    CurveSaveOptions options;
+    QTimer::singleShot(0, [] {
+        auto* d = static_cast<CSaveAsCurveDialog*>(QApplication::activeModalWidget());
+        d->PointsSpin()->setValue(100);
+        d->accept();
+    });
+    ASSERT_TRUE(ui.RunSaveAsCurveDialog(0, doc, options));
+    EXPECT_EQ(options.points, 100);
+    EXPECT_EQ(options.basedOn, 0);
 }
