@@ -1,6 +1,7 @@
 // The live profile: its name, template and capacity, its set-up from a fake
 // logger, and its growth poll by poll.
 #include "data/liveprofile.h"
+#include "data/productdocument.h"
 #include "data/profiledocument.h"
 #include "data/templatedocument.h"
 #include "tests/data/live/livetest.h"
@@ -189,4 +190,44 @@ TEST_F(LiveTest, RefusedSaveQuestionEndsTheStart)
     EXPECT_FALSE(doc.StartLiveProfile(logger));
     EXPECT_EQ(doc.GetDocumentType(), kDocOven);
     qrv::SetUiServices(&ui);
+}
+
+TEST_F(LiveTest, LoggerCurePointsGoToTheLinkedPaintType)
+{
+    // A template linking a paint type, so the live profile has one.
+    CProductDocument paint;
+    const std::string paintPath = (folder(3) / "paint.prd").string();
+    ASSERT_TRUE(paint.InitNew(kDocProduct, paintPath, 0, 0, 0));
+    ASSERT_TRUE(paint.SaveAs(paintPath));
+    CTemplateDocument t;
+    const std::string templ = (folder(4) / "paint.tem").string();
+    ASSERT_TRUE(t.InitNew(kDocTemplate, templ, 0, 0, 0));
+    ASSERT_TRUE(t.SetLink(CTemplateDocument::kLinkProduct, paintPath));
+    ASSERT_TRUE(t.SaveAs(templ));
+    qrv::WriteSettingString("ExpressDownload", "TemplateToUse", templ);
+
+    FakeLogger logger;
+    logger.features = {kLoggerFeaturePaintTypes};
+    logger.settings.m_HoldsPaintTypes = true;
+    logger.settings.m_SelectedPaintType = 2;
+    logger.settings.m_PaintTypes.resize(2);
+    CCureSpecification& chosen = logger.settings.m_PaintTypes[1];
+    chosen.m_PointCount = 3;
+    chosen.m_Temperatures[0] = EncodeTemperature(150);
+    chosen.m_Temperatures[1] = EncodeTemperature(-60);  // ignored
+    chosen.m_Temperatures[2] = EncodeTemperature(180);
+    chosen.m_Times[0] = 60000;
+    chosen.m_Times[2] = 30000;
+    ASSERT_TRUE(doc.StartLiveProfile(logger));
+    CProfileDocument* profile = doc.GetProfileDocument();
+    CProductDocument* own = profile->GetOwnProductDocument();
+    ASSERT_NE(own, nullptr);
+    int32_t time = 0, temperature = 0;
+    ASSERT_TRUE(own->GetCurePoint(0, &time, &temperature));
+    EXPECT_EQ(uint32_t(temperature), EncodeTemperature(150));
+    EXPECT_EQ(time, 60000);
+    ASSERT_TRUE(own->GetCurePoint(1, &time, &temperature));
+    EXPECT_EQ(uint32_t(temperature), EncodeTemperature(180));
+    EXPECT_EQ(own->GetValue(CProductDocument::kMaxTemperature), int32_t(EncodeTemperature(180)));
+    EXPECT_EQ(own->GetValue(CProductDocument::kMinTemperature), int32_t(EncodeTemperature(150)));
 }
