@@ -466,6 +466,14 @@ size_t CTextDataFile::headerEnd() const
     return m_text.size();
 }
 
+size_t CTextDataFile::CountLinesAfterHeader() const
+{
+    const size_t start = headerEnd();
+    if (start >= m_text.size())
+        return 0;
+    return size_t(std::count(m_text.begin() + std::ptrdiff_t(start), m_text.end(), '\n')) + 1;
+}
+
 bool CTextDataFile::GetField(const std::string& line, int index, std::string& text) const
 {
     text.clear();
@@ -758,6 +766,14 @@ bool readRows(CTextDataFile& file, CProfileDocument& profile, bool columnHeader,
     if (samples <= 0)
         return false;
     const int probes = profile.GetProbeCount();
+    // A sample needs a line of the file, and the readings of all probes stay
+    // within a small multiple of the file's size: a count in the header sizes
+    // no allocation the file cannot back.
+    samples = int32_t(std::min<size_t>(size_t(samples), file.CountLinesAfterHeader()));
+    samples = int32_t(std::min<size_t>(size_t(samples), 64 * std::max<size_t>(file.GetTextSize(), 1) /
+                                                            size_t(std::max(probes, 1))));
+    if (samples <= 0)
+        return false;
     profile.SetSampleCount(samples);
     file.SkipHeader();
     std::string line;

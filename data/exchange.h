@@ -93,6 +93,9 @@ public:
     // bounded by it.
     int GetHeaderKeyCount() const { return int(m_header.size()); }
     int GetAsynchBlockCount() const { return int(m_asynchStarts.size()); }
+    // Lines from the first line after the header to the end of the text.
+    size_t CountLinesAfterHeader() const;
+    size_t GetTextSize() const { return m_text.size(); }
 
     // A number written with the locale's decimal separator; false when none starts at `pos`.
     bool ParseNumber(const std::string& text, size_t& pos, double& value) const;

@@ -334,3 +334,17 @@ TEST_F(ExchangeReader, SampleCountFromTheRowsWhenTheHeaderHasNone)
     ASSERT_TRUE(ImportTextProfile(path, doc));
     EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.0), EncodeTemperature(21.0)}));
 }
+
+TEST_F(ExchangeReader, SamplesWithoutARowHaveNoValue)
+{
+    const std::string path = (dir / "short.csv").string();
+    writeFile(path, joinLines({":version=2", ":interval=0:01.00", ":number of channels=1", ":number of readings=3",
+                               "\"Absolute Time\",\"Relative Time\",\"P1\"", "\"a\",\"0.0\",20.0",
+                               "\"b\",\"1.0\",21.0"},
+                              "\r\n"));
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(path, doc));
+    EXPECT_EQ(probeReadings(doc, 0),
+              (std::vector<uint32_t>{EncodeTemperature(20.0), EncodeTemperature(21.0), kReadingNoValue}));
+}
