@@ -147,9 +147,14 @@ Contribution ContributionCache::Get(ReadingWord reading)
 
 CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t count, double intervalMs)
 {
+    ContributionCache cache(table, intervalMs);
+    return SumReadings(cache, readings, count);
+}
+
+CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count)
+{
     CureSum sum;
     double total = 0;
-    ContributionCache cache(table, intervalMs);
     for (size_t i = 0; i < count; ++i) {
         const Contribution c = cache.Get(readings[i]);
         if (!c.counts)

@@ -117,5 +117,7 @@ struct CureSum {
     int faults = 0;
 };
 CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t count, double intervalMs);
+// The same with a cache kept by the caller over several runs (same table and interval).
+CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count);
 
 }  // namespace qrv::cure
