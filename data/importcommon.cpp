@@ -2,30 +2,18 @@
 
 #include "data/profilechannels.h"
 #include "data/profiledocument.h"
-#include "data/resultcolumn.h"
+#include "data/srcdoc.h"
 #include "ui/controls/settings.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
-#include <mutex>
+#include <filesystem>
 #include <new>
 #include <system_error>
 
 namespace qrv {
 
 namespace {
-
-struct IdentitySource {
-    std::mutex mutex;
-    std::function<void(std::string&, std::string&)> source;
-};
-
-IdentitySource& identity()
-{
-    static IdentitySource s;
-    return s;
-}
 
 // Larger files are no export of a logger run.
 constexpr uintmax_t kMaxImportFileSize = uintmax_t(1) << 30;
@@ -38,25 +26,6 @@ bool pathExists(const std::filesystem::path& p)
 
 }  // namespace
 
-void SetProgramIdentityTexts(std::function<void(std::string&, std::string&)> source)
-{
-    std::lock_guard lock(identity().mutex);
-    identity().source = std::move(source);
-}
-
-void GetProgramIdentityTexts(std::string& title, std::string& version)
-{
-    title.clear();
-    version.clear();
-    std::function<void(std::string&, std::string&)> f;
-    {
-        std::lock_guard lock(identity().mutex);
-        f = identity().source;
-    }
-    if (f)
-        f(title, version);
-}
-
 bool ApplyImportTemplate(CProfileDocument& profile, bool showMessage, int flags, const std::string& path)
 {
     return CProfileChannels::ApplyTemplate(profile, showMessage, flags, path);
@@ -65,7 +34,10 @@ bool ApplyImportTemplate(CProfileDocument& profile, bool showMessage, int flags,
 void StoreProgramIdentity(CProfileDocument& profile)
 {
     std::string title, version;
-    GetProgramIdentityTexts(title, version);
+    if (IProfileCommandUi* ui = CSrcDoc::GetProfileCommandUi()) {
+        title = ui->ProgramTitle();
+        version = ui->ProgramVersion();
+    }
     profile.SetInfoText(ZLM_PROGRAM_TITLE, title);
     profile.SetInfoText(ZLM_PROGRAM_VERSION, version);
 }

@@ -5,19 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class CProfileDocument;
 
 namespace qrv {
 
-// The product title (without the user level) and the version text the
-// application gives; imported profiles store them as info texts 9 and 10.
-// Without an application both are empty.
-void SetProgramIdentityTexts(std::function<void(std::string& title, std::string& version)> source);
-void GetProgramIdentityTexts(std::string& title, std::string& version);
-// Info texts 9 and 10 of the profile from the texts above.
+// Info texts 9 and 10 of the profile: the product title (without the user
+// level) and the version text, as the application's profile command services
+// give them (CSrcDoc::SetProfileCommandUi); empty without an application.
 void StoreProgramIdentity(CProfileDocument& profile);
 
 // Appends an automatic time-above column to result table `table`: kind 10,

@@ -2,6 +2,7 @@
 #include "data/batchexport.h"
 #include "data/documenttype.h"
 #include "data/importcommon.h"
+#include "data/srcdoc.h"
 #include "tests/data/imports/importtest.h"
 
 #include <gtest/gtest.h>
@@ -50,21 +51,25 @@ const std::string kBatch =
     "999 999\r\n"
     "[EndData]\r\n";
 
+// The application's title and version.
+struct ProgramTexts : IProfileCommandUi {
+    std::string ProgramTitle() override { return "Curaval"; }
+    std::string ProgramVersion() override { return "4.0"; }
+};
+
 class BatchExportTest : public librarytest::LibraryTest {
 protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
-        qrv::SetProgramIdentityTexts([](std::string& title, std::string& version) {
-            title = "Curaval";
-            version = "4.0";
-        });
+        CSrcDoc::SetProfileCommandUi(&program);
     }
     void TearDown() override
     {
-        qrv::SetProgramIdentityTexts(nullptr);
+        CSrcDoc::SetProfileCommandUi(nullptr);
         LibraryTest::TearDown();
     }
+    ProgramTexts program;
     void newProfile(CProfileDocument& profile)
     {
         ASSERT_TRUE(profile.InitNew(kDocProfile, (dir / "new.qrv").string(), 0, 0, 0));
