@@ -241,10 +241,12 @@ void Importer::batch(const std::vector<Cell>& row)
     static const std::vector<size_t> kNone;
     const auto dataIt = m_dataRows.find(key);
     const std::vector<size_t>& dataRows = m_dataRead && dataIt != m_dataRows.end() ? dataIt->second : kNone;
-    // No more samples than the readings the database holds, whatever the
-    // row claims; the batch's own rows always fit.
+    // No more samples than the database file could hold, whatever the row
+    // claims; the batch's own rows always fit.
     const int64_t claimed = std::max<int64_t>(0, numberOf(cellAt(row, 12)));
-    const int64_t bound = std::max<int64_t>(int64_t(dataRows.size()), int64_t(m_data.rows.size()));
+    const int64_t room = m_options.databaseSize > 0 ? int64_t(std::min<uint64_t>(m_options.databaseSize, INT32_MAX))
+                                                    : int64_t(m_data.rows.size());
+    const int64_t bound = std::max<int64_t>(int64_t(dataRows.size()), room);
     const int32_t samples = int32_t(std::min<int64_t>({claimed, bound, INT32_MAX}));
 
     profile.SetProbeCount(kBatchProbes);

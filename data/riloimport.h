@@ -7,6 +7,7 @@
 
 #include "data/access/tablesource.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct RiloImportOptions {
     std::string targetFolder;     // profiles; ends with a separator or not
     std::string paintTypeFolder;  // paint types (folder setting 3 by default)
     std::string templatePath;     // applied to every profile when not empty
+    // Size of the database file in bytes: no batch has more samples than
+    // that (every row takes room in the file). 0: the rows of tblData bound them.
+    uint64_t databaseSize = 0;
 };
 
 struct RiloImportReport {

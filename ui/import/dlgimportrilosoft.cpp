@@ -201,6 +201,9 @@ void CDlgImportRiloSoft::OnOK()
     options.targetFolder = m_target->GetText().toStdString();
     options.paintTypeFolder = folderSetting(kPaintTypeFolder);
     options.templatePath = m_template->GetText().toStdString();
+    options.databaseSize = std::filesystem::file_size(database, ec);
+    if (ec)
+        options.databaseSize = 0;
     {
         qrv::WaitCursor wait;
         std::string error;

@@ -7,12 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace importtest;
 using qrv::BatchExportRecord;
 using qrv::EncodeTemperature;
 using qrv::ReadingWord;
 
 namespace {
+
+// Dates in these files are typed month first: the tests read them as a user
+// whose locale orders dates so, whatever the machine's own locale is.
+class DateOrderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ::setenv("LC_ALL", "C", 1); }
+};
+const auto* const kDateOrder = ::testing::AddGlobalTestEnvironment(new DateOrderEnvironment);
 
 // A two-sensor batch with one limit; CR LF line ends, blanks around lines.
 const std::string kBatch =

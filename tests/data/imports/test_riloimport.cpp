@@ -250,6 +250,42 @@ TEST_F(RiloImportTest, AMissingTemplateLeavesTheProfilesWithoutOne)
     EXPECT_EQ(report.profiles.size(), 2u);
 }
 
+TEST_F(RiloImportTest, ReadingsOfOtherDataTablesStartAtColumnTwoInTableOrder)
+{
+    Table data = makeTable("tblData", {"Sequence", "X", "T1", "T2", "T3", "T4", "T5", "T6"});
+    for (int16_t raw : {640, 320}) {
+        std::vector<Cell> r{Cell::ofInteger(1), Cell::ofInteger(int16_t(99 - raw))};
+        for (int p = 0; p < 6; ++p)
+            r.push_back(Cell::ofInteger(raw));
+        data.rows.push_back(r);
+    }
+    MemoryTableSource db;
+    db.addTable(sequenceTable());
+    db.addTable(data);
+    options.importPaintTypes = false;
+    options.databaseSize = 4096;
+    qrv::ImportRiloSoftDatabase(db, options, nullptr);
+    CProfileDocument profile;
+    open(profile, "100-7.qrv");
+    EXPECT_EQ(readings(profile, 0),
+              (std::vector<ReadingWord>{EncodeTemperature(200), EncodeTemperature(100), 0, 0}));
+}
+
+TEST_F(RiloImportTest, ClaimedSampleCountsAreBoundedByTheFile)
+{
+    Table sequences = sequenceTable();
+    sequences.rows[0][12] = Cell::ofLong(2000000000);
+    MemoryTableSource db;
+    db.addTable(sequences);
+    db.addTable(dataTable());
+    options.importPaintTypes = false;
+    options.databaseSize = 100;
+    qrv::ImportRiloSoftDatabase(db, options, nullptr);
+    CProfileDocument profile;
+    open(profile, "100-7.qrv");
+    EXPECT_EQ(profile.GetSampleCount(), 100);
+}
+
 TEST_F(RiloImportTest, PaintTypesOfElevenAndTenColumns)
 {
     Table eleven = makeTable("tblPainttype", {"Name", "N", "Max", "T1", "S1", "T2", "S2", "T3", "S3", "T4", "S4"});
