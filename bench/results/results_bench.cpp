@@ -98,29 +98,54 @@ void allProbes(benchmark::State& state, F f)
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
 }
 
+// The extremes and the average are kept per probe and range by the engine:
+// these time the passes themselves over each probe's rows.
 void BM_Maximum(benchmark::State& s)
 {
-    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.GetProbeMaximum(0, kSamples, p)); });
+    allProbes(s, [](CProfileResults& r, int p) {
+        benchmark::DoNotOptimize(qrv::measures::Maximum(r.Series(p), 0, kSamples - 1));
+    });
 }
 void BM_Minimum(benchmark::State& s)
 {
-    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.GetProbeMinimum(0, kSamples, p)); });
+    allProbes(s, [](CProfileResults& r, int p) {
+        benchmark::DoNotOptimize(qrv::measures::Minimum(r.Series(p), 0, kSamples - 1));
+    });
 }
 void BM_MaximumRow(benchmark::State& s)
 {
-    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.FindMaximumRow(0, kSamples, p)); });
+    allProbes(s, [](CProfileResults& r, int p) {
+        benchmark::DoNotOptimize(qrv::measures::MaximumRow(r.Series(p), 0, kSamples - 1));
+    });
 }
 void BM_MinimumRow(benchmark::State& s)
 {
-    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.FindMinimumRow(0, kSamples, p)); });
+    allProbes(s, [](CProfileResults& r, int p) {
+        const auto series = r.Series(p);
+        benchmark::DoNotOptimize(qrv::measures::MinimumRow(series, 0, kSamples - 1, series.readings[0]));
+    });
 }
 void BM_Average(benchmark::State& s)
 {
-    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.GetProbeAverage(0, kSamples, p)); });
+    allProbes(s, [](CProfileResults& r, int p) {
+        benchmark::DoNotOptimize(qrv::measures::Average(r.Series(p), 0, kSamples - 1));
+    });
 }
+// All five in the one pass the engine makes.
+void BM_Summary(benchmark::State& s)
+{
+    allProbes(s, [](CProfileResults& r, int p) {
+        const auto series = r.Series(p);
+        benchmark::DoNotOptimize(qrv::measures::Summarize(series, 0, kSamples - 1, series.readings[0]));
+    });
+}
+BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond);
 void BM_StandardDeviation(benchmark::State& s)
 {
-    allProbes(s, [](CProfileResults& r, int p) { benchmark::DoNotOptimize(r.GetStandardDeviation(0, kSamples, p)); });
+    allProbes(s, [](CProfileResults& r, int p) {
+        const auto series = r.Series(p);
+        benchmark::DoNotOptimize(qrv::measures::StandardDeviation(series, 0, kSamples - 1));
+    });
 }
 void BM_LargestRise(benchmark::State& s)
 {
