@@ -236,3 +236,24 @@ TEST(CreateFolderPath, MakesMissingParents)
     exchangetest::writeFile(dir / "file", "x");
     EXPECT_FALSE(CreateFolderPath((dir / "file").string()));
 }
+
+TEST_F(ExchangeWriter, NamesAreCodePage1252InTheFile)
+{
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "n.qrv", 0, 0, 0);
+    doc.SetProbeCount(1);
+    doc.SetSampleInterval(1000);
+    doc.SetSampleCount(1);
+    setReadings(doc, 0, {EncodeTemperature(20)});
+    ASSERT_NE(doc.GetProbeDocument(), nullptr);
+    doc.GetProbeDocument()->SetProbeName(0, "\xC3\x96l 200\xC2\xB0");  // "Öl 200°" in UTF-8
+    const auto path = dir / "n.csv";
+    ASSERT_TRUE(WriteProfileCsv(doc, path.string()));
+    EXPECT_NE(readFile(path).find("\"\xD6l 200\xB0\""), std::string::npos);
+    CProfileDocument read;
+    read.InitNew(kDocProfile, "r.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(path.string(), read));
+    std::string name;
+    read.GetProbeName(0, name);
+    EXPECT_EQ(name, "\xC3\x96l 200\xC2\xB0");
+}
