@@ -236,8 +236,9 @@ void CTextDataFile::setUp()
     indexHeader();
     int32_t channels = 0;
     GetInt(kTextKeyChannels, channels);
-    // A channel needs at least one character of the file.
-    channels = std::clamp<int32_t>(channels, 0, int32_t(std::min<size_t>(255, m_text.size())));
+    // A channel named in the header needs at least one character of the file.
+    const size_t most = m_nFormat == 1 ? std::min<size_t>(255, m_text.size()) : 255;
+    channels = std::clamp<int32_t>(channels, 0, int32_t(most));
     m_channelKinds.assign(size_t(channels), int(kReadingKindTemperature));
     if (m_nFormat == 1) {
         for (int i = 0; i < channels; ++i) {

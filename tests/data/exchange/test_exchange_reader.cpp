@@ -178,6 +178,13 @@ TEST_F(ExchangeReader, PlainTablesHaveSixChannelsAtOneSecond)
         for (int p = 2; p < 6; ++p)
             EXPECT_EQ(probeReadings(doc, p), (std::vector<uint32_t>{kReadingNoValue, kReadingNoValue})) << p;
     }
+    // However short the table, it has six channels.
+    writeFile(dir / "tiny.txt", "0,5");
+    CProfileDocument tiny;
+    tiny.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile((dir / "tiny.txt").string(), tiny));
+    EXPECT_EQ(tiny.GetProbeCount(), 6);
+    EXPECT_EQ(probeReadings(tiny, 0), std::vector<uint32_t>{EncodeTemperature(5.0)});
 }
 
 TEST_F(ExchangeReader, IntervalValues)
