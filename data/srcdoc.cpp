@@ -34,6 +34,9 @@ const char* builtInPrompt(int id)
     case AFX_IDP_FAILED_ACCESS_READ: return "%1 could not be opened because access was denied.";
     case AFX_IDP_FAILED_ACCESS_WRITE: return "%1 could not be saved because it is write-protected or in use.";
     case IDS_SAVE_CHANGES_TO: return "Save changes to %1";
+    case IDS_OPENED_DAMAGED_PROFILE:
+        return "The file %1 is damaged. It was opened as far as it could be read and cannot be saved over "
+               "itself; save it under another name to keep what was read.";
     default: return "";
     }
 }
@@ -153,11 +156,20 @@ bool CSrcDoc::OnOpenDocument(const std::string& path)
         return false;
     }
     if (m_pSubDoc && m_pSubDoc->IsDamaged()) {
-        // A file cut short or with a block longer than the file: opening it
-        // and saving it again would lose what could not be read.
-        const CDocumentFormatException e("damaged document file");
-        ReportSaveLoadException(path, &e, false, AFX_IDP_FAILED_TO_OPEN_DOC);
-        return false;
+        // A file cut short or with a block longer than the file. A profile
+        // (a run that may exist nowhere else) opens as far as it reads and
+        // refuses to be saved over its file; other documents are refused, as
+        // saving them again would lose what could not be read.
+        if (auto* profile = dynamic_cast<CProfileDocument*>(m_pSubDoc)) {
+            std::string text = FrameworkPrompt(IDS_OPENED_DAMAGED_PROFILE, path.substr(0, kMaxPromptPath));
+            for (const std::string& problem : profile->GetReadProblems())
+                text += "\n" + problem;
+            qrv::Ui().MessageBox(text, "", qrv::MB_OK | qrv::MB_ICONWARNING);
+        } else {
+            const CDocumentFormatException e("damaged document file");
+            ReportSaveLoadException(path, &e, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+            return false;
+        }
     }
     SetModifiedFlag(false);
     return true;

@@ -70,7 +70,7 @@ enum : int {
     AFX_IDP_FAILED_ACCESS_READ = 0xF123,
     AFX_IDP_FAILED_ACCESS_WRITE = 0xF124,
 };
-enum : int { IDS_SAVE_CHANGES_TO = 1274 };
+enum : int { IDS_SAVE_CHANGES_TO = 1274, IDS_OPENED_DAMAGED_PROFILE = 7904 };
 
 // A failure that was reported where it was raised: not reported again.
 class CUserException : public std::runtime_error {

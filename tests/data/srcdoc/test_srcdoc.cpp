@@ -165,12 +165,13 @@ TEST_F(SrcDocTest, RefusesMissingAndDamagedFiles)
     EXPECT_EQ(ui.messages[0], missing + " was not found: the file or its folder does not exist.");
     EXPECT_EQ(doc.GetDocumentType(), 0);
 
-    // A block that claims more payload than the file holds.
-    const std::string damaged = path("cut.qrv");
+    // A block that claims more payload than the file holds: a template is
+    // refused, since saving it again would drop what could not be read.
+    const std::string damaged = path("cut.tem");
     Bytes bytes = documentBytes("cut");
     bytes.resize(bytes.size() - 3);
     writeFile(damaged, bytes);
-    EXPECT_FALSE(doc.OpenDocumentOfType(damaged, 6));
+    EXPECT_FALSE(doc.OpenDocumentOfType(damaged, 5));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_NE(ui.messages[1].find("format is damaged"), std::string::npos);
     EXPECT_EQ(doc.GetDocumentType(), 0);
@@ -180,6 +181,25 @@ TEST_F(SrcDocTest, RefusesMissingAndDamagedFiles)
     fs::create_directory(path("folder.qrv"));
     EXPECT_FALSE(doc.OpenDocumentOfType(path("folder.qrv"), 6));
     EXPECT_EQ(doc.GetSubDocument(), nullptr);
+}
+
+// A damaged profile opens as far as it reads, says so, and is never saved over
+// its own file.
+TEST_F(SrcDocTest, DamagedProfileOpensWithAWarningAndKeepsItsFile)
+{
+    const std::string damaged = path("cut.qrv");
+    Bytes bytes = documentBytes("cut");
+    bytes.resize(bytes.size() - 3);
+    writeFile(damaged, bytes);
+    ASSERT_TRUE(doc.OpenDocumentOfType(damaged, 6));
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_NE(ui.messages.back().find("is damaged"), std::string::npos) << ui.messages.back();
+    ASSERT_NE(doc.GetSubDocument(), nullptr);
+    EXPECT_EQ(doc.GetSubDocument()->GetStringValue(2, 4), "cut");
+
+    doc.GetSubDocument()->SetStringValue(2, 4, "changed");
+    EXPECT_FALSE(doc.OnSaveDocument(damaged));
+    EXPECT_EQ(readFile(damaged), bytes) << "the damaged file stays as it was";
 }
 
 TEST_F(SrcDocTest, LongPathsAreCutInThePrompt)
