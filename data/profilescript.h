@@ -12,6 +12,12 @@ public:
     // Runs script n of the document ((15, n)); true when it ran without a
     // recorded script error.
     virtual bool RunTemplateScript(CTemplateDocument& document, int n) = 0;
+    // Runs a script text on the document (the script editor's run): context
+    // non-zero marks a run from the editor, report shows a script error.
+    virtual bool RunScript(CTemplateDocument& document, const std::string& text, int context, bool report)
+    {
+        return false;
+    }
 };
 
 namespace qrv {

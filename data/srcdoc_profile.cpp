@@ -4,6 +4,7 @@
 #include "data/exchange.h"
 #include "data/librarypath.h"
 #include "data/profileexcerpt.h"
+#include "data/profilescript.h"
 #include "data/srcdoc.h"
 #include "data/uiservices.h"
 #include "ui/controls/settings.h"
@@ -224,4 +225,13 @@ void CSrcDoc::OnSaveAsReferenceFile()
     m_strLastSaved = path;
     qrv::Ui().MessageBox(message(1364, "Successfully created Reference File '%s'", path), "",
                          qrv::MB_OK | qrv::MB_ICONINFORMATION);
+}
+
+int CSrcDoc::RunScript(const std::string& text, int argument)
+{
+    auto* profile = m_pSubDoc ? dynamic_cast<CProfileDocument*>(m_pSubDoc->GetAsEx(kDocProfile, true)) : nullptr;
+    IProfileScriptHost* host = qrv::GetProfileScriptHost();
+    if (!profile || !host)
+        return 0;
+    return host->RunScript(*profile, text, argument, true) ? 1 : 0;
 }

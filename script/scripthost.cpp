@@ -246,6 +246,11 @@ bool CTemplateScriptHost::RunTemplateScript(CTemplateDocument& document, int n)
     return qrv::script::RunTemplateScript(document, n);
 }
 
+bool CTemplateScriptHost::RunScript(CTemplateDocument& document, const std::string& text, int context, bool report)
+{
+    return qrv::script::RunScript(document, text, context, report);
+}
+
 void InstallTemplateScriptHost()
 {
     static CTemplateScriptHost host;

@@ -113,6 +113,7 @@ bool RunTemplateScript(CTemplateDocument& document, int n);
 class CTemplateScriptHost : public IProfileScriptHost {
 public:
     bool RunTemplateScript(CTemplateDocument& document, int n) override;
+    bool RunScript(CTemplateDocument& document, const std::string& text, int context, bool report) override;
 };
 // Makes the program's template script host the one profiles use.
 void InstallTemplateScriptHost();

@@ -4,6 +4,7 @@
 // what a document's script is not allowed to do.
 #include "data/profiledocument.h"
 #include "data/profilescript.h"
+#include "data/srcdoc.h"
 #include "data/templatedocument.h"
 #include "platform/vbscript/engine.h"
 #include "script/scripthost.h"
@@ -286,6 +287,21 @@ TEST_F(HostTest, ProfileRunsItsScriptWhenReadAndWhenLiveReadingsArrive)
     live.GetDetailText(1, detail);
     EXPECT_EQ(detail, "xx");
     EXPECT_EQ(live.GetSampleCount(), 3);
+}
+
+// The script editor's run goes through the container to the profile on screen.
+TEST_F(HostTest, ContainerRunsAScriptTextOnItsProfile)
+{
+    CSrcDoc container;
+    EXPECT_EQ(container.RunScript("x = 1", 1), 0) << "no profile";
+    ASSERT_TRUE(container.OpenDocumentOfType(writeProfile(ProfileSpec()), kDocProfile));
+    EXPECT_EQ(container.RunScript("MyObject.varDocPropertyEx(ZLM_USER_NOTES, 101) = \"edited\"\n", 1), 1);
+    auto* profile = dynamic_cast<CProfileDocument*>(container.GetSubDocument());
+    ASSERT_NE(profile, nullptr);
+    std::string detail;
+    profile->GetDetailText(1, detail);
+    EXPECT_EQ(detail, "edited");
+    EXPECT_EQ(container.RunScript("Err.Raise 5\n", 1), 0) << "a script error";
 }
 
 TEST_F(HostTest, ScriptAskedForWhileOneRunsDoesNotStart)
