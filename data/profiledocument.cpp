@@ -653,6 +653,27 @@ bool CProfileDocument::AllocateProbe(int n, ReadingWord*& buffer)
     return true;
 }
 
+const ReadingWord* CProfileDocument::PeekProbeReadings(int n, size_t& words) const
+{
+    words = 0;
+    if (n < 0 || n >= m_nProbeCount)
+        return nullptr;
+    const size_t capacity = size_t(std::max(m_nCapacity, 1));
+    if (auto it = m_computed.find(n); it != m_computed.end()) {
+        words = std::min(capacity, it->second.size());
+        return it->second.data();
+    }
+    if (auto live = m_live.find(n); live != m_live.end()) {
+        words = std::min(capacity, live->second.size());
+        return live->second.data();
+    }
+    const CDataDisk* b = FindBlock(kTagReadings, n);
+    if (!isRawBlock(b) || !b->GetPayload())
+        return nullptr;
+    words = std::min<size_t>(b->GetPayloadLength() / 4, size_t(m_nCapacity));
+    return words ? reinterpret_cast<const ReadingWord*>(b->GetPayload()) : nullptr;
+}
+
 bool CProfileDocument::FreeProbe(int n, ReadingWord*& buffer, bool writeBack)
 {
     if (n < 0 || n >= m_nProbeCount)

@@ -180,6 +180,11 @@ public:
     bool AllocateProbe(int n, qrv::ReadingWord*& buffer);
     // Gives a buffer back; with write back the readings are stored as (18,n).
     bool FreeProbe(int n, qrv::ReadingWord*& buffer, bool writeBack);
+    // The probe's readings where they are kept, without a copy: `words` of
+    // them (a buffer from AllocateProbe holds the same words, then zeros up
+    // to the capacity). Null with 0 words when the probe has none. The
+    // pointer holds until the probe's readings are next changed.
+    const qrv::ReadingWord* PeekProbeReadings(int n, size_t& words) const;
     int GetHandedOutBuffers() const { return m_nHandedOut; }
     // Appends a computed probe; -1 unless count equals the sample count.
     int AddComputedProbe(const qrv::ReadingWord* readings, int32_t count);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 using qrv::kReadingNoValue;
@@ -365,10 +366,89 @@ using namespace qrv::measures;
 
 CProfileResults::CProfileResults(CProfileDocument& profile) : m_profile(profile)
 {
+    // The reader loads its probes only when it is asked for: a profile
+    // without asynchronous readings is read straight from its probes.
     m_pReader = std::make_unique<CSampleReader>(profile);
-    m_pReader->PrepareRows();
-    m_pReader->SelectProbe(0);
     m_pProbes = profile.GetProbeDocument();
+}
+
+CSampleReader& CProfileResults::reader()
+{
+    if (!m_bReaderReady) {
+        m_bReaderReady = true;
+        m_pReader->PrepareRows();
+        m_pReader->SelectProbe(m_nCurrentProbe);
+    }
+    return *m_pReader;
+}
+
+CSampleReader& CProfileResults::GetReader() { return reader(); }
+
+void CProfileResults::fillRegularGrid()
+{
+    m_bGridRows = true;
+    m_nProbes = m_pReader->GetProbeCount();
+    const int32_t n = std::max<int32_t>(0, m_profile.GetSampleCount());
+    const int64_t interval = m_profile.GetSampleInterval();
+    m_bGridMerged = m_pReader->IsMergedMode();
+    m_nGridSamples = n;
+    // A negative interval (a damaged file) would run the rows backward in
+    // time; it is taken as 0.
+    m_nGridInterval = std::max<int64_t>(0, interval);
+    m_nRows = n;
+    const size_t words = size_t(m_nProbes) * size_t(n);
+    m_readings.reset(words ? new (std::nothrow) ReadingWord[words] : nullptr);
+    if (words && !m_readings) {
+        m_nRows = 0;
+        return;
+    }
+    // A complete profile's rows count from the oven start, a growing one's from the first sample.
+    const int64_t offset = m_bGridMerged ? int64_t(m_profile.GetOvenStartSample()) * interval : 0;
+    m_times.resize(size_t(n));
+    for (int32_t r = 0; r < n; ++r)
+        m_times[size_t(r)] = int64_t(r) * m_nGridInterval - offset;
+    // Each probe's column: its readings moved by its shift, no value where the
+    // shift leaves the run, and 0 past readings shorter than the run.
+    for (int p = 0; p < m_nProbes; ++p) {
+        ReadingWord* column = m_readings.get() + size_t(p) * size_t(n);
+        size_t have = 0;
+        const ReadingWord* source = m_profile.PeekProbeReadings(p, have);
+        const int64_t shift = m_profile.GetProbeShift(p);
+        const int64_t from = std::clamp<int64_t>(shift, 0, n), to = std::clamp<int64_t>(int64_t(n) + shift, 0, n);
+        std::fill(column, column + from, kReadingNoValue);
+        if (from < to) {
+            const int64_t at = from - shift;
+            const int64_t copied = std::clamp<int64_t>(int64_t(have) - at, 0, to - from);
+            if (copied > 0)
+                std::memcpy(column + from, static_cast<const void*>(source + at), size_t(copied) * sizeof(ReadingWord));
+            std::fill(column + from + copied, column + to, ReadingWord(0));
+        }
+        std::fill(column + std::max(from, to), column + n, kReadingNoValue);
+    }
+}
+
+ReadingWord CProfileResults::shiftedReading(int probe, int32_t s)
+{
+    ensureRows();
+    if (!m_bGridRows) {
+        CSampleReader& r = reader();
+        r.SelectProbe(probe);
+        return r.GetReading(s);
+    }
+    if (probe < 0 || probe >= m_nProbes)
+        return kReadingNoValue;
+    if (s >= 0 && s < m_nRows)
+        return m_readings[size_t(probe) * size_t(m_nRows) + size_t(s)];
+    // Outside the run a shifted probe may still have a reading there.
+    const int64_t at = int64_t(s) - m_profile.GetProbeShift(probe);
+    if (at < 0 || at >= m_profile.GetSampleCount())
+        return kReadingNoValue;
+    size_t have = 0;
+    const ReadingWord* source = m_profile.PeekProbeReadings(probe, have);
+    ReadingWord w = 0;
+    if (size_t(at) < have)
+        std::memcpy(&w, static_cast<const void*>(source + at), sizeof w);
+    return w;
 }
 
 CProfileResults::~CProfileResults()
@@ -382,7 +462,11 @@ void CProfileResults::ensureRows()
     if (m_bRowsReady)
         return;
     m_bRowsReady = true;
-    CSampleReader& reader = *m_pReader;
+    if (m_profile.GetAsynchBlocks().empty()) {
+        fillRegularGrid();
+        return;
+    }
+    CSampleReader& reader = this->reader();
     m_nProbes = reader.GetProbeCount();
     const int previous = reader.GetCurrentProbe();
     const bool merged = reader.IsMergedMode();
@@ -462,7 +546,16 @@ int32_t CProfileResults::GetRowCount()
     return m_nRows;
 }
 
-int32_t CProfileResults::RowOfSample(int32_t sample) { return m_pReader->RowOfSample(sample); }
+int32_t CProfileResults::RowOfSample(int32_t sample)
+{
+    ensureRows();
+    if (!m_bGridRows)
+        return reader().RowOfSample(sample);
+    if (!m_bGridMerged)
+        return sample;
+    // The first row at or after the sample's time, as the merged table finds it.
+    return m_nGridInterval > 0 ? std::clamp<int32_t>(sample, 0, m_nGridSamples) : 0;
+}
 
 int64_t CProfileResults::GetRowTime(int32_t row)
 {
@@ -485,7 +578,8 @@ RowSeries CProfileResults::Series(int probe)
 bool CProfileResults::rowRange(int32_t start, int32_t end, int probe, RowSeries& s, int32_t& first, int32_t& last)
 {
     m_nCurrentProbe = probe;
-    m_pReader->SelectProbe(probe);
+    if (m_bReaderReady)
+        m_pReader->SelectProbe(probe);
     s = Series(probe);
     first = RowOfSample(start);
     last = RowOfSample(end);
@@ -498,14 +592,15 @@ const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
     const auto it = m_summaries.find(key);
     if (it != m_summaries.end()) {
         m_nCurrentProbe = probe;
-        m_pReader->SelectProbe(probe);
+        if (m_bReaderReady)
+            m_pReader->SelectProbe(probe);
         return it->second;
     }
     RowSeries s;
     int32_t first = 0, last = 0;
     Summary made;
     if (rowRange(start, end, probe, s, first, last))
-        made = Summarize(s, first, last, m_pReader->GetReading(start));
+        made = Summarize(s, first, last, shiftedReading(probe, start));
     return m_summaries.emplace(key, made).first->second;
 }
 
@@ -828,7 +923,7 @@ bool CProfileResults::GetCureCurve(int probe, float* curve, int32_t& capped)
     if (!paint || (!curve && m_profile.GetSampleCount() > 0) || !BuildCureTable(paint))
         return false;
     m_nCurrentProbe = probe;
-    CSampleReader& reader = *m_pReader;
+    CSampleReader& reader = this->reader();
     reader.SelectProbe(probe);
     const int32_t n = m_profile.GetSampleCount();
     double sum = 0;

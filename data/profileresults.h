@@ -93,7 +93,8 @@ public:
     CProfileResults& operator=(const CProfileResults&) = delete;
 
     CProfileDocument& GetProfile() const { return m_profile; }
-    CSampleReader& GetReader() { return *m_pReader; }
+    // The engine's reader, its probes loaded and its rows prepared.
+    CSampleReader& GetReader();
     CProbeDocument* GetProbeDocument() const { return m_pProbes; }
 
     void SetSpan(int32_t start, int32_t end)
@@ -177,6 +178,13 @@ public:
 
 private:
     void ensureRows();
+    // Rows straight from the probes' readings: a profile without asynchronous
+    // readings has exactly the rows of its regular grid.
+    void fillRegularGrid();
+    // The reader with every probe loaded and its rows prepared, on first use.
+    CSampleReader& reader();
+    // Probe's reading at sample s moved by its shift (the reader's GetReading).
+    qrv::ReadingWord shiftedReading(int probe, int32_t s);
     void ensureProbeFlags();
     bool rowRange(int32_t start, int32_t end, int probe, qrv::measures::RowSeries& s, int32_t& first,
                   int32_t& last);
@@ -189,6 +197,13 @@ private:
     CProfileDocument& m_profile;
     CProbeDocument* m_pProbes = nullptr;
     std::unique_ptr<CSampleReader> m_pReader;
+    bool m_bReaderReady = false;
+    // The rows are the regular grid (no asynchronous readings): row r is
+    // sample r, and each probe's column holds its shifted readings.
+    bool m_bGridRows = false;
+    bool m_bGridMerged = false;  // the grid read as a complete profile's table
+    int32_t m_nGridSamples = 0;
+    int64_t m_nGridInterval = 0;  // never negative
     int32_t m_nSpanStart = 0;
     int32_t m_nSpanEnd = 0;
     int m_nCurrentProbe = 0;

@@ -304,7 +304,7 @@ void CProfileResults::CheckLimit(const qrv::CLoggerLimit& limit, int, const std:
 {
     const double low = qrv::DecodeReadingValue(limit.m_Low);
     const double high = qrv::DecodeReadingValue(limit.m_High);
-    CSampleReader& reader = *m_pReader;
+    CSampleReader& reader = this->reader();
     if (!reader.SelectProbe(limit.m_Probe))
         return;
     m_nCurrentProbe = limit.m_Probe;
