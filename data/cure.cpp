@@ -133,16 +133,22 @@ Contribution ContributionCache::Get(ReadingWord reading)
         c.capped = true;
         m = m_upper;
     }
-    double& v = m_memo[m - m_lower];
-    if (std::isnan(v)) {
-        const Contribution computed = Contribute(m_table, (kReadingKindTemperature << 24) | m, m_interval);
-        v = computed.fault ? -1.0 : computed.value;
-    }
+    const double v = memo(m);
     if (v < 0)
         c.fault = true;
     else
         c.value = v;
     return c;
+}
+
+double ContributionCache::memo(uint32_t m)
+{
+    double& v = m_memo[m - m_lower];
+    if (std::isnan(v)) {
+        const Contribution computed = Contribute(m_table, (kReadingKindTemperature << 24) | m, m_interval);
+        v = computed.fault ? -1.0 : computed.value;
+    }
+    return v;
 }
 
 CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t count, double intervalMs)
@@ -155,8 +161,29 @@ CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_
 {
     CureSum sum;
     double total = 0;
+    const bool memo = !cache.m_memo.empty();
     for (size_t i = 0; i < count; ++i) {
-        const Contribution c = cache.Get(readings[i]);
+        const ReadingWord w = readings[i];
+        if (memo && IsValidReading(w) && ReadingKind(w) == kReadingKindTemperature) {
+            // What Get gives, without building the contribution.
+            uint32_t m = ReadingMagnitude(w);
+            if (m < cache.m_lower)
+                continue;
+            sum.counted = true;
+            if (m > cache.m_upper) {
+                sum.capped = true;
+                m = cache.m_upper;
+            }
+            double v = cache.m_memo[m - cache.m_lower];
+            if (std::isnan(v))
+                v = cache.memo(m);
+            if (v < 0)
+                ++sum.faults;
+            else
+                total += v;
+            continue;
+        }
+        const Contribution c = cache.Get(w);
         if (!c.counts)
             continue;
         sum.counted = true;

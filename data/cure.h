@@ -92,6 +92,10 @@ struct Contribution {
 };
 Contribution Contribute(const CureTable& table, ReadingWord reading, double intervalMs);
 
+struct CureSum;
+class ContributionCache;
+CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count);
+
 // Contributions by reading, each temperature computed once: a table over the
 // magnitudes from the lower to the upper temperature, filled as readings
 // ask for them. Gives exactly what Contribute gives.
@@ -101,6 +105,10 @@ public:
     Contribution Get(ReadingWord reading);
 
 private:
+    friend CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count);
+    // The memo of a magnitude from the lower to the upper one, computed when missing.
+    double memo(uint32_t m);
+
     const CureTable& m_table;
     double m_interval;
     uint32_t m_lower = 0, m_upper = 0;

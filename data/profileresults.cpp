@@ -38,7 +38,7 @@ bool clip(const RowSeries& s, int32_t& first, int32_t& last)
 
 // Half of the time to the row before and half of the time to the row after:
 // the share of row i in a time above or between levels.
-int64_t rowShare(const RowSeries& s, int32_t i)
+inline int64_t rowShare(const RowSeries& s, int32_t i)
 {
     int64_t t = 0;
     if (i > 0)
@@ -178,15 +178,35 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
     // Only rows whose pair lies inside the series can give a rate.
     const int64_t from = std::max<int64_t>({first, -behind, -ahead});
     const int64_t to = std::min<int64_t>({last, s.rows - 1 - ahead, s.rows - 1 - behind});
+    // Over a positive time the rate grows with the difference of the pair: a
+    // difference that is no larger (no smaller) than one whose rate did not
+    // beat the held rate over the same time cannot beat it either, and its
+    // division is skipped.
+    double cut = 0;
+    int64_t cutTime = 0;
     for (int64_t i = from; i <= to; ++i) {
         const int64_t a = i + ahead, b = i + behind;
         const ReadingWord wa = s.readings[a], wb = s.readings[b];
         if (!IsValidReading(wa) || !IsValidReading(wb))
             continue;
-        const double r = (decoded(wa) - decoded(wb)) * 1000.0 / double(s.times[a] - s.times[b]);
+        const int64_t dt = s.times[a] - s.times[b];
+        const double x = (decoded(wa) - decoded(wb)) * 1000.0;
+        if (found && dt == cutTime && (rise ? x <= cut : x >= cut))
+            continue;
+        const double r = x / double(dt);
         if (!std::isfinite(r))
             continue;  // two rows at the same time give no rate
+        if (dt > 0 && found && !(rise ? r > rate : r < rate) && (cutTime != dt || (rise ? x > cut : x < cut))) {
+            cut = x;
+            cutTime = dt;
+        }
         if (!found || (rise ? r > rate : r < rate)) {
+            if (dt > 0) {
+                cut = x;
+                cutTime = dt;
+            } else {
+                cutTime = 0;
+            }
             rate = r;
             kind = int32_t(ReadingKind(wa));
             row = int32_t(i);
