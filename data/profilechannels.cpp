@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using qrv::kReadingNoValue;
@@ -431,6 +433,30 @@ void CProfileChannels::AddLimitEvents(CProfileDocument& profile, CProfileResults
         AddEvent(profile, false, limit.m_Probe, e.m_Start, e.m_End, e.m_Text, limit.m_PenStyle);
 }
 
+namespace {
+
+// The files whose bands are being loaded right now, outermost first: a band
+// file is a profile that loads its own bands when it is read, so a file that
+// lists itself, or a cycle of files, would otherwise open without end.
+std::vector<std::string>& bandChain()
+{
+    static std::vector<std::string> chain;
+    return chain;
+}
+
+// Deepest nesting of band files: a chain of distinct files longer than this
+// is cut as well.
+constexpr size_t kMaxBandNesting = 16;
+
+std::string samePathKey(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
+    return error ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
+}
+
+}  // namespace
+
 void CProfileChannels::LoadOverlayBands(CProfileDocument& profile)
 {
     auto& bands = profile.GetOverlayDocuments();
@@ -438,14 +464,35 @@ void CProfileChannels::LoadOverlayBands(CProfileDocument& profile)
         return;
     CSubDocument::PreserveModified keep(profile);
     const int count = std::clamp(profile.GetOverlayFileCount(2), 0, 4096);
+    auto& chain = bandChain();
+    const std::string own = profile.GetPath().empty() ? std::string() : samePathKey(profile.GetPath());
     for (int i = 0; i < count; ++i) {
         auto band = std::make_unique<CToleranceBandDocument>();
         std::string path;
         profile.GetOverlayFile(2, i, path);
         std::string expanded = path;
         profile.ExpandPath(expanded);
-        if (!expanded.empty() && band->GetPath() != expanded)
-            band->Open(expanded, kDocToleranceBand);  // a file error leaves the band empty
+        if (!expanded.empty() && band->GetPath() != expanded) {
+            const std::string key = samePathKey(expanded);
+            if (key == own || std::find(chain.begin(), chain.end(), key) != chain.end()) {
+                // The band stays empty, as a band whose file cannot be read.
+                std::fprintf(stderr,
+                             "Tolerance band \"%s\" skipped: it is already being opened (its overlay files form a "
+                             "cycle)\n",
+                             expanded.c_str());
+            } else if (chain.size() >= kMaxBandNesting) {
+                std::fprintf(stderr, "Tolerance band \"%s\" skipped: band files nested more than %zu deep\n",
+                             expanded.c_str(), kMaxBandNesting);
+            } else {
+                struct Entry {
+                    std::vector<std::string>& chain;
+                    ~Entry() { chain.pop_back(); }
+                };
+                chain.push_back(key);
+                const Entry entry{chain};
+                band->Open(expanded, kDocToleranceBand);  // a file error leaves the band empty
+            }
+        }
         bands.push_back(std::move(band));
     }
 }

@@ -422,6 +422,11 @@ void CProfileDocument::Recalculate()
     CProfileChannels::Recalculate(*this);
 }
 
+int32_t CProfileDocument::GetResultColumnParameter(const CResultColumn& column, int i, int probe)
+{
+    return ::GetResultColumnParameter(column, i, probe, this, nullptr);
+}
+
 void CProfileDocument::AddDerivedChannels() { CProfileChannels::AddDerivedChannels(*this); }
 
 // --- Cure-curve cache --------------------------------------------------------------

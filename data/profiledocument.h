@@ -130,6 +130,10 @@ public:
     // Deletes the events made by the last recalculation (transient 2); the
     // column and band steps come with the profile's channels.
     void Recalculate() override;
+    // A column's parameter i for a probe (-1: none), as the results engine
+    // takes it: besides the paint type's temperatures, source 3 gives the
+    // column's maximum temperature and source 4 the probe's largest reading.
+    int32_t GetResultColumnParameter(const CResultColumn& column, int i, int probe) override;
     // Computed channels of humidity loggers; they come with the profile's channels.
     virtual void AddDerivedChannels();
     bool RefreshResults();

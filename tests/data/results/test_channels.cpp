@@ -4,10 +4,14 @@
 #include "data/profilechannels.h"
 #include "data/profileresults.h"
 #include "data/resultcolumn.h"
+#include "data/tolerancebanddocument.h"
 #include "data/uiservices.h"
 #include "tests/data/results/resultstest.h"
 #include "tests/support/tempdir.h"
 #include "ui/controls/settings.h"
+#include "ui/controls/units.h"
+
+#include <map>
 
 using namespace resultstest;
 
@@ -251,6 +255,98 @@ TEST_F(Channels, ColumnParametersBySource)
     column.SetParameterSource(0, CResultColumn::kSourceProbeMaximum);
     EXPECT_EQ(GetResultColumnParameter(column, 0, 1, &doc), int32_t(T(300)));
     EXPECT_EQ(GetResultColumnParameter(column, 0, -1, &doc), 7);
+}
+
+TEST_F(Channels, ProfileTitlesAndParametersTakeTheColumnAndProbeMaximum)
+{
+    CProfileDocument doc;
+    ProfileSpec spec;
+    spec.probes = {curve(10, [](int s) { return 100.0 + s; }), curve(10, [](int) { return 300.0; })};
+    build(doc, spec);
+    doc.GetProbeDocument()->SetAirProbe(1, true);
+    CResultColumn column;
+    column.SetKind(10);
+    column.SetZoomRange(-2);
+    column.SetParameter(0, int32_t(T(50)));
+    column.SetParameterSource(0, CResultColumn::kSourceColumnMaximum);
+    doc.SetResultColumn(0, 0, column, "Above $P1");
+    doc.SetOption(4, 1);
+    CTemplateDocument& asTemplate = doc;
+    EXPECT_EQ(asTemplate.GetResultColumnParameter(column, 0, -1), int32_t(T(109)));  // air probe left out
+    std::string expected;
+    qrv::FormatTemperature(expected, T(109), 0);
+    CResultColumn stored;
+    std::string title;
+    ASSERT_TRUE(doc.GetResultColumnTitle(0, 0, stored, title, 0, 0));
+    EXPECT_EQ(title, "Above " + expected);
+
+    column.SetParameterSource(0, CResultColumn::kSourceProbeMaximum);
+    EXPECT_EQ(asTemplate.GetResultColumnParameter(column, 0, 1), int32_t(T(300)));
+    EXPECT_EQ(asTemplate.GetResultColumnParameter(column, 0, -1), int32_t(T(50)));  // no probe: the stored value
+    // A plain template has no readings: the stored value.
+    CTemplateDocument plain;
+    ASSERT_TRUE(plain.InitNew(kDocTemplate, "t", 0, 0, 0));
+    column.SetParameterSource(0, CResultColumn::kSourceColumnMaximum);
+    EXPECT_EQ(plain.GetResultColumnParameter(column, 0, -1), int32_t(T(50)));
+}
+
+namespace {
+
+// Levels of loaded bands below a document, following the first band of each.
+int bandNesting(CSubDocument& doc)
+{
+    auto* t = dynamic_cast<CTemplateDocument*>(&doc);
+    if (!t || t->GetOverlayDocuments().empty())
+        return 0;
+    return 1 + bandNesting(*t->GetOverlayDocuments()[0]);
+}
+
+}  // namespace
+
+TEST_F(Channels, BandFilesListingThemselvesOrEachOtherOpenOnce)
+{
+    // Each case: the files (name and the one file its band list names) and the one opened.
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+        bool profile;  // the files are profiles, not bands
+        int deepest;
+    } cases[] = {
+        {"band listing itself", {{"a.band", "a.band"}}, false, 2},
+        {"two bands listing each other", {{"a.band", "b.band"}, {"b.band", "a.band"}}, false, 3},
+        {"profile listing itself", {{"a.qrv", "a.qrv"}}, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const auto& [name, listed] : c.files) {
+            const std::string path = (dir / name).string();
+            std::unique_ptr<CProfileDocument> doc;
+            if (c.profile)
+                doc = std::make_unique<CProfileDocument>();
+            else
+                doc = std::make_unique<CToleranceBandDocument>();
+            ASSERT_TRUE(doc->InitNew(c.profile ? kDocProfile : kDocToleranceBand, path, 0, 0, 0));
+            doc->SetOverlayFileCount(2, 0);
+            doc->SetOverlayFile(2, 0, (dir / listed).string());
+            ASSERT_TRUE(doc->SaveAs(path));
+        }
+        const std::string first = (dir / c.files.begin()->first).string();
+        std::unique_ptr<CProfileDocument> opened;
+        if (c.profile)
+            opened = std::make_unique<CProfileDocument>();
+        else
+            opened = std::make_unique<CToleranceBandDocument>();
+        ASSERT_TRUE(opened->Open(first, c.profile ? kDocProfile : kDocToleranceBand));
+        const int depth = bandNesting(*opened);
+        EXPECT_GE(depth, 1);
+        EXPECT_LE(depth, c.deepest);
+        // Loading again (the band list is rebuilt) stops the same way.
+        opened->GetOverlayDocuments().clear();
+        opened->Recalculate();
+        EXPECT_GE(bandNesting(*opened), 1);
+        EXPECT_LE(bandNesting(*opened), c.deepest);
+    }
 }
 
 TEST_F(Channels, MissingTemplateIsReportedAndChangesNothing)
