@@ -7,6 +7,7 @@
 #include "data/profileresults.h"
 #include "data/resultcolumn.h"
 #include "data/resultevents.h"
+#include "data/samplereader.h"
 #include "data/templatedocument.h"
 #include "data/tolerancebanddocument.h"
 #include "data/uiservices.h"
@@ -83,6 +84,70 @@ ReadingWord dewPointOf(ReadingWord air, ReadingWord humidity)
     if (!qrv::IsValidReading(humidity))
         return humidity;
     return qrv::EncodeTemperature(qrv::DewPoint(qrv::DecodeHumidity(humidity), qrv::DecodeTemperature(air)));
+}
+
+// A live poll: a derived channel already built on this growing run is
+// extended over the rows added since, instead of being built again over the
+// whole run. The rows whose readings come from later samples (a probe with a
+// negative shift) are built again as well. `value` gives the channel's
+// reading at a row (on a growing run the row is the sample). False when the
+// channel has to be built over the whole run.
+template <class RowValue>
+bool extendLiveChannel(CProfileDocument& profile, int which, int channel, const std::vector<int>& probes,
+                       RowValue value)
+{
+    if (!profile.IsGrowing() || channel < 0 || !profile.IsComputedProbe(channel))
+        return false;
+    auto& progress = profile.GetDerivedChannelProgress(which);
+    const int32_t rows = profile.GetRowCount();
+    const int32_t samples = profile.GetSampleCount();
+    if (progress.probe != channel || progress.interval != profile.GetSampleInterval() || progress.rows < 1 ||
+        progress.rows > rows || rows != samples)
+        return false;
+    size_t have = 0;
+    for (const auto& b : profile.GetAsynchBlocks())
+        if (b.m_Probe == channel)
+            have += b.SampleCount();
+    if (have != size_t(progress.rows - 1))
+        return false;
+    int64_t lag = 0;
+    for (const int k : probes)
+        lag = std::max<int64_t>(lag, -int64_t(profile.GetProbeShift(k)));
+    const int32_t from = int32_t(std::max<int64_t>(1, int64_t(progress.rows) - lag));
+    CSampleReader times(profile);
+    std::vector<qrv::AsynchSample> tail;
+    tail.reserve(size_t(rows - from));
+    for (int32_t r = from; r < rows; ++r) {
+        int64_t hundredths = 0;
+        int32_t ms = 0;
+        times.GetRowTimeSplit(r, hundredths, ms);
+        tail.push_back({hundredths * 10, value(r)});
+    }
+    // The regular samples: sample 0's value, no value after it.
+    ReadingWord* buffer = nullptr;
+    if (profile.AllocateProbe(channel, buffer) && buffer) {
+        if (samples > 0)
+            buffer[0] = value(0);
+        std::fill(buffer + std::max<int32_t>(1, progress.rows), buffer + std::max<int32_t>(1, samples),
+                  kReadingNoValue);
+    }
+    if (buffer)
+        profile.FreeProbe(channel, buffer, false);
+    profile.ExtendAsynchBlock(channel, 0, 1, from - 1, int32_t(tail.size()), tail.data());
+    progress.rows = rows;
+    return true;
+}
+
+// Remembers how far a channel was built, for the next live poll.
+void noteChannelBuilt(CProfileDocument& profile, int which, int channel)
+{
+    auto& progress = profile.GetDerivedChannelProgress(which);
+    progress = {};
+    if (profile.IsGrowing() && channel >= 0) {
+        progress.probe = channel;
+        progress.rows = profile.GetRowCount();
+        progress.interval = profile.GetSampleInterval();
+    }
 }
 
 }  // namespace
@@ -212,6 +277,13 @@ void CProfileChannels::AddDewPointChannel(CProfileDocument& profile)
         humidity = 1;
     if (!profile.ProbeHasReadingKind(humidity, qrv::kReadingKindHumidity))
         return;
+    if (existing >= 0 && profile.IsGrowing()) {
+        CSampleReader airReader(profile, air), humidityReader(profile, humidity);
+        if (extendLiveChannel(profile, 0, existing, {air, humidity}, [&](int32_t r) {
+                return dewPointOf(airReader.GetReading(r), humidityReader.GetReading(r));
+            }))
+            return;
+    }
 
     CProfileResults engine(profile);
     CSampleReader& reader = engine.GetReader();
@@ -240,12 +312,14 @@ void CProfileChannels::AddDewPointChannel(CProfileDocument& profile)
             profile.FreeProbe(existing, buffer, false);
         if (merged)
             profile.AddAsynchBlock(existing, 0, 1, int32_t(asynch.size()), asynch.data());
+        noteChannelBuilt(profile, 0, existing);
         return;
     }
     const int index = profile.AddComputedProbe(values.data(), samples);
     if (index < 0)
         return;
     profile.MarkDewPointProbe(index);
+    noteChannelBuilt(profile, 0, index);
     if (CProbeDocument* l = profile.GetProbeDocument()) {
         l->SetProbeName(index, std::string(humidity == 0 ? "Td" : "Tdew") + kDegree);
         l->SetSpecialChannel(index, true);
@@ -273,6 +347,24 @@ void CProfileChannels::AddDeltaTChannel(CProfileDocument& profile)
     if (reference < 0)
         return;
     const int existing = profile.GetDeltaTProbe();
+    if (existing >= 0 && profile.IsGrowing()) {
+        CSampleReader live(profile);
+        live.LoadAllProbes();
+        const int count = live.GetProbeCount();
+        std::vector<int> all(static_cast<size_t>(count), 0);
+        for (int k = 0; k < count; ++k)
+            all[size_t(k)] = k;
+        std::vector<ReadingWord> readings(size_t(count), 0u);
+        if (extendLiveChannel(profile, 1, existing, all, [&](int32_t r) -> ReadingWord {
+                const ReadingWord d = live.GetProbeReading(reference, r);
+                if (!qrv::IsValidReading(d))
+                    return kReadingNoValue;
+                for (int k = 0; k < count; ++k)
+                    readings[size_t(k)] = k == existing ? kReadingNoValue : live.GetProbeReading(k, r);
+                return deltaT(readings.data(), count, leftOut, d);
+            }))
+            return;
+    }
 
     CProfileResults engine(profile);
     CSampleReader& reader = engine.GetReader();
@@ -314,12 +406,14 @@ void CProfileChannels::AddDeltaTChannel(CProfileDocument& profile)
             profile.FreeProbe(existing, buffer, false);
         if (merged)
             profile.AddAsynchBlock(existing, 0, 1, int32_t(asynch.size()), asynch.data());
+        noteChannelBuilt(profile, 1, existing);
         return;
     }
     const int index = profile.AddComputedProbe(values.data(), samples);
     if (index < 0)
         return;
     profile.SetDeltaTProbe(index);
+    noteChannelBuilt(profile, 1, index);
     if (CProbeDocument* l = profile.GetProbeDocument()) {
         l->SetProbeName(index, std::string("Delta T") + kDegree);
         l->SetSpecialChannel(index, true);

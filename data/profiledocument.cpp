@@ -725,6 +725,8 @@ void CProfileDocument::RemoveComputedProbes()
     m_computed.clear();
     m_dewPointProbes.clear();
     m_nDeltaTProbe = -1;
+    m_derivedProgress[0] = {};
+    m_derivedProgress[1] = {};
 }
 
 void CProfileDocument::RemoveLiveBuffers()
@@ -754,6 +756,40 @@ void CProfileDocument::AddAsynchBlock(int probe, int32_t first, int32_t last, in
         const auto part = uint16_t(std::min<int32_t>(0xFFFF, count - at));
         m_asynch.push_back(qrv::NewAsynchBlockOfData(uint16_t(probe), first, last, part, samples + at));
     }
+}
+
+void CProfileDocument::ExtendAsynchBlock(int probe, int32_t first, int32_t last, int32_t keep, int32_t count,
+                                         const qrv::AsynchSample* samples)
+{
+    if (probe < 0 || probe > 0xFFFF || keep < 0 || count < 0 || (count > 0 && !samples) ||
+        int64_t(keep) + count == 0)
+        return;
+    constexpr size_t kBlock = 0xFFFF;
+    std::vector<qrv::CAsynchBlockOfData> made;
+    std::vector<qrv::AsynchSample> rest;
+    size_t kept = 0;
+    bool leading = true;
+    for (const auto& b : m_asynch) {
+        if (b.m_Probe != probe)
+            continue;
+        const size_t n = b.SampleCount();
+        if (leading && n == kBlock && b.m_First == first && b.m_Last == last && kept + n <= size_t(keep)) {
+            made.push_back(b);  // shares its samples
+            kept += n;
+            continue;
+        }
+        leading = false;
+        for (size_t i = 0; i < n && kept + rest.size() < size_t(keep); ++i)
+            rest.push_back(b.Sample(i));
+    }
+    rest.insert(rest.end(), samples, samples + count);
+    for (size_t at = 0; at < rest.size(); at += kBlock) {
+        const auto part = uint16_t(std::min(kBlock, rest.size() - at));
+        made.push_back(qrv::NewAsynchBlockOfData(uint16_t(probe), first, last, part, rest.data() + at));
+    }
+    DropAsynchBlocks(probe);
+    for (auto& b : made)
+        m_asynch.push_back(std::move(b));
 }
 
 void CProfileDocument::setLayoutProbeCount(int n)

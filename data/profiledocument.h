@@ -217,6 +217,20 @@ public:
     // Replaces the probe's asynchronous blocks by one new block.
     void AddAsynchBlock(int probe, int32_t first, int32_t last, int32_t count, const qrv::AsynchSample* samples);
     void DropAsynchBlocks(int probe);
+    // The probe's first `keep` asynchronous samples followed by `count` new
+    // ones, in the blocks AddAsynchBlock would make of them all; its full
+    // leading blocks are kept as they are, so a growing channel costs only
+    // its last block and the new samples.
+    void ExtendAsynchBlock(int probe, int32_t first, int32_t last, int32_t keep, int32_t count,
+                           const qrv::AsynchSample* samples);
+    // How far a derived channel (0 dew point, 1 Delta T) was last built on a
+    // growing run, so that a live poll extends it over the new rows only.
+    struct DerivedChannelProgress {
+        int probe = -1;
+        int32_t rows = 0;
+        int32_t interval = 0;
+    };
+    DerivedChannelProgress& GetDerivedChannelProgress(int which) { return m_derivedProgress[which == 1 ? 1 : 0]; }
     // Cure-curve cache: the cumulative cure curve of every probe, built when
     // first asked; dropped when the paint type, the readings or the probes change.
     const float* GetProbeCureCurve(int n);
@@ -299,6 +313,7 @@ private:
     std::map<int, std::vector<qrv::ReadingWord>> m_computed;
     std::set<int> m_dewPointProbes;
     int m_nDeltaTProbe = -1;
+    DerivedChannelProgress m_derivedProgress[2];
     std::map<int, std::vector<qrv::ReadingWord>> m_live;
     int32_t m_nLiveFlushed = 0;  // samples of the live buffers already in (18,p)
 

@@ -12,6 +12,8 @@
 #include "ui/controls/units.h"
 
 #include <map>
+#include <memory>
+#include <tuple>
 
 using namespace resultstest;
 
@@ -150,6 +152,94 @@ TEST_F(Channels, DewPointAndDeltaTOfAHumidityLogger)
     // Run again: the channels are updated in place.
     CProfileChannels::AddDerivedChannels(doc);
     EXPECT_EQ(doc.GetProbeCount(), 6);
+}
+
+namespace {
+
+// A derived channel as a view would read it: its regular samples and its
+// asynchronous blocks.
+struct ChannelImage {
+    std::vector<ReadingWord> regular;
+    std::vector<std::tuple<int32_t, int32_t, size_t>> blocks;  // first, last, samples
+    std::vector<std::pair<int64_t, ReadingWord>> asynch;
+    bool operator==(const ChannelImage&) const = default;
+};
+
+ChannelImage imageOf(CProfileDocument& doc, int probe)
+{
+    ChannelImage out;
+    ReadingWord* buffer = nullptr;
+    EXPECT_TRUE(doc.AllocateProbe(probe, buffer));
+    if (buffer)
+        out.regular.assign(buffer, buffer + doc.GetSampleCount());
+    doc.FreeProbe(probe, buffer, false);
+    for (const auto& b : doc.GetAsynchBlocks()) {
+        if (b.m_Probe != probe)
+            continue;
+        out.blocks.emplace_back(b.m_First, b.m_Last, b.SampleCount());
+        for (size_t i = 0; i < b.SampleCount(); ++i)
+            out.asynch.emplace_back(b.Sample(i).time, b.Sample(i).reading);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Channels, LivePollsExtendTheDerivedChannelsAsAFullRebuildWould)
+{
+    // A humidity logger (kind 2: humidity on 0, air on 1, two thermocouples)
+    // polled live, with a jump past one full block of asynchronous samples.
+    CProfileDocument doc;
+    ASSERT_TRUE(doc.InitNew(kDocProfile, "live", 0, 0, 0));
+    doc.SetProbeCount(4);
+    doc.SetSampleInterval(1000);
+    doc.SetSampleCapacity(70000);
+    doc.SetSampleCount(0);
+    doc.AllocZoomTable(0);
+    CProfileChannels::SetChannelsFromLogger(doc, 2);
+    doc.SetInfo(ZLM_DELTA_T_CHECKED, 1);
+    constexpr double kStart = 46000.0, kSecond = 1.0 / 86400.0;
+    const int32_t polls[] = {0, 3, 4, 7, 65540, 65541, 65545, 65600, 65603};
+    std::shared_ptr<const qrv::CSampleBuffer> firstBlock;
+    int poll = 0;
+    for (const int32_t k : polls) {
+        ReadingWord words[4] = {qrv::EncodeHumidity(40.0 + poll % 7 * 3), T(20 + poll * 0.7), T(15 + poll),
+                                T(25 - poll * 0.3)};
+        if (poll == 3)
+            words[1] = qrv::kReadingUnderRange;
+        ASSERT_TRUE(doc.AppendReadings(kStart + k * kSecond, words, 4)) << "poll " << poll;
+        ASSERT_EQ(doc.GetSampleCount(), std::max(k, 1));
+        if (poll == 6) {
+            // The channel's full leading block, kept from here on.
+            for (const auto& b : doc.GetAsynchBlocks())
+                if (doc.IsDewPointProbe(b.m_Probe) && !firstBlock)
+                    firstBlock = b.m_Samples;
+            ASSERT_TRUE(firstBlock);
+            ASSERT_EQ(firstBlock->SampleCount(), 0xFFFFu);
+        }
+        ++poll;
+    }
+    ASSERT_EQ(doc.GetProbeCount(), 6);
+    ASSERT_TRUE(doc.IsDewPointProbe(4));
+    ASSERT_EQ(doc.GetDeltaTProbe(), 5);
+    bool kept = false;
+    for (const auto& b : doc.GetAsynchBlocks())
+        kept |= b.m_Samples == firstBlock;
+    EXPECT_TRUE(kept) << "the later polls built the whole channel again";
+    const ChannelImage dew = imageOf(doc, 4), delta = imageOf(doc, 5);
+    ASSERT_EQ(dew.asynch.size(), size_t(65602));
+    EXPECT_EQ(dew.blocks.size(), 2u);
+    // The same channels built over the whole run.
+    doc.GetDerivedChannelProgress(0) = {};
+    doc.GetDerivedChannelProgress(1) = {};
+    CProfileChannels::AddDerivedChannels(doc);
+    EXPECT_TRUE(imageOf(doc, 4) == dew);
+    EXPECT_TRUE(imageOf(doc, 5) == delta);
+    // Spot checks against the readings themselves.
+    EXPECT_EQ(dew.regular[0], qrv::EncodeTemperature(qrv::DewPoint(40.0, 20.0)));
+    EXPECT_EQ(dew.asynch[1].second, qrv::EncodeTemperature(qrv::DewPoint(43.0, 20.7)));  // row 2, second poll
+    EXPECT_EQ(dew.asynch[1].first, 2000);
+    EXPECT_EQ(dew.asynch[3].second, qrv::kReadingUnderRange);  // row 4, fourth poll: the air error
 }
 
 TEST_F(Channels, NoDerivedChannelsWithoutTheFeatureOrForOtherLoggers)
