@@ -4,6 +4,7 @@
 // later blocks overriding earlier ones, and row times counted from the oven
 // start at any interval.
 #include "data/profiledocument.h"
+#include "data/profileresults.h"
 #include "data/samplereader.h"
 #include "tests/data/profile/libraryfiles.h"
 #include "tests/support/tempdir.h"
@@ -163,6 +164,7 @@ std::vector<Case> cases()
     all.push_back({"zero", 0, 5, 2, 0, 0, {}, {{1, {{0, w1}, {10, w2}, {-3, w3}}}}});
     // No asynchronous readings: one row per regular sample.
     all.push_back({"regular", 750, 40, 2, 4, 7200000, {100, 900}, {}});
+    all.push_back({"regularzero", 0, 6, 2, 1, 0, {}, {}});
     // Many blocks at random times, an odd interval.
     Case random{"random", 730, 400, 8, 17, 5000000, {0, 10, 250, 600, 0, 1200, 35, 4000}, {}};
     std::mt19937 gen(12345);
@@ -271,6 +273,63 @@ TEST_P(SampleReaderTest, GrowingProfileReadsTheRegularGrid)
     }
     EXPECT_EQ(visited, c.samples);
     EXPECT_EQ(doc.GetRowCount(), c.samples);
+}
+
+// The results engine reads a profile without asynchronous readings straight
+// from its probes, not through the reader's rows: its rows, times, row
+// lookups and one-pass summaries must be exactly the reader's, complete or
+// growing, with shifted probes and readings shorter than the run.
+TEST_P(SampleReaderTest, EngineRowsMatchTheReader)
+{
+    const Case& c = GetParam();
+    for (const bool growing : {false, true}) {
+        SCOPED_TRACE(growing ? "growing" : "complete");
+        CProfileDocument doc;
+        buildProfile(doc, c, dir, growing);
+        if (c.probes > 1 && c.samples > 2) {
+            // The last probe's readings stop short of the run: the rest reads as 0.
+            std::vector<ReadingWord> words(size_t(c.samples - 2), EncodeTemperature(77));
+            doc.SetStructValue(18, c.probes - 1, words.data(), int(words.size() * 4));
+        }
+        CProfileResults engine(doc);
+        CSampleReader reader(doc);
+        ASSERT_TRUE(reader.PrepareRows());
+        const int32_t rows = growing ? c.samples : reader.GetMergedTable()->GetRowCount();
+        ASSERT_EQ(engine.GetRowCount(), rows);
+        for (int32_t r = 0; r < rows; ++r)
+            ASSERT_EQ(engine.GetRowTime(r), reader.GetRowTime(r)) << "row " << r;
+        std::vector<std::vector<ReadingWord>> columns(size_t(c.probes));
+        for (int p = 0; p < c.probes; ++p) {
+            const auto series = engine.Series(p);
+            ASSERT_EQ(series.rows, rows);
+            for (int32_t r = 0; r < rows; ++r) {
+                columns[size_t(p)].push_back(reader.GetReadingAt(r, p));
+                ASSERT_EQ(series.at(r), columns[size_t(p)].back()) << "row " << r << " probe " << p;
+            }
+        }
+        for (int32_t n = -3; n <= c.samples + 3; ++n)
+            EXPECT_EQ(engine.RowOfSample(n), reader.RowOfSample(n)) << "sample " << n;
+        const int32_t n = c.samples;
+        const std::pair<int32_t, int32_t> ranges[] = {{0, n - 1}, {2, n / 2}, {n - 3, n + 5}, {-4, 3}, {n + 1, n + 9}};
+        std::vector<int64_t> times(static_cast<size_t>(rows), 0);
+        for (int32_t r = 0; r < rows; ++r)
+            times[size_t(r)] = reader.GetRowTime(r);
+        for (int p = 0; p < c.probes; ++p) {
+            const qrv::measures::RowSeries series{columns[size_t(p)].data(), times.data(), rows};
+            for (const auto& [start, end] : ranges) {
+                reader.SelectProbe(p);
+                const auto expected = qrv::measures::Summarize(series, reader.RowOfSample(start),
+                                                               reader.RowOfSample(end), reader.GetReading(start));
+                EXPECT_EQ(engine.GetProbeMaximum(start, end, p), expected.maximum) << p << " " << start;
+                EXPECT_EQ(engine.GetProbeMinimum(start, end, p), expected.minimum) << p << " " << start;
+                EXPECT_EQ(engine.GetProbeAverage(start, end, p), expected.average) << p << " " << start;
+                EXPECT_EQ(engine.FindMaximumRow(start, end, p), expected.maximumRow) << p << " " << start;
+                EXPECT_EQ(engine.FindMinimumRow(start, end, p), expected.minimumRow) << p << " " << start;
+            }
+        }
+        // The engine's reader, asked for, has its rows prepared.
+        EXPECT_EQ(engine.GetReader().GetMergedTable() != nullptr, !growing);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SampleReaderTest, ::testing::ValuesIn(cases()),
