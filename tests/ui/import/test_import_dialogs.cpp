@@ -23,27 +23,6 @@
 
 namespace {
 
-class WidgetEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "qrv_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QApplication* m_app = nullptr;
-};
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
-
 // Records every message and answers with a chosen button.
 struct RecordingUi : qrv::UiServices {
     std::vector<std::string> messages;

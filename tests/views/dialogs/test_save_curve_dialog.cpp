@@ -18,27 +18,6 @@
 
 namespace {
 
-class WidgetEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "qrv_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QApplication* m_app = nullptr;
-};
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
-
 // A profile of `probes` probes, the first `air` of them air probes.
 void buildProfile(CProfileDocument& doc, int probes, int air, int32_t samples, int32_t ovenStart)
 {
