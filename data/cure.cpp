@@ -161,29 +161,48 @@ CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_
 {
     CureSum sum;
     double total = 0;
-    const bool memo = !cache.m_memo.empty();
-    for (size_t i = 0; i < count; ++i) {
-        const ReadingWord w = readings[i];
-        if (memo && IsValidReading(w) && ReadingKind(w) == kReadingKindTemperature) {
-            // What Get gives, without building the contribution.
-            uint32_t m = ReadingMagnitude(w);
-            if (m < cache.m_lower)
-                continue;
-            sum.counted = true;
-            if (m > cache.m_upper) {
-                sum.capped = true;
-                m = cache.m_upper;
+    if (!cache.m_memo.empty()) {
+        // Every contribution these readings need is computed first, so that
+        // the sum is one plain pass that calls nothing. A reading that is not
+        // a valid temperature does not count (as Contribute has it).
+        for (size_t i = 0; i < count; ++i) {
+            const ReadingWord w = readings[i];
+            if (IsValidReading(w) && ReadingKind(w) == kReadingKindTemperature) {
+                const uint32_t m = std::min(ReadingMagnitude(w), cache.m_upper);
+                if (m >= cache.m_lower && std::isnan(cache.m_memo[m - cache.m_lower]))
+                    cache.memo(m);
             }
-            double v = cache.m_memo[m - cache.m_lower];
-            if (std::isnan(v))
-                v = cache.memo(m);
+        }
+        const double* memo = cache.m_memo.data();
+        const uint32_t lower = cache.m_lower, upper = cache.m_upper;
+        bool counted = false, capped = false;
+        int faults = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const ReadingWord w = readings[i];
+            if (!IsValidReading(w) || ReadingKind(w) != kReadingKindTemperature)
+                continue;
+            uint32_t m = ReadingMagnitude(w);
+            if (m < lower)
+                continue;
+            counted = true;
+            if (m > upper) {
+                capped = true;
+                m = upper;
+            }
+            const double v = memo[m - lower];
             if (v < 0)
-                ++sum.faults;
+                ++faults;
             else
                 total += v;
-            continue;
         }
-        const Contribution c = cache.Get(w);
+        sum.counted = counted;
+        sum.capped = capped;
+        sum.faults = faults;
+        sum.percent = total * 100.0;
+        return sum;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Contribution c = cache.Get(readings[i]);
         if (!c.counts)
             continue;
         sum.counted = true;

@@ -167,8 +167,11 @@ double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, 
     return std::sqrt(sum / double(n));
 }
 
-bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
-                 int32_t& kind, int32_t& row)
+namespace {
+
+template <bool rise>
+bool largestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, double& rate, int32_t& kind,
+                 int32_t& row)
 {
     bool found = false;
     if (!clip(s, first, last))
@@ -182,31 +185,42 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
     // difference that is no larger (no smaller) than one whose rate did not
     // beat the held rate over the same time cannot beat it either, and its
     // division is skipped.
+    // Two temperatures whose magnitudes differ by a whole step less than the
+    // cut's give a difference below the cut's even after rounding (a step is
+    // 0.001 degrees, rounding stays below 1e-8 of it): such a pair is left
+    // out before anything is decoded.
     double cut = 0;
     int64_t cutTime = 0;
+    int64_t stepCut = 0;
+    bool stepCutKnown = false;
+    auto isTemperature = [](ReadingWord w) {
+        const uint32_t k = ReadingKind(w);
+        return k == kReadingKindTemperature || k == kReadingKindTemperature9;
+    };
     for (int64_t i = from; i <= to; ++i) {
         const int64_t a = i + ahead, b = i + behind;
         const ReadingWord wa = s.readings[a], wb = s.readings[b];
         if (!IsValidReading(wa) || !IsValidReading(wb))
             continue;
         const int64_t dt = s.times[a] - s.times[b];
+        const bool temperatures = isTemperature(wa) && isTemperature(wb);
+        const int64_t steps = int64_t(ReadingMagnitude(wa)) - int64_t(ReadingMagnitude(wb));
+        if (found && temperatures && stepCutKnown && dt == cutTime && (rise ? steps < stepCut : steps > stepCut))
+            continue;
         const double x = (decoded(wa) - decoded(wb)) * 1000.0;
         if (found && dt == cutTime && (rise ? x <= cut : x >= cut))
             continue;
         const double r = x / double(dt);
         if (!std::isfinite(r))
             continue;  // two rows at the same time give no rate
-        if (dt > 0 && found && !(rise ? r > rate : r < rate) && (cutTime != dt || (rise ? x > cut : x < cut))) {
+        const bool beats = !found || (rise ? r > rate : r < rate);
+        if (dt > 0 && (beats || cutTime != dt || (rise ? x > cut : x < cut))) {
             cut = x;
             cutTime = dt;
+            stepCut = steps;
+            stepCutKnown = temperatures;
         }
-        if (!found || (rise ? r > rate : r < rate)) {
-            if (dt > 0) {
-                cut = x;
-                cutTime = dt;
-            } else {
-                cutTime = 0;
-            }
+        if (beats) {
             rate = r;
             kind = int32_t(ReadingKind(wa));
             row = int32_t(i);
@@ -214,6 +228,15 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
         }
     }
     return found;
+}
+
+}  // namespace
+
+bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
+                 int32_t& kind, int32_t& row)
+{
+    return rise ? largestRate<true>(s, first, last, window, rate, kind, row)
+                : largestRate<false>(s, first, last, window, rate, kind, row);
 }
 
 bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last)
@@ -643,10 +666,20 @@ double CProfileResults::GetStandardDeviation(int32_t start, int32_t end, int pro
 {
     if (start >= end)
         return 0;
+    const auto key = std::make_tuple(probe, start, end);
+    if (const auto it = m_deviations.find(key); it != m_deviations.end()) {
+        m_nCurrentProbe = probe;
+        if (m_bReaderReady)
+            m_pReader->SelectProbe(probe);
+        return it->second;
+    }
     RowSeries s;
     int32_t first = 0, last = 0;
     const ReadingWord average = summary(start, end, probe).average;
-    return rowRange(start, end, probe, s, first, last) ? StandardDeviationAround(s, first, last, average) : 0;
+    const double deviation =
+        rowRange(start, end, probe, s, first, last) ? StandardDeviationAround(s, first, last, average) : 0;
+    m_deviations.emplace(key, deviation);
+    return deviation;
 }
 
 int32_t CProfileResults::FindMaximumRow(int32_t start, int32_t end, int probe)
@@ -850,6 +883,7 @@ CProductDocument* CProfileResults::paintType() const { return m_profile.GetOwnPr
 
 void CProfileResults::ClearCureTable()
 {
+    m_cureSums.clear();
     m_pCureCache.reset();
     m_cure.segments.clear();
 }
@@ -917,15 +951,25 @@ bool CProfileResults::GetCureIndex(int32_t start, int32_t end, int probe, double
     CProductDocument* paint = paintType();
     if (!paint || !BuildCureTable(paint))
         return false;
-    RowSeries s;
-    int32_t first = 0, endRow = 0;
-    if (!rowRange(start, end, probe, s, first, endRow))
-        return false;
-    first = std::max<int32_t>(first, 0);
-    endRow = std::min<int32_t>(endRow, s.rows);
-    if (first >= endRow)
-        return false;
-    const auto sum = qrv::cure::SumReadings(cureCache(), s.readings + first, size_t(endRow - first));
+    qrv::cure::CureSum sum;
+    const auto key = std::make_tuple(probe, start, end);
+    if (const auto it = m_cureSums.find(key); it != m_cureSums.end()) {
+        m_nCurrentProbe = probe;
+        if (m_bReaderReady)
+            m_pReader->SelectProbe(probe);
+        sum = it->second;
+    } else {
+        RowSeries s;
+        int32_t first = 0, endRow = 0;
+        if (!rowRange(start, end, probe, s, first, endRow))
+            return false;
+        first = std::max<int32_t>(first, 0);
+        endRow = std::min<int32_t>(endRow, s.rows);
+        if (first >= endRow)
+            return false;
+        sum = qrv::cure::SumReadings(cureCache(), s.readings + first, size_t(endRow - first));
+        m_cureSums.emplace(key, sum);
+    }
     if (!sum.counted)
         return false;
     percent = sum.percent / m_cureScale;

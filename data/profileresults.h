@@ -223,4 +223,7 @@ private:
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;
     std::map<std::tuple<int, int32_t, int32_t>, qrv::measures::Summary> m_summaries;
+    // Standard deviations and cure sums, kept by probe and range.
+    std::map<std::tuple<int, int32_t, int32_t>, double> m_deviations;
+    std::map<std::tuple<int, int32_t, int32_t>, qrv::cure::CureSum> m_cureSums;
 };
