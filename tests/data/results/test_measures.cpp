@@ -240,6 +240,73 @@ TEST(Measures, OnePassSummaryAgreesWithEachMeasure)
     }
 }
 
+// The largest rate skips pairs that cannot beat the rate held; it must find
+// exactly what a plain search over every pair finds.
+TEST(Measures, LargestRateAgreesWithAPlainSearch)
+{
+    auto plain = [](const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
+                    int32_t& kind, int32_t& row) {
+        bool found = false;
+        first = std::max<int32_t>(first, 0);
+        last = std::min<int32_t>(last, s.rows - 1);
+        const int64_t ahead = window / 2, behind = ahead - window;
+        for (int64_t i = first; i <= last; ++i) {
+            const int64_t a = i + ahead, b = i + behind;
+            if (a < 0 || b < 0 || a >= s.rows || b >= s.rows)
+                continue;
+            const ReadingWord wa = s.readings[a], wb = s.readings[b];
+            if (!qrv::IsValidReading(wa) || !qrv::IsValidReading(wb))
+                continue;
+            const double r = (qrv::DecodeReadingValue(wa) - qrv::DecodeReadingValue(wb)) * 1000.0 /
+                             double(s.times[a] - s.times[b]);
+            if (!std::isfinite(r))
+                continue;
+            if (!found || (rise ? r > rate : r < rate)) {
+                rate = r;
+                kind = int32_t(qrv::ReadingKind(wa));
+                row = int32_t(i);
+                found = true;
+            }
+        }
+        return found;
+    };
+    uint32_t state = 777;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 300; ++round) {
+        const int n = 2 + int(next() % 120);
+        Series series;
+        int64_t t = 0;
+        const bool uneven = round % 3 == 0;
+        for (int i = 0; i < n; ++i) {
+            const uint32_t pick = next() % 20;
+            // Mostly temperatures on a few levels (equal differences are common),
+            // some humidity, errors and zeros.
+            series.readings.push_back(pick == 0   ? qrv::kReadingSensorFault
+                                      : pick == 1 ? 0u
+                                      : pick == 2 ? qrv::EncodeHumidity(double(next() % 30))
+                                      : pick == 3 ? (qrv::kReadingKindTemperature9 << 24) | (300000u + next() % 9000u)
+                                                  : T(20.0 + double(next() % 12) * 0.25 + (round % 2 ? i * 0.5 : 0)));
+            series.times.push_back(t);
+            t += uneven ? int64_t(next() % 3) * 500 : 1000;  // uneven rows, some at the same time
+        }
+        const RowSeries v = series.view();
+        const int32_t window = 1 + int32_t(next() % 12);
+        const int32_t first = int32_t(next() % uint32_t(n)) - 2, last = int32_t(next() % uint32_t(n + 3));
+        for (const bool rise : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << (rise ? " rise" : " fall"));
+            double rate = -7, expectedRate = -7;
+            int32_t kind = -1, row = -1, expectedKind = -1, expectedRow = -1;
+            const bool found = LargestRate(v, first, last, window, rise, rate, kind, row);
+            ASSERT_EQ(found, plain(v, first, last, window, rise, expectedRate, expectedKind, expectedRow));
+            if (!found)
+                continue;
+            EXPECT_EQ(rate, expectedRate);
+            EXPECT_EQ(kind, expectedKind);
+            EXPECT_EQ(row, expectedRow);
+        }
+    }
+}
+
 // --- Through a profile --------------------------------------------------------------
 
 class ProfileMeasures : public ::testing::TestWithParam<bool> {};
