@@ -5,7 +5,10 @@
 BUILD      ?= build
 FUZZBUILD  ?= build-fuzz
 JOBS       ?= $(shell nproc)
-FUZZ_SECONDS ?= 5
+
+# ccache shares its cache between checkouts in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 # Debian 12 packages the build and the tests need.
 PACKAGES = cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config \
@@ -51,7 +54,7 @@ fuzz: deps $(FUZZBUILD)/build.ninja
 
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+	$(MAKE) --no-print-directory fuzz
 
 run: build
 	@if [ -x $(BUILD)/bin/curaval ]; then \
