@@ -10,7 +10,10 @@
 // (average), row -1, or false.
 //
 // The engine copies each probe's row readings into one contiguous array when
-// it is first asked, so every later measure is a plain pass over memory.
+// it is first asked, so every later measure is a plain pass over memory. A
+// profile without asynchronous readings has exactly the rows of its regular
+// grid: they are copied straight from the probes' readings, and the reader
+// loads its probes and builds its merged table only when it is asked for.
 #pragma once
 
 #include "data/cure.h"
