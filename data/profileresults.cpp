@@ -198,6 +198,25 @@ bool largestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
         return k == kReadingKindTemperature || k == kReadingKindTemperature9;
     };
     for (int64_t i = from; i <= to; ++i) {
+        if (found && stepCutKnown) {
+            // The run of pairs that the magnitudes alone leave out, with the
+            // cut held in locals.
+            const int64_t time = cutTime, stepsCut = stepCut;
+            const ReadingWord* ra = s.readings + ahead;
+            const ReadingWord* rb = s.readings + behind;
+            const int64_t* ta = s.times + ahead;
+            const int64_t* tb = s.times + behind;
+            for (; i <= to; ++i) {
+                const ReadingWord wa = ra[i], wb = rb[i];
+                if (!IsValidReading(wa) || !IsValidReading(wb) || !isTemperature(wa) || !isTemperature(wb))
+                    break;
+                const int64_t steps = int64_t(ReadingMagnitude(wa)) - int64_t(ReadingMagnitude(wb));
+                if ((rise ? steps >= stepsCut : steps <= stepsCut) || ta[i] - tb[i] != time)
+                    break;
+            }
+            if (i > to)
+                break;
+        }
         const int64_t a = i + ahead, b = i + behind;
         const ReadingWord wa = s.readings[a], wb = s.readings[b];
         if (!IsValidReading(wa) || !IsValidReading(wb))
