@@ -4,37 +4,16 @@
 #include "data/probedocument.h"
 #include "data/productdocument.h"
 #include "data/templatedocument.h"
-#include "data/uiservices.h"
+#include "tests/support/fuzzfile.h"
 
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
-namespace {
-struct Silent : qrv::UiServices {
-    int MessageBox(const std::string&, const std::string&, unsigned) override { return qrv::IDOK; }
-};
-
-std::string scratch()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/qrvlibfuzz.XXXXXX";
-        const char* d = mkdtemp(pattern);
-        return std::string(d ? d : "/tmp") + "/in.tem";
-    }();
-    return path;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Silent silent;
-    qrv::SetUiServices(&silent);
-    const std::string in = scratch();
-    if (FILE* f = std::fopen(in.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string in = fuzzfile::writeInput("in.tem", data, size);
     CSubDocument blocks;  // no links are followed: the blocks are looked at in place
     if (!blocks.Open(in, 0) || !blocks.GetFirstBlock())
         return 0;

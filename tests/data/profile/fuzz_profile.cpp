@@ -5,7 +5,7 @@
 #include "data/profiledocument.h"
 #include "data/samplereader.h"
 #include "data/srcdoc.h"
-#include "data/uiservices.h"
+#include "tests/support/fuzzfile.h"
 #include "platform/file/file.h"
 
 #include <cstdio>
@@ -13,31 +13,10 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-struct Silent : qrv::UiServices {
-    int MessageBox(const std::string&, const std::string&, unsigned) override { return qrv::IDOK; }
-};
-
-std::string scratch(const char* tag)
-{
-    static const std::string base = [] {
-        char pattern[] = "/tmp/qrvprofilefuzz.XXXXXX";
-        const char* d = mkdtemp(pattern);
-        return std::string(d ? d : "/tmp");
-    }();
-    return base + "/" + tag;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Silent silent;
-    qrv::SetUiServices(&silent);
-    const std::string in = scratch("in.qrv"), out = scratch("out.qrv");
-    if (FILE* f = std::fopen(in.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string in = fuzzfile::writeInput("in.qrv", data, size), out = fuzzfile::scratch("out.qrv");
     CProfileDocument doc;
     if (!doc.Open(in, kDocProfile))
         return 0;
