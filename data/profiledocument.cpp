@@ -1,4 +1,5 @@
 #include "data/profiledocument.h"
+#include "platform/base/numeric.h"
 
 #include "data/profilechannels.h"
 #include "data/profilepreview.h"
@@ -41,17 +42,6 @@ constexpr int32_t kMaxAnnotationSlots = 1024;
 constexpr int kMaxZones = 1000;
 
 const char* const kGraphOptions = "Graph Options";
-
-int32_t clampToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT32_MAX))
-        return INT32_MAX;
-    if (v <= double(INT32_MIN))
-        return INT32_MIN;
-    return int32_t(v);
-}
 
 bool isRawBlock(const CDataDisk* b) { return b && (b->GetKind() & 0x7FFF) == CDataDisk::KindStruct; }
 
@@ -886,7 +876,7 @@ int32_t CProfileDocument::GetProbeShift(int n)
         lag = GetLongValue(6, 9, n, 0);
     }
     const double x = double(lag) * 1000.0 / (double(speed) / 3600.0);
-    return clampToInt32(x / m_nInterval + 0.5);
+    return qrv::SaturatingInt32(x / m_nInterval + 0.5);
 }
 
 bool CProfileDocument::ProbeHasReadingKind(int n, uint32_t kind)
@@ -931,7 +921,7 @@ int32_t CProfileDocument::GetRowCount()
                 times.push_back(t);
     std::sort(times.begin(), times.end());
     const auto distinct = std::unique(times.begin(), times.end()) - times.begin();
-    return clampToInt32(double(m_nSampleCount) + double(distinct));
+    return qrv::SaturatingInt32(double(m_nSampleCount) + double(distinct));
 }
 
 bool CProfileDocument::AppendReadings(double dateTime, const ReadingWord* readings, int count)
@@ -966,7 +956,7 @@ bool CProfileDocument::AppendReadings(double dateTime, const ReadingWord* readin
         const double next = m_liveOrigin + double(m_nSampleCount) * m_nInterval / 86400000.0;
         const double elapsedMs = std::trunc((dateTime - next) * 86400000.0 + 1e-3);
         const double d = std::trunc(elapsedMs / m_nInterval);
-        n = clampToInt32(std::min<double>(d, double(m_nCapacity) - m_nSampleCount));
+        n = qrv::SaturatingInt32(std::min<double>(d, double(m_nCapacity) - m_nSampleCount));
         if (n <= 0)
             return false;
         // Appended in place: each poll touches only its new samples; the
@@ -1024,12 +1014,12 @@ int32_t CProfileDocument::GetSampleAtDateTime(double date)
     if (m_nInterval <= 0)
         return 0;
     const double seconds = std::round((date - runStartDate()) * 86400.0);
-    return clampToInt32(seconds / (m_nInterval / 1000.0) + 0.5);
+    return qrv::SaturatingInt32(seconds / (m_nInterval / 1000.0) + 0.5);
 }
 
 int32_t CProfileDocument::GetSecondsSinceStart(double date)
 {
-    return clampToInt32(std::round((date - runStartDate()) * 86400.0));
+    return qrv::SaturatingInt32(std::round((date - runStartDate()) * 86400.0));
 }
 
 void CProfileDocument::FormatSampleTime(int64_t p, int style, int decimals, std::string& text)

@@ -1,4 +1,5 @@
 #include "data/samplereader.h"
+#include "platform/base/numeric.h"
 
 #include "data/profiledocument.h"
 
@@ -11,18 +12,6 @@ using qrv::kReadingNoValue;
 using qrv::ReadingWord;
 
 namespace {
-
-// A double made an int32 by truncation, held inside the int32 range.
-int32_t truncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT32_MAX))
-        return INT32_MAX;
-    if (v <= double(INT32_MIN))
-        return INT32_MIN;
-    return int32_t(v);
-}
 
 }  // namespace
 
@@ -298,7 +287,7 @@ int32_t CSampleReader::SecondsToSample(double seconds) const
     const int32_t interval = m_profile.GetSampleInterval();
     if (std::abs(int64_t(interval)) < 10)
         return 0;
-    return truncToInt32(seconds * 1000.0 / interval + 0.5 + m_nStartOffset);
+    return qrv::SaturatingInt32(seconds * 1000.0 / interval + 0.5 + m_nStartOffset);
 }
 
 double CSampleReader::SampleToSeconds(int32_t s) const
@@ -306,14 +295,14 @@ double CSampleReader::SampleToSeconds(int32_t s) const
     return double(m_profile.GetSampleInterval()) * (double(s) - m_nStartOffset) / 1000.0;
 }
 
-int32_t CSampleReader::SampleToHundredths(int32_t s) const { return truncToInt32(SampleToSeconds(s) * 100.0); }
+int32_t CSampleReader::SampleToHundredths(int32_t s) const { return qrv::SaturatingInt32(SampleToSeconds(s) * 100.0); }
 
 int32_t CSampleReader::SecondsToAbsoluteSample(double seconds) const
 {
     const int32_t interval = m_profile.GetSampleInterval();
     if (interval == 0)
         return 0;
-    return truncToInt32(seconds * 1000.0 / interval + 0.5);
+    return qrv::SaturatingInt32(seconds * 1000.0 / interval + 0.5);
 }
 
 double CSampleReader::SampleToAbsoluteSeconds(int32_t s) const
@@ -323,7 +312,7 @@ double CSampleReader::SampleToAbsoluteSeconds(int32_t s) const
 
 int32_t CSampleReader::SampleToAbsoluteHundredths(int32_t s) const
 {
-    return truncToInt32(SampleToAbsoluteSeconds(s) * 100.0);
+    return qrv::SaturatingInt32(SampleToAbsoluteSeconds(s) * 100.0);
 }
 
 bool CSampleReader::IsMergedMode() const { return !m_profile.IsGrowing(); }

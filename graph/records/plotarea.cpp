@@ -1,23 +1,10 @@
 #include "graph/records/plotarea.h"
+#include "platform/base/numeric.h"
 
 #include <cmath>
 
 namespace {
 bool axisOk(int axis) { return axis >= 0 && axis < CGraphAxisMap::kAxes; }
-
-// Truncates toward zero like the integer conversion, held inside int32 so
-// that values far outside the window cannot overflow.
-int32_t truncPixels(double v)
-{
-    if (!(v == v))
-        return 0;
-    v = std::trunc(v);
-    if (v > 2147483647.0)
-        return 2147483647;
-    if (v < -2147483648.0)
-        return -2147483647 - 1;
-    return int32_t(v);
-}
 }  // namespace
 
 CGraphAxisMap::CGraphAxisMap()
@@ -44,14 +31,14 @@ int CGraphAxisMap::SetMapping(const qrv::Rect& rect, float xMin, float yMax, flo
 
 int32_t CGraphAxisMap::XToPixel(float x) const
 {
-    return int32_t(int64_t(m_rect.left) + truncPixels((double(x) - m_xMin) * m_xScale + 0.5));
+    return qrv::SaturatingInt32(m_rect.left + std::trunc((double(x) - m_xMin) * m_xScale + 0.5));
 }
 
 int32_t CGraphAxisMap::YToPixel(float y, int axis) const
 {
     if (!axisOk(axis))
         return m_rect.bottom;
-    return int32_t(int64_t(m_rect.bottom) - truncPixels((double(y) - m_yMin[axis]) * m_yScale[axis] + 0.5));
+    return qrv::SaturatingInt32(m_rect.bottom - std::trunc((double(y) - m_yMin[axis]) * m_yScale[axis] + 0.5));
 }
 
 double CGraphAxisMap::PixelToX(int32_t column) const
