@@ -150,6 +150,20 @@ void noteChannelBuilt(CProfileDocument& profile, int which, int channel)
     }
 }
 
+// Writes a rebuilt derived channel over the computed probe that holds it.
+void refillChannel(CProfileDocument& profile, int which, int channel, const std::vector<ReadingWord>& values,
+                   bool merged, const std::vector<qrv::AsynchSample>& asynch)
+{
+    ReadingWord* buffer = nullptr;
+    if (profile.AllocateProbe(channel, buffer) && buffer)
+        std::copy(values.begin(), values.end(), buffer);
+    if (buffer)
+        profile.FreeProbe(channel, buffer, false);
+    if (merged)
+        profile.AddAsynchBlock(channel, 0, 1, int32_t(asynch.size()), asynch.data());
+    noteChannelBuilt(profile, which, channel);
+}
+
 }  // namespace
 
 int32_t GetResultColumnParameter(const CResultColumn& column, int i, int probe, CSubDocument* document,
@@ -305,14 +319,7 @@ void CProfileChannels::AddDewPointChannel(CProfileDocument& profile)
         values[size_t(s)] = dewPointOf(reader.GetProbeReading(air, s), reader.GetProbeReading(humidity, s));
 
     if (existing >= 0) {
-        ReadingWord* buffer = nullptr;
-        if (profile.AllocateProbe(existing, buffer) && buffer)
-            std::copy(values.begin(), values.end(), buffer);
-        if (buffer)
-            profile.FreeProbe(existing, buffer, false);
-        if (merged)
-            profile.AddAsynchBlock(existing, 0, 1, int32_t(asynch.size()), asynch.data());
-        noteChannelBuilt(profile, 0, existing);
+        refillChannel(profile, 0, existing, values, merged, asynch);
         return;
     }
     const int index = profile.AddComputedProbe(values.data(), samples);
@@ -399,14 +406,7 @@ void CProfileChannels::AddDeltaTChannel(CProfileDocument& profile)
         values[size_t(s)] = valueAt([&](int k) { return reader.GetProbeReading(k, s); });
 
     if (existing >= 0) {
-        ReadingWord* buffer = nullptr;
-        if (profile.AllocateProbe(existing, buffer) && buffer)
-            std::copy(values.begin(), values.end(), buffer);
-        if (buffer)
-            profile.FreeProbe(existing, buffer, false);
-        if (merged)
-            profile.AddAsynchBlock(existing, 0, 1, int32_t(asynch.size()), asynch.data());
-        noteChannelBuilt(profile, 1, existing);
+        refillChannel(profile, 1, existing, values, merged, asynch);
         return;
     }
     const int index = profile.AddComputedProbe(values.data(), samples);

@@ -311,14 +311,14 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
     return found;
 }
 
-bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+namespace {
+// The first row, walking from `from` toward `to` by `step`, whose reading of
+// the level's kind reaches the level after a reading below it.
+bool riseThroughScan(const RowSeries& s, int32_t from, int32_t to, int32_t step, ReadingWord level, int32_t& row)
 {
-    row = 0;
-    if (!clip(s, first, last))
-        return false;
     const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
     bool below = false;
-    for (int32_t r = first; r <= last; ++r) {
+    for (int32_t r = from; r != to + step; r += step) {
         const ReadingWord w = s.readings[r];
         if (!IsValidReading(w) || ReadingKind(w) != kind)
             continue;
@@ -331,26 +331,18 @@ bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord le
     }
     return false;
 }
+}  // namespace
+
+bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+{
+    row = 0;
+    return clip(s, first, last) && riseThroughScan(s, first, last, 1, level, row);
+}
 
 bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
 {
     row = 0;
-    if (!clip(s, first, last))
-        return false;
-    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
-    bool below = false;
-    for (int32_t r = last; r >= first; --r) {
-        const ReadingWord w = s.readings[r];
-        if (!IsValidReading(w) || ReadingKind(w) != kind)
-            continue;
-        if (ReadingMagnitude(w) < lm) {
-            below = true;
-        } else if (below) {
-            row = r;
-            return true;
-        }
-    }
-    return false;
+    return clip(s, first, last) && riseThroughScan(s, last, first, -1, level, row);
 }
 
 bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row)
