@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace qrv::cure {
@@ -82,6 +83,26 @@ const CCureSegment* FindSegment(const CureTable& table, uint32_t magnitude)
     return &seg[found];
 }
 
+namespace {
+
+// What a reading of magnitude m (kind 1, between the limits) contributes
+// with segment s: -1 when the value is not a finite number >= 0.
+inline double segmentValue(int32_t model, const CCureSegment* s, uint32_t m, double intervalMs)
+{
+    if (model != kExponential && model != kLinear)
+        return 0;  // counts, adds nothing
+    const double T = DecodeTemperature((kReadingKindTemperature << 24) | m);
+    double minutes = 0;
+    if (s && !s->m_bFault)
+        minutes = model == kExponential ? s->m_B * std::exp(s->m_c * T) : T * s->m_Slope + s->m_Intercept;
+    const double v = intervalMs / (minutes * 60.0 * 1000.0);
+    if (!s || s->m_bFault || !std::isfinite(v) || v < 0)
+        return -1;
+    return v;
+}
+
+}  // namespace
+
 Contribution Contribute(const CureTable& table, ReadingWord reading, double intervalMs)
 {
     Contribution c;
@@ -95,19 +116,11 @@ Contribution Contribute(const CureTable& table, ReadingWord reading, double inte
         c.capped = true;
         m = ReadingMagnitude(table.upper);
     }
-    if (table.model != kExponential && table.model != kLinear)
-        return c;  // counts, adds nothing
-    const double T = DecodeTemperature((kReadingKindTemperature << 24) | m);
-    const CCureSegment* s = FindSegment(table, m);
-    double minutes = 0;
-    if (s && !s->m_bFault)
-        minutes = table.model == kExponential ? s->m_B * std::exp(s->m_c * T) : T * s->m_Slope + s->m_Intercept;
-    const double v = intervalMs / (minutes * 60.0 * 1000.0);
-    if (!s || s->m_bFault || !std::isfinite(v) || v < 0) {
+    const double v = segmentValue(table.model, FindSegment(table, m), m, intervalMs);
+    if (v < 0)
         c.fault = true;
-        return c;
-    }
-    c.value = v;
+    else
+        c.value = v;
     return c;
 }
 
@@ -116,13 +129,21 @@ ContributionCache::ContributionCache(const CureTable& table, double intervalMs)
 {
     m_lower = ReadingMagnitude(table.lower);
     m_upper = ReadingMagnitude(table.upper);
-    if (m_upper >= m_lower && m_upper - m_lower < kMaxCachedMagnitudes)
-        m_memo.assign(size_t(m_upper - m_lower) + 1, std::numeric_limits<double>::quiet_NaN());
+    if (m_upper >= m_lower && m_upper - m_lower < kMaxCachedMagnitudes) {
+        // One entry a magnitude from the lower to the upper limit, and one
+        // more that is 0: where the readings that do not count are looked up.
+        m_entries = size_t(m_upper - m_lower) + 2;
+        m_memo.reset(new (std::nothrow) double[m_entries]);
+        if (m_memo)
+            m_memo[m_entries - 1] = 0;
+        else
+            m_entries = 0;
+    }
 }
 
 Contribution ContributionCache::Get(ReadingWord reading)
 {
-    if (m_memo.empty() || !IsValidReading(reading) || ReadingKind(reading) != kReadingKindTemperature)
+    if (!m_memo || !IsValidReading(reading) || ReadingKind(reading) != kReadingKindTemperature)
         return Contribute(m_table, reading, m_interval);
     uint32_t m = ReadingMagnitude(reading);
     Contribution c;
@@ -143,12 +164,43 @@ Contribution ContributionCache::Get(ReadingWord reading)
 
 double ContributionCache::memo(uint32_t m)
 {
-    double& v = m_memo[m - m_lower];
-    if (std::isnan(v)) {
-        const Contribution computed = Contribute(m_table, (kReadingKindTemperature << 24) | m, m_interval);
-        v = computed.fault ? -1.0 : computed.value;
+    const uint32_t offset = m - m_lower;
+    fill(offset, offset);
+    return m_memo[offset];
+}
+
+void ContributionCache::fill(uint32_t from, uint32_t to)
+{
+    // The computed entries are one run of offsets, widened to take in
+    // from..to; the segment is followed upward instead of being looked up
+    // for every magnitude.
+    auto fillRun = [this](uint32_t a, uint32_t b) {
+        const auto& seg = m_table.segments;
+        const CCureSegment* s = FindSegment(m_table, m_lower + a);
+        size_t at = s ? size_t(s - seg.data()) : 0;
+        for (uint32_t i = a; i <= b; ++i) {
+            const uint32_t m = m_lower + i;
+            while (s && at + 2 < seg.size() && m >= seg[at + 1].m_Magnitude)
+                s = &seg[++at];
+            const double v = segmentValue(m_table.model, s, m, m_interval);
+            m_anyFault |= v < 0;
+            m_memo[i] = v;
+        }
+    };
+    if (m_filledFrom > m_filledTo) {
+        fillRun(from, to);
+        m_filledFrom = from;
+        m_filledTo = to;
+        return;
     }
-    return v;
+    if (from < m_filledFrom) {
+        fillRun(from, m_filledFrom - 1);
+        m_filledFrom = from;
+    }
+    if (to > m_filledTo) {
+        fillRun(m_filledTo + 1, to);
+        m_filledTo = to;
+    }
 }
 
 CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t count, double intervalMs)
@@ -157,50 +209,99 @@ CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t 
     return SumReadings(cache, readings, count);
 }
 
+namespace {
+
+// Look-up offsets of a run of readings: the magnitude (at most the upper
+// limit) less the lower limit for a temperature at or above it, `none` for
+// every other word; which ones count and are capped; the smallest and largest
+// offset of those that count.
+struct Offsets {
+    uint32_t counted = 0, capped = 0;
+    uint32_t lowest = UINT32_MAX, highest = 0;
+};
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void lookUpOffsets(const ReadingWord* w, size_t n, uint32_t lower, uint32_t upper, uint32_t none, uint32_t* out,
+                   Offsets& o)
+{
+    uint32_t counted = 0, capped = 0, lowest = UINT32_MAX, highest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t x = w[i];
+        const uint32_t m = x & kReadingMagnitudeMask;
+        const uint32_t c = uint32_t((x >> 24) == kReadingKindTemperature) & uint32_t(m >= lower);
+        const uint32_t keep = 0u - c;
+        const uint32_t offset = std::min(m, upper) - lower;
+        out[i] = (offset & keep) | (none & ~keep);
+        counted |= c;
+        capped |= c & uint32_t(m > upper);
+        lowest = std::min(lowest, offset | ~keep);
+        highest = std::max(highest, offset & keep);
+    }
+    o.counted = counted;
+    o.capped = capped;
+    o.lowest = lowest;
+    o.highest = highest;
+}
+
+}  // namespace
+
 CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count)
 {
     CureSum sum;
-    double total = 0;
-    if (!cache.m_memo.empty()) {
-        // Every contribution these readings need is computed first, so that
-        // the sum is one plain pass that calls nothing. A reading that is not
-        // a valid temperature does not count (as Contribute has it).
-        for (size_t i = 0; i < count; ++i) {
-            const ReadingWord w = readings[i];
-            if (IsValidReading(w) && ReadingKind(w) == kReadingKindTemperature) {
-                const uint32_t m = std::min(ReadingMagnitude(w), cache.m_upper);
-                if (m >= cache.m_lower && std::isnan(cache.m_memo[m - cache.m_lower]))
-                    cache.memo(m);
-            }
-        }
-        const double* memo = cache.m_memo.data();
-        const uint32_t lower = cache.m_lower, upper = cache.m_upper;
-        bool counted = false, capped = false;
+    if (cache.m_memo) {
+        // In runs: the look-up offsets of the run first (the readings that
+        // do not count look up a 0), the entries they need computed, then
+        // the values added in four interleaved sums. A faulty entry is
+        // negative: it adds nothing and is counted.
+        constexpr size_t kRun = 1024;
+        uint32_t offsets[kRun];
+        const double* memo = cache.m_memo.get();
+        const uint32_t none = uint32_t(cache.m_entries - 1);
+        double t0 = 0, t1 = 0, t2 = 0, t3 = 0;
         int faults = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const ReadingWord w = readings[i];
-            if (!IsValidReading(w) || ReadingKind(w) != kReadingKindTemperature)
+        for (size_t r0 = 0; r0 < count; r0 += kRun) {
+            const size_t n = std::min(kRun, count - r0);
+            Offsets o;
+            lookUpOffsets(readings + r0, n, cache.m_lower, cache.m_upper, none, offsets, o);
+            if (!o.counted)
                 continue;
-            uint32_t m = ReadingMagnitude(w);
-            if (m < lower)
-                continue;
-            counted = true;
-            if (m > upper) {
-                capped = true;
-                m = upper;
+            sum.counted = true;
+            sum.capped |= o.capped != 0;
+            cache.fill(o.lowest, o.highest);
+            size_t i = 0;
+            if (!cache.m_anyFault) {
+                // Nothing faulty has been computed: plain sums.
+                for (; i + 4 <= n; i += 4) {
+                    t0 += memo[offsets[i]];
+                    t1 += memo[offsets[i + 1]];
+                    t2 += memo[offsets[i + 2]];
+                    t3 += memo[offsets[i + 3]];
+                }
+            } else {
+                auto add = [&](double& t, uint32_t offset) {
+                    const double v = memo[offset];
+                    faults += v < 0;
+                    t += v < 0 ? 0.0 : v;
+                };
+                for (; i + 4 <= n; i += 4) {
+                    add(t0, offsets[i]);
+                    add(t1, offsets[i + 1]);
+                    add(t2, offsets[i + 2]);
+                    add(t3, offsets[i + 3]);
+                }
             }
-            const double v = memo[m - lower];
-            if (v < 0)
-                ++faults;
-            else
-                total += v;
+            for (; i < n; ++i) {
+                const double v = memo[offsets[i]];
+                faults += v < 0;
+                t0 += v < 0 ? 0.0 : v;
+            }
         }
-        sum.counted = counted;
-        sum.capped = capped;
         sum.faults = faults;
-        sum.percent = total * 100.0;
+        sum.percent = ((t0 + t1) + (t2 + t3)) * 100.0;
         return sum;
     }
+    double total = 0;
     for (size_t i = 0; i < count; ++i) {
         const Contribution c = cache.Get(readings[i]);
         if (!c.counts)

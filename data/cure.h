@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CSubDocument;
@@ -108,11 +109,19 @@ private:
     friend CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count);
     // The memo of a magnitude from the lower to the upper one, computed when missing.
     double memo(uint32_t m);
+    // Every entry from..to (offsets from the lower magnitude) computed.
+    void fill(uint32_t from, uint32_t to);
 
     const CureTable& m_table;
     double m_interval;
     uint32_t m_lower = 0, m_upper = 0;
-    std::vector<double> m_memo;  // NaN: not computed yet; -1: faulty
+    // By offset from the lower magnitude, and a last entry of 0; -1 for a
+    // faulty one. Only the entries of the run m_filledFrom..m_filledTo are
+    // computed (none while from > to).
+    std::unique_ptr<double[]> m_memo;
+    size_t m_entries = 0;
+    uint32_t m_filledFrom = 1, m_filledTo = 0;
+    bool m_anyFault = false;  // some entry computed is faulty
 };
 constexpr uint32_t kMaxCachedMagnitudes = 1u << 22;
 

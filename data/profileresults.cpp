@@ -13,407 +13,6 @@
 using qrv::kReadingNoValue;
 using qrv::ReadingWord;
 
-namespace qrv::measures {
-namespace {
-
-// DecodeReadingValue of a valid word, inline for the passes over every row.
-inline double decoded(ReadingWord w)
-{
-    switch (ReadingKind(w)) {
-    case kReadingKindTemperature:
-    case kReadingKindTemperature9: return double(ReadingMagnitude(w)) / 1000.0 - 300.0;
-    case kReadingKindHumidity:
-    case kReadingKindGloss: return double(ReadingMagnitude(w)) / 100.0;
-    default: return 0.0;
-    }
-}
-
-// Rows first..last clipped to the series; false when nothing is left.
-bool clip(const RowSeries& s, int32_t& first, int32_t& last)
-{
-    first = std::max<int32_t>(first, 0);
-    last = std::min<int32_t>(last, s.rows - 1);
-    return first <= last;
-}
-
-// Half of the time to the row before and half of the time to the row after:
-// the share of row i in a time above or between levels.
-inline int64_t rowShare(const RowSeries& s, int32_t i)
-{
-    int64_t t = 0;
-    if (i > 0)
-        t += (s.times[i] - s.times[i - 1]) / 2;
-    if (i + 1 < s.rows)
-        t += (s.times[i + 1] - s.times[i]) / 2;
-    return t;
-}
-
-}  // namespace
-
-ReadingWord Maximum(const RowSeries& s, int32_t first, int32_t last)
-{
-    if (!clip(s, first, last))
-        return 0;
-    ReadingWord held = 0;
-    uint32_t heldMagnitude = 0;
-    bool any = false;
-    for (int32_t r = first; r <= last; ++r) {
-        const ReadingWord w = s.readings[r];
-        if (!IsValidReading(w))
-            continue;
-        const uint32_t m = ReadingMagnitude(w);
-        if (!any || m > heldMagnitude) {
-            held = w;
-            heldMagnitude = m;
-            any = true;
-        }
-    }
-    return any ? held : 0;
-}
-
-ReadingWord Minimum(const RowSeries& s, int32_t first, int32_t last)
-{
-    if (!clip(s, first, last))
-        return 0xFFFFFFFFu;
-    ReadingWord held = 0xFFFFFFFFu;
-    uint32_t heldMagnitude = 0xFFFFFF;
-    for (int32_t r = first; r <= last; ++r) {
-        const ReadingWord w = s.readings[r];
-        if (!IsValidReading(w))
-            continue;
-        const uint32_t m = ReadingMagnitude(w);
-        if (m < heldMagnitude) {
-            held = w;
-            heldMagnitude = m;
-        }
-    }
-    return held;
-}
-
-int32_t MaximumRow(const RowSeries& s, int32_t first, int32_t last)
-{
-    if (!clip(s, first, last))
-        return -1;
-    int32_t held = first;
-    uint32_t heldMagnitude = ReadingMagnitude(s.readings[first]);  // valid or not
-    for (int32_t r = first + 1; r <= last; ++r) {
-        const ReadingWord w = s.readings[r];
-        if (IsValidReading(w) && ReadingMagnitude(w) > heldMagnitude) {
-            held = r;
-            heldMagnitude = ReadingMagnitude(w);
-        }
-    }
-    return IsValidReading(s.readings[held]) ? held : -1;
-}
-
-int32_t MinimumRow(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading)
-{
-    if (!clip(s, first, last))
-        return -1;
-    int32_t held = first;
-    uint32_t heldMagnitude = IsValidReading(startReading) ? ReadingMagnitude(startReading) : 0xFFFFFF;
-    for (int32_t r = first + 1; r <= last; ++r) {
-        const ReadingWord w = s.readings[r];
-        if (IsValidReading(w) && ReadingMagnitude(w) < heldMagnitude) {
-            held = r;
-            heldMagnitude = ReadingMagnitude(w);
-        }
-    }
-    return IsValidReading(s.readings[held]) ? held : -1;
-}
-
-ReadingWord Average(const RowSeries& s, int32_t first, int32_t last)
-{
-    if (!clip(s, first, last))
-        return kReadingNoValue;
-    uint64_t sum = 0;
-    uint64_t count = 0;
-    uint32_t kind = 0;
-    for (int32_t r = first; r <= last; ++r) {
-        const ReadingWord w = s.readings[r];
-        if (!IsValidReading(w))
-            continue;
-        sum += ReadingMagnitude(w);
-        ++count;
-        kind = ReadingKind(w);
-    }
-    if (count == 0)
-        return kReadingNoValue;
-    return (kind << 24) | (uint32_t(sum / count) & kReadingMagnitudeMask);
-}
-
-double StandardDeviation(const RowSeries& s, int32_t first, int32_t last)
-{
-    return StandardDeviationAround(s, first, last, Average(s, first, last));
-}
-
-double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, ReadingWord average)
-{
-    if (!IsValidReading(average) || !clip(s, first, last))
-        return 0;
-    const double m = DecodeReadingValue(average);
-    double sum = 0;
-    uint64_t n = 0;
-    for (int32_t r = first; r <= last; ++r) {
-        const ReadingWord w = s.readings[r];
-        if (!IsValidReading(w))
-            continue;
-        const double d = m - decoded(w);
-        sum += d * d;
-        ++n;
-    }
-    if (n == 0 || sum == 0)
-        return 0;
-    return std::sqrt(sum / double(n));
-}
-
-namespace {
-
-template <bool rise>
-bool largestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, double& rate, int32_t& kind,
-                 int32_t& row)
-{
-    bool found = false;
-    if (!clip(s, first, last))
-        return false;
-    const int64_t ahead = window / 2;
-    const int64_t behind = ahead - window;
-    // Only rows whose pair lies inside the series can give a rate.
-    const int64_t from = std::max<int64_t>({first, -behind, -ahead});
-    const int64_t to = std::min<int64_t>({last, s.rows - 1 - ahead, s.rows - 1 - behind});
-    // Over a positive time the rate grows with the difference of the pair: a
-    // difference that is no larger (no smaller) than one whose rate did not
-    // beat the held rate over the same time cannot beat it either, and its
-    // division is skipped.
-    // Two temperatures whose magnitudes differ by a whole step less than the
-    // cut's give a difference below the cut's even after rounding (a step is
-    // 0.001 degrees, rounding stays below 1e-8 of it): such a pair is left
-    // out before anything is decoded.
-    double cut = 0;
-    int64_t cutTime = 0;
-    int64_t stepCut = 0;
-    bool stepCutKnown = false;
-    auto isTemperature = [](ReadingWord w) {
-        const uint32_t k = ReadingKind(w);
-        return k == kReadingKindTemperature || k == kReadingKindTemperature9;
-    };
-    for (int64_t i = from; i <= to; ++i) {
-        if (found && stepCutKnown) {
-            // The run of pairs that the magnitudes alone leave out, with the
-            // cut held in locals.
-            const int64_t time = cutTime, stepsCut = stepCut;
-            const ReadingWord* ra = s.readings + ahead;
-            const ReadingWord* rb = s.readings + behind;
-            const int64_t* ta = s.times + ahead;
-            const int64_t* tb = s.times + behind;
-            for (; i <= to; ++i) {
-                const ReadingWord wa = ra[i], wb = rb[i];
-                if (!IsValidReading(wa) || !IsValidReading(wb) || !isTemperature(wa) || !isTemperature(wb))
-                    break;
-                const int64_t steps = int64_t(ReadingMagnitude(wa)) - int64_t(ReadingMagnitude(wb));
-                if ((rise ? steps >= stepsCut : steps <= stepsCut) || ta[i] - tb[i] != time)
-                    break;
-            }
-            if (i > to)
-                break;
-        }
-        const int64_t a = i + ahead, b = i + behind;
-        const ReadingWord wa = s.readings[a], wb = s.readings[b];
-        if (!IsValidReading(wa) || !IsValidReading(wb))
-            continue;
-        const int64_t dt = s.times[a] - s.times[b];
-        const bool temperatures = isTemperature(wa) && isTemperature(wb);
-        const int64_t steps = int64_t(ReadingMagnitude(wa)) - int64_t(ReadingMagnitude(wb));
-        if (found && temperatures && stepCutKnown && dt == cutTime && (rise ? steps < stepCut : steps > stepCut))
-            continue;
-        const double x = (decoded(wa) - decoded(wb)) * 1000.0;
-        if (found && dt == cutTime && (rise ? x <= cut : x >= cut))
-            continue;
-        const double r = x / double(dt);
-        if (!std::isfinite(r))
-            continue;  // two rows at the same time give no rate
-        const bool beats = !found || (rise ? r > rate : r < rate);
-        if (dt > 0 && (beats || cutTime != dt || (rise ? x > cut : x < cut))) {
-            cut = x;
-            cutTime = dt;
-            stepCut = steps;
-            stepCutKnown = temperatures;
-        }
-        if (beats) {
-            rate = r;
-            kind = int32_t(ReadingKind(wa));
-            row = int32_t(i);
-            found = true;
-        }
-    }
-    return found;
-}
-
-}  // namespace
-
-bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
-                 int32_t& kind, int32_t& row)
-{
-    return rise ? largestRate<true>(s, first, last, window, rate, kind, row)
-                : largestRate<false>(s, first, last, window, rate, kind, row);
-}
-
-bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last)
-{
-    if (!clip(s, first, last))
-        return false;
-    for (int32_t r = first; r <= last; ++r)
-        if (IsValidReading(s.readings[r]))
-            return ReadingKind(s.readings[r]) == kReadingKindTemperature;
-    return false;
-}
-
-bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time)
-{
-    time = 0;
-    if (!clip(s, first, last))
-        return false;
-    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
-    bool found = false;
-    int64_t total = 0;
-    for (int32_t i = first; i <= last; ++i) {
-        const ReadingWord w = s.readings[i];
-        if (!IsValidReading(w) || ReadingKind(w) != kind)
-            continue;
-        found = true;
-        const uint32_t m = ReadingMagnitude(w);
-        if (inclusive ? m >= lm : m > lm)
-            total += rowShare(s, i);
-    }
-    time = total;
-    return found;
-}
-
-bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
-                 int64_t& time)
-{
-    time = 0;
-    if (!clip(s, first, last))
-        return false;
-    const uint32_t kind = ReadingKind(lower), lo = ReadingMagnitude(lower), hi = ReadingMagnitude(upper);
-    bool found = false;
-    int64_t total = 0;
-    for (int32_t i = first; i <= last; ++i) {
-        const ReadingWord w = s.readings[i];
-        if (!IsValidReading(w))
-            continue;
-        found = true;
-        const uint32_t m = ReadingMagnitude(w);
-        if (ReadingKind(w) == kind && m > lo && m <= hi)
-            total += rowShare(s, i);
-    }
-    time = total;
-    return found;
-}
-
-namespace {
-// The first row, walking from `from` toward `to` by `step`, whose reading of
-// the level's kind reaches the level after a reading below it.
-bool riseThroughScan(const RowSeries& s, int32_t from, int32_t to, int32_t step, ReadingWord level, int32_t& row)
-{
-    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
-    bool below = false;
-    for (int32_t r = from; r != to + step; r += step) {
-        const ReadingWord w = s.readings[r];
-        if (!IsValidReading(w) || ReadingKind(w) != kind)
-            continue;
-        if (ReadingMagnitude(w) < lm) {
-            below = true;
-        } else if (below) {
-            row = r;
-            return true;
-        }
-    }
-    return false;
-}
-}  // namespace
-
-bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
-{
-    row = 0;
-    return clip(s, first, last) && riseThroughScan(s, first, last, 1, level, row);
-}
-
-bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
-{
-    row = 0;
-    return clip(s, first, last) && riseThroughScan(s, last, first, -1, level, row);
-}
-
-bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row)
-{
-    row = 0;
-    int32_t last = end - 1;
-    if (!clip(s, first, last))
-        return false;
-    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
-    for (int32_t r = first; r <= last; ++r) {
-        const ReadingWord w = s.readings[r];
-        if (IsValidReading(w) && ReadingKind(w) == kind && ReadingMagnitude(w) < lm) {
-            row = r;
-            return true;
-        }
-    }
-    return false;
-}
-
-Summary Summarize(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading)
-{
-    Summary out;
-    if (!clip(s, first, last))
-        return out;
-    // Maximum and Minimum: the first valid reading of the greatest (smallest)
-    // magnitude. The row searches start from the first row's word (valid or
-    // not) and from the start reading, as their own functions do.
-    uint32_t maxM = 0, minM = 0xFFFFFF;
-    bool anyMax = false;
-    int32_t maxRow = first, minRow = first;
-    uint32_t maxRowM = ReadingMagnitude(s.readings[first]);
-    uint32_t minRowM = IsValidReading(startReading) ? ReadingMagnitude(startReading) : 0xFFFFFF;
-    uint64_t sum = 0, count = 0;
-    uint32_t kind = 0;
-    for (int32_t r = first; r <= last; ++r) {
-        const ReadingWord w = s.readings[r];
-        if (!IsValidReading(w))
-            continue;
-        const uint32_t m = ReadingMagnitude(w);
-        if (!anyMax || m > maxM) {
-            out.maximum = w;
-            maxM = m;
-            anyMax = true;
-        }
-        if (m < minM) {
-            out.minimum = w;
-            minM = m;
-        }
-        if (r > first) {
-            if (m > maxRowM) {
-                maxRow = r;
-                maxRowM = m;
-            }
-            if (m < minRowM) {
-                minRow = r;
-                minRowM = m;
-            }
-        }
-        sum += m;
-        ++count;
-        kind = ReadingKind(w);
-    }
-    if (count)
-        out.average = (kind << 24) | (uint32_t(sum / count) & kReadingMagnitudeMask);
-    out.maximumRow = IsValidReading(s.readings[maxRow]) ? maxRow : -1;
-    out.minimumRow = IsValidReading(s.readings[minRow]) ? minRow : -1;
-    return out;
-}
-
-}  // namespace qrv::measures
-
 // --- CProfileResults -------------------------------------------------------------
 
 using namespace qrv::measures;
@@ -450,35 +49,74 @@ void CProfileResults::fillRegularGrid()
     // time; it is taken as 0.
     m_nGridInterval = std::max<int64_t>(0, interval);
     m_nRows = n;
-    const size_t words = size_t(m_nProbes) * size_t(n);
-    m_readings.reset(words ? new (std::nothrow) ReadingWord[words] : nullptr);
-    if (words && !m_readings) {
-        m_nRows = 0;
-        return;
-    }
     // A complete profile's rows count from the oven start, a growing one's from the first sample.
-    const int64_t offset = m_bGridMerged ? int64_t(m_profile.GetOvenStartSample()) * interval : 0;
-    m_times.resize(size_t(n));
-    for (int32_t r = 0; r < n; ++r)
-        m_times[size_t(r)] = int64_t(r) * m_nGridInterval - offset;
-    // Each probe's column: its readings moved by its shift, no value where the
-    // shift leaves the run, and 0 past readings shorter than the run.
+    m_nGridStart = m_bGridMerged ? -int64_t(m_profile.GetOvenStartSample()) * interval : 0;
+    m_columns.assign(size_t(m_nProbes), nullptr);
+    m_borrowed.assign(size_t(m_nProbes), 0);
+    m_owned.clear();
+    m_owned.resize(size_t(m_nProbes));
     for (int p = 0; p < m_nProbes; ++p) {
-        ReadingWord* column = m_readings.get() + size_t(p) * size_t(n);
-        size_t have = 0;
-        const ReadingWord* source = m_profile.PeekProbeReadings(p, have);
-        const int64_t shift = m_profile.GetProbeShift(p);
-        const int64_t from = std::clamp<int64_t>(shift, 0, n), to = std::clamp<int64_t>(int64_t(n) + shift, 0, n);
-        std::fill(column, column + from, kReadingNoValue);
-        if (from < to) {
-            const int64_t at = from - shift;
-            const int64_t copied = std::clamp<int64_t>(int64_t(have) - at, 0, to - from);
-            if (copied > 0)
-                std::memcpy(column + from, static_cast<const void*>(source + at), size_t(copied) * sizeof(ReadingWord));
-            std::fill(column + from + copied, column + to, ReadingWord(0));
+        if (!gridColumn(p)) {
+            // Without the memory the engine has no rows.
+            m_nRows = 0;
+            return;
         }
-        std::fill(column + std::max(from, to), column + n, kReadingNoValue);
     }
+}
+
+bool CProfileResults::gridColumn(int p)
+{
+    const int32_t n = m_nGridSamples;
+    size_t have = 0;
+    const ReadingWord* source = m_profile.PeekProbeReadings(p, have);
+    const int64_t shift = m_profile.GetProbeShift(p);
+    const size_t at = size_t(p);
+    if (shift == 0 && source && have >= size_t(n)) {
+        // The probe's own readings are its rows.
+        m_columns[at] = source;
+        m_borrowed[at] = 1;
+        return true;
+    }
+    m_borrowed[at] = 0;
+    m_columns[at] = nullptr;
+    if (!m_owned[at] && n > 0) {
+        m_owned[at].reset(new (std::nothrow) ReadingWord[size_t(n)]);
+        if (!m_owned[at])
+            return false;
+    }
+    // Its readings moved by its shift, no value where the shift leaves the
+    // run, and 0 past readings shorter than the run.
+    ReadingWord* column = m_owned[at].get();
+    const int64_t from = std::clamp<int64_t>(shift, 0, n), to = std::clamp<int64_t>(int64_t(n) + shift, 0, n);
+    std::fill(column, column + from, kReadingNoValue);
+    if (from < to) {
+        const int64_t first = from - shift;
+        const int64_t copied = std::clamp<int64_t>(int64_t(have) - first, 0, to - from);
+        if (copied > 0)
+            std::memcpy(column + from, static_cast<const void*>(source + first), size_t(copied) * sizeof(ReadingWord));
+        std::fill(column + from + copied, column + to, ReadingWord(0));
+    }
+    std::fill(column + std::max(from, to), column + n, kReadingNoValue);
+    m_columns[at] = column;
+    return true;
+}
+
+const ReadingWord* CProfileResults::column(int probe)
+{
+    ensureRows();
+    if (probe < 0 || probe >= m_nProbes || m_nRows == 0)
+        return nullptr;
+    const size_t at = size_t(probe);
+    if (m_borrowed[at]) {
+        // The profile may have moved or replaced the readings since (a live
+        // run growing, a channel rebuilt): never read where they were.
+        size_t have = 0;
+        const ReadingWord* now = m_profile.PeekProbeReadings(probe, have);
+        if ((now != m_columns[at] || have < size_t(m_nRows) || m_profile.GetProbeShift(probe) != 0) &&
+            !gridColumn(probe))
+            return nullptr;
+    }
+    return m_columns[at];
 }
 
 ReadingWord CProfileResults::shiftedReading(int probe, int32_t s)
@@ -491,8 +129,10 @@ ReadingWord CProfileResults::shiftedReading(int probe, int32_t s)
     }
     if (probe < 0 || probe >= m_nProbes)
         return kReadingNoValue;
-    if (s >= 0 && s < m_nRows)
-        return m_readings[size_t(probe) * size_t(m_nRows) + size_t(s)];
+    if (s >= 0 && s < m_nRows) {
+        const ReadingWord* rows = column(probe);
+        return rows ? rows[s] : kReadingNoValue;
+    }
     // Outside the run a shifted probe may still have a reading there.
     const int64_t at = int64_t(s) - m_profile.GetProbeShift(probe);
     if (at < 0 || at >= m_profile.GetSampleCount())
@@ -534,6 +174,10 @@ void CProfileResults::ensureRows()
         return;
     }
     m_times.resize(size_t(m_nRows));
+    m_columns.assign(size_t(m_nProbes), nullptr);
+    m_borrowed.assign(size_t(m_nProbes), 0);
+    for (int p = 0; p < m_nProbes && m_readings; ++p)
+        m_columns[size_t(p)] = m_readings.get() + size_t(p) * size_t(m_nRows);
     if (merged) {
         const int tableProbes = table ? std::min(m_nProbes, table->GetProbeCount()) : 0;
         const size_t R = size_t(m_nRows);
@@ -614,16 +258,24 @@ int32_t CProfileResults::RowOfSample(int32_t sample)
 int64_t CProfileResults::GetRowTime(int32_t row)
 {
     ensureRows();
-    return row >= 0 && row < m_nRows ? m_times[size_t(row)] : 0;
+    if (row < 0 || row >= m_nRows)
+        return 0;
+    return m_bGridRows ? m_nGridStart + int64_t(row) * m_nGridInterval : m_times[size_t(row)];
 }
 
 RowSeries CProfileResults::Series(int probe)
 {
     ensureRows();
     RowSeries s;
-    s.times = m_times.data();
-    if (probe >= 0 && probe < m_nProbes) {
-        s.readings = m_readings.get() + size_t(probe) * size_t(m_nRows);
+    if (m_bGridRows) {
+        // Row times follow from the interval.
+        s.step = m_nGridInterval;
+        s.start = m_nGridStart;
+    } else {
+        s.times = m_times.data();
+    }
+    if (const ReadingWord* rows = column(probe)) {
+        s.readings = rows;
         s.rows = m_nRows;
     }
     return s;
@@ -684,11 +336,14 @@ double CProfileResults::GetStandardDeviation(int32_t start, int32_t end, int pro
             m_pReader->SelectProbe(probe);
         return it->second;
     }
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    const ReadingWord average = summary(start, end, probe).average;
-    const double deviation =
-        rowRange(start, end, probe, s, first, last) ? StandardDeviationAround(s, first, last, average) : 0;
+    const Summary& made = summary(start, end, probe);
+    double deviation = 0;
+    if (!DeviationFromSums(made, made.average, deviation)) {
+        RowSeries s;
+        int32_t first = 0, last = 0;
+        deviation = rowRange(start, end, probe, s, first, last) ? StandardDeviationAround(s, first, last, made.average)
+                                                                 : 0;
+    }
     m_deviations.emplace(key, deviation);
     return deviation;
 }
@@ -807,8 +462,11 @@ bool CProfileResults::GetMaximumSpread(int32_t start, int32_t end, bool includeA
     for (int p = 0; p < m_nProbes; ++p) {
         if (!m_enabled[size_t(p)] || (!includeAir && m_air[size_t(p)]) || (!includeVirtual && m_computed[size_t(p)]))
             continue;
+        const ReadingWord* rows = column(p);
+        if (!rows)
+            continue;
         probes.push_back(p);
-        columns.push_back(m_readings.get() + size_t(p) * size_t(m_nRows));
+        columns.push_back(rows);
     }
     int32_t first = std::max<int32_t>(0, RowOfSample(start));
     const int32_t last = std::min<int32_t>(RowOfSample(end), m_nRows - 1);

@@ -9,14 +9,17 @@
 // sentinels: reading word 0 (maximum), 0xFFFFFFFF (minimum), 0x80000005
 // (average), row -1, or false.
 //
-// The engine copies each probe's row readings into one contiguous array when
-// it is first asked, so every later measure is a plain pass over memory. A
-// profile without asynchronous readings has exactly the rows of its regular
-// grid: they are copied straight from the probes' readings, and the reader
-// loads its probes and builds its merged table only when it is asked for.
+// Each probe's row readings are one contiguous array, so every measure is a
+// plain pass over memory. A profile without asynchronous readings has exactly
+// the rows of its regular grid: a probe that no shift moves is read where the
+// profile keeps its readings (checked before each use, so that readings the
+// profile has moved or replaced since are never read), the others are copied
+// once, and the reader loads its probes and builds its merged table only when
+// it is asked for. The rows of a merged table are copied once.
 #pragma once
 
 #include "data/cure.h"
+#include "data/measures.h"
 #include "data/readingword.h"
 #include "data/samplereader.h"
 
@@ -38,55 +41,6 @@ struct CResultEvent;
 using CResultEventList = std::vector<CResultEvent>;
 }  // namespace qrv
 
-namespace qrv::measures {
-
-// One probe's readings by row and the row times (milliseconds), `rows` long.
-struct RowSeries {
-    const ReadingWord* readings = nullptr;
-    const int64_t* times = nullptr;
-    int32_t rows = 0;
-
-    ReadingWord at(int64_t r) const { return r >= 0 && r < rows ? readings[r] : kReadingNoValue; }
-    int64_t time(int64_t r) const { return r >= 0 && r < rows ? times[r] : 0; }
-};
-
-// Rows first..last, both included, clipped to the series. Every function
-// below takes rows, not samples.
-ReadingWord Maximum(const RowSeries& s, int32_t first, int32_t last);
-ReadingWord Minimum(const RowSeries& s, int32_t first, int32_t last);
-int32_t MaximumRow(const RowSeries& s, int32_t first, int32_t last);
-// `startReading` is the probe's reading at the range's start sample.
-int32_t MinimumRow(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading);
-ReadingWord Average(const RowSeries& s, int32_t first, int32_t last);
-double StandardDeviation(const RowSeries& s, int32_t first, int32_t last);
-// The same around an average already taken (the Average of the same range).
-double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, ReadingWord average);
-// Largest rising (rise true) or falling rate in decoded units per second over
-// a window of rows; the rows of a pair may lie outside the range.
-bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
-                 int32_t& kind, int32_t& row);
-// The kind of the first valid reading is a temperature.
-bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last);
-bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time);
-bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
-                 int64_t& time);
-bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
-bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
-// Rows first up to `end`, `end` excluded.
-bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row);
-
-// Maximum, Minimum, Average, MaximumRow and MinimumRow of one range in a
-// single pass, each with exactly the answer of its own function.
-struct Summary {
-    ReadingWord maximum = 0;
-    ReadingWord minimum = 0xFFFFFFFFu;
-    ReadingWord average = kReadingNoValue;
-    int32_t maximumRow = -1;
-    int32_t minimumRow = -1;
-};
-Summary Summarize(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading);
-
-}  // namespace qrv::measures
 
 class CProfileResults {
 public:
@@ -184,6 +138,10 @@ private:
     // Rows straight from the probes' readings: a profile without asynchronous
     // readings has exactly the rows of its regular grid.
     void fillRegularGrid();
+    // Probe p's column of the grid; false without the memory for a copy.
+    bool gridColumn(int p);
+    // Probe p's row readings (null without rows).
+    const qrv::ReadingWord* column(int probe);
     // The reader with every probe loaded and its rows prepared, on first use.
     CSampleReader& reader();
     // Probe's reading at sample s moved by its shift (the reader's GetReading).
@@ -207,6 +165,7 @@ private:
     bool m_bGridMerged = false;  // the grid read as a complete profile's table
     int32_t m_nGridSamples = 0;
     int64_t m_nGridInterval = 0;  // never negative
+    int64_t m_nGridStart = 0;     // time of row 0
     int32_t m_nSpanStart = 0;
     int32_t m_nSpanEnd = 0;
     int m_nCurrentProbe = 0;
@@ -220,7 +179,11 @@ private:
     bool m_bRowsReady = false;
     int32_t m_nRows = 0;
     int m_nProbes = 0;
-    std::unique_ptr<qrv::ReadingWord[]> m_readings;  // probe p's column at p x rows
+    std::vector<const qrv::ReadingWord*> m_columns;
+    // The column is the profile's own readings (checked before each use).
+    std::vector<uint8_t> m_borrowed;
+    std::vector<std::unique_ptr<qrv::ReadingWord[]>> m_owned;  // grid columns moved by a shift
+    std::unique_ptr<qrv::ReadingWord[]> m_readings;  // merged rows: probe p's column at p x rows
     std::vector<int64_t> m_times;
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;

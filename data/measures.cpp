@@ -1,0 +1,622 @@
+#include "data/measures.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+// The passes below are plain loops over 32-bit words with no branch in their
+// bodies, so the compiler turns them into vector code. On x86-64 a second
+// copy for AVX2 is made and picked when the processor has it.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QRV_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define QRV_WIDE
+#endif
+
+namespace qrv::measures {
+namespace {
+
+constexpr uint32_t kMask = kReadingMagnitudeMask;
+constexpr uint32_t kFirstValid = 1, kLastValid = 0x7FFFFFFFu;
+
+// A word carries a value: bit 31 clear and not 0, so positive as a signed word.
+inline bool valid(uint32_t w) { return int32_t(w) > 0; }
+
+// The kinds decoded as thousandths over -300 degrees, and those decoded as hundredths.
+inline bool thousandths(uint32_t w)
+{
+    static_assert((kReadingKindTemperature | 8) == kReadingKindTemperature9);
+    return ((w >> 24) | 8) == kReadingKindTemperature9;  // kinds 1 and 9; an error word gives 0x88 and up
+}
+inline bool hundredths(uint32_t w)
+{
+    const uint32_t k = w >> 24;
+    return (k == kReadingKindHumidity) | (k == kReadingKindGloss);
+}
+
+// DecodeReadingValue of a valid word, inline for the passes over every row.
+inline double decoded(ReadingWord w)
+{
+    switch (ReadingKind(w)) {
+    case kReadingKindTemperature:
+    case kReadingKindTemperature9: return double(ReadingMagnitude(w)) / 1000.0 - 300.0;
+    case kReadingKindHumidity:
+    case kReadingKindGloss: return double(ReadingMagnitude(w)) / 100.0;
+    default: return 0.0;
+    }
+}
+
+// Rows first..last clipped to the series; false when nothing is left.
+bool clip(const RowSeries& s, int32_t& first, int32_t& last)
+{
+    first = std::max<int32_t>(first, 0);
+    last = std::min<int32_t>(last, s.rows - 1);
+    return first <= last;
+}
+
+// The valid words of one kind whose magnitudes lie in lo..hi are one run of
+// word values, from + 0 .. from + span: a word is in it when word - from,
+// taken unsigned, is at most span.
+struct WordRun {
+    uint32_t from = 1;
+    uint32_t span = 0;
+    bool empty = true;
+};
+WordRun kindRun(uint32_t kind, uint32_t lo, uint32_t hi)
+{
+    WordRun run;
+    if (lo > hi || hi > kMask || kind > 0x7F)
+        return run;
+    const uint32_t a = std::max<uint32_t>((kind << 24) | lo, kFirstValid);  // the word 0 holds no value
+    const uint32_t b = (kind << 24) | hi;
+    if (a > b)
+        return run;
+    run.from = a;
+    run.span = b - a;
+    run.empty = false;
+    return run;
+}
+constexpr WordRun kAnyValid{kFirstValid, kLastValid - kFirstValid, false};
+
+constexpr size_t kBlock = 64;
+
+// The first word of w[0..n) in the run, n when none.
+QRV_WIDE size_t firstInRun(const uint32_t* w, size_t n, uint32_t from, uint32_t span)
+{
+    size_t i0 = 0;
+    for (; i0 + kBlock <= n; i0 += kBlock) {
+        uint32_t any = 0;
+        for (size_t i = 0; i < kBlock; ++i)
+            any |= uint32_t(w[i0 + i] - from <= span);
+        if (any)
+            break;
+    }
+    for (size_t i = i0; i < n; ++i)
+        if (w[i] - from <= span)
+            return i;
+    return n;
+}
+
+// The last word of w[0..n) in the run, n when none.
+QRV_WIDE size_t lastInRun(const uint32_t* w, size_t n, uint32_t from, uint32_t span)
+{
+    size_t i1 = n;
+    for (; i1 >= kBlock; i1 -= kBlock) {
+        uint32_t any = 0;
+        for (size_t i = i1 - kBlock; i < i1; ++i)
+            any |= uint32_t(w[i] - from <= span);
+        if (any)
+            break;
+    }
+    for (size_t i = i1; i-- > 0;)
+        if (w[i] - from <= span)
+            return i;
+    return n;
+}
+
+QRV_WIDE uint32_t countInRun(const uint32_t* w, size_t n, uint32_t from, uint32_t span)
+{
+    uint32_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+        count += uint32_t(w[i] - from <= span);
+    return count;
+}
+
+// The first valid word of w[0..n) of magnitude m, n when none.
+QRV_WIDE size_t firstOfMagnitude(const uint32_t* w, size_t n, uint32_t m)
+{
+    size_t i0 = 0;
+    for (; i0 + kBlock <= n; i0 += kBlock) {
+        uint32_t any = 0;
+        for (size_t i = 0; i < kBlock; ++i)
+            any |= uint32_t(valid(w[i0 + i]) & ((w[i0 + i] & kMask) == m));
+        if (any)
+            break;
+    }
+    for (size_t i = i0; i < n; ++i)
+        if (valid(w[i]) && (w[i] & kMask) == m)
+            return i;
+    return n;
+}
+
+// Largest and smallest magnitude, sum of magnitudes and count of the valid
+// words; count of the thousandths words and the sum of their squared
+// magnitudes (exact). Blocks of kStatBlock words also leave their largest
+// and smallest magnitude, so that the first word of an extreme is found
+// without another pass.
+constexpr size_t kStatBlock = 256;
+struct Stats {
+    uint32_t maxM = 0;
+    uint32_t minM = 0xFFFFFFFFu;
+    uint64_t sum = 0;
+    uint32_t count = 0;
+    uint32_t thousandths = 0;
+    unsigned __int128 squares = 0;
+};
+QRV_WIDE void validStats(const uint32_t* w, size_t n, Stats& out, uint32_t* blockMax, uint32_t* blockMin)
+{
+    uint32_t mx = 0, mn = 0xFFFFFFFFu, count = 0, thousandthCount = 0;
+    uint64_t sum = 0;
+    unsigned __int128 squares = 0;
+    for (size_t i0 = 0, b = 0; i0 < n; i0 += kStatBlock, ++b) {
+        const size_t e = std::min(n, i0 + kStatBlock);
+        // 256 magnitudes of 24 bits add up to less than 2^32, their squares
+        // to less than 2^56.
+        uint32_t bmx = 0, bmn = 0xFFFFFFFFu, partial = 0, c = 0, t = 0;
+        uint64_t sq = 0;
+        for (size_t i = i0; i < e; ++i) {
+            const uint32_t x = w[i];
+            const uint32_t v = uint32_t(int32_t(x) > 0);
+            const uint32_t keep = 0u - v;  // all ones for a valid word
+            const uint32_t m = x & kMask;
+            bmx = std::max(bmx, m & keep);
+            bmn = std::min(bmn, m | ~keep);
+            partial += m & keep;
+            c += v;
+            const uint32_t th = uint32_t(thousandths(x));
+            const uint64_t mt = m & (0u - th);
+            sq += mt * mt;
+            t += th;
+        }
+        blockMax[b] = bmx;
+        blockMin[b] = bmn;
+        mx = std::max(mx, bmx);
+        mn = std::min(mn, bmn);
+        sum += partial;
+        count += c;
+        thousandthCount += t;
+        squares += sq;
+    }
+    out.maxM = mx;
+    out.minM = mn;
+    out.sum = sum;
+    out.count = count;
+    out.thousandths = thousandthCount;
+    out.squares = squares;
+}
+
+// Over pairs (p[i], q[i]) in blocks of kRateBlock: the largest p - q in
+// magnitude steps of the pairs of two thousandths words and of the pairs of
+// two hundredths words (INT32_MIN for none), and the count of the other pairs
+// of two valid words.
+constexpr size_t kRateBlock = 256;
+QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32_t* blockT, int32_t* blockH,
+                           uint32_t* blockMixed)
+{
+    for (size_t i0 = 0, b = 0; i0 < n; i0 += kRateBlock, ++b) {
+        const size_t e = std::min(n, i0 + kRateBlock);
+        int32_t bt = INT32_MIN, bh = INT32_MIN;
+        uint32_t mixed = 0;
+        for (size_t i = i0; i < e; ++i) {
+            const uint32_t x = p[i], y = q[i];
+            const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
+            const uint32_t tt = uint32_t(thousandths(x) & thousandths(y));
+            const uint32_t hh = uint32_t(hundredths(x) & hundredths(y));
+            // INT32_MIN where the pair is not of the scale, d where it is.
+            const int32_t dt = int32_t((uint32_t(d) & (0u - tt)) | (0x80000000u & (tt - 1u)));
+            const int32_t dh = int32_t((uint32_t(d) & (0u - hh)) | (0x80000000u & (hh - 1u)));
+            bt = std::max(bt, dt);
+            bh = std::max(bh, dh);
+            mixed += uint32_t(valid(x) & valid(y)) & (1u - tt) & (1u - hh);
+        }
+        blockT[b] = bt;
+        blockH[b] = bh;
+        blockMixed[b] = mixed;
+    }
+}
+
+// The first pair of p[0..n), q[0..n) that can hold the largest rate: a pair of
+// thousandths (hundredths) words whose steps equal the largest, or any other
+// pair of two valid words; n when none.
+inline bool rateCandidate(uint32_t x, uint32_t y, int32_t bt, int32_t bh)
+{
+    const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
+    const bool tt = thousandths(x) & thousandths(y);
+    const bool hh = hundredths(x) & hundredths(y);
+    return (tt & (d == bt)) | (hh & (d == bh)) | (valid(x) & valid(y) & !tt & !hh);
+}
+QRV_WIDE size_t firstRateCandidate(const uint32_t* p, const uint32_t* q, size_t n, int32_t bt, int32_t bh)
+{
+    size_t i0 = 0;
+    for (; i0 + kBlock <= n; i0 += kBlock) {
+        uint32_t any = 0;
+        for (size_t i = 0; i < kBlock; ++i)
+            any |= uint32_t(rateCandidate(p[i0 + i], q[i0 + i], bt, bh));
+        if (any)
+            break;
+    }
+    for (size_t i = i0; i < n; ++i)
+        if (rateCandidate(p[i], q[i], bt, bh))
+            return i;
+    return n;
+}
+
+// Half of the time to the row before and half of the time to the row after:
+// the share of row i in a time above or between levels.
+inline int64_t rowShare(const RowSeries& s, int32_t i)
+{
+    int64_t t = 0;
+    if (i > 0)
+        t += (s.timeAt(i) - s.timeAt(i - 1)) / 2;
+    if (i + 1 < s.rows)
+        t += (s.timeAt(i + 1) - s.timeAt(i)) / 2;
+    return t;
+}
+
+// The shares of the rows first..last whose words lie in the run.
+int64_t sharesInRun(const RowSeries& s, int32_t first, int32_t last, const WordRun& run)
+{
+    if (run.empty)
+        return 0;
+    auto in = [&](int32_t i) { return s.readings[i] - run.from <= run.span; };
+    if (s.step >= 0) {
+        // On a regular grid every row has two half steps, the first and the
+        // last row of the series one.
+        const int64_t half = s.step / 2;
+        const int64_t count = countInRun(s.readings + first, size_t(last - first + 1), run.from, run.span);
+        int64_t t = count * 2 * half;
+        if (first == 0 && in(0))
+            t -= half;
+        if (last == s.rows - 1 && in(last))
+            t -= half;
+        return t;
+    }
+    int64_t t = 0;
+    for (int32_t i = first; i <= last; ++i)
+        if (in(i))
+            t += rowShare(s, i);
+    return t;
+}
+
+bool anyInRun(const RowSeries& s, int32_t first, int32_t last, const WordRun& run)
+{
+    return !run.empty && firstInRun(s.readings + first, size_t(last - first + 1), run.from, run.span) <
+                             size_t(last - first + 1);
+}
+
+}  // namespace
+
+ReadingWord Maximum(const RowSeries& s, int32_t first, int32_t last)
+{
+    return Summarize(s, first, last, kReadingNoValue).maximum;
+}
+
+ReadingWord Minimum(const RowSeries& s, int32_t first, int32_t last)
+{
+    return Summarize(s, first, last, kReadingNoValue).minimum;
+}
+
+int32_t MaximumRow(const RowSeries& s, int32_t first, int32_t last)
+{
+    return Summarize(s, first, last, kReadingNoValue).maximumRow;
+}
+
+int32_t MinimumRow(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading)
+{
+    return Summarize(s, first, last, startReading).minimumRow;
+}
+
+ReadingWord Average(const RowSeries& s, int32_t first, int32_t last)
+{
+    return Summarize(s, first, last, kReadingNoValue).average;
+}
+
+Summary Summarize(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading)
+{
+    // What the row-by-row walks give:
+    // - maximum (minimum): the first valid word of the greatest (smallest)
+    //   magnitude; no minimum when the smallest is 0xFFFFFF;
+    // - average: the mean magnitude of the valid words, truncated, with the
+    //   kind of the last of them;
+    // - maximumRow: held from the first row (its magnitude, valid or not) and
+    //   moved to each later valid row of a greater magnitude;
+    // - minimumRow: the same from the start reading (0xFFFFFF when it has no
+    //   value) toward smaller magnitudes;
+    // - either row is -1 when the row it ends on holds no value.
+    Summary out;
+    if (!clip(s, first, last))
+        return out;
+    const uint32_t* w = s.readings;
+    const uint32_t w0 = w[first], m0 = w0 & kMask;
+    // The rows after the first in one pass; the first row is added by hand,
+    // as the row searches start from it.
+    const size_t restN = size_t(last - first);
+    const uint32_t* rest = w + first + 1;
+    std::vector<uint32_t> blocks(2 * (restN / kStatBlock + 1));
+    uint32_t* blockMax = blocks.data();
+    uint32_t* blockMin = blockMax + restN / kStatBlock + 1;
+    Stats later;
+    validStats(rest, restN, later, blockMax, blockMin);
+    // The first valid word of the rest of magnitude m, which is the largest
+    // (smallest) of the rest: in the first block whose largest (smallest) it is.
+    auto firstInRest = [&](uint32_t m, const uint32_t* extremes) -> size_t {
+        size_t b = 0;
+        while (extremes[b] != m)
+            ++b;
+        const size_t from = b * kStatBlock;
+        return from + firstOfMagnitude(rest + from, std::min(kStatBlock, restN - from), m);
+    };
+    Stats all = later;
+    if (valid(w0)) {
+        all.maxM = std::max(all.maxM, m0);
+        all.minM = std::min(all.minM, m0);
+        all.sum += m0;
+        all.count += 1;
+        all.thousandths += thousandths(w0);
+        all.squares += thousandths(w0) ? uint64_t(m0) * m0 : 0;
+    }
+    if (all.count) {
+        const bool firstIsMax = valid(w0) && m0 == all.maxM;
+        out.maximum = firstIsMax ? w0 : rest[firstInRest(all.maxM, blockMax)];
+        if (all.minM < kMask) {
+            const bool firstIsMin = valid(w0) && m0 == all.minM;
+            out.minimum = firstIsMin ? w0 : rest[firstInRest(all.minM, blockMin)];
+        }
+        const size_t lastValid = size_t(first) + lastInRun(w + first, restN + 1, kAnyValid.from, kAnyValid.span);
+        out.average = (ReadingKind(w[lastValid]) << 24) | (uint32_t(all.sum / all.count) & kMask);
+    }
+    int32_t maxRow = first, minRow = first;
+    if (later.count && later.maxM > m0)
+        maxRow = first + 1 + int32_t(firstInRest(later.maxM, blockMax));
+    const uint32_t h0 = IsValidReading(startReading) ? ReadingMagnitude(startReading) : kMask;
+    if (later.count && later.minM < h0)
+        minRow = first + 1 + int32_t(firstInRest(later.minM, blockMin));
+    out.maximumRow = valid(w[maxRow]) ? maxRow : -1;
+    out.minimumRow = valid(w[minRow]) ? minRow : -1;
+    out.valid = all.count;
+    out.allThousandths = all.thousandths == all.count;
+    out.magnitudes = all.sum;
+    out.squares = all.squares;
+    return out;
+}
+
+bool DeviationFromSums(const Summary& summary, ReadingWord average, double& deviation)
+{
+    deviation = 0;
+    if (!IsValidReading(average) || !thousandths(average) || !summary.allThousandths)
+        return false;
+    if (summary.valid == 0)
+        return true;
+    // Readings and average in thousandths of a degree: the squared
+    // differences add up exactly, as sum m^2 - 2 a sum m + n a^2.
+    const __int128 a = ReadingMagnitude(average);
+    const __int128 squares = __int128(summary.squares) - 2 * a * __int128(summary.magnitudes) +
+                             __int128(summary.valid) * a * a;
+    if (squares > 0)
+        deviation = std::sqrt(double(squares) / 1.0e6 / double(summary.valid));
+    return true;
+}
+
+double StandardDeviation(const RowSeries& s, int32_t first, int32_t last)
+{
+    return StandardDeviationAround(s, first, last, Average(s, first, last));
+}
+
+double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, ReadingWord average)
+{
+    // The root of the mean square of (average - reading) over the valid
+    // readings, each decoded; 0 when there is none or every one equals it.
+    if (!IsValidReading(average) || !clip(s, first, last))
+        return 0;
+    double deviation = 0;
+    if (thousandths(average) && DeviationFromSums(Summarize(s, first, last, kReadingNoValue), average, deviation))
+        return deviation;
+    const double m = DecodeReadingValue(average);
+    double sum = 0;
+    uint64_t count = 0;
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (!IsValidReading(w))
+            continue;
+        const double d = m - decoded(w);
+        sum += d * d;
+        ++count;
+    }
+    if (count == 0 || sum == 0)
+        return 0;
+    return std::sqrt(sum / double(count));
+}
+
+bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
+                 int32_t& kind, int32_t& row)
+{
+    // The pair of each row i is the readings window / 2 rows after it and
+    // window - window / 2 rows before it; its rate is the difference of the
+    // decoded readings over the time between them, per second. The answer is
+    // the largest (smallest) finite rate of a pair of two valid readings,
+    // at its first row, with the kind of the later reading.
+    if (!clip(s, first, last))
+        return false;
+    const int64_t ahead = window / 2;
+    const int64_t behind = ahead - window;
+    // Only rows whose pair lies inside the series can give a rate.
+    const int64_t from = std::max<int64_t>({first, -behind, -ahead});
+    const int64_t to = std::min<int64_t>({last, s.rows - 1 - ahead, s.rows - 1 - behind});
+    if (from > to)
+        return false;
+    bool found = false;
+    auto consider = [&](int64_t i) {
+        const int64_t a = i + ahead, b = i + behind;
+        const ReadingWord wa = s.readings[a], wb = s.readings[b];
+        if (!IsValidReading(wa) || !IsValidReading(wb))
+            return;
+        const double r = (decoded(wa) - decoded(wb)) * 1000.0 / double(s.timeAt(a) - s.timeAt(b));
+        if (!std::isfinite(r))
+            return;  // two rows at the same time give no rate
+        if (!found || (rise ? r > rate : r < rate)) {
+            rate = r;
+            kind = int32_t(ReadingKind(wa));
+            row = int32_t(i);
+            found = true;
+        }
+    };
+    if (s.step <= 0 || window <= 0) {
+        for (int64_t i = from; i <= to; ++i)
+            consider(i);
+        return found;
+    }
+    // On a regular grid every pair spans the same time, and two readings of
+    // one scale that differ by a whole step more give a rate that is larger
+    // even after rounding (a step is 0.001 or 0.01, rounding stays below 1e-9
+    // of it). So only the pairs of the largest difference in steps can hold
+    // the answer, besides pairs of readings of different scales.
+    const size_t n = size_t(to - from + 1);
+    const uint32_t* later = s.readings + from + ahead;
+    const uint32_t* earlier = s.readings + from + behind;
+    const uint32_t* p = rise ? later : earlier;
+    const uint32_t* q = rise ? earlier : later;
+    const size_t blocks = (n + kRateBlock - 1) / kRateBlock;
+    std::vector<int32_t> steps(2 * blocks);
+    std::vector<uint32_t> mixed(blocks);
+    int32_t* blockT = steps.data();
+    int32_t* blockH = blockT + blocks;
+    largestSteps(p, q, n, blockT, blockH, mixed.data());
+    const int32_t bestT = *std::max_element(blockT, blockT + blocks);
+    const int32_t bestH = *std::max_element(blockH, blockH + blocks);
+    // The candidates, in row order: pairs of one scale at its largest
+    // difference, and pairs of two scales.
+    for (size_t b = 0; b < blocks; ++b) {
+        const bool t = bestT != INT32_MIN && blockT[b] == bestT, h = bestH != INT32_MIN && blockH[b] == bestH;
+        if (!t && !h && !mixed[b])
+            continue;
+        const size_t e = std::min(n, (b + 1) * kRateBlock);
+        for (size_t i = b * kRateBlock; i < e; ++i) {
+            i += firstRateCandidate(p + i, q + i, e - i, bestT, bestH);
+            if (i < e)
+                consider(from + int64_t(i));
+        }
+    }
+    return found;
+}
+
+bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last)
+{
+    if (!clip(s, first, last))
+        return false;
+    const size_t n = size_t(last - first + 1);
+    const size_t at = firstInRun(s.readings + first, n, kAnyValid.from, kAnyValid.span);
+    return at < n && ReadingKind(s.readings[size_t(first) + at]) == kReadingKindTemperature;
+}
+
+bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time)
+{
+    // The shares of the valid rows of the level's kind above (or at) the
+    // level; false when the range has no valid row of that kind.
+    time = 0;
+    if (!clip(s, first, last))
+        return false;
+    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
+    if (!anyInRun(s, first, last, kindRun(kind, 0, kMask)))
+        return false;
+    time = sharesInRun(s, first, last, kindRun(kind, inclusive ? lm : lm + 1, kMask));
+    return true;
+}
+
+bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
+                 int64_t& time)
+{
+    // The shares of the valid rows of the lower level's kind above the lower
+    // and at or below the upper level; false when the range has no valid row.
+    time = 0;
+    if (!clip(s, first, last))
+        return false;
+    if (!anyInRun(s, first, last, kAnyValid))
+        return false;
+    const uint32_t lo = ReadingMagnitude(lower), hi = ReadingMagnitude(upper);
+    time = sharesInRun(s, first, last, kindRun(ReadingKind(lower), lo + 1, hi));
+    return true;
+}
+
+namespace {
+// Valid words of the level's kind below it, and at or above it.
+WordRun belowLevel(ReadingWord level)
+{
+    const uint32_t lm = ReadingMagnitude(level);
+    return lm == 0 ? WordRun() : kindRun(ReadingKind(level), 0, lm - 1);
+}
+WordRun atOrAboveLevel(ReadingWord level) { return kindRun(ReadingKind(level), ReadingMagnitude(level), kMask); }
+}  // namespace
+
+bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+{
+    // The first row of the level's kind at or above the level after one below it.
+    row = 0;
+    if (!clip(s, first, last))
+        return false;
+    const WordRun below = belowLevel(level), above = atOrAboveLevel(level);
+    if (below.empty || above.empty)
+        return false;
+    const uint32_t* w = s.readings;
+    const size_t n = size_t(last - first + 1);
+    const size_t b = firstInRun(w + first, n, below.from, below.span);
+    if (b >= n)
+        return false;
+    const size_t a = b + 1 + firstInRun(w + first + b + 1, n - b - 1, above.from, above.span);
+    if (a >= n)
+        return false;
+    row = first + int32_t(a);
+    return true;
+}
+
+bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+{
+    // The same walking from the last row toward the first.
+    row = 0;
+    if (!clip(s, first, last))
+        return false;
+    const WordRun below = belowLevel(level), above = atOrAboveLevel(level);
+    if (below.empty || above.empty)
+        return false;
+    const uint32_t* w = s.readings + first;
+    const size_t n = size_t(last - first + 1);
+    const size_t b = lastInRun(w, n, below.from, below.span);
+    if (b >= n)
+        return false;
+    const size_t a = lastInRun(w, b, above.from, above.span);
+    if (a >= b)
+        return false;
+    row = first + int32_t(a);
+    return true;
+}
+
+bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row)
+{
+    // The first row of the level's kind below the level.
+    row = 0;
+    int32_t last = end - 1;
+    if (!clip(s, first, last))
+        return false;
+    const WordRun below = belowLevel(level);
+    if (below.empty)
+        return false;
+    const size_t n = size_t(last - first + 1);
+    const size_t at = firstInRun(s.readings + first, n, below.from, below.span);
+    if (at >= n)
+        return false;
+    row = first + int32_t(at);
+    return true;
+}
+
+}  // namespace qrv::measures

@@ -1,0 +1,79 @@
+// The measures of one probe's rows: extremes, average and spread, rates,
+// times above and between levels, and crossings. Each is one pass over the
+// rows of its range, written so that the compiler can take many rows at a
+// time; each gives exactly the answer of the plain row-by-row walk its
+// comment describes.
+#pragma once
+
+#include "data/readingword.h"
+
+#include <cstdint>
+
+namespace qrv::measures {
+
+// One probe's readings by row and the row times (milliseconds), `rows` long.
+// `step` is the time between every two neighbouring rows when the rows lie on
+// a regular grid, and -1 when they do not: the time measures then count rows
+// instead of adding up their shares. On a grid `times` may be left null: row
+// r is then at start + r * step.
+struct RowSeries {
+    const ReadingWord* readings = nullptr;
+    const int64_t* times = nullptr;
+    int32_t rows = 0;
+    int64_t step = -1;
+    int64_t start = 0;
+
+    ReadingWord at(int64_t r) const { return r >= 0 && r < rows ? readings[r] : kReadingNoValue; }
+    // The time of a row of the series.
+    int64_t timeAt(int64_t r) const { return times ? times[r] : start + r * step; }
+    int64_t time(int64_t r) const { return r >= 0 && r < rows ? timeAt(r) : 0; }
+};
+
+// Rows first..last, both included, clipped to the series. Every function
+// below takes rows, not samples.
+ReadingWord Maximum(const RowSeries& s, int32_t first, int32_t last);
+ReadingWord Minimum(const RowSeries& s, int32_t first, int32_t last);
+int32_t MaximumRow(const RowSeries& s, int32_t first, int32_t last);
+// `startReading` is the probe's reading at the range's start sample.
+int32_t MinimumRow(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading);
+ReadingWord Average(const RowSeries& s, int32_t first, int32_t last);
+double StandardDeviation(const RowSeries& s, int32_t first, int32_t last);
+// The same around an average already taken (the Average of the same range).
+double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, ReadingWord average);
+// Largest rising (rise true) or falling rate in decoded units per second over
+// a window of rows; the rows of a pair may lie outside the range.
+bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
+                 int32_t& kind, int32_t& row);
+// The kind of the first valid reading is a temperature.
+bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last);
+bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time);
+bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
+                 int64_t& time);
+bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
+bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
+// Rows first up to `end`, `end` excluded.
+bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row);
+
+// Maximum, Minimum, Average, MaximumRow and MinimumRow of one range in a
+// single pass, each with exactly the answer of its own function.
+struct Summary {
+    ReadingWord maximum = 0;
+    ReadingWord minimum = 0xFFFFFFFFu;
+    ReadingWord average = kReadingNoValue;
+    int32_t maximumRow = -1;
+    int32_t minimumRow = -1;
+    // The valid readings: their count; whether all of them are temperatures
+    // in thousandths of a degree, and then the sums of their magnitudes and
+    // of their squared magnitudes (exact).
+    uint32_t valid = 0;
+    bool allThousandths = false;
+    uint64_t magnitudes = 0;
+    unsigned __int128 squares = 0;
+};
+Summary Summarize(const RowSeries& s, int32_t first, int32_t last, ReadingWord startReading);
+// The standard deviation around `average` from the sums of a summary of the
+// same range, without another pass. False when the readings or the average
+// are not all temperatures in thousandths: StandardDeviationAround then.
+bool DeviationFromSums(const Summary& summary, ReadingWord average, double& deviation);
+
+}  // namespace qrv::measures
