@@ -178,13 +178,43 @@ void ContributionCache::fill(uint32_t from, uint32_t to)
         const auto& seg = m_table.segments;
         const CCureSegment* s = FindSegment(m_table, m_lower + a);
         size_t at = s ? size_t(s - seg.data()) : 0;
-        for (uint32_t i = a; i <= b; ++i) {
+        for (uint32_t i = a; i <= b;) {
             const uint32_t m = m_lower + i;
             while (s && at + 2 < seg.size() && m >= seg[at + 1].m_Magnitude)
                 s = &seg[++at];
-            const double v = segmentValue(m_table.model, s, m, m_interval);
-            m_anyFault |= v < 0;
-            m_memo[i] = v;
+            // The magnitudes up to the next segment's point (or to b).
+            uint32_t end = b;
+            if (s && at + 2 < seg.size() && seg[at + 1].m_Magnitude > m)
+                end = std::min<uint64_t>(b, uint64_t(seg[at + 1].m_Magnitude) - 1 - m_lower);
+            if (m_table.model == kExponential && s && !s->m_bFault) {
+                // interval / (B e^(cT) minutes) = K e^(-cT): each thousandth of
+                // a degree multiplies e^(-cT) by e^(-c / 1000). Taken afresh
+                // every 32 magnitudes, the product stays within a few units in
+                // the last place of the direct value.
+                const double K = m_interval / (s->m_B * 60.0 * 1000.0);
+                const double ratio = std::exp(-s->m_c / 1000.0);
+                for (uint32_t j = i; j <= end;) {
+                    const uint32_t stop = std::min<uint64_t>(end, uint64_t(j) + 31);
+                    double e = std::exp(-s->m_c * DecodeTemperature((kReadingKindTemperature << 24) | (m_lower + j)));
+                    for (; j <= stop; ++j, e *= ratio) {
+                        const double v = K * e;
+                        const bool ok = std::isfinite(v) && v >= 0;
+                        m_anyFault |= !ok;
+                        m_memo[j] = ok ? v : -1.0;
+                    }
+                    if (stop == end)
+                        break;
+                }
+            } else {
+                for (uint32_t j = i; j <= end; ++j) {
+                    const double v = segmentValue(m_table.model, s, m_lower + j, m_interval);
+                    m_anyFault |= v < 0;
+                    m_memo[j] = v;
+                }
+            }
+            if (end == b)
+                break;
+            i = end + 1;
         }
     };
     if (m_filledFrom > m_filledTo) {

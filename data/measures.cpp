@@ -227,32 +227,6 @@ QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32
     }
 }
 
-// The first pair of p[0..n), q[0..n) that can hold the largest rate: a pair of
-// thousandths (hundredths) words whose steps equal the largest, or any other
-// pair of two valid words; n when none.
-inline bool rateCandidate(uint32_t x, uint32_t y, int32_t bt, int32_t bh)
-{
-    const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
-    const bool tt = thousandths(x) & thousandths(y);
-    const bool hh = hundredths(x) & hundredths(y);
-    return (tt & (d == bt)) | (hh & (d == bh)) | (valid(x) & valid(y) & !tt & !hh);
-}
-QRV_WIDE size_t firstRateCandidate(const uint32_t* p, const uint32_t* q, size_t n, int32_t bt, int32_t bh)
-{
-    size_t i0 = 0;
-    for (; i0 + kBlock <= n; i0 += kBlock) {
-        uint32_t any = 0;
-        for (size_t i = 0; i < kBlock; ++i)
-            any |= uint32_t(rateCandidate(p[i0 + i], q[i0 + i], bt, bh));
-        if (any)
-            break;
-    }
-    for (size_t i = i0; i < n; ++i)
-        if (rateCandidate(p[i], q[i], bt, bh))
-            return i;
-    return n;
-}
-
 // Half of the time to the row before and half of the time to the row after:
 // the share of row i in a time above or between levels.
 inline int64_t rowShare(const RowSeries& s, int32_t i)
@@ -439,14 +413,29 @@ double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, 
     return std::sqrt(sum / double(count));
 }
 
+namespace {
+// The rate of a pair per second: the difference of the decoded readings over
+// the time between them. Two readings of one scale differ by a whole number
+// of steps, and that number is used as it is (a thousandth of a degree, a
+// hundredth of a percent), so that equal differences give equal rates.
+inline double pairRate(ReadingWord later, ReadingWord earlier, int64_t ms)
+{
+    const int64_t steps = int64_t(ReadingMagnitude(later)) - int64_t(ReadingMagnitude(earlier));
+    if (thousandths(later) && thousandths(earlier))
+        return double(steps) / double(ms);
+    if (hundredths(later) && hundredths(earlier))
+        return double(10 * steps) / double(ms);
+    return (decoded(later) - decoded(earlier)) * 1000.0 / double(ms);
+}
+}  // namespace
+
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
                  int32_t& kind, int32_t& row)
 {
     // The pair of each row i is the readings window / 2 rows after it and
-    // window - window / 2 rows before it; its rate is the difference of the
-    // decoded readings over the time between them, per second. The answer is
-    // the largest (smallest) finite rate of a pair of two valid readings,
-    // at its first row, with the kind of the later reading.
+    // window - window / 2 rows before it. The answer is the largest
+    // (smallest) finite rate of a pair of two valid readings, at the first
+    // row that has it, with the kind of the later reading.
     if (!clip(s, first, last))
         return false;
     const int64_t ahead = window / 2;
@@ -462,7 +451,7 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
         const ReadingWord wa = s.readings[a], wb = s.readings[b];
         if (!IsValidReading(wa) || !IsValidReading(wb))
             return;
-        const double r = (decoded(wa) - decoded(wb)) * 1000.0 / double(s.timeAt(a) - s.timeAt(b));
+        const double r = pairRate(wa, wb, s.timeAt(a) - s.timeAt(b));
         if (!std::isfinite(r))
             return;  // two rows at the same time give no rate
         if (!found || (rise ? r > rate : r < rate)) {
@@ -477,11 +466,9 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
             consider(i);
         return found;
     }
-    // On a regular grid every pair spans the same time, and two readings of
-    // one scale that differ by a whole step more give a rate that is larger
-    // even after rounding (a step is 0.001 or 0.01, rounding stays below 1e-9
-    // of it). So only the pairs of the largest difference in steps can hold
-    // the answer, besides pairs of readings of different scales.
+    // On a regular grid every pair spans the same time: of the pairs of one
+    // scale only the first of the largest difference in steps can hold the
+    // answer. Pairs of readings of two scales are each taken as they come.
     const size_t n = size_t(to - from + 1);
     const uint32_t* later = s.readings + from + ahead;
     const uint32_t* earlier = s.readings + from + behind;
@@ -493,18 +480,27 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
     int32_t* blockT = steps.data();
     int32_t* blockH = blockT + blocks;
     largestSteps(p, q, n, blockT, blockH, mixed.data());
-    const int32_t bestT = *std::max_element(blockT, blockT + blocks);
-    const int32_t bestH = *std::max_element(blockH, blockH + blocks);
-    // The candidates, in row order: pairs of one scale at its largest
-    // difference, and pairs of two scales.
+    // The first pair of a scale at its largest difference; n for none.
+    auto firstLargest = [&](const int32_t* block, bool (*scale)(uint32_t)) -> size_t {
+        const int32_t best = *std::max_element(block, block + blocks);
+        if (best == INT32_MIN)
+            return n;
+        const size_t b = size_t(std::find(block, block + blocks, best) - block);
+        for (size_t i = b * kRateBlock;; ++i)
+            if (scale(p[i]) && scale(q[i]) && int32_t(p[i] & kMask) - int32_t(q[i] & kMask) == best)
+                return i;
+    };
+    const size_t t = firstLargest(blockT, thousandths), h = firstLargest(blockH, hundredths);
     for (size_t b = 0; b < blocks; ++b) {
-        const bool t = bestT != INT32_MIN && blockT[b] == bestT, h = bestH != INT32_MIN && blockH[b] == bestH;
-        if (!t && !h && !mixed[b])
+        const size_t b0 = b * kRateBlock, b1 = std::min(n, b0 + kRateBlock);
+        const bool hasT = t >= b0 && t < b1, hasH = h >= b0 && h < b1;
+        if (!hasT && !hasH && !mixed[b])
             continue;
-        const size_t e = std::min(n, (b + 1) * kRateBlock);
-        for (size_t i = b * kRateBlock; i < e; ++i) {
-            i += firstRateCandidate(p + i, q + i, e - i, bestT, bestH);
-            if (i < e)
+        for (size_t i = b0; i < b1; ++i) {
+            const uint32_t x = p[i], y = q[i];
+            const bool twoScales = valid(x) && valid(y) && !(thousandths(x) && thousandths(y)) &&
+                                   !(hundredths(x) && hundredths(y));
+            if (i == t || i == h || twoScales)
                 consider(from + int64_t(i));
         }
     }

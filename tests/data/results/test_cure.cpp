@@ -104,6 +104,62 @@ TEST(Cure, TwoPointPaintTypeAgainstAnIndependentReference)
     EXPECT_NEAR(SumReadings(l, r.data(), r.size(), 2000).percent, linear, linear * 1e-9);
 }
 
+// The sums take each magnitude's contribution from a table filled a run of
+// magnitudes at a time: over a paint type of several points (segment
+// boundaries inside the runs), faulty stretches, readings in every order and
+// other words, they must agree with Contribute reading by reading.
+TEST(Cure, SumsAgreeWithContributionsReadingByReading)
+{
+    const struct {
+        int32_t model;
+        std::vector<std::pair<double, double>> points;
+    } cases[] = {{kExponential, {{140, 60}, {160, 30}, {180, 18}, {200, 8}, {230, 2}}},
+                 {kLinear, {{140, 60}, {160, 30}, {200, 8}}},      // time 0 at 229.1: faulty above
+                 {kExponential, {{150, 40}, {170, 0}, {190, 9}}}};  // one faulty segment
+    uint32_t state = 99;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (const auto& c : cases) {
+        const CureTable t = table(c.model, 120, 250, c.points);
+        std::vector<ReadingWord> r;
+        for (int i = 0; i < 6000; ++i) {
+            const uint32_t pick = next() % 16;
+            // Sweeps up and down over the whole range, jumps, and other words.
+            const double celsius = pick < 10 ? 110 + (i % 1500) * 0.1 : pick < 14 ? 110 + (next() % 150000) * 0.001 : 0;
+            r.push_back(pick == 14 ? qrv::kReadingSensorFault : pick == 15 ? qrv::EncodeHumidity(50) : T(celsius));
+        }
+        double expected = 0;
+        int faults = 0;
+        bool capped = false;
+        for (ReadingWord w : r) {
+            const Contribution k = Contribute(t, w, 400);
+            capped |= k.capped;
+            faults += k.fault;
+            expected += k.value;
+        }
+        // In pieces through one cache, as the engine sums ranges of probes.
+        ContributionCache cache(t, 400);
+        double percent = 0;
+        int sumFaults = 0;
+        bool sumCapped = false;
+        for (size_t from = 0; from < r.size(); from += 1700) {
+            const CureSum part = SumReadings(cache, r.data() + from, std::min<size_t>(1700, r.size() - from));
+            percent += part.percent;
+            sumFaults += part.faults;
+            sumCapped |= part.capped;
+        }
+        EXPECT_NEAR(percent, expected * 100, expected * 100 * 1e-12);
+        EXPECT_EQ(sumFaults, faults);
+        EXPECT_EQ(sumCapped, capped);
+        for (int m = 0; m < 200; ++m) {
+            const ReadingWord w = T(115 + m * 0.7);
+            const Contribution got = cache.Get(w), want = Contribute(t, w, 400);
+            EXPECT_EQ(got.counts, want.counts);
+            EXPECT_EQ(got.fault, want.fault);
+            EXPECT_NEAR(got.value, want.value, want.value * 1e-13);
+        }
+    }
+}
+
 TEST(Cure, LimitsAndCountingRules)
 {
     const CureTable t = table(kExponential, 50, 250, {{200, 10}, {180, 20}});

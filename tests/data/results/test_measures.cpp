@@ -211,37 +211,196 @@ TEST(Measures, RowsAtTheirOwnTimes)
     EXPECT_TRUE(std::isfinite(rate));
 }
 
-TEST(Measures, OnePassSummaryAgreesWithEachMeasure)
+namespace plainwalk {
+// Each measure as the plain walk over the rows that defines it.
+bool in(const RowSeries& s, int32_t& first, int32_t& last)
 {
-    // Random curves with error words, zeros, other kinds and equal values.
+    first = std::max<int32_t>(first, 0);
+    last = std::min<int32_t>(last, s.rows - 1);
+    return first <= last;
+}
+Summary summary(const RowSeries& s, int32_t first, int32_t last, ReadingWord start)
+{
+    Summary out;
+    if (!in(s, first, last))
+        return out;
+    bool any = false;
+    uint32_t maxM = 0, minM = 0xFFFFFF, maxRowM = qrv::ReadingMagnitude(s.readings[first]);
+    uint32_t minRowM = qrv::IsValidReading(start) ? qrv::ReadingMagnitude(start) : 0xFFFFFF;
+    int32_t maxRow = first, minRow = first;
+    uint64_t sum = 0, count = 0;
+    uint32_t kind = 0;
+    for (int32_t r = first; r <= last; ++r) {
+        const ReadingWord w = s.readings[r];
+        if (!qrv::IsValidReading(w))
+            continue;
+        const uint32_t m = qrv::ReadingMagnitude(w);
+        if (!any || m > maxM) {
+            out.maximum = w;
+            maxM = m;
+            any = true;
+        }
+        if (m < minM) {
+            out.minimum = w;
+            minM = m;
+        }
+        if (r > first && m > maxRowM) {
+            maxRow = r;
+            maxRowM = m;
+        }
+        if (r > first && m < minRowM) {
+            minRow = r;
+            minRowM = m;
+        }
+        sum += m;
+        ++count;
+        kind = qrv::ReadingKind(w);
+    }
+    if (count)
+        out.average = (kind << 24) | uint32_t(sum / count);
+    out.maximumRow = qrv::IsValidReading(s.readings[maxRow]) ? maxRow : -1;
+    out.minimumRow = qrv::IsValidReading(s.readings[minRow]) ? minRow : -1;
+    return out;
+}
+double deviation(const RowSeries& s, int32_t first, int32_t last)
+{
+    const ReadingWord a = summary(s, first, last, 0).average;
+    if (!qrv::IsValidReading(a) || !in(s, first, last))
+        return 0;
+    double sum = 0;
+    int n = 0;
+    for (int32_t r = first; r <= last; ++r)
+        if (qrv::IsValidReading(s.readings[r])) {
+            const double d = qrv::DecodeReadingValue(a) - qrv::DecodeReadingValue(s.readings[r]);
+            sum += d * d;
+            ++n;
+        }
+    return n ? std::sqrt(sum / n) : 0;
+}
+int64_t share(const RowSeries& s, int32_t i)
+{
+    return (i > 0 ? (s.timeAt(i) - s.timeAt(i - 1)) / 2 : 0) +
+           (i + 1 < s.rows ? (s.timeAt(i + 1) - s.timeAt(i)) / 2 : 0);
+}
+bool timeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& t)
+{
+    t = 0;
+    bool found = false;
+    if (!in(s, first, last))
+        return false;
+    for (int32_t i = first; i <= last; ++i) {
+        const ReadingWord w = s.readings[i];
+        if (!qrv::IsValidReading(w) || qrv::ReadingKind(w) != qrv::ReadingKind(level))
+            continue;
+        found = true;
+        const uint32_t m = qrv::ReadingMagnitude(w), lm = qrv::ReadingMagnitude(level);
+        if (inclusive ? m >= lm : m > lm)
+            t += share(s, i);
+    }
+    return found;
+}
+bool timeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo, ReadingWord hi, int64_t& t)
+{
+    t = 0;
+    bool found = false;
+    if (!in(s, first, last))
+        return false;
+    for (int32_t i = first; i <= last; ++i) {
+        const ReadingWord w = s.readings[i];
+        if (!qrv::IsValidReading(w))
+            continue;
+        found = true;
+        const uint32_t m = qrv::ReadingMagnitude(w);
+        if (qrv::ReadingKind(w) == qrv::ReadingKind(lo) && m > qrv::ReadingMagnitude(lo) &&
+            m <= qrv::ReadingMagnitude(hi))
+            t += share(s, i);
+    }
+    return found;
+}
+// Walking from `from` toward `to`: the first reading at or above the level after one below it.
+bool rise(const RowSeries& s, int32_t from, int32_t to, int step, ReadingWord level, int32_t& row)
+{
+    row = 0;
+    bool below = false;
+    for (int32_t r = from; r != to + step; r += step) {
+        const ReadingWord w = s.readings[r];
+        if (!qrv::IsValidReading(w) || qrv::ReadingKind(w) != qrv::ReadingKind(level))
+            continue;
+        if (qrv::ReadingMagnitude(w) < qrv::ReadingMagnitude(level))
+            below = true;
+        else if (below) {
+            row = r;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace plainwalk
+
+// Long random curves (several blocks of the passes) with error words, zeros,
+// other kinds and many equal values; every range kind, both forms of the row
+// times (given row by row, and on a grid by its step).
+TEST(Measures, PassesAgreeWithThePlainWalks)
+{
     uint32_t state = 12345;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
-    for (int round = 0; round < 200; ++round) {
-        const int n = 1 + int(next() % 40);
+    for (int round = 0; round < 240; ++round) {
+        const int n = 1 + int(next() % (round % 4 == 0 ? 40u : 1500u));
         std::vector<ReadingWord> r(size_t(n), 0u);
+        const uint32_t levels = 4 + next() % 200;
         for (auto& w : r) {
-            const uint32_t pick = next() % 10;
+            const uint32_t pick = next() % 24;
             w = pick == 0   ? qrv::kReadingSensorFault
                 : pick == 1 ? 0u
                 : pick == 2 ? qrv::EncodeHumidity(double(next() % 50))
-                            : T(double(next() % 8));
+                : pick == 3 ? (qrv::kReadingKindTemperature9 << 24) | (320000u + next() % levels)
+                : pick == 4 ? (1u << 24) | 0xFFFFFFu
+                            : T(20.0 + double(next() % levels) * 0.001);
         }
-        const Series s = regular(r);
-        const RowSeries v = s.view();
-        const int32_t first = int32_t(next() % uint32_t(n)), last = int32_t(next() % uint32_t(n + 2)) - 1;
-        const ReadingWord start = r[size_t(first)];
-        const Summary sum = Summarize(v, first, last, start);
-        SCOPED_TRACE(round);
-        EXPECT_EQ(sum.maximum, Maximum(v, first, last));
-        EXPECT_EQ(sum.minimum, Minimum(v, first, last));
-        EXPECT_EQ(sum.average, Average(v, first, last));
-        EXPECT_EQ(sum.maximumRow, MaximumRow(v, first, last));
-        EXPECT_EQ(sum.minimumRow, MinimumRow(v, first, last, start));
+        const Series timed = regular(r, 400);
+        RowSeries grid = timed.view();
+        grid.times = nullptr;
+        grid.step = 400;
+        const int32_t first = int32_t(next() % uint32_t(n + 2)) - 1, last = int32_t(next() % uint32_t(n + 2)) - 1;
+        const ReadingWord level = T(20.0 + double(next() % levels) * 0.001);
+        const ReadingWord upper = T(20.0 + double(next() % levels) * 0.001);
+        const ReadingWord start = r[size_t(std::clamp(first, 0, n - 1))];
+        for (const RowSeries& v : {timed.view(), grid}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << (v.times ? " timed" : " grid"));
+            const Summary got = Summarize(v, first, last, start), want = plainwalk::summary(v, first, last, start);
+            EXPECT_EQ(got.maximum, want.maximum);
+            EXPECT_EQ(got.minimum, want.minimum);
+            EXPECT_EQ(got.average, want.average);
+            EXPECT_EQ(got.maximumRow, want.maximumRow);
+            EXPECT_EQ(got.minimumRow, want.minimumRow);
+            EXPECT_EQ(Maximum(v, first, last), want.maximum);
+            EXPECT_EQ(MinimumRow(v, first, last, start), want.minimumRow);
+            const double sd = plainwalk::deviation(v, first, last);
+            EXPECT_NEAR(StandardDeviation(v, first, last), sd, 1e-9 * (1 + sd));
+            for (const bool inclusive : {true, false}) {
+                int64_t t = -1, expected = -1;
+                EXPECT_EQ(TimeAbove(v, first, last, level, inclusive, t),
+                          plainwalk::timeAbove(v, first, last, level, inclusive, expected));
+                EXPECT_EQ(t, expected);
+            }
+            int64_t t = -1, expected = -1;
+            EXPECT_EQ(TimeBetween(v, first, last, level, upper, t),
+                      plainwalk::timeBetween(v, first, last, level, upper, expected));
+            EXPECT_EQ(t, expected);
+            int32_t row = -1, expectedRow = -1;
+            int32_t a = first, b = last;
+            const bool inside = plainwalk::in(v, a, b);
+            EXPECT_EQ(RiseThrough(v, first, last, level, row), inside && plainwalk::rise(v, a, b, 1, level, expectedRow));
+            EXPECT_EQ(row, inside ? expectedRow : 0);
+            EXPECT_EQ(RiseThroughBackward(v, first, last, level, row),
+                      inside && plainwalk::rise(v, b, a, -1, level, expectedRow));
+            EXPECT_EQ(row, inside ? expectedRow : 0);
+        }
     }
 }
 
-// The largest rate skips pairs that cannot beat the rate held; it must find
-// exactly what a plain search over every pair finds.
+// The largest rate looks only at the pairs that can hold it; it must find
+// exactly what a plain search over every pair finds, row by row and on a grid.
 TEST(Measures, LargestRateAgreesWithAPlainSearch)
 {
     auto plain = [](const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
@@ -257,8 +416,17 @@ TEST(Measures, LargestRateAgreesWithAPlainSearch)
             const ReadingWord wa = s.readings[a], wb = s.readings[b];
             if (!qrv::IsValidReading(wa) || !qrv::IsValidReading(wb))
                 continue;
-            const double r = (qrv::DecodeReadingValue(wa) - qrv::DecodeReadingValue(wb)) * 1000.0 /
-                             double(s.times[a] - s.times[b]);
+            // Two readings of one scale: their difference in whole steps
+            // (thousandths of a degree, hundredths of a percent).
+            const uint32_t ka = qrv::ReadingKind(wa), kb = qrv::ReadingKind(wb);
+            auto thousandths = [](uint32_t k) { return k == 1 || k == 9; };
+            auto hundredths = [](uint32_t k) { return k == 3 || k == 8; };
+            const double steps = double(int64_t(qrv::ReadingMagnitude(wa)) - int64_t(qrv::ReadingMagnitude(wb)));
+            const double ms = double(s.times[a] - s.times[b]);
+            const double r = thousandths(ka) && thousandths(kb) ? steps / ms
+                             : hundredths(ka) && hundredths(kb)
+                                 ? 10 * steps / ms
+                                 : (qrv::DecodeReadingValue(wa) - qrv::DecodeReadingValue(wb)) * 1000.0 / ms;
             if (!std::isfinite(r))
                 continue;
             if (!found || (rise ? r > rate : r < rate)) {
@@ -273,7 +441,7 @@ TEST(Measures, LargestRateAgreesWithAPlainSearch)
     uint32_t state = 777;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
     for (int round = 0; round < 300; ++round) {
-        const int n = 2 + int(next() % 120);
+        const int n = 2 + int(next() % (round % 5 == 4 ? 1500u : 120u));
         Series series;
         int64_t t = 0;
         const bool uneven = round % 3 == 0;
@@ -285,6 +453,8 @@ TEST(Measures, LargestRateAgreesWithAPlainSearch)
                                       : pick == 1 ? 0u
                                       : pick == 2 ? qrv::EncodeHumidity(double(next() % 30))
                                       : pick == 3 ? (qrv::kReadingKindTemperature9 << 24) | (300000u + next() % 9000u)
+                                      : pick == 4 ? (qrv::kReadingKindGloss << 24) | (next() % 9000u)
+                                      : pick == 5 ? (2u << 24) | (next() % 9000u)
                                                   : T(20.0 + double(next() % 12) * 0.25 + (round % 2 ? i * 0.5 : 0)));
             series.times.push_back(t);
             t += uneven ? int64_t(next() % 3) * 500 : 1000;  // uneven rows, some at the same time
@@ -298,6 +468,20 @@ TEST(Measures, LargestRateAgreesWithAPlainSearch)
             int32_t kind = -1, row = -1, expectedKind = -1, expectedRow = -1;
             const bool found = LargestRate(v, first, last, window, rise, rate, kind, row);
             ASSERT_EQ(found, plain(v, first, last, window, rise, expectedRate, expectedKind, expectedRow));
+            if (!uneven) {
+                // The same rows on a grid given by its step.
+                RowSeries grid = v;
+                grid.times = nullptr;
+                grid.step = 1000;
+                double gridRate = -7;
+                int32_t gridKind = -1, gridRow = -1;
+                EXPECT_EQ(LargestRate(grid, first, last, window, rise, gridRate, gridKind, gridRow), found);
+                if (found) {
+                    EXPECT_EQ(gridRate, expectedRate);
+                    EXPECT_EQ(gridKind, expectedKind);
+                    EXPECT_EQ(gridRow, expectedRow);
+                }
+            }
             if (!found)
                 continue;
             EXPECT_EQ(rate, expectedRate);
