@@ -30,6 +30,8 @@ inline bool thousandths(uint32_t w)
     static_assert((kReadingKindTemperature | 8) == kReadingKindTemperature9);
     return ((w >> 24) | 8) == kReadingKindTemperature9;  // kinds 1 and 9; an error word gives 0x88 and up
 }
+// Not 0 unless the word is a thousandths word.
+inline uint32_t notThousandths(uint32_t w) { return ((w >> 24) | 8) ^ kReadingKindTemperature9; }
 inline bool hundredths(uint32_t w)
 {
     const uint32_t k = w >> 24;
@@ -166,19 +168,34 @@ QRV_WIDE void validStats(const uint32_t* w, size_t n, Stats& out, uint32_t* bloc
         // to less than 2^56.
         uint32_t bmx = 0, bmn = 0xFFFFFFFFu, partial = 0, c = 0, t = 0;
         uint64_t sq = 0;
-        for (size_t i = i0; i < e; ++i) {
-            const uint32_t x = w[i];
-            const uint32_t v = uint32_t(int32_t(x) > 0);
-            const uint32_t keep = 0u - v;  // all ones for a valid word
-            const uint32_t m = x & kMask;
-            bmx = std::max(bmx, m & keep);
-            bmn = std::min(bmn, m | ~keep);
-            partial += m & keep;
-            c += v;
-            const uint32_t th = uint32_t(thousandths(x));
-            const uint64_t mt = m & (0u - th);
-            sq += mt * mt;
-            t += th;
+        // Mostly every word of a block is a temperature: then every one counts.
+        uint32_t other = 0;
+        for (size_t i = i0; i < e; ++i)
+            other |= notThousandths(w[i]);
+        if (!other) {
+            for (size_t i = i0; i < e; ++i) {
+                const uint32_t m = w[i] & kMask;
+                bmx = std::max(bmx, m);
+                bmn = std::min(bmn, m);
+                partial += m;
+                sq += uint64_t(m) * m;
+            }
+            c = t = uint32_t(e - i0);
+        } else {
+            for (size_t i = i0; i < e; ++i) {
+                const uint32_t x = w[i];
+                const uint32_t v = uint32_t(int32_t(x) > 0);
+                const uint32_t keep = 0u - v;  // all ones for a valid word
+                const uint32_t m = x & kMask;
+                bmx = std::max(bmx, m & keep);
+                bmn = std::min(bmn, m | ~keep);
+                partial += m & keep;
+                c += v;
+                const uint32_t th = uint32_t(thousandths(x));
+                const uint64_t mt = m & (0u - th);
+                sq += mt * mt;
+                t += th;
+            }
         }
         blockMax[b] = bmx;
         blockMin[b] = bmn;
@@ -209,6 +226,19 @@ QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32
         const size_t e = std::min(n, i0 + kRateBlock);
         int32_t bt = INT32_MIN, bh = INT32_MIN;
         uint32_t mixed = 0;
+        // Mostly every pair of a block is of two temperatures: then only the
+        // differences are taken.
+        uint32_t other = 0;
+        for (size_t i = i0; i < e; ++i)
+            other |= notThousandths(p[i]) | notThousandths(q[i]);
+        if (!other) {
+            for (size_t i = i0; i < e; ++i)
+                bt = std::max(bt, int32_t(p[i] & kMask) - int32_t(q[i] & kMask));
+            blockT[b] = bt;
+            blockH[b] = bh;
+            blockMixed[b] = 0;
+            continue;
+        }
         for (size_t i = i0; i < e; ++i) {
             const uint32_t x = p[i], y = q[i];
             const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);

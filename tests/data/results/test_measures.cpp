@@ -348,8 +348,11 @@ TEST(Measures, PassesAgreeWithThePlainWalks)
         const int n = 1 + int(next() % (round % 4 == 0 ? 40u : 1500u));
         std::vector<ReadingWord> r(size_t(n), 0u);
         const uint32_t levels = 4 + next() % 200;
+        // Every third curve holds temperatures only (the passes take whole
+        // blocks of them at once); the others mix in every other word.
+        const bool temperaturesOnly = round % 3 == 1;
         for (auto& w : r) {
-            const uint32_t pick = next() % 24;
+            const uint32_t pick = temperaturesOnly ? 3 + (next() % 21 ? 2 : 0) : next() % 24;
             w = pick == 0   ? qrv::kReadingSensorFault
                 : pick == 1 ? 0u
                 : pick == 2 ? qrv::EncodeHumidity(double(next() % 50))
@@ -441,12 +444,13 @@ TEST(Measures, LargestRateAgreesWithAPlainSearch)
     uint32_t state = 777;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
     for (int round = 0; round < 300; ++round) {
-        const int n = 2 + int(next() % (round % 5 == 4 ? 1500u : 120u));
+        const int n = 2 + int(next() % (round % 5 >= 3 ? 1500u : 120u));
         Series series;
         int64_t t = 0;
         const bool uneven = round % 3 == 0;
+        const bool temperaturesOnly = round % 4 == 1;
         for (int i = 0; i < n; ++i) {
-            const uint32_t pick = next() % 20;
+            const uint32_t pick = temperaturesOnly ? 3 + (next() % 9 ? 3 : 0) : next() % 20;
             // Mostly temperatures on a few levels (equal differences are common),
             // some humidity, errors and zeros.
             series.readings.push_back(pick == 0   ? qrv::kReadingSensorFault
