@@ -276,19 +276,37 @@ void lookUpOffsets(const ReadingWord* w, size_t n, uint32_t lower, uint32_t uppe
 
 }  // namespace
 
+namespace {
+
+// The contributions of a run are added in kLanes interleaved sums: reading i
+// adds to sum i mod kLanes (runs are whole multiples of kLanes long but the
+// last), and the sums are added up in one fixed order at the end, so every way
+// of adding them up gives the same result to the last bit.
+constexpr size_t kLanes = 16;
+
+void addLookedUp(const double* memo, const uint32_t* offsets, size_t n, double* sums)
+{
+    for (size_t i = 0; i < n; i += kLanes)
+        for (size_t k = 0; k < kLanes; ++k)
+            sums[k] += memo[offsets[i + k]];
+}
+
+}  // namespace
+
 CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count)
 {
     CureSum sum;
     if (cache.m_memo) {
         // In runs: the look-up offsets of the run first (the readings that
         // do not count look up a 0), the entries they need computed, then
-        // the values added in four interleaved sums. A faulty entry is
-        // negative: it adds nothing and is counted.
+        // the values added. A faulty entry is negative: it adds nothing and
+        // is counted.
         constexpr size_t kRun = 1024;
+        static_assert(kRun % kLanes == 0);
         uint32_t offsets[kRun];
         const double* memo = cache.m_memo.get();
         const uint32_t none = uint32_t(cache.m_entries - 1);
-        double t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+        double sums[kLanes] = {};
         int faults = 0;
         for (size_t r0 = 0; r0 < count; r0 += kRun) {
             const size_t n = std::min(kRun, count - r0);
@@ -302,33 +320,21 @@ CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_
             size_t i = 0;
             if (!cache.m_anyFault) {
                 // Nothing faulty has been computed: plain sums.
-                for (; i + 4 <= n; i += 4) {
-                    t0 += memo[offsets[i]];
-                    t1 += memo[offsets[i + 1]];
-                    t2 += memo[offsets[i + 2]];
-                    t3 += memo[offsets[i + 3]];
-                }
-            } else {
-                auto add = [&](double& t, uint32_t offset) {
-                    const double v = memo[offset];
-                    faults += v < 0;
-                    t += v < 0 ? 0.0 : v;
-                };
-                for (; i + 4 <= n; i += 4) {
-                    add(t0, offsets[i]);
-                    add(t1, offsets[i + 1]);
-                    add(t2, offsets[i + 2]);
-                    add(t3, offsets[i + 3]);
-                }
+                i = n - n % kLanes;
+                addLookedUp(memo, offsets, i, sums);
             }
             for (; i < n; ++i) {
                 const double v = memo[offsets[i]];
                 faults += v < 0;
-                t0 += v < 0 ? 0.0 : v;
+                sums[i % kLanes] += v < 0 ? 0.0 : v;
             }
         }
+        // Pairs of neighbouring sums, then pairs of those, and so on.
+        for (size_t width = 1; width < kLanes; width *= 2)
+            for (size_t k = 0; k < kLanes; k += 2 * width)
+                sums[k] += sums[k + width];
         sum.faults = faults;
-        sum.percent = ((t0 + t1) + (t2 + t3)) * 100.0;
+        sum.percent = sums[0] * 100.0;
         return sum;
     }
     double total = 0;
