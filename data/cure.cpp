@@ -255,6 +255,24 @@ __attribute__((target_clones("avx2", "default")))
 void lookUpOffsets(const ReadingWord* w, size_t n, uint32_t lower, uint32_t upper, uint32_t none, uint32_t* out,
                    Offsets& o)
 {
+    // Mostly every reading of a run is a temperature at or above the lower
+    // limit: taken so first, and again word by word when one is not.
+    uint32_t otherKind = 0, smallest = UINT32_MAX, largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t x = w[i];
+        const uint32_t m = x & kReadingMagnitudeMask;
+        otherKind |= (x >> 24) ^ kReadingKindTemperature;
+        smallest = std::min(smallest, m);
+        largest = std::max(largest, m);
+        out[i] = std::min(m, upper) - lower;
+    }
+    if (n && !otherKind && smallest >= lower) {
+        o.counted = 1;
+        o.capped = largest > upper;
+        o.lowest = std::min(smallest, upper) - lower;
+        o.highest = std::min(largest, upper) - lower;
+        return;
+    }
     uint32_t counted = 0, capped = 0, lowest = UINT32_MAX, highest = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t x = w[i];
@@ -286,9 +304,13 @@ constexpr size_t kLanes = 16;
 
 void addLookedUp(const double* memo, const uint32_t* offsets, size_t n, double* sums)
 {
+    // Sums held here, where nothing the loop reads can alias them.
+    double s[kLanes];
+    std::copy(sums, sums + kLanes, s);
     for (size_t i = 0; i < n; i += kLanes)
         for (size_t k = 0; k < kLanes; ++k)
-            sums[k] += memo[offsets[i + k]];
+            s[k] += memo[offsets[i + k]];
+    std::copy(s, s + kLanes, sums);
 }
 
 }  // namespace

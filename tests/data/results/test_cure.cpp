@@ -127,29 +127,30 @@ TEST(Cure, SumsAgreeWithContributionsReadingByReading)
             const double celsius = pick < 10 ? 110 + (i % 1500) * 0.1 : pick < 14 ? 110 + (next() % 150000) * 0.001 : 0;
             r.push_back(pick == 14 ? qrv::kReadingSensorFault : pick == 15 ? qrv::EncodeHumidity(50) : T(celsius));
         }
-        double expected = 0;
-        int faults = 0;
-        bool capped = false;
-        for (ReadingWord w : r) {
-            const Contribution k = Contribute(t, w, 400);
-            capped |= k.capped;
-            faults += k.fault;
-            expected += k.value;
-        }
+        // Then long stretches of temperatures that all count, capped in some.
+        for (int i = 0; i < 5000; ++i)
+            r.push_back(T((i < 2500 ? 121 + 0.05 * i : 252) + (next() % 100) * 0.001));
         // In pieces through one cache, as the engine sums ranges of probes.
         ContributionCache cache(t, 400);
-        double percent = 0;
-        int sumFaults = 0;
-        bool sumCapped = false;
         for (size_t from = 0; from < r.size(); from += 1700) {
-            const CureSum part = SumReadings(cache, r.data() + from, std::min<size_t>(1700, r.size() - from));
-            percent += part.percent;
-            sumFaults += part.faults;
-            sumCapped |= part.capped;
+            const size_t n = std::min<size_t>(1700, r.size() - from);
+            double expected = 0;
+            int faults = 0;
+            bool capped = false, counted = false;
+            for (size_t i = from; i < from + n; ++i) {
+                const Contribution k = Contribute(t, r[i], 400);
+                counted |= k.counts;
+                capped |= k.capped;
+                faults += k.fault;
+                expected += k.value;
+            }
+            SCOPED_TRACE(from);
+            const CureSum part = SumReadings(cache, r.data() + from, n);
+            EXPECT_NEAR(part.percent, expected * 100, expected * 100 * 1e-12);
+            EXPECT_EQ(part.faults, faults);
+            EXPECT_EQ(part.capped, capped);
+            EXPECT_EQ(part.counted, counted);
         }
-        EXPECT_NEAR(percent, expected * 100, expected * 100 * 1e-12);
-        EXPECT_EQ(sumFaults, faults);
-        EXPECT_EQ(sumCapped, capped);
         for (int m = 0; m < 200; ++m) {
             const ReadingWord w = T(115 + m * 0.7);
             const Contribution got = cache.Get(w), want = Contribute(t, w, 400);
