@@ -315,6 +315,55 @@ void addLookedUp(const double* memo, const uint32_t* offsets, size_t n, double* 
 
 }  // namespace
 
+CureSum CumulativeCure(ContributionCache& cache, const ReadingWord* readings, size_t count, double scale,
+                       float* curve)
+{
+    CureSum sum;
+    double total = 0;
+    float last = 0;
+    auto entry = [&](double v) {
+        total += v;
+        last = float(total * 100.0 / scale);
+        return last;
+    };
+    if (!cache.m_memo) {
+        for (size_t i = 0; i < count; ++i) {
+            const Contribution c = cache.Get(readings[i]);
+            sum.counted |= c.counts;
+            sum.capped |= c.capped;
+            sum.faults += c.fault;
+            curve[i] = c.counts && !c.fault ? entry(c.value) : last;
+        }
+        sum.percent = total * 100.0;
+        return sum;
+    }
+    // In runs, as SumReadings: the look-up offsets first. Readings that do not
+    // count and faulty ones add 0, which leaves the running sum as it is.
+    constexpr size_t kRun = 1024;
+    uint32_t offsets[kRun];
+    const double* memo = cache.m_memo.get();
+    const uint32_t none = uint32_t(cache.m_entries - 1);
+    for (size_t r0 = 0; r0 < count; r0 += kRun) {
+        const size_t n = std::min(kRun, count - r0);
+        Offsets o;
+        lookUpOffsets(readings + r0, n, cache.m_lower, cache.m_upper, none, offsets, o);
+        if (!o.counted) {
+            std::fill(curve + r0, curve + r0 + n, last);
+            continue;
+        }
+        sum.counted = true;
+        sum.capped |= o.capped != 0;
+        cache.fill(o.lowest, o.highest);
+        for (size_t i = 0; i < n; ++i) {
+            const double v = memo[offsets[i]];
+            sum.faults += v < 0;
+            curve[r0 + i] = entry(v < 0 ? 0.0 : v);
+        }
+    }
+    sum.percent = total * 100.0;
+    return sum;
+}
+
 CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count)
 {
     CureSum sum;

@@ -96,6 +96,8 @@ Contribution Contribute(const CureTable& table, ReadingWord reading, double inte
 struct CureSum;
 class ContributionCache;
 CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count);
+CureSum CumulativeCure(ContributionCache& cache, const ReadingWord* readings, size_t count, double scale,
+                       float* curve);
 
 // Contributions by reading, each temperature computed once: a table over the
 // magnitudes from the lower to the upper temperature, filled as readings
@@ -107,6 +109,8 @@ public:
 
 private:
     friend CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count);
+    friend CureSum CumulativeCure(ContributionCache& cache, const ReadingWord* readings, size_t count, double scale,
+                                  float* curve);
     // The memo of a magnitude from the lower to the upper one, computed when missing.
     double memo(uint32_t m);
     // Every entry from..to (offsets from the lower magnitude) computed.
@@ -136,5 +140,10 @@ struct CureSum {
 CureSum SumReadings(const CureTable& table, const ReadingWord* readings, size_t count, double intervalMs);
 // The same with a cache kept by the caller over several runs (same table and interval).
 CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_t count);
+// The cure so far after each reading, in percent over `scale`, into curve[0..count):
+// one running sum in reading order (a reading that adds nothing repeats the
+// entry before it, 0 before the first). Returns what SumReadings returns.
+CureSum CumulativeCure(ContributionCache& cache, const ReadingWord* readings, size_t count, double scale,
+                       float* curve);
 
 }  // namespace qrv::cure

@@ -656,28 +656,19 @@ bool CProfileResults::GetCureCurve(int probe, float* curve, int32_t& capped)
     if (!paint || (!curve && m_profile.GetSampleCount() > 0) || !BuildCureTable(paint))
         return false;
     m_nCurrentProbe = probe;
-    CSampleReader& reader = this->reader();
-    reader.SelectProbe(probe);
-    const int32_t n = m_profile.GetSampleCount();
-    double sum = 0;
-    float lastEntry = 0;
-    bool counted = false;
-    qrv::cure::ContributionCache& cache = cureCache();
-    for (int32_t i = 0; i < n; ++i) {
-        curve[i] = lastEntry;
-        const qrv::cure::Contribution c = cache.Get(reader.GetRawReading(i));
-        if (!c.counts)
-            continue;
-        counted = true;
-        if (c.capped)
-            capped = 1;
-        if (c.fault)
-            continue;
-        sum += c.value;
-        lastEntry = float(sum * 100.0 / m_cureScale);
-        curve[i] = lastEntry;
-    }
-    return counted;
+    if (m_bReaderReady)
+        m_pReader->SelectProbe(probe);
+    // The probe's raw readings, as the profile keeps them; past readings
+    // shorter than the run there is no reading.
+    const size_t n = size_t(std::max<int32_t>(0, m_profile.GetSampleCount()));
+    size_t have = 0;
+    const ReadingWord* raw = m_profile.PeekProbeReadings(probe, have);
+    have = raw ? std::min(have, n) : 0;
+    const qrv::cure::CureSum sum = qrv::cure::CumulativeCure(cureCache(), raw, have, m_cureScale, curve);
+    if (n > have)
+        std::fill(curve + have, curve + n, have ? curve[have - 1] : 0.0f);
+    capped = sum.capped ? 1 : 0;
+    return sum.counted;
 }
 
 bool CProfileResults::GetCureCurve(int probe, std::vector<float>& curve, int32_t& capped)

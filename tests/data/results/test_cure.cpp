@@ -161,6 +161,41 @@ TEST(Cure, SumsAgreeWithContributionsReadingByReading)
     }
 }
 
+// The curve after each reading: readings that add nothing (other words,
+// below the lower limit, faulty) repeat the entry before them.
+TEST(Cure, CumulativeCurveAgainstRunningContributions)
+{
+    // Linear, faulty from 220 degrees up (the time reaches 0 there).
+    const CureTable t = table(kLinear, 150, 250, {{180, 20}, {200, 10}});
+    std::vector<ReadingWord> r;
+    for (int i = 0; i < 3000; ++i) {
+        const int pick = i % 11;
+        r.push_back(pick == 3   ? qrv::kReadingSensorFault
+                    : pick == 7 ? qrv::EncodeHumidity(40)
+                    : i > 2500  ? T(225)  // faulty
+                                : T(140 + (i % 700) * 0.1));
+    }
+    ContributionCache cache(t, 1000);
+    std::vector<float> curve(r.size(), -1.0f);
+    const CureSum sum = CumulativeCure(cache, r.data(), r.size(), 1.0, curve.data());
+    double total = 0;
+    int faults = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const Contribution c = Contribute(t, r[i], 1000);
+        faults += c.fault;
+        if (c.counts && !c.fault && c.value > 0) {
+            total += c.value;
+            EXPECT_NEAR(curve[i], total * 100, total * 100 * 1e-6) << i;
+        } else {
+            EXPECT_EQ(curve[i], i ? curve[i - 1] : 0.0f) << i;
+        }
+    }
+    EXPECT_EQ(sum.faults, faults);
+    EXPECT_GT(faults, 0);
+    EXPECT_TRUE(sum.counted);
+    EXPECT_NEAR(sum.percent, total * 100, total * 100 * 1e-12);
+}
+
 TEST(Cure, LimitsAndCountingRules)
 {
     const CureTable t = table(kExponential, 50, 250, {{200, 10}, {180, 20}});
@@ -268,6 +303,23 @@ TEST_F(CureProfile, IndexLeavesOutTheEndRowAndTheCurveCountsEverySample)
     EXPECT_EQ(curve[99], 0.0f);
     EXPECT_NEAR(curve[100], 100.0 / 600.0, 1e-4);
     EXPECT_NEAR(curve[699], 100.0, 1e-3);
+}
+
+TEST_F(CureProfile, CurveOfReadingsShorterThanTheRunHoldsItsLastEntry)
+{
+    // Probe 1 keeps only its first 600 readings (a damaged file).
+    const std::vector<ReadingWord> words(600, T(200));
+    doc.SetStructValue(18, 1, words.data(), int(words.size() * 4));
+    CProfileResults r(doc);
+    std::vector<float> curve;
+    int32_t capped = -1;
+    ASSERT_TRUE(r.GetCureCurve(1, curve, capped));
+    ASSERT_EQ(curve.size(), 1201u);
+    EXPECT_NEAR(curve[599], 100.0, 1e-3);  // 600 s at 200 degrees: 10 minutes
+    EXPECT_EQ(curve[600], curve[599]);
+    EXPECT_EQ(curve[1200], curve[599]);
+    EXPECT_EQ(capped, 0);
+    EXPECT_FALSE(r.GetCureCurve(7, curve, capped));  // no such probe
 }
 
 TEST_F(CureProfile, LinearFlagAndFaultOfTheIndex)
