@@ -645,4 +645,69 @@ bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level
     return true;
 }
 
+namespace {
+// Rows r0..r1 of every column into the largest and smallest temperature
+// magnitude of each row (0 and 0xFFFFFFFF where none).
+QRV_WIDE void rowExtremes(const uint32_t* const* columns, size_t count, size_t r0, size_t r1, uint32_t* hi,
+                          uint32_t* lo)
+{
+    const size_t n = r1 - r0;
+    std::fill(hi, hi + n, 0u);
+    std::fill(lo, lo + n, 0xFFFFFFFFu);
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t* w = columns[k] + r0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t keep = 0u - uint32_t((w[i] >> 24) == kReadingKindTemperature);
+            const uint32_t m = w[i] & kMask;
+            hi[i] = std::max(hi[i], m & keep);
+            lo[i] = std::min(lo[i], m | ~keep);
+        }
+    }
+}
+}  // namespace
+
+bool LargestSpread(const ReadingWord* const* columns, size_t count, int32_t first, int32_t last, int32_t& row,
+                   size_t& coldest, size_t& hottest)
+{
+    // The first row whose spread beats every row before it and 0.
+    if (count == 0 || first > last)
+        return false;
+    constexpr size_t kTile = 512;
+    uint32_t hi[kTile], lo[kTile];
+    uint32_t largest = 0;
+    int64_t at = -1;
+    for (size_t r0 = size_t(first); r0 <= size_t(last); r0 += kTile) {
+        const size_t r1 = std::min(size_t(last) + 1, r0 + kTile);
+        rowExtremes(columns, count, r0, r1, hi, lo);
+        for (size_t i = 0; i < r1 - r0; ++i) {
+            if (lo[i] <= kMask && hi[i] - lo[i] > largest) {
+                largest = hi[i] - lo[i];
+                at = int64_t(r0 + i);
+            }
+        }
+    }
+    if (at < 0)
+        return false;
+    // The probes of that row: the first of the smallest and of the largest.
+    row = int32_t(at);
+    bool any = false;
+    uint32_t h = 0, l = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const ReadingWord w = columns[k][at];
+        if ((w >> 24) != kReadingKindTemperature)
+            continue;
+        const uint32_t m = w & kMask;
+        if (!any || m < l) {
+            l = m;
+            coldest = k;
+        }
+        if (!any || m > h) {
+            h = m;
+            hottest = k;
+        }
+        any = true;
+    }
+    return true;
+}
+
 }  // namespace qrv::measures

@@ -7,6 +7,7 @@
 
 #include "data/readingword.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qrv::measures {
@@ -53,6 +54,13 @@ bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord le
 bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 // Rows first up to `end`, `end` excluded.
 bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row);
+
+// Over the rows first..last (within the columns) of several probes' columns:
+// the first row of the largest spread between the smallest and the largest
+// temperature (kind 1) of the probes there, and the columns that hold them
+// (the first of each). False when no row has two different temperatures.
+bool LargestSpread(const ReadingWord* const* columns, size_t count, int32_t first, int32_t last, int32_t& row,
+                   size_t& coldest, size_t& hottest);
 
 // Maximum, Minimum, Average, MaximumRow and MinimumRow of one range in a
 // single pass, each with exactly the answer of its own function.

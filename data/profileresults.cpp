@@ -468,40 +468,14 @@ bool CProfileResults::GetMaximumSpread(int32_t start, int32_t end, bool includeA
         probes.push_back(p);
         columns.push_back(rows);
     }
-    int32_t first = std::max<int32_t>(0, RowOfSample(start));
+    const int32_t first = std::max<int32_t>(0, RowOfSample(start));
     const int32_t last = std::min<int32_t>(RowOfSample(end), m_nRows - 1);
-    uint32_t largest = 0;
-    bool found = false;
-    for (int32_t r = first; r <= last; ++r) {
-        bool any = false;
-        uint32_t hi = 0, lo = 0;
-        size_t hiAt = 0, loAt = 0;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const ReadingWord w = columns[k][r];
-            if (!qrv::IsValidReading(w) || qrv::ReadingKind(w) != qrv::kReadingKindTemperature)
-                continue;
-            const uint32_t m = qrv::ReadingMagnitude(w);
-            if (!any) {
-                hi = lo = m;
-                hiAt = loAt = k;
-                any = true;
-            } else if (m < lo) {
-                lo = m;
-                loAt = k;
-            } else if (m > hi) {
-                hi = m;
-                hiAt = k;
-            }
-        }
-        if (any && hi - lo > largest) {
-            largest = hi - lo;
-            coldest = probes[loAt];
-            hottest = probes[hiAt];
-            row = r;
-            found = true;
-        }
-    }
-    return found;
+    size_t cold = 0, hot = 0;
+    if (!LargestSpread(columns.data(), columns.size(), first, last, row, cold, hot))
+        return false;
+    coldest = probes[cold];
+    hottest = probes[hot];
+    return true;
 }
 
 ReadingWord CProfileResults::GetMaximumTemperature(int32_t start, int32_t end, int flags)

@@ -9,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -68,6 +71,19 @@ CProfileResults& engine()
     return *e;
 }
 
+// Milliseconds of one floor pass, once the floor has run (it runs first):
+// the tables below report their time as a multiple of it ("x_floor").
+double g_floorMs = 0;
+double elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+void reportFloorMultiple(benchmark::State& state, double ms)
+{
+    if (g_floorMs > 0 && state.iterations() > 0)
+        state.counters["x_floor"] = ms / double(state.iterations()) / g_floorMs;
+}
+
 // The floor: every reading summed once, straight from the probes' buffers.
 void BM_Floor_SumEveryReading(benchmark::State& state)
 {
@@ -75,6 +91,7 @@ void BM_Floor_SumEveryReading(benchmark::State& state)
     std::vector<ReadingWord*> buffers(kProbes, nullptr);
     for (int p = 0; p < kProbes; ++p)
         doc.AllocateProbe(p, buffers[size_t(p)]);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         uint64_t sum = 0;
         for (int p = 0; p < kProbes; ++p)
@@ -82,6 +99,8 @@ void BM_Floor_SumEveryReading(benchmark::State& state)
                 sum += buffers[size_t(p)][s];
         benchmark::DoNotOptimize(sum);
     }
+    if (state.iterations() > 0)
+        g_floorMs = elapsedMs(start) / double(state.iterations());
     for (int p = 0; p < kProbes; ++p)
         doc.FreeProbe(p, buffers[size_t(p)], false);
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
@@ -266,6 +285,7 @@ void BM_ResultsTable_EngineAndCells(benchmark::State& state)
     CProfileDocument& doc = profile();
     const auto columns = tableColumns();
     std::string text;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CProfileResults r(doc);
         for (int p = 0; p < kProbes; ++p)
@@ -273,9 +293,39 @@ void BM_ResultsTable_EngineAndCells(benchmark::State& state)
                 r.FormatColumnValue(c, p, text, 0);
         benchmark::DoNotOptimize(text);
     }
+    reportFloorMultiple(state, elapsedMs(start));
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
 }
 BENCHMARK(BM_ResultsTable_EngineAndCells)->Unit(benchmark::kMillisecond);
+
+// The same table with the time of each column (its kind: milliseconds) in
+// the label: where a table's time goes, column by column in table order.
+void BM_ResultsTable_ByColumn(benchmark::State& state)
+{
+    CProfileDocument& doc = profile();
+    const auto columns = tableColumns();
+    std::string text;
+    std::vector<double> ms(columns.size(), 0.0);
+    int64_t tables = 0;
+    for (auto _ : state) {
+        CProfileResults r(doc);
+        for (int p = 0; p < kProbes; ++p)
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const auto t0 = std::chrono::steady_clock::now();
+                r.FormatColumnValue(columns[c], p, text, 0);
+                ms[c] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            }
+        ++tables;
+    }
+    std::string label;
+    char part[32];
+    for (size_t c = 0; c < columns.size(); ++c) {
+        std::snprintf(part, sizeof part, "%d:%.2f ", columns[c].GetKind(), ms[c] / double(std::max<int64_t>(tables, 1)));
+        label += part;
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_ResultsTable_ByColumn)->Unit(benchmark::kMillisecond);
 
 // The cells alone: a fresh engine for every table, made outside the timing.
 void BM_ResultsTable_CellsOnly(benchmark::State& state)

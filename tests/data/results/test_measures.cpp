@@ -402,6 +402,70 @@ TEST(Measures, PassesAgreeWithThePlainWalks)
     }
 }
 
+// The largest spread over probes, row by row as the plain walk defines it:
+// random columns (ties, error words, other kinds) over several tiles of rows.
+TEST(Measures, LargestSpreadAgreesWithThePlainWalk)
+{
+    uint32_t state = 4242;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 60; ++round) {
+        const size_t probes = 1 + next() % 7;
+        const int32_t rows = 1 + int32_t(next() % 1800);
+        std::vector<std::vector<ReadingWord>> data(probes, std::vector<ReadingWord>(size_t(rows)));
+        std::vector<const ReadingWord*> columns;
+        for (auto& c : data) {
+            for (auto& w : c) {
+                const uint32_t pick = next() % 12;
+                w = pick == 0 ? qrv::kReadingOverRange : pick == 1 ? qrv::EncodeHumidity(70) : T(double(next() % 40));
+            }
+            columns.push_back(c.data());
+        }
+        const int32_t first = int32_t(next() % uint32_t(rows)), last = int32_t(next() % uint32_t(rows));
+        bool found = false;
+        uint32_t largest = 0;
+        int32_t row = -1;
+        size_t cold = 0, hot = 0;
+        for (int32_t r = first; r <= last; ++r) {
+            bool any = false;
+            uint32_t hi = 0, lo = 0;
+            size_t hiAt = 0, loAt = 0;
+            for (size_t k = 0; k < probes; ++k) {
+                const ReadingWord w = columns[k][r];
+                if (!qrv::IsValidReading(w) || qrv::ReadingKind(w) != qrv::kReadingKindTemperature)
+                    continue;
+                const uint32_t m = qrv::ReadingMagnitude(w);
+                if (!any) {
+                    hi = lo = m;
+                    hiAt = loAt = k;
+                    any = true;
+                } else if (m < lo) {
+                    lo = m;
+                    loAt = k;
+                } else if (m > hi) {
+                    hi = m;
+                    hiAt = k;
+                }
+            }
+            if (any && hi - lo > largest) {
+                largest = hi - lo;
+                cold = loAt;
+                hot = hiAt;
+                row = r;
+                found = true;
+            }
+        }
+        SCOPED_TRACE(round);
+        int32_t gotRow = -1;
+        size_t gotCold = 99, gotHot = 99;
+        ASSERT_EQ(LargestSpread(columns.data(), probes, first, last, gotRow, gotCold, gotHot), found);
+        if (found) {
+            EXPECT_EQ(gotRow, row);
+            EXPECT_EQ(gotCold, cold);
+            EXPECT_EQ(gotHot, hot);
+        }
+    }
+}
+
 // The largest rate looks only at the pairs that can hold it; it must find
 // exactly what a plain search over every pair finds, row by row and on a grid.
 TEST(Measures, LargestRateAgreesWithAPlainSearch)
