@@ -585,30 +585,12 @@ WordRun belowLevel(ReadingWord level)
 WordRun atOrAboveLevel(ReadingWord level) { return kindRun(ReadingKind(level), ReadingMagnitude(level), kMask); }
 }  // namespace
 
-bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+namespace {
+// The first row of the level's kind at or above the level after one below
+// it, walking from the first row toward the last (or from the last toward
+// the first).
+bool riseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool backward, int32_t& row)
 {
-    // The first row of the level's kind at or above the level after one below it.
-    row = 0;
-    if (!clip(s, first, last))
-        return false;
-    const WordRun below = belowLevel(level), above = atOrAboveLevel(level);
-    if (below.empty || above.empty)
-        return false;
-    const uint32_t* w = s.readings;
-    const size_t n = size_t(last - first + 1);
-    const size_t b = firstInRun(w + first, n, below.from, below.span);
-    if (b >= n)
-        return false;
-    const size_t a = b + 1 + firstInRun(w + first + b + 1, n - b - 1, above.from, above.span);
-    if (a >= n)
-        return false;
-    row = first + int32_t(a);
-    return true;
-}
-
-bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
-{
-    // The same walking from the last row toward the first.
     row = 0;
     if (!clip(s, first, last))
         return false;
@@ -617,14 +599,33 @@ bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, Readin
         return false;
     const uint32_t* w = s.readings + first;
     const size_t n = size_t(last - first + 1);
-    const size_t b = lastInRun(w, n, below.from, below.span);
-    if (b >= n)
-        return false;
-    const size_t a = lastInRun(w, b, above.from, above.span);
-    if (a >= b)
-        return false;
+    size_t a = n;
+    if (backward) {
+        const size_t b = lastInRun(w, n, below.from, below.span);
+        a = b < n ? lastInRun(w, b, above.from, above.span) : n;
+        if (a >= b)
+            return false;
+    } else {
+        const size_t b = firstInRun(w, n, below.from, below.span);
+        if (b >= n)
+            return false;
+        a = b + 1 + firstInRun(w + b + 1, n - b - 1, above.from, above.span);
+        if (a >= n)
+            return false;
+    }
     row = first + int32_t(a);
     return true;
+}
+}  // namespace
+
+bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+{
+    return riseThrough(s, first, last, level, false, row);
+}
+
+bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row)
+{
+    return riseThrough(s, first, last, level, true, row);
 }
 
 bool FallBelow(const RowSeries& s, int32_t first, int32_t end, ReadingWord level, int32_t& row)

@@ -350,29 +350,6 @@ void BM_ResultsTable_CellsOnly(benchmark::State& state)
 BENCHMARK(BM_ResultsTable_CellsOnly)->Unit(benchmark::kMillisecond);
 
 
-// One column of the table at a time, for all probes, on a fresh engine whose
-// rows are ready: where the time of a table goes.
-void BM_ResultsColumn(benchmark::State& state)
-{
-    const auto columns = tableColumns();
-    const CResultColumn& column = columns[size_t(state.range(0))];
-    std::string text;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto r = std::make_unique<CProfileResults>(profile());
-        r->GetRowCount();
-        state.ResumeTiming();
-        for (int p = 0; p < kProbes; ++p)
-            r->FormatColumnValue(column, p, text, 0);
-        benchmark::DoNotOptimize(text);
-        state.PauseTiming();
-        r.reset();
-        state.ResumeTiming();
-    }
-    state.SetLabel("kind " + std::to_string(column.GetKind()));
-}
-BENCHMARK(BM_ResultsColumn)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
-
 void BM_EngineConstruction(benchmark::State& state)
 {
     CProfileDocument& doc = profile();

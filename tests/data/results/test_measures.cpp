@@ -282,7 +282,9 @@ int64_t share(const RowSeries& s, int32_t i)
     return (i > 0 ? (s.timeAt(i) - s.timeAt(i - 1)) / 2 : 0) +
            (i + 1 < s.rows ? (s.timeAt(i + 1) - s.timeAt(i)) / 2 : 0);
 }
-bool timeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& t)
+// The shares of the valid rows that pass `counts`; false when no valid row passes `finds`.
+template <class Finds, class Counts>
+bool shares(const RowSeries& s, int32_t first, int32_t last, Finds finds, Counts counts, int64_t& t)
 {
     t = 0;
     bool found = false;
@@ -290,32 +292,28 @@ bool timeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord leve
         return false;
     for (int32_t i = first; i <= last; ++i) {
         const ReadingWord w = s.readings[i];
-        if (!qrv::IsValidReading(w) || qrv::ReadingKind(w) != qrv::ReadingKind(level))
+        if (!qrv::IsValidReading(w) || !finds(w))
             continue;
         found = true;
-        const uint32_t m = qrv::ReadingMagnitude(w), lm = qrv::ReadingMagnitude(level);
-        if (inclusive ? m >= lm : m > lm)
+        if (counts(w))
             t += share(s, i);
     }
     return found;
 }
+bool timeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& t)
+{
+    const uint32_t lm = qrv::ReadingMagnitude(level);
+    auto sameKind = [&](ReadingWord w) { return qrv::ReadingKind(w) == qrv::ReadingKind(level); };
+    return shares(s, first, last, sameKind, [&](ReadingWord w) {
+        return inclusive ? qrv::ReadingMagnitude(w) >= lm : qrv::ReadingMagnitude(w) > lm;
+    }, t);
+}
 bool timeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo, ReadingWord hi, int64_t& t)
 {
-    t = 0;
-    bool found = false;
-    if (!in(s, first, last))
-        return false;
-    for (int32_t i = first; i <= last; ++i) {
-        const ReadingWord w = s.readings[i];
-        if (!qrv::IsValidReading(w))
-            continue;
-        found = true;
-        const uint32_t m = qrv::ReadingMagnitude(w);
-        if (qrv::ReadingKind(w) == qrv::ReadingKind(lo) && m > qrv::ReadingMagnitude(lo) &&
-            m <= qrv::ReadingMagnitude(hi))
-            t += share(s, i);
-    }
-    return found;
+    return shares(s, first, last, [](ReadingWord) { return true; }, [&](ReadingWord w) {
+        return qrv::ReadingKind(w) == qrv::ReadingKind(lo) && qrv::ReadingMagnitude(w) > qrv::ReadingMagnitude(lo) &&
+               qrv::ReadingMagnitude(w) <= qrv::ReadingMagnitude(hi);
+    }, t);
 }
 // Walking from `from` toward `to`: the first reading at or above the level after one below it.
 bool rise(const RowSeries& s, int32_t from, int32_t to, int step, ReadingWord level, int32_t& row)
