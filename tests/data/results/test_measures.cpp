@@ -627,6 +627,25 @@ TEST(ProfileMeasuresMerged, AsynchronousRowsTakePartWithTheirTimes)
     EXPECT_EQ(row, 0);  // at 25 s only probe 0 reads: no spread there
 }
 
+// The engine reads a probe's rows where the profile keeps them: readings
+// replaced since (shorter, so moved elsewhere) are read where they are now,
+// never where they were.
+TEST(ProfileMeasuresInPlace, ReadingsReplacedWhileTheEngineLivesAreReadAnew)
+{
+    CProfileDocument doc;
+    ProfileSpec spec;
+    spec.probes = {curve(400, [](int) { return 100.0; }), curve(400, [](int s) { return 20.0 + s; })};
+    build(doc, spec);
+    CProfileResults r(doc);
+    EXPECT_EQ(r.GetProbeMaximum(0, 399, 0), T(100));
+    const std::vector<ReadingWord> hotter(200, T(250));
+    doc.SetStructValue(18, 0, hotter.data(), int(hotter.size() * 4));
+    // Past the 200 readings left the rows hold 0: no reading.
+    EXPECT_EQ(r.GetProbeMaximum(0, 300, 0), T(250));
+    EXPECT_EQ(r.GetProbeMinimum(250, 350, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(r.GetProbeMaximum(0, 399, 1), T(20.0 + 399));
+}
+
 TEST(ProfileMeasuresFlags, SkipFlagsAndSpreadProbes)
 {
     CProfileDocument doc;
