@@ -3,7 +3,6 @@
 #include <cmath>
 #include <ctime>
 
-
 namespace qrv::com {
 
 bool isValidMoment(int year, int month, int day, int hour, int minute, int second)
@@ -39,10 +38,17 @@ bool splitDate(DATE date, CivilTime& out)
         return false;
     CivilTime t = fromOleDate(date);
     if (t.millisecond >= 500) {
-        // Round to the nearest second through the date itself so that 23:59:59.6
-        // moves on to the next day.
-        const double sign = date < 0 ? -1.0 : 1.0;
-        t = fromOleDate(date + sign * (1000 - t.millisecond) / 86400000.0);
+        // On to the next second; 23:59:59.6 moves on to the next day.
+        int64_t days = daysFromCivil(t.year, t.month, t.day);
+        int seconds = (t.hour * 60 + t.minute) * 60 + t.second + 1;
+        if (seconds == 86400) {
+            ++days;
+            seconds = 0;
+        }
+        civilFromDays(days, t.year, t.month, t.day);
+        t.hour = seconds / 3600;
+        t.minute = seconds / 60 % 60;
+        t.second = seconds % 60;
     }
     t.millisecond = 0;
     out = t;

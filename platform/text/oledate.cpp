@@ -49,8 +49,9 @@ CivilTime fromOleDate(double date)
     double frac = std::fabs(date - whole);
     int64_t ms = std::llround(frac * kMsPerDay);
     if (ms >= int64_t(kMsPerDay)) {
+        // Midnight of the next day: one day on, before the epoch as after it.
         ms -= int64_t(kMsPerDay);
-        whole += date < 0 ? -1.0 : 1.0;
+        whole += 1.0;
     }
     int64_t day = int64_t(whole);
     // Day -0.x belongs to 1899-12-30 as well; the sign only matters below 0.
@@ -65,7 +66,8 @@ CivilTime fromOleDate(double date)
 
 bool isValidOleDate(double date)
 {
-    return std::isfinite(date) && date >= -657434.0 && date < 2958466.0;
+    // 1 January 100 runs from -657434 down to just above -657435.
+    return std::isfinite(date) && date > -657435.0 && date < 2958466.0;
 }
 
 CivilTime localNow()

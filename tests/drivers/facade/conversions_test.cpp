@@ -181,6 +181,12 @@ TEST(LoggerConversions, TextsWrittenToTheLogger)
     EXPECT_EQ(ParseLoggerDateTime(FormatLoggerDate(d), FormatLoggerTime(d)), d);
     ASSERT_TRUE(com::makeDate(2024, 12, 31, 23, 59, 59, d));
     EXPECT_EQ(FormatLoggerTime(d + 0.4 / 86400), "23:59:59");  // rounds to the second
+    // The first day of year 100 is a moment like any other: its texts read back.
+    d = ParseLoggerDateTime("+1\xe3" "100", ".51\x8a");
+    ASSERT_NE(d, 0.0);
+    EXPECT_EQ(FormatLoggerDate(d), "01-01-100");
+    EXPECT_EQ(FormatLoggerTime(d), "00:51:00");
+    EXPECT_EQ(ParseLoggerDateTime(FormatLoggerDate(d), FormatLoggerTime(d)), d);
 }
 
 TEST(LoggerConversions, TimeScales)

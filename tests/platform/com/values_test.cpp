@@ -220,6 +220,15 @@ TEST(ComDates, MomentsAreCheckedAndSplit)
     EXPECT_EQ(t, (CivilTime{2000, 3, 1, 0, 0, 0, 0}));
     EXPECT_FALSE(splitDate(std::nan(""), t));
     EXPECT_FALSE(splitDate(3e6, t));
+    // Before 1899-12-30 the time of day runs the other way: half a second
+    // before midnight still rounds on to the next day.
+    ASSERT_TRUE(makeDate(1850, 12, 31, 23, 59, 59, d));
+    ASSERT_TRUE(splitDate(d - 0.6 / 86400, t));
+    EXPECT_EQ(t, (CivilTime{1851, 1, 1, 0, 0, 0, 0}));
+    // The whole of the first day of year 100 is a moment.
+    ASSERT_TRUE(makeDate(100, 1, 1, 0, 51, 0, d));
+    ASSERT_TRUE(splitDate(d, t));
+    EXPECT_EQ(t, (CivilTime{100, 1, 1, 0, 51, 0, 0}));
     EXPECT_GT(nowLocal(), 40000.0);
 }
 

@@ -70,6 +70,17 @@ TEST(OleDate, MillisecondsRoundAndCarry)
     const auto next = qrv::fromOleDate(45000.0 - 1e-10);
     EXPECT_EQ(next.hour, 0);
     EXPECT_EQ(next, qrv::fromOleDate(45000.0));
+    // Before the epoch too: just below midnight of 29 December 1899 (day -1,
+    // time 0.99999...) is midnight of the 30th.
+    EXPECT_EQ(qrv::fromOleDate(-1.0 - (1.0 - 1e-10)), (qrv::CivilTime{1899, 12, 30, 0, 0, 0, 0}));
+    EXPECT_EQ(qrv::fromOleDate(-3.0 - (1.0 - 1e-10)), (qrv::CivilTime{1899, 12, 28, 0, 0, 0, 0}));
+    // The range takes the whole of 1 January 100 and of 31 December 9999.
+    EXPECT_TRUE(qrv::isValidOleDate(-657434.0));
+    EXPECT_TRUE(qrv::isValidOleDate(-657434.99));
+    EXPECT_EQ(qrv::fromOleDate(-657434.5), (qrv::CivilTime{100, 1, 1, 12, 0, 0, 0}));
+    EXPECT_FALSE(qrv::isValidOleDate(-657435.0));
+    EXPECT_TRUE(qrv::isValidOleDate(2958465.99));
+    EXPECT_FALSE(qrv::isValidOleDate(2958466.0));
     EXPECT_DOUBLE_EQ(qrv::oleDateFromUnixSeconds(0), 25569.0);
     EXPECT_DOUBLE_EQ(qrv::unixSecondsFromOleDate(25569.5), 43200.0);
 }
