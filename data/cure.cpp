@@ -197,7 +197,9 @@ void ContributionCache::fill(uint32_t from, uint32_t to)
                     const uint32_t stop = std::min<uint64_t>(end, uint64_t(j) + 31);
                     double e = std::exp(-s->m_c * DecodeTemperature((kReadingKindTemperature << 24) | (m_lower + j)));
                     for (; j <= stop; ++j, e *= ratio) {
-                        const double v = K * e;
+                        double v = K * e;
+                        if (!(v < 1e300))  // out of range, or about to be: as Contribute has it
+                            v = segmentValue(m_table.model, s, m_lower + j, m_interval);
                         const bool ok = std::isfinite(v) && v >= 0;
                         m_anyFault |= !ok;
                         m_memo[j] = ok ? v : -1.0;
