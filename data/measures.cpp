@@ -415,7 +415,11 @@ bool DeviationFromSums(const Summary& summary, ReadingWord average, double& devi
 
 double StandardDeviation(const RowSeries& s, int32_t first, int32_t last)
 {
-    return StandardDeviationAround(s, first, last, Average(s, first, last));
+    const Summary summary = Summarize(s, first, last, kReadingNoValue);
+    double deviation = 0;
+    if (DeviationFromSums(summary, summary.average, deviation))
+        return deviation;
+    return StandardDeviationAround(s, first, last, summary.average);
 }
 
 double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, ReadingWord average)
