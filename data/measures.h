@@ -1,8 +1,9 @@
 // The measures of one probe's rows: extremes, average and spread, rates,
 // times above and between levels, and crossings. Each is one pass over the
 // rows of its range, written so that the compiler can take many rows at a
-// time; each gives exactly the answer of the plain row-by-row walk its
-// comment describes.
+// time; each gives the answer of the plain row-by-row walk its comment
+// describes (the standard deviation of temperatures and the rates of two
+// readings of one scale from whole steps, so exactly).
 #pragma once
 
 #include "data/readingword.h"
