@@ -1,6 +1,7 @@
 #include "data/cure.h"
 
 #include "data/productdocument.h"
+#include "data/widepass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,11 +252,8 @@ struct Offsets {
     uint32_t counted = 0, capped = 0;
     uint32_t lowest = UINT32_MAX, highest = 0;
 };
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void lookUpOffsets(const ReadingWord* w, size_t n, uint32_t lower, uint32_t upper, uint32_t none, uint32_t* out,
-                   Offsets& o)
+QRV_WIDE void lookUpOffsets(const ReadingWord* w, size_t n, uint32_t lower, uint32_t upper, uint32_t none,
+                            uint32_t* out, Offsets& o)
 {
     // Mostly every reading of a run is a temperature at or above the lower
     // limit: taken so first, and again word by word when one is not.
@@ -294,7 +292,27 @@ void lookUpOffsets(const ReadingWord* w, size_t n, uint32_t lower, uint32_t uppe
     o.highest = highest;
 }
 
+constexpr size_t kRun = 1024;
+
 }  // namespace
+
+template <class Run>
+void ContributionCache::lookUpRuns(const ReadingWord* readings, size_t count, CureSum& sum, Run&& run)
+{
+    uint32_t offsets[kRun];
+    const uint32_t none = uint32_t(m_entries - 1);
+    for (size_t r0 = 0; r0 < count; r0 += kRun) {
+        const size_t n = std::min(kRun, count - r0);
+        Offsets o;
+        lookUpOffsets(readings + r0, n, m_lower, m_upper, none, offsets, o);
+        if (o.counted) {
+            sum.counted = true;
+            sum.capped |= o.capped != 0;
+            fill(o.lowest, o.highest);
+        }
+        run(r0, n, static_cast<const uint32_t*>(offsets), o.counted != 0);
+    }
+}
 
 namespace {
 
@@ -339,29 +357,20 @@ CureSum CumulativeCure(ContributionCache& cache, const ReadingWord* readings, si
         sum.percent = total * 100.0;
         return sum;
     }
-    // In runs, as SumReadings: the look-up offsets first. Readings that do not
-    // count and faulty ones add 0, which leaves the running sum as it is.
-    constexpr size_t kRun = 1024;
-    uint32_t offsets[kRun];
+    // Readings that do not count and faulty ones add 0, which leaves the
+    // running sum as it is.
     const double* memo = cache.m_memo.get();
-    const uint32_t none = uint32_t(cache.m_entries - 1);
-    for (size_t r0 = 0; r0 < count; r0 += kRun) {
-        const size_t n = std::min(kRun, count - r0);
-        Offsets o;
-        lookUpOffsets(readings + r0, n, cache.m_lower, cache.m_upper, none, offsets, o);
-        if (!o.counted) {
+    cache.lookUpRuns(readings, count, sum, [&](size_t r0, size_t n, const uint32_t* offsets, bool counted) {
+        if (!counted) {
             std::fill(curve + r0, curve + r0 + n, last);
-            continue;
+            return;
         }
-        sum.counted = true;
-        sum.capped |= o.capped != 0;
-        cache.fill(o.lowest, o.highest);
         for (size_t i = 0; i < n; ++i) {
             const double v = memo[offsets[i]];
             sum.faults += v < 0;
             curve[r0 + i] = entry(v < 0 ? 0.0 : v);
         }
-    }
+    });
     sum.percent = total * 100.0;
     return sum;
 }
@@ -370,26 +379,14 @@ CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_
 {
     CureSum sum;
     if (cache.m_memo) {
-        // In runs: the look-up offsets of the run first (the readings that
-        // do not count look up a 0), the entries they need computed, then
-        // the values added. A faulty entry is negative: it adds nothing and
-        // is counted.
-        constexpr size_t kRun = 1024;
+        // A faulty entry is negative: it adds nothing and is counted.
         static_assert(kRun % kLanes == 0);
-        uint32_t offsets[kRun];
         const double* memo = cache.m_memo.get();
-        const uint32_t none = uint32_t(cache.m_entries - 1);
         double sums[kLanes] = {};
         int faults = 0;
-        for (size_t r0 = 0; r0 < count; r0 += kRun) {
-            const size_t n = std::min(kRun, count - r0);
-            Offsets o;
-            lookUpOffsets(readings + r0, n, cache.m_lower, cache.m_upper, none, offsets, o);
-            if (!o.counted)
-                continue;
-            sum.counted = true;
-            sum.capped |= o.capped != 0;
-            cache.fill(o.lowest, o.highest);
+        cache.lookUpRuns(readings, count, sum, [&](size_t, size_t n, const uint32_t* offsets, bool counted) {
+            if (!counted)
+                return;
             size_t i = 0;
             if (!cache.m_anyFault) {
                 // Nothing faulty has been computed: plain sums.
@@ -401,7 +398,7 @@ CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_
                 faults += v < 0;
                 sums[i % kLanes] += v < 0 ? 0.0 : v;
             }
-        }
+        });
         // Pairs of neighbouring sums, then pairs of those, and so on.
         for (size_t width = 1; width < kLanes; width *= 2)
             for (size_t k = 0; k < kLanes; k += 2 * width)

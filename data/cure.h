@@ -115,6 +115,11 @@ private:
     double memo(uint32_t m);
     // Every entry from..to (offsets from the lower magnitude) computed.
     void fill(uint32_t from, uint32_t to);
+    // The readings in runs: the look-up offsets of each run (those that do
+    // not count look up a 0) and the entries the counted ones need computed,
+    // before `run(first, n, offsets, counted)` takes the run.
+    template <class Run>
+    void lookUpRuns(const ReadingWord* readings, size_t count, CureSum& sum, Run&& run);
 
     const CureTable& m_table;
     double m_interval;

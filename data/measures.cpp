@@ -1,19 +1,12 @@
 #include "data/measures.h"
 
+#include "data/widepass.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <vector>
-
-// The passes below are plain loops over 32-bit words with no branch in their
-// bodies, so the compiler turns them into vector code. On x86-64 a second
-// copy for AVX2 is made and picked when the processor has it.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define QRV_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define QRV_WIDE
-#endif
 
 namespace qrv::measures {
 namespace {
@@ -36,18 +29,6 @@ inline bool hundredths(uint32_t w)
 {
     const uint32_t k = w >> 24;
     return (k == kReadingKindHumidity) | (k == kReadingKindGloss);
-}
-
-// DecodeReadingValue of a valid word, inline for the passes over every row.
-inline double decoded(ReadingWord w)
-{
-    switch (ReadingKind(w)) {
-    case kReadingKindTemperature:
-    case kReadingKindTemperature9: return double(ReadingMagnitude(w)) / 1000.0 - 300.0;
-    case kReadingKindHumidity:
-    case kReadingKindGloss: return double(ReadingMagnitude(w)) / 100.0;
-    default: return 0.0;
-    }
 }
 
 // Rows first..last clipped to the series; false when nothing is left.
@@ -127,17 +108,9 @@ QRV_WIDE uint32_t countInRun(const uint32_t* w, size_t n, uint32_t from, uint32_
 }
 
 // The first valid word of w[0..n) of magnitude m, n when none.
-QRV_WIDE size_t firstOfMagnitude(const uint32_t* w, size_t n, uint32_t m)
+size_t firstOfMagnitude(const uint32_t* w, size_t n, uint32_t m)
 {
-    size_t i0 = 0;
-    for (; i0 + kBlock <= n; i0 += kBlock) {
-        uint32_t any = 0;
-        for (size_t i = 0; i < kBlock; ++i)
-            any |= uint32_t(valid(w[i0 + i]) & ((w[i0 + i] & kMask) == m));
-        if (any)
-            break;
-    }
-    for (size_t i = i0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         if (valid(w[i]) && (w[i] & kMask) == m)
             return i;
     return n;
@@ -438,7 +411,7 @@ double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, 
         const ReadingWord w = s.readings[r];
         if (!IsValidReading(w))
             continue;
-        const double d = m - decoded(w);
+        const double d = m - DecodeReadingValue(w);
         sum += d * d;
         ++count;
     }
@@ -459,7 +432,7 @@ inline double pairRate(ReadingWord later, ReadingWord earlier, int64_t ms)
         return double(steps) / double(ms);
     if (hundredths(later) && hundredths(earlier))
         return double(10 * steps) / double(ms);
-    return (decoded(later) - decoded(earlier)) * 1000.0 / double(ms);
+    return (DecodeReadingValue(later) - DecodeReadingValue(earlier)) * 1000.0 / double(ms);
 }
 }  // namespace
 
@@ -587,9 +560,7 @@ WordRun belowLevel(ReadingWord level)
     return lm == 0 ? WordRun() : kindRun(ReadingKind(level), 0, lm - 1);
 }
 WordRun atOrAboveLevel(ReadingWord level) { return kindRun(ReadingKind(level), ReadingMagnitude(level), kMask); }
-}  // namespace
 
-namespace {
 // The first row of the level's kind at or above the level after one below
 // it, walking from the first row toward the last (or from the last toward
 // the first).
