@@ -215,14 +215,14 @@ QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32
         for (size_t i = i0; i < e; ++i) {
             const uint32_t x = p[i], y = q[i];
             const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
-            const uint32_t tt = uint32_t(thousandths(x) & thousandths(y));
-            const uint32_t hh = uint32_t(hundredths(x) & hundredths(y));
+            const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
+            const uint32_t hh = uint32_t(hundredths(x)) & uint32_t(hundredths(y));
             // INT32_MIN where the pair is not of the scale, d where it is.
             const int32_t dt = int32_t((uint32_t(d) & (0u - tt)) | (0x80000000u & (tt - 1u)));
             const int32_t dh = int32_t((uint32_t(d) & (0u - hh)) | (0x80000000u & (hh - 1u)));
             bt = std::max(bt, dt);
             bh = std::max(bh, dh);
-            mixed += uint32_t(valid(x) & valid(y)) & (1u - tt) & (1u - hh);
+            mixed += uint32_t(valid(x)) & uint32_t(valid(y)) & (1u - tt) & (1u - hh);
         }
         blockT[b] = bt;
         blockH[b] = bh;
