@@ -150,18 +150,50 @@ void noteChannelBuilt(CProfileDocument& profile, int which, int channel)
     }
 }
 
-// Writes a rebuilt derived channel over the computed probe that holds it.
-void refillChannel(CProfileDocument& profile, int which, int channel, const std::vector<ReadingWord>& values,
-                   bool merged, const std::vector<qrv::AsynchSample>& asynch)
+// A derived channel over the whole profile: `valueAt(readingOf)` gives its
+// value from the readings of one row (readingOf(k) is probe k's reading
+// there), for every sample and, on a profile with asynchronous readings, for
+// every later row. Written over the computed probe `existing` that holds it,
+// or added as a computed probe that `made(index)` marks and names.
+template <class ValueAt, class Made>
+void buildChannel(CProfileDocument& profile, CSampleReader& reader, int which, int existing, ValueAt valueAt,
+                  Made made)
 {
-    ReadingWord* buffer = nullptr;
-    if (profile.AllocateProbe(channel, buffer) && buffer)
-        std::copy(values.begin(), values.end(), buffer);
-    if (buffer)
-        profile.FreeProbe(channel, buffer, false);
+    const int32_t samples = profile.GetSampleCount();
+    const int32_t rows = profile.GetRowCount();
+    const bool merged = rows != profile.GetSampleCapacity();
+    std::vector<ReadingWord> values(size_t(std::max<int32_t>(samples, 0)), kReadingNoValue);
+    std::vector<qrv::AsynchSample> asynch;
+    if (merged) {
+        for (int32_t r = 1; r < rows; ++r) {
+            int64_t hundredths = 0;
+            int32_t ms = 0;
+            reader.GetRowTimeSplit(r, hundredths, ms);
+            asynch.push_back({hundredths * 10, valueAt([&](int k) { return reader.GetReadingAt(r, k); })});
+        }
+    }
+    const int32_t regular = merged ? std::min<int32_t>(1, samples) : std::min(rows, samples);
+    for (int32_t s = 0; s < regular; ++s)
+        values[size_t(s)] = valueAt([&](int k) { return reader.GetProbeReading(k, s); });
+
+    if (existing >= 0) {
+        ReadingWord* buffer = nullptr;
+        if (profile.AllocateProbe(existing, buffer) && buffer)
+            std::copy(values.begin(), values.end(), buffer);
+        if (buffer)
+            profile.FreeProbe(existing, buffer, false);
+        if (merged)
+            profile.AddAsynchBlock(existing, 0, 1, int32_t(asynch.size()), asynch.data());
+        noteChannelBuilt(profile, which, existing);
+        return;
+    }
+    const int index = profile.AddComputedProbe(values.data(), samples);
+    if (index < 0)
+        return;
+    made(index);
+    noteChannelBuilt(profile, which, index);
     if (merged)
-        profile.AddAsynchBlock(channel, 0, 1, int32_t(asynch.size()), asynch.data());
-    noteChannelBuilt(profile, which, channel);
+        profile.AddAsynchBlock(index, 0, 1, int32_t(asynch.size()), asynch.data());
 }
 
 }  // namespace
@@ -300,39 +332,16 @@ void CProfileChannels::AddDewPointChannel(CProfileDocument& profile)
     }
 
     CProfileResults engine(profile);
-    CSampleReader& reader = engine.GetReader();
-    const int32_t samples = profile.GetSampleCount();
-    const int32_t rows = profile.GetRowCount();
-    const bool merged = rows != profile.GetSampleCapacity();
-    std::vector<ReadingWord> values(size_t(std::max<int32_t>(samples, 0)), kReadingNoValue);
-    std::vector<qrv::AsynchSample> asynch;
-    if (merged) {
-        for (int32_t r = 1; r < rows; ++r) {
-            int64_t hundredths = 0;
-            int32_t ms = 0;
-            reader.GetRowTimeSplit(r, hundredths, ms);
-            asynch.push_back({hundredths * 10, dewPointOf(reader.GetReadingAt(r, air), reader.GetReadingAt(r, humidity))});
-        }
-    }
-    const int32_t regular = merged ? std::min<int32_t>(1, samples) : std::min(rows, samples);
-    for (int32_t s = 0; s < regular; ++s)
-        values[size_t(s)] = dewPointOf(reader.GetProbeReading(air, s), reader.GetProbeReading(humidity, s));
-
-    if (existing >= 0) {
-        refillChannel(profile, 0, existing, values, merged, asynch);
-        return;
-    }
-    const int index = profile.AddComputedProbe(values.data(), samples);
-    if (index < 0)
-        return;
-    profile.MarkDewPointProbe(index);
-    noteChannelBuilt(profile, 0, index);
-    if (CProbeDocument* l = profile.GetProbeDocument()) {
-        l->SetProbeName(index, std::string(humidity == 0 ? "Td" : "Tdew") + kDegree);
-        l->SetSpecialChannel(index, true);
-    }
-    if (merged)
-        profile.AddAsynchBlock(index, 0, 1, int32_t(asynch.size()), asynch.data());
+    buildChannel(
+        profile, engine.GetReader(), 0, existing,
+        [&](auto readingOf) { return dewPointOf(readingOf(air), readingOf(humidity)); },
+        [&](int index) {
+            profile.MarkDewPointProbe(index);
+            if (CProbeDocument* l = profile.GetProbeDocument()) {
+                l->SetProbeName(index, std::string(humidity == 0 ? "Td" : "Tdew") + kDegree);
+                l->SetSpecialChannel(index, true);
+            }
+        });
 }
 
 void CProfileChannels::AddDeltaTChannel(CProfileDocument& profile)
@@ -354,6 +363,18 @@ void CProfileChannels::AddDeltaTChannel(CProfileDocument& profile)
     if (reference < 0)
         return;
     const int existing = profile.GetDeltaTProbe();
+    // Delta T of one row of `count` probes; the channel being rebuilt takes
+    // no part in its own comparison.
+    std::vector<ReadingWord> row;
+    auto deltaOfRow = [&](int count, auto readingOf) -> ReadingWord {
+        const ReadingWord d = readingOf(reference);
+        if (!qrv::IsValidReading(d))
+            return kReadingNoValue;
+        row.resize(size_t(count));
+        for (int k = 0; k < count; ++k)
+            row[size_t(k)] = k == existing ? kReadingNoValue : readingOf(k);
+        return deltaT(row.data(), count, leftOut, d);
+    };
     if (existing >= 0 && profile.IsGrowing()) {
         CSampleReader live(profile);
         live.LoadAllProbes();
@@ -361,14 +382,8 @@ void CProfileChannels::AddDeltaTChannel(CProfileDocument& profile)
         std::vector<int> all(static_cast<size_t>(count), 0);
         for (int k = 0; k < count; ++k)
             all[size_t(k)] = k;
-        std::vector<ReadingWord> readings(size_t(count), 0u);
-        if (extendLiveChannel(profile, 1, existing, all, [&](int32_t r) -> ReadingWord {
-                const ReadingWord d = live.GetProbeReading(reference, r);
-                if (!qrv::IsValidReading(d))
-                    return kReadingNoValue;
-                for (int k = 0; k < count; ++k)
-                    readings[size_t(k)] = k == existing ? kReadingNoValue : live.GetProbeReading(k, r);
-                return deltaT(readings.data(), count, leftOut, d);
+        if (extendLiveChannel(profile, 1, existing, all, [&](int32_t r) {
+                return deltaOfRow(count, [&](int k) { return live.GetProbeReading(k, r); });
             }))
             return;
     }
@@ -377,50 +392,15 @@ void CProfileChannels::AddDeltaTChannel(CProfileDocument& profile)
     CSampleReader& reader = engine.GetReader();
     reader.LoadAllProbes();
     const int readerProbes = reader.GetProbeCount();
-    const int32_t samples = profile.GetSampleCount();
-    const int32_t rows = profile.GetRowCount();
-    const bool merged = rows != profile.GetSampleCapacity();
-    std::vector<ReadingWord> values(size_t(std::max<int32_t>(samples, 0)), kReadingNoValue);
-    std::vector<ReadingWord> row(size_t(readerProbes), 0u);
-    // The channel being rebuilt takes no part in its own comparison.
-    auto skip = [&](int k) { return k == existing; };
-    auto valueAt = [&](auto readingOf) -> ReadingWord {
-        const ReadingWord d = readingOf(reference);
-        if (!qrv::IsValidReading(d))
-            return kReadingNoValue;
-        for (int k = 0; k < readerProbes; ++k)
-            row[size_t(k)] = skip(k) ? kReadingNoValue : readingOf(k);
-        return deltaT(row.data(), readerProbes, leftOut, d);
-    };
-    std::vector<qrv::AsynchSample> asynch;
-    if (merged) {
-        for (int32_t r = 1; r < rows; ++r) {
-            int64_t hundredths = 0;
-            int32_t ms = 0;
-            reader.GetRowTimeSplit(r, hundredths, ms);
-            asynch.push_back({hundredths * 10, valueAt([&](int k) { return reader.GetReadingAt(r, k); })});
+    auto valueAt = [&](auto readingOf) { return deltaOfRow(readerProbes, readingOf); };
+    buildChannel(profile, reader, 1, existing, valueAt, [&](int index) {
+        profile.SetDeltaTProbe(index);
+        if (CProbeDocument* l = profile.GetProbeDocument()) {
+            l->SetProbeName(index, std::string("Delta T") + kDegree);
+            l->SetSpecialChannel(index, true);
+            l->SetProbeColour(index, 1, qrv::Colour(0x400080));
         }
-    }
-    const int32_t regular = merged ? std::min<int32_t>(1, samples) : std::min(rows, samples);
-    for (int32_t s = 0; s < regular; ++s)
-        values[size_t(s)] = valueAt([&](int k) { return reader.GetProbeReading(k, s); });
-
-    if (existing >= 0) {
-        refillChannel(profile, 1, existing, values, merged, asynch);
-        return;
-    }
-    const int index = profile.AddComputedProbe(values.data(), samples);
-    if (index < 0)
-        return;
-    profile.SetDeltaTProbe(index);
-    noteChannelBuilt(profile, 1, index);
-    if (CProbeDocument* l = profile.GetProbeDocument()) {
-        l->SetProbeName(index, std::string("Delta T") + kDegree);
-        l->SetSpecialChannel(index, true);
-        l->SetProbeColour(index, 1, qrv::Colour(0x400080));
-    }
-    if (merged)
-        profile.AddAsynchBlock(index, 0, 1, int32_t(asynch.size()), asynch.data());
+    });
 }
 
 // --- Events ------------------------------------------------------------------------------
