@@ -5,6 +5,7 @@
 #include "data/profiledocument.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/oledate.h"
+#include "platform/text/textutil.h"
 #include "platform/text/userdate.h"
 
 #include <algorithm>
@@ -23,17 +24,6 @@ constexpr std::string_view kReadingMark = "Interval reading";
 constexpr double kLowestReading = -271.0;
 // Largest temperature a reading word holds: (T + 300) * 1000 in 24 bits.
 constexpr double kHighestReading = 16477.0;
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
@@ -108,7 +98,7 @@ bool CRunFileReader::GetValue(int n, std::string& value, bool removeQuotes) cons
     const size_t tab = content.find('\t', at + std::char_traits<char>::length(key));
     if (tab == std::string_view::npos || tab > lineEnd)
         return false;
-    std::string_view v = trim(content.substr(tab + 1, lineEnd - tab - 1));
+    std::string_view v = TrimBlanks(content.substr(tab + 1, lineEnd - tab - 1));
     if (removeQuotes && v.size() > 2 && v.front() == '"')
         v = v.substr(1, v.size() - 2);
     value.assign(v);
@@ -172,7 +162,7 @@ int32_t CRunFileReader::GetRecordInterval() const
     while (count < 3) {
         const size_t colon = value.find(':', start);
         const std::string_view part =
-            trim(std::string_view(value).substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+            TrimBlanks(std::string_view(value).substr(start, colon == std::string::npos ? std::string::npos : colon - start));
         double x = 0;
         const auto r = std::from_chars(part.data(), part.data() + part.size(), x);
         if (r.ec != std::errc() || !std::isfinite(x) || x < 0)
@@ -198,8 +188,7 @@ bool CRunFileReader::GetRunName(std::string& name) const
     const size_t bracket = value.find('[');
     if (bracket != std::string::npos && bracket != 0)
         value.resize(bracket);
-    while (!value.empty() && isBlank(value.back()))
-        value.pop_back();
+    value.resize(TrimTrailingBlanks(value).size());
     name = cp1252ToUtf8(value);
     return true;
 }
@@ -277,7 +266,7 @@ bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile)
         samples = 0;
         std::string_view line;
         while (data.ReadLine(line))
-            if (!trim(line).empty() && ParseReadingLine(line, 0, scratch.data()))
+            if (!TrimBlanks(line).empty() && ParseReadingLine(line, 0, scratch.data()))
                 ++samples;
         data.Rewind();
     }
@@ -316,7 +305,7 @@ bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile)
         int64_t filled = 0;
         std::string_view line;
         while (filled < samples && data.ReadLine(line)) {
-            if (trim(line).empty() || !ParseReadingLine(line, probes, row.data()))
+            if (TrimBlanks(line).empty() || !ParseReadingLine(line, probes, row.data()))
                 continue;
             for (int p = 0; p < probes; ++p)
                 buffers[size_t(p)][filled] = row[size_t(p)];

@@ -1,9 +1,9 @@
 #include "platform/com/classregistry.h"
 
 #include "platform/com/server.h"
+#include "platform/text/textutil.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,23 +17,7 @@ namespace {
 
 constexpr uintmax_t kMaxClassFileSize = 1u << 20;
 
-std::string trim(std::string_view s)
-{
-    size_t b = 0;
-    size_t e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+std::string trim(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 // A module may only be named by a plain file name in the registry's folder.
 bool isPlainFileName(std::string_view name)
@@ -153,7 +137,7 @@ void ClassRegistry::load()
             for (const std::string* name : {&e.progId, &e.versionIndependentProgId}) {
                 if (name->empty())
                     continue;
-                if (equalsNoCase(*name, o.progId) || equalsNoCase(*name, o.versionIndependentProgId))
+                if (EqualNoCase(*name, o.progId) || EqualNoCase(*name, o.versionIndependentProgId))
                     return "ProgID " + *name + " is registered already by " + o.classFile.filename().string();
             }
         }
@@ -219,17 +203,17 @@ void ClassRegistry::load()
             }
             const std::string key = trim(std::string_view(t).substr(0, eq));
             std::string value = trim(std::string_view(t).substr(eq + 1));
-            if (equalsNoCase(key, "Description"))
+            if (EqualNoCase(key, "Description"))
                 current->description = std::move(value);
-            else if (equalsNoCase(key, "ProgID"))
+            else if (EqualNoCase(key, "ProgID"))
                 current->progId = std::move(value);
-            else if (equalsNoCase(key, "VersionIndependentProgID"))
+            else if (EqualNoCase(key, "VersionIndependentProgID"))
                 current->versionIndependentProgId = std::move(value);
-            else if (equalsNoCase(key, "Module"))
+            else if (EqualNoCase(key, "Module"))
                 current->module = std::move(value);
-            else if (equalsNoCase(key, "Factory"))
+            else if (EqualNoCase(key, "Factory"))
                 current->factory = std::move(value);
-            else if (equalsNoCase(key, "ThreadingModel"))
+            else if (EqualNoCase(key, "ThreadingModel"))
                 current->threadingModel = std::move(value);
             else
                 problems.push_back(where + ":" + std::to_string(lineNo) + ": unknown key " + key + " ignored");
@@ -257,7 +241,7 @@ std::optional<ClassEntry> ClassRegistry::findProgId(std::string_view progId) con
         return std::nullopt;
     std::lock_guard lock(mutex_);
     for (const auto& e : entries_)
-        if (equalsNoCase(e.progId, progId) || equalsNoCase(e.versionIndependentProgId, progId))
+        if (EqualNoCase(e.progId, progId) || EqualNoCase(e.versionIndependentProgId, progId))
             return e;
     return std::nullopt;
 }

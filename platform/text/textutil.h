@@ -27,15 +27,23 @@ inline std::string LowerAsciiCopy(std::string_view s)
     return out;
 }
 
-// Without blanks, tabs and line ends at either end.
-inline std::string_view TrimBlanks(std::string_view s)
+// Blanks, tabs and line ends.
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Without blanks at the end.
+inline std::string_view TrimTrailingBlanks(std::string_view s)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
+    while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+// Without blanks at either end.
+inline std::string_view TrimBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    return TrimTrailingBlanks(s);
 }
 
 }  // namespace qrv

@@ -1,6 +1,7 @@
 #include "platform/vbscript/convert.h"
 
 #include "platform/text/oledate.h"
+#include "platform/text/textutil.h"
 
 #include <charconv>
 #include <cmath>
@@ -34,7 +35,6 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -84,23 +84,9 @@ const Locale* setCurrentLocale(const Locale* locale)
     return old;
 }
 
-std::string toLowerAscii(std::string_view s)
-{
-    std::string r(s);
-    for (auto& c : r)
-        c = lower(c);
-    return r;
-}
+std::string toLowerAscii(std::string_view s) { return LowerAsciiCopy(s); }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
+bool equalsNoCase(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
 
 double roundHalfEven(double d)
 {
@@ -122,8 +108,8 @@ bool parseNumber(std::string_view text, double& out)
         s.remove_prefix(1);
         s = trim(s);
     }
-    if (s.size() >= 2 && s[0] == '&' && (lower(s[1]) == 'h' || lower(s[1]) == 'o')) {
-        int base = lower(s[1]) == 'h' ? 16 : 8;
+    if (s.size() >= 2 && s[0] == '&' && (LowerAscii(s[1]) == 'h' || LowerAscii(s[1]) == 'o')) {
+        int base = LowerAscii(s[1]) == 'h' ? 16 : 8;
         s.remove_prefix(2);
         if (s.empty() || s.size() > (base == 16 ? 8u : 11u))
             return false;
@@ -132,8 +118,8 @@ bool parseNumber(std::string_view text, double& out)
             int d;
             if (c >= '0' && c <= '9')
                 d = c - '0';
-            else if (base == 16 && lower(c) >= 'a' && lower(c) <= 'f')
-                d = lower(c) - 'a' + 10;
+            else if (base == 16 && LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f')
+                d = LowerAscii(c) - 'a' + 10;
             else
                 return false;
             if (d >= base)
@@ -172,7 +158,7 @@ bool parseNumber(std::string_view text, double& out)
     }
     if (!digits)
         return false;
-    if (i < s.size() && (lower(s[i]) == 'e' || lower(s[i]) == 'd')) {
+    if (i < s.size() && (LowerAscii(s[i]) == 'e' || LowerAscii(s[i]) == 'd')) {
         size_t j = i + 1;
         std::string exp = "e";
         if (j < s.size() && (s[j] == '+' || s[j] == '-'))
@@ -1147,7 +1133,7 @@ int compareText(std::string_view a, std::string_view b, bool textCompare)
     }
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        char x = lower(a[i]), y = lower(b[i]);
+        char x = LowerAscii(a[i]), y = LowerAscii(b[i]);
         if (x != y)
             return uint8_t(x) < uint8_t(y) ? -1 : 1;
     }

@@ -12,6 +12,7 @@
 #include "script/scripthost.h"
 #include "script/scriptingobject.h"
 #include "tests/data/blockfile/blockbytes.h"
+#include "tests/data/profile/profilebytes.h"
 #include "tests/support/tempdir.h"
 #include "ui/controls/settings.h"
 
@@ -30,10 +31,9 @@ using blockbytes::Bytes;
 // 2 January 2020 03:04:05 as an automation date.
 constexpr double kStart = 43832.0 + (3 * 3600 + 4 * 60 + 5) / 86400.0;
 
-inline Bytes rawBlock(int16_t tag, int16_t index, const Bytes& payload)
-{
-    return blockbytes::block(uint32_t(payload.size()), tag, index, 0, 4, uint32_t(payload.size()), payload);
-}
+using profilebytes::dateBlock;
+using profilebytes::rawBlock;
+using profilebytes::readingsBlock;
 
 inline Bytes shortBlock(int16_t tag, int16_t index, const std::vector<int16_t>& values)
 {
@@ -41,22 +41,6 @@ inline Bytes shortBlock(int16_t tag, int16_t index, const std::vector<int16_t>& 
     for (int16_t v : values)
         blockbytes::u16(p, uint16_t(v));
     return blockbytes::block(uint32_t(p.size()), tag, index, 0, 3, 0, p);
-}
-
-inline Bytes readingsBlock(int16_t probe, const std::vector<uint32_t>& words)
-{
-    Bytes p;
-    for (uint32_t w : words)
-        blockbytes::u32(p, w);
-    return rawBlock(18, probe, p);
-}
-
-// An automation date as the two int32 elements of a (21, n) block.
-inline Bytes dateBlock(int16_t index, double date)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &date, 8);
-    return blockbytes::longBlock(21, index, {int32_t(uint32_t(bits)), int32_t(uint32_t(bits >> 32))});
 }
 
 // The reading of probe p at sample s in the fixture: 20 + 10 p + s / 10 degrees.
