@@ -6,11 +6,11 @@
 #include "data/documenttype.h"
 #include "data/profiledocument.h"
 #include "data/readingword.h"
+#include "tests/support/englishstrings.h"
 #include "ui/controls/settings.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,31 +21,8 @@ namespace resultstest {
 // The English column of the string table, for texts the engine takes by id.
 inline void installEnglishStrings()
 {
-    static const std::map<int, std::string> table = [] {
-        std::map<int, std::string> t;
-        std::ifstream in(std::string(QRV_SOURCE_DIR) + "/lang/resources/strings.tsv");
-        std::string line;
-        while (std::getline(in, line)) {
-            const size_t tab1 = line.find('\t');
-            if (line.empty() || line[0] == '#' || tab1 == std::string::npos || tab1 == 0 ||
-                line.find_first_not_of("0123456789") != tab1)
-                continue;
-            const size_t tab2 = line.find('\t', tab1 + 1);
-            const std::string raw = line.substr(tab1 + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab1 - 1);
-            std::string text;
-            for (size_t i = 0; i < raw.size(); ++i) {
-                if (raw[i] == '\\' && i + 1 < raw.size()) {
-                    const char c = raw[++i];
-                    text += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-                } else {
-                    text += raw[i];
-                }
-            }
-            t[std::stoi(line.substr(0, tab1))] = text;
-        }
-        return t;
-    }();
     qrv::SetStringLoader([](int id) {
+        const std::map<int, std::string>& table = testsupport::EnglishStrings();
         const auto it = table.find(id);
         return it == table.end() ? std::string() : it->second;
     });
