@@ -106,16 +106,10 @@ double CBezier::Walk(double requested, double& walked) const
 
 double CBezier::ParameterForLength(int32_t& length) const
 {
-    double t = length;
-    double k = 0;
-    if (length < 3) {
-        // What rounding the start point moved the curve's start by.
-        k = p0.Distance(p3) - CBezierPoint(p0.ToPoint()).Distance(p3);
-        t += k;
-    }
-    double walked = 0;
-    const double p = Walk(t, walked);
-    length -= int32_t(walked - k + 0.5);
+    // The walked length taken off is a whole number: the same in whole units.
+    double left = length;
+    const double p = ParameterForLength(left);
+    length = int32_t(left);
     return p;
 }
 
@@ -124,6 +118,7 @@ double CBezier::ParameterForLength(double& length) const
     double t = length;
     double k = 0;
     if (length < 3) {
+        // What rounding the start point moved the curve's start by.
         k = p0.Distance(p3) - CBezierPoint(p0.ToPoint()).Distance(p3);
         t += k;
     }
