@@ -117,40 +117,8 @@ void allProbes(benchmark::State& state, F f)
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
 }
 
-// The extremes and the average are kept per probe and range by the engine:
-// these time the passes themselves over each probe's rows.
-void BM_Maximum(benchmark::State& s)
-{
-    allProbes(s, [](CProfileResults& r, int p) {
-        benchmark::DoNotOptimize(qrv::measures::Maximum(r.Series(p), 0, kSamples - 1));
-    });
-}
-void BM_Minimum(benchmark::State& s)
-{
-    allProbes(s, [](CProfileResults& r, int p) {
-        benchmark::DoNotOptimize(qrv::measures::Minimum(r.Series(p), 0, kSamples - 1));
-    });
-}
-void BM_MaximumRow(benchmark::State& s)
-{
-    allProbes(s, [](CProfileResults& r, int p) {
-        benchmark::DoNotOptimize(qrv::measures::MaximumRow(r.Series(p), 0, kSamples - 1));
-    });
-}
-void BM_MinimumRow(benchmark::State& s)
-{
-    allProbes(s, [](CProfileResults& r, int p) {
-        const auto series = r.Series(p);
-        benchmark::DoNotOptimize(qrv::measures::MinimumRow(series, 0, kSamples - 1, series.readings[0]));
-    });
-}
-void BM_Average(benchmark::State& s)
-{
-    allProbes(s, [](CProfileResults& r, int p) {
-        benchmark::DoNotOptimize(qrv::measures::Average(r.Series(p), 0, kSamples - 1));
-    });
-}
-// All five in the one pass the engine makes.
+// Extremes, their rows and the average (and the sums of the deviation): each
+// of them is this one pass over a probe's rows.
 void BM_Summary(benchmark::State& s)
 {
     allProbes(s, [](CProfileResults& r, int p) {
@@ -234,11 +202,6 @@ void BM_MaximumSpread(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
 }
-BENCHMARK(BM_Maximum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Minimum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MaximumRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MinimumRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Average)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardDeviation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargestRise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargestFall)->Unit(benchmark::kMillisecond);
