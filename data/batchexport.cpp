@@ -5,7 +5,7 @@
 #include "data/profiledocument.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/userdate.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cctype>

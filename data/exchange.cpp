@@ -8,8 +8,8 @@
 #include "data/samplereader.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/userdate.h"
-#include "ui/controls/settings.h"
-#include "ui/controls/units.h"
+#include "settings/settings.h"
+#include "settings/units.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include "data/profilechannels.h"
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "data/librarypath.h"
 #include "platform/text/textutil.h"
 
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <cctype>
 #include <system_error>

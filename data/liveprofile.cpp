@@ -5,7 +5,7 @@
 #include "data/ovendocument.h"
 #include "data/ovensetupdocument.h"
 #include "data/templatedocument.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "data/resourceformat.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include "data/resourceformat.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <limits>

@@ -11,7 +11,7 @@
 #include "data/templatedocument.h"
 #include "data/tolerancebanddocument.h"
 #include "data/uiservices.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cmath>

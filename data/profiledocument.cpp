@@ -8,8 +8,8 @@
 #include "data/samplereader.h"
 #include "data/srcdoc.h"
 #include "platform/file/file.h"
-#include "ui/controls/settings.h"
-#include "ui/controls/units.h"
+#include "settings/settings.h"
+#include "settings/units.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #include "data/resourceformat.h"
 
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <cctype>
 

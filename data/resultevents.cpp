@@ -6,8 +6,8 @@
 #include "data/profileresults.h"
 #include "data/profilerecords.h"
 #include "data/resultcolumn.h"
-#include "ui/controls/settings.h"
-#include "ui/controls/units.h"
+#include "settings/settings.h"
+#include "settings/units.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "data/productdocument.h"
 #include "data/profiledocument.h"
 #include "data/uiservices.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cctype>

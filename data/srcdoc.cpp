@@ -2,7 +2,7 @@
 
 #include "data/uiservices.h"
 #include "platform/file/file.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include "data/profilechannels.h"
 #include "data/srcdoc.h"
 #include "platform/text/oledate.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <ctime>

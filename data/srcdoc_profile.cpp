@@ -7,7 +7,7 @@
 #include "data/profilescript.h"
 #include "data/srcdoc.h"
 #include "data/uiservices.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <filesystem>
 

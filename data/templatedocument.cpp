@@ -5,8 +5,8 @@
 #include "data/uiservices.h"
 #include "platform/file/file.h"
 #include "platform/text/cp1252.h"
-#include "ui/controls/settings.h"
-#include "ui/controls/units.h"
+#include "settings/settings.h"
+#include "settings/units.h"
 
 #include <QString>
 

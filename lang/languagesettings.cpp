@@ -1,7 +1,7 @@
 #include "lang/languagesettings.h"
 
 #include "platform/registry/registry.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 namespace qrv {
 

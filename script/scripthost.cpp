@@ -4,7 +4,7 @@
 #include "data/uiservices.h"
 #include "platform/vbscript/convert.h"
 #include "script/scriptingobject.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "data/readingword.h"
 #include "platform/registry/registry.h"
 #include "script/scripthost.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <benchmark/benchmark.h>
 

@@ -446,7 +446,7 @@ TEST(LanguageTableGenerator, RefusesMalformedTables)
         {"missing cell", header + "1\tA\tB\tC\tD\tE\n"},
         {"empty cell", header + "1\tA\t\tC\tD\tE\tF\n"},
         {"bad escape", header + "1\tA\\q\tB\tC\tD\tE\tF\n"},
-        {"repeated key", header + "1\tA\tB\tC\tD\tE\tF\n1\tA\tB\tC\tD\tE\tF\n"},
+        {"repeated key with other texts", header + "1\tA\tB\tC\tD\tE\tF\n1\tA\tX\tC\tD\tE\tF\n"},
         {"key not a number", header + "x1\tA\tB\tC\tD\tE\tF\n"},
         {"wrong header", "id\ten\tfr\tde\tit\tes\tzh\n1\tA\tB\tC\tD\tE\tF\n"},
     };
@@ -464,6 +464,22 @@ TEST(LanguageTableGenerator, RefusesMalformedTables)
     std::stringstream text;
     text << out.rdbuf();
     EXPECT_NE(text.str().find("{1u, 0u, \"B\"}"), std::string::npos);
+
+    // One table kept in two files is read as one; a row repeated word for word is
+    // taken once, the same key with other texts in the second file is refused.
+    std::ofstream(dir + "/strings.tsv", std::ios::trunc) << header << "1\tA\tB\tC\tD\tE\tF\n";
+    std::ofstream(dir + "/strings.more.tsv", std::ios::trunc)
+        << header << "1\tA\tB\tC\tD\tE\tF\n3\tG\tH\tI\tJ\tK\tL\n";
+    const std::string both = gen + " de " + dir + "/out.cpp " + dir + "/strings.tsv " + dir + "/strings.more.tsv";
+    EXPECT_EQ(std::system((both + " 2>/dev/null").c_str()), 0);
+    std::ifstream merged(dir + "/out.cpp");
+    std::stringstream mergedText;
+    mergedText << merged.rdbuf();
+    EXPECT_NE(mergedText.str().find("{3u, 0u, \"H\"}"), std::string::npos);
+    EXPECT_NE(mergedText.str().find("kTable0, 2u}"), std::string::npos);
+    EXPECT_EQ(mergedText.str().find("kTable1"), std::string::npos);
+    std::ofstream(dir + "/strings.more.tsv", std::ios::trunc) << header << "1\tA\tZ\tC\tD\tE\tF\n";
+    EXPECT_NE(std::system((both + " 2>/dev/null").c_str()), 0);
     fs::remove_all(dir);
 }
 
@@ -471,7 +487,7 @@ TEST(LanguageTableGenerator, RefusesMalformedTables)
 
 #include "lang/languagesettings.h"
 #include "platform/registry/registry.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "tests/data/blockfile/blockbytes.h"
 #include "tests/data/profile/profilebytes.h"
 #include "tests/support/tempdir.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <cstring>
 #include <functional>

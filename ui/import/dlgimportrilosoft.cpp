@@ -4,7 +4,7 @@
 #include "data/importcommon.h"
 #include "data/riloimport.h"
 #include "data/uiservices.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 #include "ui/import/uitexts.h"
 
 #include <QCheckBox>

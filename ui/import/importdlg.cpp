@@ -2,7 +2,7 @@
 
 #include "data/importcommand.h"
 #include "data/importcommon.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 #include "ui/import/uitexts.h"
 
 #include <QGridLayout>

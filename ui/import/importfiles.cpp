@@ -3,7 +3,7 @@
 #include "data/importcommand.h"
 #include "data/importcommon.h"
 #include "data/uiservices.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 #include "ui/import/importdlg.h"
 
 #include <filesystem>

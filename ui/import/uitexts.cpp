@@ -1,7 +1,7 @@
 #include "ui/import/uitexts.h"
 
 #include "lang/languagelibrary.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <QFontMetrics>
 

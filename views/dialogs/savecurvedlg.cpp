@@ -3,8 +3,8 @@
 #include "data/profiledocument.h"
 #include "data/uiservices.h"
 #include "lang/languagelibrary.h"
-#include "ui/controls/settings.h"
-#include "ui/controls/units.h"
+#include "settings/settings.h"
+#include "settings/units.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

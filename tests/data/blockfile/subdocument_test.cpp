@@ -6,7 +6,7 @@
 #include "platform/file/file.h"
 #include "platform/registry/registry.h"
 #include "tests/support/tempdir.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

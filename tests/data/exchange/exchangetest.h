@@ -5,7 +5,7 @@
 #include "data/profiledocument.h"
 #include "tests/support/locales.h"
 #include "tests/support/tempdir.h"
-#include "ui/controls/units.h"
+#include "settings/units.h"
 
 #include <gtest/gtest.h>
 

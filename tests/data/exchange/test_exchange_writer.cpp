@@ -6,7 +6,7 @@
 #include "data/profiledocument.h"
 #include "platform/registry/registry.h"
 #include "tests/data/exchange/exchangetest.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

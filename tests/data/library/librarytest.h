@@ -9,7 +9,7 @@
 #include "tests/data/blockfile/blockbytes.h"
 #include "tests/support/englishstrings.h"
 #include "tests/support/tempdir.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

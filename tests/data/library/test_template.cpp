@@ -8,7 +8,7 @@
 #include "data/templatedocument.h"
 #include "data/doctypes.h"
 #include "librarytest.h"
-#include "ui/controls/units.h"
+#include "settings/units.h"
 
 #include <unistd.h>
 

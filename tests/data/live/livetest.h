@@ -7,7 +7,7 @@
 #include "data/uiservices.h"
 #include "platform/registry/registry.h"
 #include "tests/support/tempdir.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

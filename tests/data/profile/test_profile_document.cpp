@@ -13,8 +13,8 @@
 #include "tests/data/profile/libraryfiles.h"
 #include "tests/data/profile/profilebytes.h"
 #include "tests/support/tempdir.h"
-#include "ui/controls/settings.h"
-#include "ui/controls/units.h"
+#include "settings/settings.h"
+#include "settings/units.h"
 
 #include <clocale>
 #include <cmath>

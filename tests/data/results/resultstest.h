@@ -7,7 +7,7 @@
 #include "data/profiledocument.h"
 #include "data/readingword.h"
 #include "tests/support/englishstrings.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

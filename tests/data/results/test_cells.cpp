@@ -9,7 +9,7 @@
 #include "data/resultevents.h"
 #include "tests/data/results/resultstest.h"
 #include "tests/support/locales.h"
-#include "ui/controls/units.h"
+#include "settings/units.h"
 
 #include <clocale>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include "data/uiservices.h"
 #include "tests/data/results/resultstest.h"
 #include "tests/support/tempdir.h"
-#include "ui/controls/settings.h"
-#include "ui/controls/units.h"
+#include "settings/settings.h"
+#include "settings/units.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/registry/registry.h"
 #include "tests/support/tempdir.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

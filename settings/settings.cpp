@@ -1,4 +1,4 @@
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include "platform/registry/registry.h"
 

@@ -1,6 +1,6 @@
-#include "ui/controls/units.h"
+#include "settings/units.h"
 
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 #include <clocale>
 #include <cmath>

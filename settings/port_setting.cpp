@@ -1,8 +1,8 @@
 // Connects the port-name lookup to the program's settings store.
-#include "platform/serial/port_setting.h"
+#include "settings/port_setting.h"
 
 #include "platform/serial/port_names.h"
-#include "ui/controls/settings.h"
+#include "settings/settings.h"
 
 namespace qrv::serial {
 

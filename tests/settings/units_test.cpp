@@ -1,5 +1,5 @@
 #include "tests/support/locales.h"
-#include "ui/controls/units.h"
+#include "settings/units.h"
 
 #include <gtest/gtest.h>
 
