@@ -238,3 +238,20 @@ TEST_F(ImportDialogTest, DatabaseDialogReadsARealAccessFile)
     EXPECT_GE(ui.messages.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(target));
 }
+
+TEST_F(ImportDialogTest, WithNobodyToAskAnExistingProfileIsKept)
+{
+    const std::string bch = (source / "run.bch").string();
+    writeFile(bch, kBatch);
+    writeFile(target / "taken.qrv", "keep");
+    qrv::SetUiServices(nullptr);  // the quiet default: nobody to ask
+    onModal([&](QWidget* w) {
+        auto* dlg = dynamic_cast<CImportDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        typeFile(dlg, bch);
+        dlg->NameEdit()->setText("taken.qrv");
+        dlg->accept();
+    });
+    EXPECT_FALSE(ImportFiles(target.string() + "/", nullptr));
+    EXPECT_EQ(std::filesystem::file_size(target / "taken.qrv"), 4u);
+}
