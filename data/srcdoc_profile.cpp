@@ -139,7 +139,7 @@ int CSrcDoc::SaveZoomAsProfile(float x1, float y1, float x2, float y2, std::stri
     m_strLastSaved = target;
     if (written)
         *written = target;
-    UpdateAllViews(nullptr, 194, nullptr);
+    UpdateAllViews(nullptr, 194);
     qrv::Ui().MessageBox(message(1397, "Saved Zoom as '%s'", target), "", qrv::MB_OK | qrv::MB_ICONINFORMATION);
     return 0;
 }
