@@ -99,4 +99,32 @@ const char* QrvLangTableName(unsigned index)
     return index < kQrvLangTableCount ? kQrvLangTables[index].name : nullptr;
 }
 
+const qrv::LangMenuItem* QrvLangMenuItems(unsigned* count)
+{
+    if (count)
+        *count = kQrvLangMenuItemCount;
+    return kQrvLangMenuItems;
+}
+
+const qrv::LangToolbarButton* QrvLangToolbarButtons(unsigned* count)
+{
+    if (count)
+        *count = kQrvLangToolbarButtonCount;
+    return kQrvLangToolbarButtons;
+}
+
+const qrv::LangAccelerator* QrvLangAccelerators(unsigned* count)
+{
+    if (count)
+        *count = kQrvLangAcceleratorCount;
+    return kQrvLangAccelerators;
+}
+
+const qrv::LangPicture* QrvLangPictures(unsigned* count)
+{
+    if (count)
+        *count = kQrvLangPictureCount;
+    return kQrvLangPictures;
+}
+
 }  // extern "C"
