@@ -33,6 +33,8 @@ QStringList FilterListFromResource(const QString& filters)
         QStringList patterns;
         for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts))
             patterns << (p.trimmed() == "*.*" ? QStringLiteral("*") : p.trimmed());
+        if (patterns.isEmpty())
+            continue;  // would match nothing
         QString words = parts[i];
         words.remove(trailingPatterns);
         if (words.isEmpty())
