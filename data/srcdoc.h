@@ -13,6 +13,7 @@
 #include "data/doctypes.h"
 #include "data/srcdocui.h"
 #include "data/subdocument.h"
+#include "platform/cmd/cmdtarget.h"
 
 #include <exception>
 #include <stdexcept>
@@ -84,7 +85,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class CSrcDoc : public IDocumentOwner {
+class CSrcDoc : public IDocumentOwner, public qrv::cmd::CmdTarget {
 public:
     CSrcDoc();
     ~CSrcDoc() override;
@@ -170,6 +171,10 @@ public:
     bool OnUpdateProfileCommand() const;
     // Runs a profile command by id; false for an id that is not one or a disabled command.
     bool OnProfileCommand(int id);
+    static bool IsProfileCommand(int id);
+    // The document's place in command routing: it answers its profile
+    // commands (enabled while it holds a profile) and hands on the rest.
+    bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override;
     void OnTemplates();
     void OnCollectionDetails();
     void OnPaintType();
