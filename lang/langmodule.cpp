@@ -17,6 +17,15 @@ const qrv::LangTable* findTable(const char* name)
     return nullptr;
 }
 
+// An array with its length written to *count.
+template <class T>
+const T* withCount(const T* items, unsigned n, unsigned* count)
+{
+    if (count)
+        *count = n;
+    return items;
+}
+
 }  // namespace
 
 extern "C" {
@@ -101,30 +110,22 @@ const char* QrvLangTableName(unsigned index)
 
 const qrv::LangMenuItem* QrvLangMenuItems(unsigned* count)
 {
-    if (count)
-        *count = kQrvLangMenuItemCount;
-    return kQrvLangMenuItems;
+    return withCount(kQrvLangMenuItems, kQrvLangMenuItemCount, count);
 }
 
 const qrv::LangToolbarButton* QrvLangToolbarButtons(unsigned* count)
 {
-    if (count)
-        *count = kQrvLangToolbarButtonCount;
-    return kQrvLangToolbarButtons;
+    return withCount(kQrvLangToolbarButtons, kQrvLangToolbarButtonCount, count);
 }
 
 const qrv::LangAccelerator* QrvLangAccelerators(unsigned* count)
 {
-    if (count)
-        *count = kQrvLangAcceleratorCount;
-    return kQrvLangAccelerators;
+    return withCount(kQrvLangAccelerators, kQrvLangAcceleratorCount, count);
 }
 
 const qrv::LangPicture* QrvLangPictures(unsigned* count)
 {
-    if (count)
-        *count = kQrvLangPictureCount;
-    return kQrvLangPictures;
+    return withCount(kQrvLangPictures, kQrvLangPictureCount, count);
 }
 
 }  // extern "C"

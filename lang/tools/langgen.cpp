@@ -53,16 +53,17 @@ struct Table {
     std::exit(1);
 }
 
-std::vector<std::string> split(const std::string& line)
+// The parts of a text between separators (cells of a line by TAB).
+std::vector<std::string> split(const std::string& line, char separator = '\t')
 {
     std::vector<std::string> cells;
     size_t start = 0;
     for (;;) {
-        const size_t tab = line.find('\t', start);
-        cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
+        const size_t at = line.find(separator, start);
+        cells.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
             break;
-        start = tab + 1;
+        start = at + 1;
     }
     return cells;
 }
@@ -102,28 +103,42 @@ uint32_t parseKey(const std::string& cell, const std::string& file, int line)
     return uint32_t(v);
 }
 
-Table readTable(const std::string& path, size_t languageColumn)
+// The name of the table a master file belongs to: its name up to the first dot.
+std::string tableName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    return base.substr(0, base.find('.'));
+}
+
+// Calls row(line number, cells) for every line of a master file that is not
+// empty or a comment; the number of lines read.
+template <class Row>
+int forEachRow(const std::string& path, Row&& row)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         fail(path, 0, "cannot open");
-    Table table;
-    {
-        const size_t slash = path.find_last_of('/');
-        std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        table.name = base.substr(0, base.find('.'));
-    }
     std::string line;
     int lineNo = 0;
-    size_t keyColumns = 0;
-    bool header = false;
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
-        const auto cells = split(line);
+        row(lineNo, split(line));
+    }
+    return lineNo;
+}
+
+Table readTable(const std::string& path, size_t languageColumn)
+{
+    Table table;
+    table.name = tableName(path);
+    size_t keyColumns = 0;
+    bool header = false;
+    const int lines = forEachRow(path, [&](int lineNo, const std::vector<std::string>& cells) {
         if (!header) {
             keyColumns = cells.size() - kLanguages.size();
             if (cells.size() <= kLanguages.size() || keyColumns > 2)
@@ -132,7 +147,7 @@ Table readTable(const std::string& path, size_t languageColumn)
                 if (cells[keyColumns + i] != kLanguages[i])
                     fail(path, lineNo, "header must be 1 or 2 key columns then en de fr it es zh");
             header = true;
-            continue;
+            return;
         }
         if (cells.size() != keyColumns + kLanguages.size())
             fail(path, lineNo, "expected " + std::to_string(keyColumns + kLanguages.size()) + " cells, found "
@@ -150,9 +165,9 @@ Table readTable(const std::string& path, size_t languageColumn)
                 e.text = std::move(text);
         }
         table.entries.push_back(std::move(e));
-    }
+    });
     if (!header)
-        fail(path, lineNo, "no header line");
+        fail(path, lines, "no header line");
     return table;
 }
 
@@ -251,17 +266,10 @@ struct Structured {
 std::vector<uint32_t> parsePath(const std::string& cell, const std::string& file, int line)
 {
     std::vector<uint32_t> path;
-    if (cell == "-")
-        return path;
-    size_t start = 0;
-    for (;;) {
-        const size_t dot = cell.find('.', start);
-        path.push_back(parseKey(cell.substr(start, dot == std::string::npos ? std::string::npos : dot - start), file,
-                                line));
-        if (dot == std::string::npos)
-            return path;
-        start = dot + 1;
-    }
+    if (cell != "-")
+        for (const std::string& part : split(cell, '.'))
+            path.push_back(parseKey(part, file, line));
+    return path;
 }
 
 int32_t parseCommand(const std::string& cell, bool popupAllowed, const std::string& file, int line)
@@ -280,15 +288,7 @@ int32_t parseCommand(const std::string& cell, bool popupAllowed, const std::stri
 void checkKey(const std::string& key, const std::string& file, int line)
 {
     static const std::set<std::string> modifiers = {"Ctrl", "Shift", "Alt", "Meta"};
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t plus = key.find('+', start);
-        parts.push_back(key.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
-        if (plus == std::string::npos)
-            break;
-        start = plus + 1;
-    }
+    const std::vector<std::string> parts = split(key, '+');
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         if (parts[i].empty() || parts[i].find_first_of(" \t") != std::string::npos
@@ -316,9 +316,6 @@ std::string readPicture(const std::string& table, const std::string& name, int l
 
 void readStructured(const std::string& path, Kind kind, size_t languageColumn, Structured& into)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail(path, 0, "cannot open");
     const std::vector<std::string>& fixed = fixedHeader(kind);
     const bool languages = kind == Kind::Menu;
     std::string expected;
@@ -329,17 +326,9 @@ void readStructured(const std::string& path, Kind kind, size_t languageColumn, S
             expected += l + " ";
     expected.pop_back();
 
-    std::string line;
-    int lineNo = 0;
+    const size_t width = fixed.size() + (languages ? kLanguages.size() : 0);
     bool header = false;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        const auto cells = split(line);
-        const size_t width = fixed.size() + (languages ? kLanguages.size() : 0);
+    const int lines = forEachRow(path, [&](int lineNo, const std::vector<std::string>& cells) {
         if (!header) {
             std::string got;
             for (const auto& c : cells)
@@ -349,7 +338,7 @@ void readStructured(const std::string& path, Kind kind, size_t languageColumn, S
             if (got != expected)
                 fail(path, lineNo, "header must be: " + expected);
             header = true;
-            continue;
+            return;
         }
         if (cells.size() != width)
             fail(path, lineNo, "expected " + std::to_string(width) + " cells, found " + std::to_string(cells.size()));
@@ -406,9 +395,9 @@ void readStructured(const std::string& path, Kind kind, size_t languageColumn, S
             break;
         }
         into.items.push_back(std::move(item));
-    }
+    });
     if (!header)
-        fail(path, lineNo, "no header line");
+        fail(path, lines, "no header line");
 }
 
 std::string keyText(const Item& item, Kind kind)
@@ -471,46 +460,47 @@ std::string byteLiteral(const std::string& bytes)
     return out;
 }
 
-// The C++ arrays of one structured table, always defined (a dummy entry
-// when empty, the count says 0).
+// One array "kQrvLang<name>s" of `type` with its count "kQrvLang<name>Count",
+// always defined (a dummy entry when empty; the count says 0).
+template <class Row>
+void writeArray(std::ostringstream& out, const char* type, const char* name, const std::vector<Item>& items,
+                const char* dummy, Row&& row)
+{
+    out << "extern const qrv::" << type << " kQrvLang" << name << "s[] = {\n";
+    for (size_t n = 0; n < items.size(); ++n)
+        out << "    {" << row(n, items[n]) << "},\n";
+    if (items.empty())
+        out << "    {" << dummy << "},\n";
+    out << "};\nextern const unsigned kQrvLang" << name << "Count = " << items.size() << "u;\n";
+}
+
 void writeStructured(std::ostringstream& out, const Structured& table)
 {
     const auto& items = table.items;
+    auto u = [](uint32_t v) { return std::to_string(v) + "u"; };
     switch (table.kind) {
     case Kind::Menu:
-        out << "extern const qrv::LangMenuItem kQrvLangMenuItems[] = {\n";
-        for (const auto& i : items)
-            out << "    {" << i.id << "u, " << literal(i.path) << ", " << i.position << "u, " << i.command << ", "
-                << literal(i.text) << "},\n";
-        if (items.empty())
-            out << "    {0u, \"\", 0u, 0, \"\"},\n";
-        out << "};\nextern const unsigned kQrvLangMenuItemCount = " << items.size() << "u;\n";
+        writeArray(out, "LangMenuItem", "MenuItem", items, "0u, \"\", 0u, 0, \"\"", [&](size_t, const Item& i) {
+            return u(i.id) + ", " + literal(i.path) + ", " + u(i.position) + ", " + std::to_string(i.command) + ", "
+                + literal(i.text);
+        });
         break;
     case Kind::Toolbar:
-        out << "extern const qrv::LangToolbarButton kQrvLangToolbarButtons[] = {\n";
-        for (const auto& i : items)
-            out << "    {" << i.id << "u, " << i.position << "u, " << i.command << "u},\n";
-        if (items.empty())
-            out << "    {0u, 0u, 0u},\n";
-        out << "};\nextern const unsigned kQrvLangToolbarButtonCount = " << items.size() << "u;\n";
+        writeArray(out, "LangToolbarButton", "ToolbarButton", items, "0u, 0u, 0u", [&](size_t, const Item& i) {
+            return u(i.id) + ", " + u(i.position) + ", " + u(uint32_t(i.command));
+        });
         break;
     case Kind::Accelerator:
-        out << "extern const qrv::LangAccelerator kQrvLangAccelerators[] = {\n";
-        for (const auto& i : items)
-            out << "    {" << i.id << "u, " << literal(i.key) << ", " << i.command << "u},\n";
-        if (items.empty())
-            out << "    {0u, \"\", 0u},\n";
-        out << "};\nextern const unsigned kQrvLangAcceleratorCount = " << items.size() << "u;\n";
+        writeArray(out, "LangAccelerator", "Accelerator", items, "0u, \"\", 0u", [&](size_t, const Item& i) {
+            return u(i.id) + ", " + literal(i.key) + ", " + u(uint32_t(i.command));
+        });
         break;
     case Kind::Picture:
         for (size_t n = 0; n < items.size(); ++n)
             out << "static const unsigned char kPicture" << n << "[] = {\n    " << byteLiteral(items[n].bytes) << "\n};\n";
-        out << "extern const qrv::LangPicture kQrvLangPictures[] = {\n";
-        for (size_t n = 0; n < items.size(); ++n)
-            out << "    {" << items[n].id << "u, kPicture" << n << ", " << items[n].bytes.size() << "u},\n";
-        if (items.empty())
-            out << "    {0u, nullptr, 0u},\n";
-        out << "};\nextern const unsigned kQrvLangPictureCount = " << items.size() << "u;\n";
+        writeArray(out, "LangPicture", "Picture", items, "0u, nullptr, 0u", [&](size_t n, const Item& i) {
+            return u(i.id) + ", kPicture" + std::to_string(n) + ", " + u(uint32_t(i.bytes.size()));
+        });
         break;
     case Kind::Text:
         break;
@@ -537,11 +527,8 @@ int main(int argc, char** argv)
     for (Kind k : {Kind::Menu, Kind::Toolbar, Kind::Accelerator, Kind::Picture})
         structured[k].kind = k;
     for (int i = 3; i < argc; ++i) {
-        const std::string path = argv[i];
-        const size_t slash = path.find_last_of('/');
-        const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (const Kind kind = kindOf(base.substr(0, base.find('.'))); kind != Kind::Text) {
-            readStructured(path, kind, column, structured[kind]);
+        if (const Kind kind = kindOf(tableName(argv[i])); kind != Kind::Text) {
+            readStructured(argv[i], kind, column, structured[kind]);
             continue;
         }
         Table t = readTable(argv[i], column);
