@@ -125,7 +125,9 @@ CmdUI CmdRouter::Update(int id, CmdTarget* frame)
     CmdUI ui;
     ui.id = id;
     CmdMsg msg = CmdMsg::Update(ui);
-    if (!Route(id, msg, frame)) {
+    if (Route(id, msg, frame)) {
+        ui.handled = true;
+    } else {
         ui = CmdUI{};
         ui.id = id;
         ui.enabled = false;

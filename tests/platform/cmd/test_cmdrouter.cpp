@@ -151,7 +151,18 @@ TEST_F(RouterTest, UnansweredUpdateDisablesAndClearsWhatWasSet)
     app.handles = {5};
     ui = router.Update(5, &main);
     EXPECT_TRUE(ui.enabled);
+    EXPECT_TRUE(ui.handled);
     EXPECT_EQ(ui.checked, false);
+
+    // A target that answers without setting anything: enabled.
+    struct Silent : CmdTarget {
+        bool OnCmdMsg(int, CmdMsg&) override { return true; }
+    } silent;
+    router.SetActiveView(&main, &silent);
+    ui = router.Update(6, &main);
+    EXPECT_TRUE(ui.enabled);
+    EXPECT_TRUE(ui.handled);
+    EXPECT_FALSE(ui.checked.has_value());
 }
 
 TEST_F(RouterTest, ReportViewThatIsActiveIsAskedOnce)
