@@ -309,8 +309,8 @@ std::string readPicture(const std::string& table, const std::string& name, int l
         fail(table, line, "cannot read picture " + path);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (bytes.str().empty())
-        fail(table, line, "empty picture " + path);
+    if (bytes.str().compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0)
+        fail(table, line, "not a PNG file: " + path);
     return bytes.str();
 }
 

@@ -135,8 +135,10 @@ TEST(LanguageResources, GeneratorRefusesBrokenTables)
     char tmpl[] = "/tmp/qrv-langres-XXXXXX";
     const std::string dir = ::mkdtemp(tmpl);
     fs::create_directories(dir + "/pictures");
-    std::ofstream(dir + "/pictures/a.png", std::ios::binary) << "\x89PNG-bytes";
-    std::ofstream(dir + "/outside.png", std::ios::binary) << "x";
+    const std::string png("\x89PNG\r\n\x1a\n-and-the-rest", 21);
+    std::ofstream(dir + "/pictures/a.png", std::ios::binary) << png;
+    std::ofstream(dir + "/pictures/a.bmp", std::ios::binary) << "BM-bytes";
+    std::ofstream(dir + "/outside.png", std::ios::binary) << png;
 
     const std::string menuHeader = "menu\tpath\tposition\tcommand\ten\tde\tfr\tit\tes\tzh\n";
     const std::string popup = "7\t-\t0\tpopup\tF\tF\tF\tF\tF\tF\n";
@@ -168,6 +170,7 @@ TEST(LanguageResources, GeneratorRefusesBrokenTables)
         {"same key twice", "accelerators.tsv", "table\tkey\tcommand\n3\tF5\t1\n3\tF5\t2\n", false},
         {"picture", "pictures.tsv", "id\tfile\n9\tpictures/a.png\n", true},
         {"picture missing", "pictures.tsv", "id\tfile\n9\tpictures/b.png\n", false},
+        {"picture that is no PNG", "pictures.tsv", "id\tfile\n9\tpictures/a.bmp\n", false},
         {"picture outside the folder", "pictures.tsv", "id\tfile\n9\tpictures/../outside.png\n", false},
         {"picture by absolute path", "pictures.tsv", "id\tfile\n9\t" + dir + "/outside.png\n", false},
     };
