@@ -8,7 +8,7 @@
 #include "ui/import/dlgimportrilosoft.h"
 #include "ui/import/importdlg.h"
 #include "ui/import/importfiles.h"
-#include "ui/import/uitexts.h"
+#include "ui/controls/uitexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -97,7 +97,7 @@ protected:
 TEST(FilterList, WindowsFiltersBecomeQtFilters)
 {
     EXPECT_EQ(qrv::ui::FilterListFromResource("Profiles (*.csv,*.bch)|*.csv;*.bch;;*.qrv|All Files (*.*)|*.*||"),
-              (QStringList{"Profiles (*.csv,*.bch) (*.csv *.bch *.qrv)", "All Files (*.*) (*)"}));
+              (QStringList{"Profiles (*.csv *.bch *.qrv)", "All Files (*)"}));
 }
 
 TEST_F(ImportDialogTest, PreviewProposesAFreeName)
