@@ -282,6 +282,9 @@ void RiloProtocol::HeaderAnswer(int sendStep)
         m_image.At(image::kFatalRead) = 1;
         if (b[0] != 0 || m_image.BlockSize() >= 0x4000) {
             m_log.Log("ERROR: pxprot.dll px_DownLoadHeaders : Logger has a fatal error or memory blocksize in invalid");
+            // The settings and the fatal error are read: they can be handed
+            // out (from 110 on), while the series never complete.
+            m_image.SetWord(image::kHeaderProgress, 110);
             m_active &= uint16_t(~kActHeader);
             m_headerStep = 0;
             break;
