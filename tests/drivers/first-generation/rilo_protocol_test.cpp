@@ -1,6 +1,7 @@
 // The first-generation protocol library's command layer against the logger
 // emulator: the memory image, the series and their readings, settings
 // writes, live readings, and what happens when the logger misbehaves.
+#include "drivers/facade/conversions.h"
 #include "tests/drivers/first-generation/rilo_fixture.h"
 
 #include <bit>
@@ -349,6 +350,11 @@ TEST_F(RiloFixture, LiveReadingsGiveTheLastAnswerAndLeaveLiveModeOnStop)
     EXPECT_EQ(std::vector<int16_t>(cal, cal + 6), (std::vector<int16_t>{640, 641, -32, 0, 3200, 12}));
     EXPECT_EQ(std::vector<int16_t>(raw, raw + 6), (std::vector<int16_t>{1100, 1101, 1102, 1103, 1104, 4095}));
     EXPECT_EQ(emu->Writes().front(), (RiloWrite{4, 33, 0x10}));  // calibration mode
+    // As reading words: calibrated values in 0.3125 °C steps, a raw reading
+    // above 4094 marks the sensor as faulty.
+    const uint32_t words[6] = {0x0107A120, 0x0107A120, 0x01046CD0, 0x010493E0, 0x0113D620, 0x80000001};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(facade::EncodeFirstGenTemperature(cal[i], raw[i]), words[i]) << i;
     // Values are asked again every few ticks.
     const size_t asked = emu->CountFrames(0);
     Pump([&] { return emu->CountFrames(0) >= asked + 3; }, 3000);
