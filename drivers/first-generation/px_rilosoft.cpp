@@ -118,21 +118,10 @@ HRESULT CPX_RiloSoft::PX_GetMeetreeksStatus(int16_t* result)
     return S_OK;
 }
 
-#define QRV_WRAPPER_SERIES_ARGS                                                                                   \
-    BStr *datum, BStr *tijd, int32_t *meetreeks, int32_t *logint, int32_t *logaant, int16_t *sensnr,             \
-        int16_t *sens, BStr *descr, int16_t *limaant, int16_t *lim1, int16_t *lim2, int16_t *lim3, int16_t *lim4, \
-        int32_t *limtime1, int32_t *limtime2, int32_t *limtime3, int32_t *limtime4, int32_t *lim1cnt1,           \
-        int32_t *lim1cnt2, int32_t *lim1cnt3, int32_t *lim1cnt4, int32_t *lim1cnt5, int32_t *lim1cnt6,           \
-        int32_t *lim2cnt1, int32_t *lim2cnt2, int32_t *lim2cnt3, int32_t *lim2cnt4, int32_t *lim2cnt5,           \
-        int32_t *lim2cnt6, int32_t *lim3cnt1, int32_t *lim3cnt2, int32_t *lim3cnt3, int32_t *lim3cnt4,           \
-        int32_t *lim3cnt5, int32_t *lim3cnt6, int32_t *lim4cnt1, int32_t *lim4cnt2, int32_t *lim4cnt3,           \
-        int32_t *lim4cnt4, int32_t *lim4cnt5, int32_t *lim4cnt6, int16_t *max1, int16_t *max2, int16_t *max3,    \
-        int16_t *max4, int16_t *max5, int16_t *max6, int16_t *result
-
 namespace {
 
 template <typename Fn>
-HRESULT CallSeries(Fn fn, QRV_WRAPPER_SERIES_ARGS)
+HRESULT CallSeries(Fn fn, PX_RILOSOFT_SERIES_PARAMS)
 {
     TextBuffer d(80), t(80), s(1024);
     const int16_t r = fn(d.data(), t.data(), meetreeks, logint, logaant, sensnr, sens, s.data(), limaant, lim1, lim2,
@@ -149,20 +138,15 @@ HRESULT CallSeries(Fn fn, QRV_WRAPPER_SERIES_ARGS)
 
 }  // namespace
 
-#define QRV_WRAPPER_SERIES_PASS                                                                                   \
-    datum, tijd, meetreeks, logint, logaant, sensnr, sens, descr, limaant, lim1, lim2, lim3, lim4, limtime1,      \
-        limtime2, limtime3, limtime4, lim1cnt1, lim1cnt2, lim1cnt3, lim1cnt4, lim1cnt5, lim1cnt6, lim2cnt1,       \
-        lim2cnt2, lim2cnt3, lim2cnt4, lim2cnt5, lim2cnt6, lim3cnt1, lim3cnt2, lim3cnt3, lim3cnt4, lim3cnt5,       \
-        lim3cnt6, lim4cnt1, lim4cnt2, lim4cnt3, lim4cnt4, lim4cnt5, lim4cnt6, max1, max2, max3, max4, max5, max6, \
-        result
+#define QRV_WRAPPER_SERIES_PASS RILODLL_SERIES_ARGS, result
 
-HRESULT CPX_RiloSoft::PX_GetFirstMeetreeks(QRV_WRAPPER_SERIES_ARGS)
+HRESULT CPX_RiloSoft::PX_GetFirstMeetreeks(PX_RILOSOFT_SERIES_PARAMS)
 {
     RILO_EXPORT(GetFirstMeetreeks);
     return CallSeries(fn_GetFirstMeetreeks, QRV_WRAPPER_SERIES_PASS);
 }
 
-HRESULT CPX_RiloSoft::PX_GetNextMeetreeks(QRV_WRAPPER_SERIES_ARGS)
+HRESULT CPX_RiloSoft::PX_GetNextMeetreeks(PX_RILOSOFT_SERIES_PARAMS)
 {
     RILO_EXPORT(GetNextMeetreeks);
     return CallSeries(fn_GetNextMeetreeks, QRV_WRAPPER_SERIES_PASS);

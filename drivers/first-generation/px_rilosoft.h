@@ -23,36 +23,26 @@ void* RiloExport(const char* name, HRESULT* hr);
 // The component's version, as the build gives it.
 std::string WrapperVersion();
 
+// The arguments of PX_GetFirstMeetreeks and PX_GetNextMeetreeks.
+#define PX_RILOSOFT_SERIES_PARAMS                                                                                      \
+    com::BStr *datum, com::BStr *tijd, int32_t *meetreeks, int32_t *logint, int32_t *logaant, int16_t *sensnr,         \
+        int16_t *sens, com::BStr *descr, int16_t *limaant, int16_t *lim1, int16_t *lim2, int16_t *lim3, int16_t *lim4, \
+        int32_t *limtime1, int32_t *limtime2, int32_t *limtime3, int32_t *limtime4, int32_t *lim1cnt1,                 \
+        int32_t *lim1cnt2, int32_t *lim1cnt3, int32_t *lim1cnt4, int32_t *lim1cnt5, int32_t *lim1cnt6,                 \
+        int32_t *lim2cnt1, int32_t *lim2cnt2, int32_t *lim2cnt3, int32_t *lim2cnt4, int32_t *lim2cnt5,                 \
+        int32_t *lim2cnt6, int32_t *lim3cnt1, int32_t *lim3cnt2, int32_t *lim3cnt3, int32_t *lim3cnt4,                 \
+        int32_t *lim3cnt5, int32_t *lim3cnt6, int32_t *lim4cnt1, int32_t *lim4cnt2, int32_t *lim4cnt3,                 \
+        int32_t *lim4cnt4, int32_t *lim4cnt5, int32_t *lim4cnt6, int16_t *max1, int16_t *max2, int16_t *max3,          \
+        int16_t *max4, int16_t *max5, int16_t *max6, int16_t *result
+
 class CPX_RiloSoft : public com::ComObject<drivers::_PX_RiloSoft> {
 public:
     HRESULT PX_RiloInfo() override;
     HRESULT PX_OpenRiloComm(int16_t compoort, int16_t devicetype, int16_t* result) override;
     HRESULT PX_CloseRiloComm() override;
     HRESULT PX_GetMeetreeksStatus(int16_t* result) override;
-    HRESULT PX_GetFirstMeetreeks(com::BStr* datum, com::BStr* tijd, int32_t* meetreeks, int32_t* logint,
-                                 int32_t* logaant, int16_t* sensnr, int16_t* sens, com::BStr* descr,
-                                 int16_t* limaant, int16_t* lim1, int16_t* lim2, int16_t* lim3, int16_t* lim4,
-                                 int32_t* limtime1, int32_t* limtime2, int32_t* limtime3, int32_t* limtime4,
-                                 int32_t* lim1cnt1, int32_t* lim1cnt2, int32_t* lim1cnt3, int32_t* lim1cnt4,
-                                 int32_t* lim1cnt5, int32_t* lim1cnt6, int32_t* lim2cnt1, int32_t* lim2cnt2,
-                                 int32_t* lim2cnt3, int32_t* lim2cnt4, int32_t* lim2cnt5, int32_t* lim2cnt6,
-                                 int32_t* lim3cnt1, int32_t* lim3cnt2, int32_t* lim3cnt3, int32_t* lim3cnt4,
-                                 int32_t* lim3cnt5, int32_t* lim3cnt6, int32_t* lim4cnt1, int32_t* lim4cnt2,
-                                 int32_t* lim4cnt3, int32_t* lim4cnt4, int32_t* lim4cnt5, int32_t* lim4cnt6,
-                                 int16_t* max1, int16_t* max2, int16_t* max3, int16_t* max4, int16_t* max5,
-                                 int16_t* max6, int16_t* result) override;
-    HRESULT PX_GetNextMeetreeks(com::BStr* datum, com::BStr* tijd, int32_t* meetreeks, int32_t* logint,
-                                int32_t* logaant, int16_t* sensnr, int16_t* sens, com::BStr* descr,
-                                int16_t* limaant, int16_t* lim1, int16_t* lim2, int16_t* lim3, int16_t* lim4,
-                                int32_t* limtime1, int32_t* limtime2, int32_t* limtime3, int32_t* limtime4,
-                                int32_t* lim1cnt1, int32_t* lim1cnt2, int32_t* lim1cnt3, int32_t* lim1cnt4,
-                                int32_t* lim1cnt5, int32_t* lim1cnt6, int32_t* lim2cnt1, int32_t* lim2cnt2,
-                                int32_t* lim2cnt3, int32_t* lim2cnt4, int32_t* lim2cnt5, int32_t* lim2cnt6,
-                                int32_t* lim3cnt1, int32_t* lim3cnt2, int32_t* lim3cnt3, int32_t* lim3cnt4,
-                                int32_t* lim3cnt5, int32_t* lim3cnt6, int32_t* lim4cnt1, int32_t* lim4cnt2,
-                                int32_t* lim4cnt3, int32_t* lim4cnt4, int32_t* lim4cnt5, int32_t* lim4cnt6,
-                                int16_t* max1, int16_t* max2, int16_t* max3, int16_t* max4, int16_t* max5,
-                                int16_t* max6, int16_t* result) override;
+    HRESULT PX_GetFirstMeetreeks(PX_RILOSOFT_SERIES_PARAMS) override;
+    HRESULT PX_GetNextMeetreeks(PX_RILOSOFT_SERIES_PARAMS) override;
     HRESULT PX_GetDataStatus(int32_t meetreeks, int16_t* result) override;
     HRESULT PX_GetFirstData(int32_t meetreeks, int16_t readmode, int16_t* xorstat, int16_t* sensor1,
                             int16_t* sensor2, int16_t* sensor3, int16_t* sensor4, int16_t* sensor5, int16_t* sensor6,

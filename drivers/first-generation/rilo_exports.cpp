@@ -138,23 +138,12 @@ int16_t GetMeetreeksStatus(void)
     return Call([](RiloApi& api) { return api.HeaderStatus(); });
 }
 
-#define QRV_SERIES_ARGS                                                                                          \
-    char *datum, char *tijd, int32_t *meetreeks, int32_t *logint, int32_t *logaant, int16_t *sensnr,            \
-        int16_t *sens, char *descr, int16_t *limaant, int16_t *lim1, int16_t *lim2, int16_t *lim3, int16_t *lim4, \
-        int32_t *limtime1, int32_t *limtime2, int32_t *limtime3, int32_t *limtime4, int32_t *lim1cnt1,          \
-        int32_t *lim1cnt2, int32_t *lim1cnt3, int32_t *lim1cnt4, int32_t *lim1cnt5, int32_t *lim1cnt6,          \
-        int32_t *lim2cnt1, int32_t *lim2cnt2, int32_t *lim2cnt3, int32_t *lim2cnt4, int32_t *lim2cnt5,          \
-        int32_t *lim2cnt6, int32_t *lim3cnt1, int32_t *lim3cnt2, int32_t *lim3cnt3, int32_t *lim3cnt4,          \
-        int32_t *lim3cnt5, int32_t *lim3cnt6, int32_t *lim4cnt1, int32_t *lim4cnt2, int32_t *lim4cnt3,          \
-        int32_t *lim4cnt4, int32_t *lim4cnt5, int32_t *lim4cnt6, int16_t *max1, int16_t *max2, int16_t *max3,   \
-        int16_t *max4, int16_t *max5, int16_t *max6
-
 }  // extern "C"
 
 namespace {
 
 // Hands a series out through the export's arguments.
-void PutSeries(const qrv::rilo::SeriesInfo& s, QRV_SERIES_ARGS)
+void PutSeries(const qrv::rilo::SeriesInfo& s, RILODLL_SERIES_PARAMS)
 {
     PutText(datum, s.date);
     PutText(tijd, s.time);
@@ -181,35 +170,29 @@ void PutSeries(const qrv::rilo::SeriesInfo& s, QRV_SERIES_ARGS)
         Put(maxima[i], s.maxima[i]);
 }
 
-#define QRV_SERIES_PASS                                                                                           \
-    datum, tijd, meetreeks, logint, logaant, sensnr, sens, descr, limaant, lim1, lim2, lim3, lim4, limtime1,      \
-        limtime2, limtime3, limtime4, lim1cnt1, lim1cnt2, lim1cnt3, lim1cnt4, lim1cnt5, lim1cnt6, lim2cnt1,       \
-        lim2cnt2, lim2cnt3, lim2cnt4, lim2cnt5, lim2cnt6, lim3cnt1, lim3cnt2, lim3cnt3, lim3cnt4, lim3cnt5,       \
-        lim3cnt6, lim4cnt1, lim4cnt2, lim4cnt3, lim4cnt4, lim4cnt5, lim4cnt6, max1, max2, max3, max4, max5, max6
-
 }  // namespace
 
 extern "C" {
 
-int16_t GetFirstMeetreeks(QRV_SERIES_ARGS)
+int16_t GetFirstMeetreeks(RILODLL_SERIES_PARAMS)
 {
     return Call([&](RiloApi& api) {
         qrv::rilo::SeriesInfo s;
         const int16_t r = api.FirstSeries(s);
         if (r)
-            PutSeries(s, QRV_SERIES_PASS);
+            PutSeries(s, RILODLL_SERIES_ARGS);
         return r;
     });
 }
 
-int16_t GetNextMeetreeks(QRV_SERIES_ARGS)
+int16_t GetNextMeetreeks(RILODLL_SERIES_PARAMS)
 {
     return Call([&](RiloApi& api) {
         qrv::rilo::SeriesInfo s;
         bool touched = false;
         const int16_t r = api.NextSeries(s, &touched);
         if (touched)
-            PutSeries(s, QRV_SERIES_PASS);
+            PutSeries(s, RILODLL_SERIES_ARGS);
         return r;
     });
 }

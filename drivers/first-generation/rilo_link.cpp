@@ -48,10 +48,10 @@ std::filesystem::path StateFolder()
     }
     const std::filesystem::path folder = base / "QRV";
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(base, ec);
+    ::mkdir(folder.c_str(), 0700);
     if (!std::filesystem::is_directory(folder, ec))
         return {};
-    ::chmod(folder.c_str(), 0700);
     return folder;
 }
 
@@ -530,7 +530,7 @@ int DataLink::GetFrame(RiloLink& link)
     return 0;
 }
 
-void DataLink::WaitSilence(RiloLink& link)
+bool DataLink::QuietPastDeadline(RiloLink& link)
 {
     uint8_t byte;
     while (m_ports.BytesWaiting(link.portSlot) > 0) {
@@ -538,19 +538,18 @@ void DataLink::WaitSilence(RiloLink& link)
             break;
         link.silenceDeadline = m_clock.Now() + 5;
     }
-    if (m_clock.Now() > link.silenceDeadline)
+    return m_clock.Now() > link.silenceDeadline;
+}
+
+void DataLink::WaitSilence(RiloLink& link)
+{
+    if (QuietPastDeadline(link))
         link.linkState = kLinkSend;
 }
 
 void DataLink::DrainAndReset(RiloLink& link)
 {
-    uint8_t byte;
-    while (m_ports.BytesWaiting(link.portSlot) > 0) {
-        if (m_ports.Read(link.portSlot, &byte, 1) == 0)
-            break;
-        link.silenceDeadline = m_clock.Now() + 5;
-    }
-    if (m_clock.Now() > link.silenceDeadline) {
+    if (QuietPastDeadline(link)) {
         m_ports.Reset(link.portSlot);
         link.tryCount = 0;
         link.linkState = kLinkReset;

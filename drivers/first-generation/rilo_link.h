@@ -154,6 +154,9 @@ private:
     void Receive(RiloLink& link);
     int GetFrame(RiloLink& link);
     bool CheckReplyByte(RiloLink& link, uint8_t reply);
+    // Reads waiting bytes one at a time, each moving the silence deadline;
+    // true once the line stayed quiet past it.
+    bool QuietPastDeadline(RiloLink& link);
     void WaitSilence(RiloLink& link);
     void DrainAndReset(RiloLink& link);
     void ReadAway(RiloLink& link);

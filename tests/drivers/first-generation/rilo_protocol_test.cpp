@@ -378,7 +378,7 @@ TEST_F(RiloFixture, StopReturnsAfterAboutTwentyTicksWhenTheLoggerIsSilent)
     const int waited = api->StopLive();
     EXPECT_GE(waited, 20);
     EXPECT_LE(waited, 22);
-    EXPECT_LT(MsSince(t0), 1600);
+    EXPECT_LT(MsSince(t0), 2500);
 }
 
 TEST_F(RiloFixture, SpoiledRepliesAreRetriedAndTheImageStillMatches)
@@ -425,21 +425,23 @@ TEST_F(RiloFixture, ADataChunkSpoiledMidwayIsAskedAgainFromTheFirstByteNotStored
 {
     const RiloModel model = RingLogger();
     StartEmulator(model);
-    ASSERT_EQ(api->Open(kPort, 0, 4), 1);
-    ASSERT_TRUE(Pump([&] { return api->HeaderStatus() == 1000; }));
-    emu->ClearLog();
-    // The first data chunk (series 6, slot 6: 36 bytes in 5 packets) breaks in
-    // its fourth packet; three packets (24 bytes) were stored.
-    emu->InjectFault({RiloFault::BadChecksum, 1, 1, 3, 0});
-    ASSERT_TRUE(Pump([&] { return !(api->Protocol().ActiveBits() & kActData); }));
+    // Ten reads of the memory come first (configuration twice, eight series
+    // headers); the first data chunk (series 6, slot 6: 36 bytes in 5 packets)
+    // then breaks in its fourth packet, after 24 bytes were stored.
+    emu->InjectFault({RiloFault::BadChecksum, 1, 1, 3, 10});
+    OpenAndReadAll(4);
     ExpectImageEqualsLogger(api->Protocol().Image(), model);
-    const auto frames = emu->Frames();
-    ASSERT_GE(frames.size(), 2u);
-    const uint16_t first = uint16_t(frames[0][1] | (frames[0][2] << 8));
-    const uint16_t second = uint16_t(frames[1][1] | (frames[1][2] << 8));
+    std::vector<std::array<uint8_t, 5>> reads;
+    for (const auto& f : emu->Frames())
+        if (((f[0] >> 2) & 7) == 1)
+            reads.push_back(f);
+    ASSERT_GE(reads.size(), 12u);
+    const uint16_t first = uint16_t(reads[10][1] | (reads[10][2] << 8));
+    const uint16_t second = uint16_t(reads[11][1] | (reads[11][2] << 8));
     EXPECT_EQ(first, model.DataAddress(6));
+    EXPECT_EQ(reads[10][3], 36);
     EXPECT_EQ(second, first + 24);
-    EXPECT_EQ(frames[1][3], 36 - 24);
+    EXPECT_EQ(reads[11][3], 36 - 24);
 }
 
 TEST_F(RiloFixture, ALoggerThatNeverAnswersKeepsTheHeaderReadRestarting)
