@@ -549,3 +549,49 @@ TEST_F(RiloFixture, TheLibraryFilesLiveInTheStateFolderAndNeverFollowALink)
     api->Log().Log("not here");
     EXPECT_EQ(ReadFile(target), "keep");
 }
+
+TEST_F(RiloFixture, SensorBitsAboveTheSixSensorsAreNoSensors)
+{
+    // A header whose sensor byte has bits 6 and 7 set as well: the logger has
+    // six sensors, so only bits 0-5 count, for the layout handed out too.
+    RiloModel model = emu::MakeRiloLogger();
+    SeriesSpec series = Series(0, 8, 0x11, 0x08, 0x05, 3, 100);
+    emu::AddSeries(model, series);
+    model.config[model.HeaderAddress(0) + 12] = 0xC5;
+    StartEmulator(model);
+    OpenAndReadAll();
+    SeriesInfo s;
+    ASSERT_EQ(api->FirstSeries(s), 1);
+    EXPECT_EQ(s.sensorCount, 2);
+    EXPECT_EQ(s.sensorBits, 0x05);
+    int16_t x, v[6];
+    ASSERT_EQ(api->FirstData(8, 0, x, v), 1);
+    EXPECT_EQ(std::vector<int16_t>(v, v + 6), (std::vector<int16_t>{int16_t(series.values[0]), 0,
+                                                                    int16_t(series.values[1]), 0, 0, 0}));
+    int rows = 1;
+    while (api->NextData(8, v) == 1)
+        ++rows;
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(x, 1);
+}
+
+TEST_F(RiloFixture, ASlotClaimingMoreReadingsThanFitIsReadOnlyAsFarAsItsArea)
+{
+    // 1000 rows of six sensors would take 9000 bytes; a slot's area holds
+    // 8191. The rest is fetched but not stored, and rows stop at the area.
+    RiloModel model = emu::MakeRiloLogger();
+    SeriesSpec series = Series(0, 2, 0x11, 0x08, 0x3F, 1000, 100);
+    std::fill(series.values.begin() + 60, series.values.end(), uint16_t(0));
+    emu::AddSeries(model, series);
+    StartEmulator(model);
+    api->Log().SetDebug(true);
+    OpenAndReadAll();
+    int16_t x, v[6];
+    ASSERT_EQ(api->FirstData(2, 0, x, v), 1);
+    EXPECT_EQ(v[0], int16_t(series.values[0]));
+    int rows = 1;
+    while (api->NextData(2, v) == 1)
+        ++rows;
+    EXPECT_EQ(rows, 910);  // 910 rows take 8190 bytes
+    EXPECT_NE(ReadFile(stateHome / "QRV" / "Eventlog.txt").find("Memory lay-out mismatch"), std::string::npos);
+}
