@@ -104,6 +104,14 @@ void Put(T* p, T v)
         *p = v;
 }
 
+// Each value into its argument, in order.
+template <typename T, size_t N>
+void PutEach(T* const (&out)[N], const T* values)
+{
+    for (size_t i = 0; i < N; ++i)
+        Put(out[i], values[i]);
+}
+
 void PutText(char* buffer, const std::string& text)
 {
     if (!buffer)
@@ -154,20 +162,13 @@ void PutSeries(const qrv::rilo::SeriesInfo& s, RILODLL_SERIES_PARAMS)
     Put(sens, s.sensorBits);
     PutText(descr, s.description);
     Put(limaant, s.limitCount);
-    int16_t* lims[4] = {lim1, lim2, lim3, lim4};
-    int32_t* times[4] = {limtime1, limtime2, limtime3, limtime4};
-    for (int i = 0; i < 4; ++i) {
-        Put(lims[i], s.limits[i]);
-        Put(times[i], s.limitTimes[i]);
-    }
-    int32_t* counters[24] = {lim1cnt1, lim1cnt2, lim1cnt3, lim1cnt4, lim1cnt5, lim1cnt6, lim2cnt1, lim2cnt2,
+    PutEach({lim1, lim2, lim3, lim4}, s.limits);
+    PutEach({limtime1, limtime2, limtime3, limtime4}, s.limitTimes);
+    int32_t* const counters[24] = {lim1cnt1, lim1cnt2, lim1cnt3, lim1cnt4, lim1cnt5, lim1cnt6, lim2cnt1, lim2cnt2,
                              lim2cnt3, lim2cnt4, lim2cnt5, lim2cnt6, lim3cnt1, lim3cnt2, lim3cnt3, lim3cnt4,
                              lim3cnt5, lim3cnt6, lim4cnt1, lim4cnt2, lim4cnt3, lim4cnt4, lim4cnt5, lim4cnt6};
-    for (int c = 0; c < 24; ++c)
-        Put(counters[c], s.counters[c / 6][c % 6]);
-    int16_t* maxima[6] = {max1, max2, max3, max4, max5, max6};
-    for (int i = 0; i < 6; ++i)
-        Put(maxima[i], s.maxima[i]);
+    PutEach(counters, &s.counters[0][0]);
+    PutEach({max1, max2, max3, max4, max5, max6}, s.maxima);
 }
 
 }  // namespace
@@ -210,9 +211,7 @@ int16_t GetFirstData(int32_t meetreeks, int16_t readmode, int16_t* xorstat, int1
         int16_t x = xorstat ? *xorstat : 0;
         const int16_t r = api.FirstData(meetreeks, readmode, x, values);
         Put(xorstat, x);
-        int16_t* out[6] = {sensor1, sensor2, sensor3, sensor4, sensor5, sensor6};
-        for (int i = 0; i < 6; ++i)
-            Put(out[i], values[i]);
+        PutEach({sensor1, sensor2, sensor3, sensor4, sensor5, sensor6}, values);
         return r;
     });
 }
@@ -223,9 +222,7 @@ int16_t GetNextData(int32_t meetreeks, int16_t* sensor1, int16_t* sensor2, int16
     return Call([&](RiloApi& api) {
         int16_t values[6];
         const int16_t r = api.NextData(meetreeks, values);
-        int16_t* out[6] = {sensor1, sensor2, sensor3, sensor4, sensor5, sensor6};
-        for (int i = 0; i < 6; ++i)
-            Put(out[i], values[i]);
+        PutEach({sensor1, sensor2, sensor3, sensor4, sensor5, sensor6}, values);
         return r;
     });
 }
@@ -252,12 +249,8 @@ int16_t ReadUsrSettings(char* datum, char* tijd, int16_t* celfahr, int16_t* fata
         Put(idnummer, s.idNumber);
         Put(logint, s.logInterval);
         Put(limitaantal, s.limitCount);
-        int16_t* lims[4] = {limit1, limit2, limit3, limit4};
-        int32_t* times[4] = {limittime1, limittime2, limittime3, limittime4};
-        for (int i = 0; i < 4; ++i) {
-            Put(lims[i], s.limits[i]);
-            Put(times[i], s.limitTimes[i]);
-        }
+        PutEach({limit1, limit2, limit3, limit4}, s.limits);
+        PutEach({limittime1, limittime2, limittime3, limittime4}, s.limitTimes);
         PutText(userstring, s.userText);
         PutText(paintdescr, s.description);
         return r;
@@ -292,12 +285,8 @@ int16_t GetRealTimeData(int16_t* sensor1, int16_t* sensor2, int16_t* sensor3, in
     return Call([&](RiloApi& api) {
         int16_t raw[6], cal[6];
         const int16_t r = api.LiveValues(raw, cal);
-        int16_t* rawOut[6] = {sensor1, sensor2, sensor3, sensor4, sensor5, sensor6};
-        int16_t* calOut[6] = {calval1, calval2, calval3, calval4, calval5, calval6};
-        for (int i = 0; i < 6; ++i) {
-            Put(rawOut[i], raw[i]);
-            Put(calOut[i], cal[i]);
-        }
+        PutEach({sensor1, sensor2, sensor3, sensor4, sensor5, sensor6}, raw);
+        PutEach({calval1, calval2, calval3, calval4, calval5, calval6}, cal);
         return r;
     });
 }
