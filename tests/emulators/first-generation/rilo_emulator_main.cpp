@@ -29,16 +29,16 @@ int main(int argc, char** argv)
     }
     qrv::emu::RiloModel model = qrv::emu::MakeRiloLogger();
     for (int s = 0; s < series && s < 8; ++s) {
-        qrv::emu::SeriesSpec spec;
-        spec.slot = s;
-        spec.number = uint16_t(s + 1);
-        spec.date = {uint8_t(0x10 + s), 0x03, 0x24};
-        spec.description = "Demo run " + std::to_string(s + 1);
+        qrv::emu::SeriesSpec run;
+        run.slot = s;
+        run.number = uint16_t(s + 1);
+        run.date = {uint8_t(0x10 + s), 0x03, 0x24};
+        run.description = "Demo run " + std::to_string(s + 1);
         for (int row = 0; row < 60; ++row)
             for (int p = 0; p < 6; ++p)
-                spec.values.push_back(uint16_t(300 + row * 40 + p * 7));
-        spec.maxima = {2700, 2707, 2714, 2721, 2728, 2735};
-        qrv::emu::AddSeries(model, spec);
+                run.values.push_back(uint16_t(300 + row * 40 + p * 7));
+        run.maxima = {2700, 2707, 2714, 2721, 2728, 2735};
+        qrv::emu::AddSeries(model, run);
     }
 
     sigset_t stopSignals;
