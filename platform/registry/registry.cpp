@@ -416,9 +416,16 @@ std::string Document::format() const
 void Document::reindex()
 {
     m_index.clear();
-    for (size_t i = 0; i < m_blocks.size(); ++i)
-        if (!m_blocks[i].deletion)
-            m_index[m_blocks[i].key].push_back(i);
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        if (m_blocks[b].deletion)
+            continue;
+        KeyIndex& k = m_index[m_blocks[b].key];
+        k.blocks.push_back(b);
+        const auto& lines = m_blocks[b].lines;
+        for (size_t l = 0; l < lines.size(); ++l)
+            if (lines[l].kind != Line::Kept)
+                k.values[lines[l].name] = Where{b, l};
+    }
 }
 
 const Document::Line* Document::find(std::string_view key, std::string_view name) const
@@ -426,13 +433,10 @@ const Document::Line* Document::find(std::string_view key, std::string_view name
     const auto k = m_index.find(trimKey(key));
     if (k == m_index.end())
         return nullptr;
-    for (auto b = k->second.rbegin(); b != k->second.rend(); ++b) {
-        const auto& lines = m_blocks[*b].lines;
-        for (auto l = lines.rbegin(); l != lines.rend(); ++l)
-            if (l->kind != Line::Kept && EqualNoCase(l->name, name))
-                return &*l;
-    }
-    return nullptr;
+    const auto v = k->second.values.find(std::string(name));
+    if (v == k->second.values.end())
+        return nullptr;
+    return &m_blocks[v->second.block].lines[v->second.line];
 }
 
 std::optional<Value> Document::value(std::string_view key, std::string_view name) const
@@ -458,11 +462,15 @@ std::vector<std::string> Document::valueNames(std::string_view key) const
     const auto k = m_index.find(trimKey(key));
     if (k == m_index.end())
         return names;
+    // In the order the names first appear.
     std::set<std::string, NameLess> seen;
-    for (size_t b : k->second)
+    for (size_t b : k->second.blocks)
         for (const Line& l : m_blocks[b].lines)
-            if (l.kind != Line::Kept && seen.insert(l.name).second && find(key, l.name)->kind == Line::Set)
-                names.push_back(l.name);
+            if (l.kind != Line::Kept && seen.insert(l.name).second) {
+                const Where& w = k->second.values.at(l.name);
+                if (m_blocks[w.block].lines[w.line].kind == Line::Set)
+                    names.push_back(l.name);
+            }
     return names;
 }
 
@@ -499,19 +507,22 @@ void Document::setValue(std::string_view key, std::string_view name, const Value
     if (!line) {
         // A line of this value that we could not read is what the new value replaces.
         const auto k = m_index.find(trimKey(key));
-        for (size_t b = 0; k != m_index.end() && b < k->second.size(); ++b)
-            for (Line& l : m_blocks[k->second[b]].lines)
+        for (size_t b = 0; k != m_index.end() && b < k->second.blocks.size(); ++b)
+            for (Line& l : m_blocks[k->second.blocks[b]].lines)
                 if (l.kind == Line::Kept && !l.name.empty() && EqualNoCase(l.name, name))
                     line = &l;
     }
     if (line) {
+        const bool wasKept = line->kind == Line::Kept;
         line->kind = Line::Set;  // keeps the case the name was first written with
         line->value = value;
         line->raw.clear();
+        if (wasKept)
+            reindex();
         return;
     }
     createKey(key);
-    Block& b = m_blocks[m_index.find(trimKey(key))->second.back()];
+    Block& b = m_blocks[m_index.find(trimKey(key))->second.blocks.back()];
     size_t pos = 0;
     for (size_t i = 0; i < b.lines.size(); ++i)
         if (b.lines[i].kind != Line::Kept)
@@ -526,6 +537,7 @@ void Document::setValue(std::string_view key, std::string_view name, const Value
     added.name = std::string(name);
     added.value = value;
     b.lines.insert(b.lines.begin() + std::ptrdiff_t(pos), std::move(added));
+    reindex();
 }
 
 void Document::deleteValue(std::string_view key, std::string_view name)
@@ -533,10 +545,11 @@ void Document::deleteValue(std::string_view key, std::string_view name)
     const auto k = m_index.find(trimKey(key));
     if (k == m_index.end())
         return;
-    for (size_t b : k->second) {
+    for (size_t b : k->second.blocks) {
         auto& lines = m_blocks[b].lines;
         std::erase_if(lines, [&](const Line& l) { return l.kind != Line::Kept && EqualNoCase(l.name, name); });
     }
+    reindex();
 }
 
 void Document::deleteKey(std::string_view key)

@@ -110,8 +110,16 @@ private:
     std::vector<std::string> m_preamble;  // lines before the first block
     std::vector<Block> m_blocks;
     std::string m_eol = "\n";
-    // Key -> its blocks in file order (a hand-edited file may repeat a key).
-    std::map<std::string, std::vector<size_t>, NameLess> m_index;
+    // Key -> its blocks in file order (a hand-edited file may repeat a key)
+    // and, per value name, the line that gives the value: the last one.
+    struct Where {
+        size_t block = 0, line = 0;
+    };
+    struct KeyIndex {
+        std::vector<size_t> blocks;
+        std::map<std::string, Where, NameLess> values;
+    };
+    std::map<std::string, KeyIndex, NameLess> m_index;
 };
 
 class Store {

@@ -1,10 +1,13 @@
 #include "platform/registry/registry.h"
+#include "settings/desktopcolours.h"
 #include "settings/placement.h"
 #include "settings/printsettings.h"
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -24,6 +27,7 @@ protected:
     void TearDown() override
     {
         qrv::SetCurrentPrinterQuery(nullptr);
+        qrv::SetSystemColourQuery(nullptr);
         Registry::instance().configure("ZLM Curaval");
     }
     TempDir dir;
@@ -145,6 +149,17 @@ TEST_F(WindowPrintTest, PageSetupPerPrinter)
     qrv::LoadPageSetup("CViewGraphContainer");
     qrv::SavePageSetup("CViewOther");
     EXPECT_EQ(qrv::ReadSettingInt("V-Other", "Orientation", -1), -1);
+}
+
+TEST_F(WindowPrintTest, ScriptTextColourFollowsThePalette)
+{
+    const QPalette old = QApplication::palette();
+    QPalette palette = old;
+    palette.setColor(QPalette::Text, QColor(12, 34, 56));
+    QApplication::setPalette(palette);
+    qrv::UseDesktopColours();
+    EXPECT_EQ(qrv::GetColourSetting(39), qrv::rgb(12, 34, 56));
+    QApplication::setPalette(old);
 }
 
 }  // namespace
