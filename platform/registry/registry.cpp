@@ -224,14 +224,11 @@ bool Document::parse(std::string_view text, std::string& error)
     for (size_t i = 0; i < text.size();) {
         size_t end = text.find('\n', i);
         std::string_view line = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-        if (end != std::string_view::npos) {
-            if (!line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-                sawCrLf = true;
-            } else {
-                sawLf = true;
-            }
-        }
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr)
+            line.remove_suffix(1);
+        if (end != std::string_view::npos)
+            (cr ? sawCrLf : sawLf) = true;
         lines.push_back(line);
         if (end == std::string_view::npos)
             break;
@@ -273,6 +270,10 @@ bool Document::parse(std::string_view text, std::string& error)
                 line.raw.emplace_back(lines[i]);
                 logical += trimRight(trimLeft(lines[i]));
             }
+            // Cut off by the end of the file: a blank line ends it, so that
+            // a line written after it is not taken as its continuation.
+            if (!logical.empty() && logical.back() == '\\')
+                line.raw.emplace_back();
         }
         std::string_view l = logical;
         if (!l.empty() && l.front() == '[') {

@@ -268,6 +268,20 @@ TEST(RegistryStore, HandEditedFileKeepsWhatAWriteDoesNotTouch)
     EXPECT_NE(text.find("; keep me\r\nthis line is not a value\r\n"), std::string::npos) << text;
 }
 
+TEST(RegistryStore, AValueWrittenAfterAHexLineCutOffByTheEndStaysAValue)
+{
+    TempDir dir;
+    const auto file = dir / "u.reg";
+    spit(file, "REGEDIT4\n\n[" + std::string(kKey) + "]\n\"Blob\"=hex:01,02,\\\n");
+    Store s(file, true);
+    ASSERT_TRUE(s.setValue(kKey, "Level", Value::ofDword(2)));
+    ASSERT_TRUE(s.setValue("HKEY_CURRENT_USER\\Other", "X", Value::ofString("x")));
+    Store fresh(file, true);
+    EXPECT_EQ(fresh.value(kKey, "Level"), Value::ofDword(2)) << slurp(file);
+    EXPECT_EQ(fresh.value("HKEY_CURRENT_USER\\Other", "X"), Value::ofString("x"));
+    EXPECT_NE(slurp(file).find("\"Blob\"=hex:01,02,\\\n"), std::string::npos);
+}
+
 TEST(RegistryStore, MalformedValuesAreNotRead)
 {
     const struct {
