@@ -2,9 +2,9 @@
 
 #include "platform/file/file.h"
 #include "platform/registry/registry.h"
-#include "settings/machinesettings.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/textutil.h"
+#include "settings/machinesettings.h"
 
 #include <cctype>
 #include <cstdio>

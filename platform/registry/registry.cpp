@@ -224,8 +224,9 @@ bool Document::parse(std::string_view text, std::string& error)
     for (size_t i = 0; i < text.size();) {
         size_t end = text.find('\n', i);
         std::string_view line = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+        // Stray carriage returns at a line's end go with the line end.
         const bool cr = !line.empty() && line.back() == '\r';
-        if (cr)
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (end != std::string_view::npos)
             (cr ? sawCrLf : sawLf) = true;
@@ -264,15 +265,19 @@ bool Document::parse(std::string_view text, std::string& error)
         std::string logical(trimRight(lines[i]));
         // A hex value goes on over lines that end in a backslash.
         if ((!logical.empty() && (logical.front() == '"' || logical.front() == '@')) && logical.find("=hex") != std::string::npos) {
-            while (!logical.empty() && logical.back() == '\\' && i + 1 < lines.size()) {
+            // A blank line ends it.
+            bool ended = false;
+            while (!ended && !logical.empty() && logical.back() == '\\' && i + 1 < lines.size()) {
                 logical.pop_back();
                 ++i;
                 line.raw.emplace_back(lines[i]);
-                logical += trimRight(trimLeft(lines[i]));
+                const std::string_view part = trimRight(trimLeft(lines[i]));
+                logical += part;
+                ended = part.empty();
             }
-            // Cut off by the end of the file: a blank line ends it, so that
-            // a line written after it is not taken as its continuation.
-            if (!logical.empty() && logical.back() == '\\')
+            // Cut off by the end of the file: a blank line is added, so that a
+            // line written after it is not taken as its continuation.
+            if (!ended && !logical.empty() && logical.back() == '\\')
                 line.raw.emplace_back();
         }
         std::string_view l = logical;
