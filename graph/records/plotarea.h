@@ -21,6 +21,9 @@ public:
     double PixelToX(int32_t column) const;
     double PixelToY(int32_t row, int axis) const;
     qrv::Rect GetRect() const { return m_rect; }
+    // False for an empty rectangle: its pixels map to no time or value (the
+    // mapping back then answers the window's start and top).
+    bool HasArea() const;
 
 private:
     qrv::Rect m_rect;
@@ -55,6 +58,12 @@ public:
     void SetLineSpeed(double speed) { m_lineSpeed = speed; }
     double GetLineSpeed() const { return m_lineSpeed; }
     bool IsMapped() const { return m_mapped != 0; }
+    // The value window as set (not read back from pixels).
+    float GetXStart() const { return m_xStart; }
+    float GetXEnd() const { return m_xEnd; }
+    float GetTop(int axis) const { return validAxis(axis) ? m_top[axis] : 0.0f; }
+    float GetBottom(int axis) const { return validAxis(axis) ? m_bottom[axis] : 0.0f; }
+    bool HasArea() const { return m_mapped != 0 && m_map.HasArea(); }
     const CGraphAxisMap& AxisMap() const { return m_map; }
 
 private:
