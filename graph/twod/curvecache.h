@@ -6,6 +6,7 @@
 // zoom window, so repainting an unchanged window reads no samples.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -77,7 +78,7 @@ private:
         m_first = m_min = m_max = m_last = p;
         m_seq = m_minSeq = m_maxSeq = 0;
     }
-    void emit(qrv::Point p)
+    void push(qrv::Point p)
     {
         const size_t runStart = m_out.starts.back();
         if (m_out.points.size() > runStart && m_out.points.back() == p)
@@ -86,15 +87,15 @@ private:
     }
     void flush()
     {
-        emit(m_first);
+        push(m_first);
         if (m_minSeq <= m_maxSeq) {
-            emit(m_min);
-            emit(m_max);
+            push(m_min);
+            push(m_max);
         } else {
-            emit(m_max);
-            emit(m_min);
+            push(m_max);
+            push(m_min);
         }
-        emit(m_last);
+        push(m_last);
     }
 
     CCurveRuns& m_out;
