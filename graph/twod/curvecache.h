@@ -1,7 +1,8 @@
 // Long curves drawn through one pass over the samples in view: the points of
 // each pixel column are reduced to the first, the lowest, the highest and the
-// last (in the order they came), which draws the same pixels as joining every
-// sample, since all segments inside one column are vertical. Invalid
+// last (in the order they came). All segments inside one column are vertical,
+// so the picture is that of joining every sample: the same span in every
+// column, spikes included (up to the end pixels a rasteriser leaves out). Invalid
 // readings break a curve into separate runs. The reduced curves are kept per
 // zoom window, so repainting an unchanged window reads no samples.
 #pragma once
@@ -33,7 +34,8 @@ struct CCurveRuns {
     }
 };
 
-// Builds CCurveRuns from points given in time order.
+// Builds CCurveRuns from points given in time order: each column keeps its
+// first point, its lowest and highest (in the order they came) and its last.
 class CColumnReducer {
 public:
     explicit CColumnReducer(CCurveRuns& out) : m_out(out) {}
@@ -88,13 +90,8 @@ private:
     void flush()
     {
         push(m_first);
-        if (m_minSeq <= m_maxSeq) {
-            push(m_min);
-            push(m_max);
-        } else {
-            push(m_max);
-            push(m_min);
-        }
+        push(m_minSeq <= m_maxSeq ? m_min : m_max);
+        push(m_minSeq <= m_maxSeq ? m_max : m_min);
         push(m_last);
     }
 

@@ -207,7 +207,7 @@ bool C2DGraph::HasAbsoluteStart()
 
 bool C2DGraph::IsRelativeTime()
 {
-    if (!CGraph::HasAbsoluteStart() || !HasAbsoluteStart())
+    if (!HasAbsoluteStart())
         return true;
     CProfileDocument* profile = ViewDocument()->GetProfileDocument();
     CSubDocument::PreserveModified keep(*profile);
@@ -347,9 +347,15 @@ void C2DGraph::SetZoom(int kind, bool apply, bool initial)
         }
         bool fixed = false;
         if (CProductDocument* product = doc->GetProductDocument()) {
-            T1 = qrv::DecodeTemperature(qrv::ReadingWord(product->GetValue(6)));
-            T0 = qrv::DecodeTemperature(qrv::ReadingWord(product->GetValue(5)));
-            fixed = true;
+            // A paint type whose temperatures are not set fixes nothing: the
+            // run's own extremes make the window.
+            const qrv::ReadingWord upper = qrv::ReadingWord(product->GetValue(6));
+            const qrv::ReadingWord lower = qrv::ReadingWord(product->GetValue(5));
+            if (qrv::IsValidReading(upper) && qrv::IsValidReading(lower)) {
+                T1 = qrv::DecodeTemperature(upper);
+                T0 = qrv::DecodeTemperature(lower);
+                fixed = true;
+            }
         }
         if (CProfileDocument* P = doc->GetProfileBasedDocument()) {
             CSubDocument::PreserveModified keepProfile(*P);
@@ -432,13 +438,16 @@ void C2DGraph::SetZoom(int kind, bool apply, bool initial)
                 }
             }
             if (!saved) {
+                // A flat run still gets a window a few degrees high.
+                float x0 = float(X0), x1 = float(X1), top = float(T1 + g), bottom = float(T0 - g);
+                EnforceMinimumSpan(x0, x1, top, bottom);
                 if (initial) {
-                    m_rectSavedZoom[0] = float(X0);
-                    m_rectSavedZoom[1] = float(T1 + g);
-                    m_rectSavedZoom[2] = float(X1);
-                    m_rectSavedZoom[3] = float(T0 - g);
+                    m_rectSavedZoom[0] = x0;
+                    m_rectSavedZoom[1] = top;
+                    m_rectSavedZoom[2] = x1;
+                    m_rectSavedZoom[3] = bottom;
                 }
-                m_plot.SetRange(float(X0), float(T1 + g), float(X1), float(T0 - g), m_nAxis);
+                m_plot.SetRange(x0, top, x1, bottom, m_nAxis);
             }
         }
     }
