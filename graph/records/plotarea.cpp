@@ -29,17 +29,6 @@ int CGraphAxisMap::SetMapping(const qrv::Rect& rect, float xMin, float yMax, flo
     return 1;
 }
 
-int32_t CGraphAxisMap::XToPixel(float x) const
-{
-    return qrv::SaturatingInt32(m_rect.left + std::trunc((double(x) - m_xMin) * m_xScale + 0.5));
-}
-
-int32_t CGraphAxisMap::YToPixel(float y, int axis) const
-{
-    if (!axisOk(axis))
-        return m_rect.bottom;
-    return qrv::SaturatingInt32(m_rect.bottom - std::trunc((double(y) - m_yMin[axis]) * m_yScale[axis] + 0.5));
-}
 
 double CGraphAxisMap::PixelToX(int32_t column) const
 {

@@ -4,7 +4,10 @@
 // line speed (distance per hour).
 #pragma once
 
+#include "platform/base/numeric.h"
 #include "platform/base/types.h"
+
+#include <cmath>
 
 #include <cstdint>
 
@@ -16,8 +19,17 @@ public:
     virtual ~CGraphAxisMap() = default;
 
     int SetMapping(const qrv::Rect& rect, float xMin, float yMax, float xMax, float yMin, double lineSpeed, int axis);
-    int32_t XToPixel(float x) const;
-    int32_t YToPixel(float y, int axis) const;
+    // Inline: curves map every sample in view through them.
+    int32_t XToPixel(float x) const
+    {
+        return qrv::SaturatingInt32(m_rect.left + std::trunc((double(x) - m_xMin) * m_xScale + 0.5));
+    }
+    int32_t YToPixel(float y, int axis) const
+    {
+        if (axis < 0 || axis >= kAxes)
+            return m_rect.bottom;
+        return qrv::SaturatingInt32(m_rect.bottom - std::trunc((double(y) - m_yMin[axis]) * m_yScale[axis] + 0.5));
+    }
     double PixelToX(int32_t column) const;
     double PixelToY(int32_t row, int axis) const;
     qrv::Rect GetRect() const { return m_rect; }

@@ -187,6 +187,9 @@ protected:
         bool ok = false;
     };
     SampleWalk MakeWalk(CSampleReader& reader, bool plusOneEnd, int widthForStep) const;
+    // One probe's samples in the window reduced per pixel column.
+    void ReduceProbe(CProfileDocument& P, int probe, int32_t startOffset, const SampleWalk& walk,
+                     CCurveRuns& out) const;
     void DrawZoneSetPoints(int zone, int left, int right);
     void DrawZoneLabel(int zone, int left, int right, int top);
     void ReloadOverlays();

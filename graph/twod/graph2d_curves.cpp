@@ -146,16 +146,7 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
             const CCurveRuns* runs = m_curveCache.Find(P, i);
             if (!runs) {
                 CCurveRuns& fresh = m_curveCache.Store(P, i);
-                reader.SelectProbe(i);
-                CColumnReducer reducer(fresh);
-                for (int64_t k = int64_t(walk.s0) - 1; k <= walk.s1; ++k) {
-                    const ReadingWord word = reader.GetReading(int32_t(k));
-                    if (validOfKind(word, m_nExcludedKind))
-                        reducer.Add(pointOf(int32_t(k), word));
-                    else
-                        reducer.Break();
-                }
-                reducer.Break();
+                ReduceProbe(*P, i, reader.GetStartOffset(), walk, fresh);
                 runs = &fresh;
             }
             for (size_t r = 0; r < runs->RunCount(); ++r) {
@@ -215,6 +206,35 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
         dc.SelectPen(oldPen);
         dc.SelectBrush(oldBrush);
         w = w0;
+    }
+}
+
+void C2DGraph::ReduceProbe(CProfileDocument& P, int probe, int32_t startOffset, const SampleWalk& walk,
+                           CCurveRuns& out) const
+{
+    // Every sample of the window, read in place: sample k holds the reading
+    // at k less the probe's shift, as the sample reader gives it.
+    size_t words = 0;
+    const ReadingWord* data = P.PeekProbeReadings(probe, words);
+    words = std::min(words, size_t(std::max(0, P.GetSampleCount())));
+    const int64_t shift = P.GetProbeShift(probe);
+    const double interval = P.GetSampleInterval();
+    const CGraphAxisMap& map = m_plot.AxisMap();
+    CColumnReducer reducer(out);
+    for (int64_t k = int64_t(walk.s0) - 1; k <= walk.s1; ++k) {
+        const int64_t at = k - shift;
+        const ReadingWord word = data && at >= 0 && size_t(at) < words ? data[at] : qrv::kReadingNoValue;
+        if (!validOfKind(word, m_nExcludedKind)) {
+            reducer.Break();
+            continue;
+        }
+        const double seconds = interval * (double(k) - startOffset) / 1000.0;
+        const uint32_t kind = qrv::ReadingKind(word);
+        // Temperatures decoded in place (the decoder's own formula), other kinds by the decoder.
+        const double value = kind == qrv::kReadingKindTemperature
+                                 ? double(qrv::ReadingMagnitude(word)) / 1000.0 - 300.0
+                                 : qrv::DecodeReadingValue(word);
+        reducer.Add(Point{map.XToPixel(float(seconds)), map.YToPixel(float(value), int(kind))});
     }
 }
 
