@@ -187,11 +187,15 @@ protected:
         bool ok = false;
     };
     SampleWalk MakeWalk(CSampleReader& reader, bool plusOneEnd, int widthForStep) const;
+    // The pixel row of a reading on the value axis of its kind.
+    int RowOf(uint32_t word) const;
     // One probe's samples in the window reduced per pixel column.
     void ReduceProbe(CProfileDocument& P, int probe, int32_t startOffset, const SampleWalk& walk,
                      CCurveRuns& out) const;
     void DrawZoneSetPoints(int zone, int left, int right);
     void DrawZoneLabel(int zone, int left, int right, int top);
+    // The label in the zone's second colour, transparent, at the strip's top left.
+    void DrawZoneLabelIn(int zone, int left, int right, int top, qrv::Colour colour);
     void ReloadOverlays();
 
     std::vector<uint32_t> m_arrHiddenProbes;

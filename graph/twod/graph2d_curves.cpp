@@ -52,6 +52,11 @@ bool validOfKind(ReadingWord w, int excluded)
 
 }  // namespace
 
+int C2DGraph::RowOf(ReadingWord word) const
+{
+    return m_plot.YValueToPixel(float(qrv::DecodeReadingValue(word)), int(qrv::ReadingKind(word)));
+}
+
 C2DGraph::SampleWalk C2DGraph::MakeWalk(CSampleReader& reader, bool plusOneEnd, int widthForStep) const
 {
     SampleWalk walk;
@@ -137,9 +142,7 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
         const gdi::Brush oldBrush = dc.SelectBrush(gdi::Brush(c));
 
         auto pointOf = [&](int32_t k, ReadingWord word) {
-            const int kind = int(qrv::ReadingKind(word));
-            return Point{m_plot.XValueToPixel(float(reader.SampleToSeconds(k))),
-                         m_plot.YValueToPixel(float(qrv::DecodeReadingValue(word)), kind)};
+            return Point{m_plot.XValueToPixel(float(reader.SampleToSeconds(k))), RowOf(word)};
         };
 
         if (!dashed) {
@@ -190,8 +193,7 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
                     if (!validOfKind(word, m_nExcludedKind))
                         continue;
                     const int x = m_plot.XValueToPixel(float(double(reader.GetRowTime(r)) / 1000.0));
-                    const int y = m_plot.YValueToPixel(float(qrv::DecodeReadingValue(word)),
-                                                       int(qrv::ReadingKind(word)));
+                    const int y = RowOf(word);
                     dc.Ellipse(Rect{x - d, y - d, x + d + 1, y + d + 1});
                     if (smooth)
                         painter.Ellipse(dc, x + d, y + d, x - d, y - d, qrv::rgb(255, 255, 255));
@@ -409,8 +411,7 @@ void C2DGraph::DrawToleranceBand(CToleranceBandDocument* B, int)
     if (!walk.ok)
         return;
     const auto point = [&](int32_t k, ReadingWord word) {
-        return Point{m_plot.XValueToPixel(float(reader.SampleToSeconds(k))),
-                     m_plot.YValueToPixel(float(qrv::DecodeReadingValue(word)), int(qrv::ReadingKind(word)))};
+        return Point{m_plot.XValueToPixel(float(reader.SampleToSeconds(k))), RowOf(word)};
     };
     std::vector<Point> forward, backward;
     int32_t q = -1;
@@ -470,9 +471,7 @@ bool C2DGraph::DrawToleranceBandSections(CToleranceBandDocument* B)
 
     const size_t N = sections.size();
     std::vector<Point> pts(2 * N + 2);
-    const auto row = [&](ReadingWord w) {
-        return m_plot.YValueToPixel(float(qrv::DecodeReadingValue(w)), int(qrv::ReadingKind(w)));
-    };
+    const auto row = [&](ReadingWord w) { return RowOf(w); };
     double t = 0;
     size_t i = 0;
     const Rect px = m_plot.GetPixelRect(m_nAxis);
@@ -564,7 +563,7 @@ void C2DGraph::DrawReferenceCurve(CTarvelCurveDocument* C, int)
                 continue;
             }
             const int x = m_plot.XValueToPixel(float(reader.SampleToSeconds(int32_t(k))));
-            const int y = m_plot.YValueToPixel(float(qrv::DecodeReadingValue(word)), int(qrv::ReadingKind(word)));
+            const int y = RowOf(word);
             if (inRun)
                 dc.LineTo(x, y);
             else
@@ -633,11 +632,8 @@ void C2DGraph::DrawShadedRun(int32_t first, const std::vector<std::pair<uint32_t
     std::vector<Point> pts(2 * n + 1);
     for (size_t j = 0; j < n; ++j) {
         const int x = m_plot.XValueToPixel(float(reader.SampleToSeconds(first + int32_t(j))));
-        const auto row = [&](ReadingWord w) {
-            return m_plot.YValueToPixel(float(qrv::DecodeReadingValue(w)), int(qrv::ReadingKind(w)));
-        };
-        pts[j] = {x, row(pairs[j].first)};
-        pts[2 * n - 1 - j] = {x, row(pairs[j].second)};
+        pts[j] = {x, RowOf(pairs[j].first)};
+        pts[2 * n - 1 - j] = {x, RowOf(pairs[j].second)};
     }
     pts[2 * n] = pts[0];
     const qrv::Colour oldText = dc.SetTextColor(colour);

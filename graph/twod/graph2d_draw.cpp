@@ -175,6 +175,15 @@ void C2DGraph::DrawZoneLabel(int zone, int left, int right, int top)
     }
 }
 
+void C2DGraph::DrawZoneLabelIn(int zone, int left, int right, int top, qrv::Colour colour)
+{
+    const gdi::BkMode oldMode = m_pDC->SetBkMode(gdi::BkMode::Transparent);
+    const qrv::Colour oldText = m_pDC->SetTextColor(colour);
+    DrawZoneLabel(zone, left, right, top);
+    m_pDC->SetTextColor(oldText);
+    m_pDC->SetBkMode(oldMode);
+}
+
 void C2DGraph::DrawZones(bool setPoints, bool labels)
 {
     CSrcDoc* doc = m_pDoc;
@@ -215,11 +224,8 @@ void C2DGraph::DrawZones(bool setPoints, bool labels)
                 dc.SelectPen(gdi::Pen(gdi::PenStyle::Solid, 1, second));
                 if (i < Z && setPoints && labels)
                     DrawZoneSetPoints(i, left, right);
-                if (labels) {
-                    const qrv::Colour oldText = dc.SetTextColor(second);
-                    DrawZoneLabel(i, left, right, px.top);
-                    dc.SetTextColor(oldText);
-                }
+                if (labels)
+                    DrawZoneLabelIn(i, left, right, px.top, second);
             }
             dc.SelectPen(oldPen);
         }
@@ -365,11 +371,7 @@ bool C2DGraph::HighlightZoneHeader(gdi::DC& dc, int n)
         dc.MoveTo(strip.left, strip.top);
         dc.LineTo(strip.left, strip.bottom);
         dc.SelectPen(oldPen);
-        const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
-        const qrv::Colour oldText = dc.SetTextColor(oven->GetZoneColour2(n, flag));
-        DrawZoneLabel(n - 1, strip.left, strip.right, strip.top);
-        dc.SetTextColor(oldText);
-        dc.SetBkMode(oldMode);
+        DrawZoneLabelIn(n - 1, strip.left, strip.right, strip.top, oven->GetZoneColour2(n, flag));
         dc.SelectFont(oldFont);
     }
     m_pDC = previous;
@@ -400,11 +402,7 @@ bool C2DGraph::RedrawZone(gdi::DC& dc, int i)
         if (i < oven->GetZoneCount())
             DrawZoneSetPoints(i, left, right);
         const gdi::Font oldFont = SelectSmallFont(dc);
-        const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
-        const qrv::Colour oldText = dc.SetTextColor(second);
-        DrawZoneLabel(i, left, right, px.top);
-        dc.SetTextColor(oldText);
-        dc.SetBkMode(oldMode);
+        DrawZoneLabelIn(i, left, right, px.top, second);
         dc.SelectFont(oldFont);
         dc.SelectPen(oldPen);
         DrawDocumentTitle(dc, doc->GetDocumentType(), px);

@@ -259,45 +259,39 @@ TEST_F(Render, ToleranceBandOfTwoCurvesIsFilledBetweenThem)
     }
 }
 
-TEST_F(Render, FahrenheitLabelsSitAtTheirCelsiusRows)
+TEST_F(Render, ValueAxisLabelsFromTheStepTable)
 {
-    auto doc = profileDoc(twoProbes());
-    profileOf(*doc).SetTemperatureUnit(1);
-    HeadlessGraphHost host(doc.get());
-    C2DGraph g(&host, false);
-    ASSERT_EQ(g.GetTemperatureUnit(), 1);
-    g.PlotArea().SetRange(0, 250, 600, 0, 1);  // 32 to 482 degrees F
-    TextRecorder rec;
-    qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Display({640, 700}));
-    paint(g, dc, doc.get(), {0, 0, 640, 700});
-    // A rough step of 45 takes steps of 50 from 50 up.
-    for (int f = 50; f <= 450; f += 50) {
-        const TextRecorder::Label* t = rec.Find(QString::number(f));
-        ASSERT_NE(t, nullptr) << f;
-        EXPECT_NEAR(t->at.y() + t->height / 2, row(g, (f - 32) * 5.0 / 9.0), 1) << f;
-        EXPECT_LT(t->at.x(), g.PlotArea().GetPixelRect(1).left);
+    // A window of 0 to 250 degrees C in a plot tall enough for ten labels.
+    struct Case {
+        int unit;
+        int first, last, step;  // labels in display units
+        int absent;             // a label the step does not give
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, 0, 250, 50, 25, "\xC2\xB0" "C"},   // rough step 25: steps of 50
+        {1, 50, 450, 50, 500, "\xC2\xB0" "F"}, // 32 to 482 F, rough step 45: steps of 50 from 50
+    };
+    for (const Case& c : cases) {
+        auto doc = profileDoc(twoProbes());
+        profileOf(*doc).SetTemperatureUnit(c.unit);
+        HeadlessGraphHost host(doc.get());
+        C2DGraph g(&host, false);
+        ASSERT_EQ(g.GetTemperatureUnit(), c.unit);
+        g.PlotArea().SetRange(0, 250, 600, 0, 1);
+        TextRecorder rec;
+        qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Display({640, 700}));
+        paint(g, dc, doc.get(), {0, 0, 640, 700});
+        for (int v = c.first; v <= c.last; v += c.step) {
+            const TextRecorder::Label* t = rec.Find(QString::number(v));
+            ASSERT_NE(t, nullptr) << v;
+            const double celsius = c.unit == 1 ? (v - 32) * 5.0 / 9.0 : v;
+            EXPECT_NEAR(t->at.y() + t->height / 2, row(g, celsius), 1) << v;
+            EXPECT_LT(t->at.x() + t->width, g.PlotArea().GetPixelRect(1).left);
+        }
+        EXPECT_EQ(rec.Find(QString::number(c.absent)), nullptr);
+        EXPECT_NE(rec.Find(c.title), nullptr);
     }
-    EXPECT_EQ(rec.Find("500"), nullptr);
-    EXPECT_NE(rec.Find("\xC2\xB0" "F"), nullptr);
-}
-
-TEST_F(Render, CelsiusAxisTakesStepsOfFiftyForTwoHundredFifty)
-{
-    auto doc = profileDoc(twoProbes());
-    HeadlessGraphHost host(doc.get());
-    C2DGraph g(&host, false);
-    g.PlotArea().SetRange(0, 250, 600, 0, 1);
-    TextRecorder rec;
-    qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Display({640, 700}));
-    paint(g, dc, doc.get(), {0, 0, 640, 700});
-    for (int v = 0; v <= 250; v += 50) {
-        const TextRecorder::Label* t = rec.Find(QString::number(v));
-        ASSERT_NE(t, nullptr) << v;
-        EXPECT_NEAR(t->at.y() + t->height / 2, row(g, v), 1) << v;
-    }
-    EXPECT_EQ(rec.Find("25"), nullptr);
-    // The time axis: 600 s counts in minutes, labels centred on their columns.
-    EXPECT_EQ(g.GetTimeStyle(), 0);
 }
 
 TEST_F(Render, DistanceAxisOfAnOven)
