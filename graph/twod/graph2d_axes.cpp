@@ -96,6 +96,9 @@ void C2DGraph::MapSecondAxis()
         break;
     }
     default:
+        // Its own window, mapped onto the current axes rectangle.
+        if (m_nSecondAxis > 0 && m_nSecondAxis < CGraphPlotArea::kAxes)
+            m_plot.SetRect(m_rectAxes, m_nSecondAxis);
         break;
     }
 }

@@ -323,3 +323,50 @@ TEST_F(Render, DistanceAxisOfAnOven)
     qrv::FormatLength(label, 1000, 2, decimals);
     EXPECT_EQ(rec.Find(QString::fromStdString(label)), nullptr);
 }
+
+TEST_F(Render, OverlayCacheFollowsTheListOnlyWhileShort)
+{
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        ProfileSpec other;
+        other.probes.push_back(curve(600, [i](int) { return 120.0 + 10 * i; }));
+        auto overlay = profileDoc(other);
+        paths.push_back((dir.path() / ("other" + std::to_string(i) + ".qrv")).string());
+        ASSERT_TRUE(overlay->SaveToFile(paths.back()));
+    }
+    struct Case {
+        int listed;
+        bool reloadsOnChange;
+    };
+    ProfileSpec own;
+    own.probes.push_back(curve(600, [](int) { return 60.0; }));
+    for (const Case& c : {Case{1, true}, Case{3, false}}) {
+        auto doc = profileDoc(own);
+        CProfileDocument& profile = profileOf(*doc);
+        for (int i = 0; i < c.listed; ++i)
+            ASSERT_TRUE(profile.SetOverlayFile(0, i, paths[size_t(i)]));
+        HeadlessGraphHost host(doc.get());
+        C2DGraph g(&host, false);
+        g.PlotArea().SetRange(0, 250, 600, 0, 1);
+        Canvas canvas;
+        paint(g, *canvas.dc, doc.get(), kView);
+        EXPECT_EQ(g.OverlayProfileCount(), size_t(c.listed));
+        // The first entry now names another file.
+        ASSERT_TRUE(profile.SetOverlayFile(0, 0, paths[3]));
+        Canvas again;
+        paint(g, *again.dc, doc.get(), kView);
+        // Ink where the replaced overlay ran (120 degrees) or where the new one runs (150).
+        auto inked = [&](double value) {
+            int found = 0;
+            for (int s = 100; s < 160; ++s)
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const qrv::Colour p = again.At(column(g, s), row(g, value) + dy);
+                    found += (p != qrv::rgb(255, 255, 255)) ? 1 : 0;
+                }
+            return found > 0;
+        };
+        EXPECT_EQ(inked(150), c.reloadsOnChange) << c.listed;
+        EXPECT_EQ(inked(120), !c.reloadsOnChange) << c.listed;
+    }
+}
