@@ -191,3 +191,62 @@ TEST(GraphLayers, DeltaTShadingWhereAProbeNearsTheDewPoint)
     EXPECT_FALSE(shadedNear(120));
     EXPECT_FALSE(shadedNear(400));
 }
+
+TEST(GraphLayers, TimeAxisStylesAndWholeClockSteps)
+{
+    ProfileSpec spec;
+    spec.probes.push_back(curve(600, [](int s) { return 20.0 + 0.3 * s; }));
+    spec.startDate = 46000.0 + (10 * 3600 + 17) / 86400.0;  // the run starts at 10:00:17
+    auto doc = profileDoc(spec);
+    HeadlessGraphHost host(doc.get());
+    C2DGraph g(&host, false);
+
+    // Windows under two minutes count seconds with decimals.
+    for (const auto& [span, style] : std::vector<std::pair<float, int>>{{119, 2}, {120, 0}}) {
+        g.PlotArea().SetRange(0, 250, span, 0, 1);
+        TextRecorder rec;
+        qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Display({640, 480}));
+        paint(g, dc, doc.get(), {0, 0, 640, 480});
+        EXPECT_EQ(g.GetTimeStyle(), style) << span;
+    }
+
+    // Absolute time: ticks fall on whole clock multiples of the step.
+    g.PlotArea().SetRange(0, 250, 600, 0, 1);
+    TextRecorder rec;
+    qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Display({640, 480}));
+    paint(g, dc, doc.get(), {0, 0, 640, 480});
+    const qrv::Rect px = g.PlotArea().GetPixelRect(1);
+    int clockLabels = 0;
+    for (const auto& t : rec.texts) {
+        const QStringList parts = t.text.split(':');
+        if (parts.size() != 3 || t.at.y() <= px.bottom)
+            continue;
+        ++clockLabels;
+        EXPECT_EQ(parts[2], "00") << t.text.toStdString();
+        // Seconds since the oven start of that clock time, at the label's centre.
+        const double seconds = parts[0].toInt() * 3600 + parts[1].toInt() * 60 - (10 * 3600 + 17);
+        EXPECT_NEAR(t.at.x() + t.width / 2, g.PlotArea().XValueToPixel(float(seconds)), 1) << t.text.toStdString();
+    }
+    EXPECT_GE(clockLabels, 3);
+}
+
+TEST(GraphLayers, ExportModeFillsTheRectangleWithoutTitleOrLabels)
+{
+    TempDir dir;
+    ProfileSpec spec;
+    spec.probes.push_back(curve(400, [](int s) { return 20.0 + 0.4 * s; }));
+    auto doc = profileDoc(spec);
+    ASSERT_TRUE(profileOf(*doc).AttachLink(0, libraryfiles::writeOvenAndSetup(dir.path(), {1000, 2000}, 36000)));
+    HeadlessGraphHost host(doc.get());
+    C2DGraph g(&host, false);
+    g.SetExportMode(1);
+    TextRecorder rec;
+    qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Picture({100, 50}));
+    paint(g, dc, doc.get(), {0, 0, 100, 50});
+    EXPECT_EQ(g.GetAxesRect(), (qrv::Rect{0, 0, 100, 50}));
+    std::string label;
+    doc->GetOvenDocument()->GetZoneLabel(1, label, 0);
+    EXPECT_EQ(rec.Find(QString::fromStdString(label)), nullptr);
+    EXPECT_EQ(rec.Find("2D-Graph '" + QString::fromStdString(profileOf(*doc).GetTitle()) + "'"), nullptr);
+    g.SetExportMode(0);
+}
