@@ -146,6 +146,18 @@ TEST(GraphLayers, HighlightedZoneHeaderIsOverlay)
     EXPECT_EQ(c.At(x, px.top + 1), zone2);
     EXPECT_EQ(c.At(x, px.top + 40), qrv::rgb(255, 255, 255));
     EXPECT_EQ(c.At(g.PlotArea().XValueToPixel(50), px.top + 1), qrv::rgb(255, 255, 255));
+
+    // A zone redrawn on its own fills only its own band.
+    Canvas zone;
+    g.RedrawZone(*zone.dc, 1);
+    EXPECT_EQ(zone.At(x, px.top + 40), zone2);
+    EXPECT_EQ(zone.At(g.PlotArea().XValueToPixel(50), px.top + 40), qrv::rgb(255, 255, 255));
+    EXPECT_EQ(zone.At(g.PlotArea().XValueToPixel(350), px.top + 40), qrv::rgb(255, 255, 255));
+    // The oven editor's hint redraws the retained image, not the overlay.
+    host.Clear();
+    const int32_t record[2] = {0, 1};
+    g.OnUpdate(nullptr, {HINT_REDRAW_ZONE, static_cast<const void*>(record)});
+    EXPECT_EQ(host.contentInvalidations, 1);
 }
 
 namespace {
