@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QLocale>
 
+#include "data/cure.h"
+#include "data/productdocument.h"
 #include "data/profilerecords.h"
 #include "settings/units.h"
 
@@ -369,4 +371,38 @@ TEST_F(Render, OverlayCacheFollowsTheListOnlyWhileShort)
         EXPECT_EQ(inked(150), c.reloadsOnChange) << c.listed;
         EXPECT_EQ(inked(120), !c.reloadsOnChange) << c.listed;
     }
+}
+
+TEST_F(Render, CumulativeCureCurvesWithTheHundredLine)
+{
+    // Probe 0 holds 180 degrees (20 minutes to cure: 100 at 1200 s), probe 1
+    // stays below the paint type's lower limit and never cures.
+    ProfileSpec spec;
+    spec.probes = {curve(1801, [](int) { return 180.0; }), curve(1801, [](int) { return 40.0; })};
+    spec.colours = {kRed, kBlue};
+    auto doc = profileDoc(spec);
+    CProfileDocument& profile = profileOf(*doc);
+    CProductDocument* product = profile.GetOwnProductDocument();
+    ASSERT_NE(product, nullptr);
+    product->SetValue(CProductDocument::kCureModel, qrv::cure::kExponential);
+    product->SetValue(CProductDocument::kMinTemperature, int32_t(T(50)));
+    product->SetValue(CProductDocument::kMaxTemperature, int32_t(T(250)));
+    product->SetValue(CProductDocument::kCurePointCount, 2);
+    product->SetCurePoint(0, 10 * 6000, int32_t(T(200)));  // minutes in hundredths of a second
+    product->SetCurePoint(1, 20 * 6000, int32_t(T(180)));
+    profile.SetOption(14, 1);
+    HeadlessGraphHost host(doc.get());
+    C2DGraph g(&host, false);
+    ASSERT_EQ(g.GetSecondAxis(), 9);
+    g.PlotArea().SetRange(0, 250, 1800, 0, 1);
+    Canvas c;
+    paint(g, *c.dc, doc.get(), kView);
+    // The cure axis runs from 0 to the largest total (150) + 10.
+    EXPECT_NEAR(g.PlotArea().GetTop(9), 160.0, 0.5);
+    EXPECT_TRUE(near(c, column(g, 600), row(g, 50, 9), kRed));
+    EXPECT_TRUE(near(c, column(g, 1500), row(g, 125, 9), kRed));
+    // The 100 line in grey from the window's start to where the curve passed 100.
+    const qrv::Colour grey = qrv::rgb(0x7F, 0x7F, 0x7F);
+    EXPECT_TRUE(near(c, column(g, 300), row(g, 100, 9), grey));
+    EXPECT_FALSE(near(c, column(g, 1600), row(g, 100, 9), grey));
 }
