@@ -500,6 +500,27 @@ bool C2DGraph::ZoomToZone(int n)
     return true;
 }
 
+void C2DGraph::OnNextZone() { ZoomToZone(m_nCurrentZone + 1); }
+
+void C2DGraph::OnPreviousZone()
+{
+    if (m_nCurrentZone == 0) {
+        CSrcDoc* doc = ViewDocument();
+        if (COvenDocument* oven = doc ? doc->GetOvenDocument() : nullptr) {
+            int zones = 0;
+            {
+                CSubDocument::PreserveModified keep(*oven);
+                zones = oven->GetZoneCount();
+            }
+            ZoomToZone(zones);
+        }
+    } else if (m_nCurrentZone == 1) {
+        SetZoom(0, true, false);
+    } else {
+        ZoomToZone(m_nCurrentZone - 1);
+    }
+}
+
 // --------------------------------------------------------------------- commands
 
 bool C2DGraph::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
@@ -554,6 +575,10 @@ bool C2DGraph::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         return zoom([&] { SetZoom(0, true, false); });
     case ID_GRAPH_ZOOM_PROCESS:
         return zoom([&] { SetZoom(1, true, false); });
+    case ID_GRAPH_ZOOM_NEXT_ZONE:
+        return zoom([&] { OnNextZone(); });
+    case ID_GRAPH_ZOOM_PREVIOUS_ZONE:
+        return zoom([&] { OnPreviousZone(); });
     case ID_GRAPH_ZOOM_SAVED: {
         CSrcDoc* doc = ViewDocument();
         return zoom([&] { SetZoom(10, true, false); }, doc && doc->GetProfileDocument());

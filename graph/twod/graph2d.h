@@ -117,6 +117,8 @@ public:
     bool FormatTime(int32_t hundredths, int flag, std::string& text);
     void SetZoom(int kind, bool apply, bool initial);
     bool ZoomToZone(int zone);
+    void OnNextZone();
+    void OnPreviousZone();
     double GetOvenTotals(double& top, double& bottom);
     double GetLineSpeed();
     static void EnforceMinimumSpan(float& xStart, float& xEnd, float& top, float& bottom);

@@ -232,6 +232,37 @@ TEST(Graph2D, OvenStartMovedByAMinuteOrMoreRezooms)
     }
 }
 
+TEST(Graph2D, ZoneZoomCommands)
+{
+    TempDir dir;
+    auto doc = profileDoc(rampSpec(1, 600));
+    // Zones of 100 s and 200 s at 36 m/h.
+    ASSERT_TRUE(profileOf(*doc).AttachLink(0, libraryfiles::writeOvenAndSetup(dir.path(), {1000, 2000}, 36000)));
+    HeadlessGraphHost host(doc.get());
+    C2DGraph g(&host, false);
+    struct Step {
+        int command;
+        int zone;         // zone zoomed to, 0 none
+        float xStart, xEnd;
+    };
+    const Step steps[] = {
+        {ID_GRAPH_ZOOM_NEXT_ZONE, 1, 0, 100},
+        {ID_GRAPH_ZOOM_NEXT_ZONE, 2, 100, 300},
+        {ID_GRAPH_ZOOM_NEXT_ZONE, 0, -30, 600},  // past the last zone: the full window
+        {ID_GRAPH_ZOOM_PREVIOUS_ZONE, 2, 100, 300},
+        {ID_GRAPH_ZOOM_PREVIOUS_ZONE, 1, 0, 100},
+        {ID_GRAPH_ZOOM_PREVIOUS_ZONE, 0, -30, 600},
+        {ID_GRAPH_ZOOM_ZONE1 + 1, 2, 100, 300},
+        {ID_GRAPH_ZOOM_ZONE1 + 2, 0, -30, 600},  // zone 3 of two
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(executeCommand(g, s.command));
+        EXPECT_EQ(g.GetCurrentZone(), s.zone) << s.command;
+        EXPECT_FLOAT_EQ(g.PlotArea().GetXStart(), s.xStart) << s.command;
+        EXPECT_FLOAT_EQ(g.PlotArea().GetXEnd(), s.xEnd) << s.command;
+    }
+}
+
 TEST(Graph2D, NonPositiveLineSpeedMeansNoZonesAndNoDistanceAxis)
 {
     TempDir dir;
