@@ -177,6 +177,28 @@ bool visibleSpan(const QRect& box, double a0, double b0, double a1, double b1, b
     return true;
 }
 
+// A line reaching beyond the box (by more than two pixels) walks only the
+// steps [from, to] along its major axis that can show; the minor coordinate
+// m at `from` moves with it. (a0, b0) to (a1, b1) are the ends as (major,
+// minor), a0 <= a1. False when no step can show.
+bool clipSteps(const QRect& box, int a0, int b0, int a1, int b1, bool alongX, float slope, int64_t& from,
+               int64_t& to, float& m)
+{
+    const int lo = alongX ? box.left() : box.top(), hi = alongX ? box.right() : box.bottom();
+    const int mlo = alongX ? box.top() : box.left(), mhi = alongX ? box.bottom() : box.right();
+    if (a0 >= lo - 2 && a1 <= hi + 2 && std::min(b0, b1) >= mlo - 2 && std::max(b0, b1) <= mhi + 2)
+        return true;
+    int64_t a = 0, b = -1;
+    if (!visibleSpan(box, a0, b0, a1, b1, alongX, a, b))
+        return false;
+    if (a > from) {
+        m = float(double(b0) + double(slope) * double(a - a0));
+        from = a;
+    }
+    to = std::min(to, b);
+    return true;
+}
+
 void wuLine(Surface& s, int x0, int y0, int x1, int y1, Colour c)
 {
     s.Set(x0, y0, c);
@@ -193,17 +215,8 @@ void wuLine(Surface& s, int x0, int y0, int x1, int y1, Colour c)
         const float slope = float(int64_t(y1) - y0) / float(int64_t(x1) - x0);
         int64_t from = int64_t(x0) + 1, to = int64_t(x1) - 1;
         float y = float(y0) + slope;
-        if (bounded && (x0 < box.left() - 2 || x1 > box.right() + 2 || std::max(y0, y1) > box.bottom() + 2 ||
-                        std::min(y0, y1) < box.top() - 2)) {
-            int64_t a = 0, b = -1;
-            if (!visibleSpan(box, x0, y0, x1, y1, true, a, b))
-                return;
-            if (a > from) {
-                y = float(double(y0) + double(slope) * double(a - x0));
-                from = a;
-            }
-            to = std::min(to, b);
-        }
+        if (bounded && !clipSteps(box, x0, y0, x1, y1, true, slope, from, to, y))
+            return;
         for (int64_t x = from; x <= to; ++x) {
             // floor equals truncation for the rows of the image; it keeps the
             // weights between 0 and 1 above the top edge as well.
@@ -221,17 +234,8 @@ void wuLine(Surface& s, int x0, int y0, int x1, int y1, Colour c)
         const float slope = float(int64_t(x1) - x0) / float(int64_t(y1) - y0);
         int64_t from = int64_t(y0) + 1, to = int64_t(y1) - 1;
         float x = float(x0) + slope;
-        if (bounded && (y0 < box.top() - 2 || y1 > box.bottom() + 2 || std::max(x0, x1) > box.right() + 2 ||
-                        std::min(x0, x1) < box.left() - 2)) {
-            int64_t a = 0, b = -1;
-            if (!visibleSpan(box, y0, x0, y1, x1, false, a, b))
-                return;
-            if (a > from) {
-                x = float(double(x0) + double(slope) * double(a - y0));
-                from = a;
-            }
-            to = std::min(to, b);
-        }
+        if (bounded && !clipSteps(box, y0, x0, y1, x1, false, slope, from, to, x))
+            return;
         for (int64_t y = from; y <= to; ++y) {
             const int xi = int(std::floor(x));
             const float f = x - float(xi);
