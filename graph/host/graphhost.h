@@ -12,6 +12,8 @@
 // only repaints from it.
 #pragma once
 
+#include "data/updatehint.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -27,29 +29,11 @@ class DC;
 
 namespace qrv::graph {
 
-// The object of an update hint: none, a number (a unit, a sample, a mode) or
-// a pointer to a record the hint names (a zoom rectangle, a zone record, a
-// profile). The pointer is only valid during the broadcast.
-using HintObject = std::variant<std::monostate, int64_t, const void*>;
-
-struct UpdateHint {
-    int id = 0;
-    HintObject object;
-
-    int64_t Number(int64_t fallback = 0) const
-    {
-        if (auto* n = std::get_if<int64_t>(&object))
-            return *n;
-        return fallback;
-    }
-    template <class T>
-    const T* Pointer() const
-    {
-        if (auto* p = std::get_if<const void*>(&object))
-            return static_cast<const T*>(*p);
-        return nullptr;
-    }
-};
+// Update hints are the document's own: an id with nothing, a number (a unit,
+// a sample, a mode) or a pointer to a record the hint names (a zoom
+// rectangle, a zone record, a profile), valid only during the broadcast.
+using UpdateHint = ::UpdateHint;
+using HintObject = ::UpdateHint::Object;
 
 // Status-bar panes of the graph view, by resource id.
 enum GraphPane : int {

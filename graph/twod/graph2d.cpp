@@ -17,7 +17,7 @@
 #include "settings/settings.h"
 #include "settings/units.h"
 
-using qrv::graph::UpdateHint;
+
 
 namespace {
 
@@ -549,7 +549,7 @@ bool C2DGraph::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         if (profile && profile->GetInfo(ZLM_RELATIVE_TIME) != word) {
             profile->SetInfo(ZLM_RELATIVE_TIME, word);
             if (m_pView)
-                m_pView->UpdateMainDocumentViews({HINT_RELATIVE_TIME, {}});
+                m_pView->UpdateMainDocumentViews(UpdateHint(HINT_RELATIVE_TIME));
         }
         return true;
     };

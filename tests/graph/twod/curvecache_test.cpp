@@ -132,7 +132,7 @@ TEST(ColumnReduction, CacheLivesWithTheWindow)
     paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
     EXPECT_EQ(g.CurveCache().Builds(), 6u);
 
-    g.OnUpdate(nullptr, {HINT_LIVE_READINGS, {}});  // readings appended
+    g.OnUpdate(nullptr, UpdateHint(HINT_LIVE_READINGS));  // readings appended
     paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
     EXPECT_GT(g.CurveCache().Builds(), 6u);
     const uint64_t before = g.CurveCache().Builds();

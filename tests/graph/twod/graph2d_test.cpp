@@ -39,7 +39,7 @@ TEST(Graph2D, WithoutDocumentZoomsToTheDefaultWindow)
     EXPECT_EQ(g.PlotArea().GetTop(1), 1305.0f);
     EXPECT_EQ(g.PlotArea().GetBottom(1), 0.0f);
     // No document: hints are not handled.
-    EXPECT_EQ(g.OnUpdate(nullptr, {HINT_ZOOM_OUT, {}}), 0);
+    EXPECT_EQ(g.OnUpdate(nullptr, UpdateHint(HINT_ZOOM_OUT)), 0);
     EXPECT_EQ(host.contentInvalidations, 0);
 }
 
@@ -176,14 +176,14 @@ TEST(Graph2D, UpdateHints)
         int contentInvalidations;
     };
     const Case cases[] = {
-        {{194, {}}, 1, 0},
-        {{HINT_AXIS_SETTINGS, {}}, 1, 1},
+        {UpdateHint(194), 1, 0},
+        {UpdateHint(HINT_AXIS_SETTINGS), 1, 1},
         {{HINT_HIGHLIGHT_SECTION, int64_t(-1)}, 1, 0},  // already none
         {{HINT_HIGHLIGHT_SECTION, int64_t(2)}, 1, 1},
         {{HINT_AXIS_MODE, int64_t(1)}, 1, 1},
-        {{150, {}}, 1, 1},
-        {{250, {}}, 0, 0},
-        {{HINT_RELATIVE_TIME, {}}, 1, 1},
+        {UpdateHint(150), 1, 1},
+        {UpdateHint(250), 0, 0},
+        {UpdateHint(HINT_RELATIVE_TIME), 1, 1},
     };
     for (const Case& c : cases) {
         HeadlessGraphHost host(doc.get());
@@ -224,10 +224,10 @@ TEST(Graph2D, OvenStartMovedByAMinuteOrMoreRezooms)
         auto doc = profileDoc(spec);
         HeadlessGraphHost host(doc.get());
         C2DGraph g(&host, false);
-        g.OnUpdate(nullptr, {150, {}});  // keeps the oven start seen last
+        g.OnUpdate(nullptr, UpdateHint(150));  // keeps the oven start seen last
         profileOf(*doc).SetOvenStartSample(samples);
         host.Clear();
-        g.OnUpdate(nullptr, {HINT_OVEN_START, {}});
+        g.OnUpdate(nullptr, UpdateHint(HINT_OVEN_START));
         EXPECT_EQ(host.Briefs("UpdateMainDocumentViews").size(), rezoomed ? 1u : 0u) << samples;
     }
 }
