@@ -47,6 +47,11 @@ constexpr double kNoReading = -300.0;
 constexpr int kCommandTries = 2;
 constexpr int kRetryPauseMs = 100;
 constexpr int kStopWaitMs = 10000;
+// After a try whose reply did not come in time, what still arrives is
+// discarded until the line has been quiet this long, so that a late reply is
+// never taken for the answer to the next frame.
+constexpr int kSettleQuietMs = 150;
+constexpr int kSettleLimitMs = 3000;
 
 // The port time-outs every driver uses.
 constexpr serial::Timeouts kDriverTimeouts{250, 10, 750, 10, 250};
@@ -148,7 +153,9 @@ protected:
     // Real-time thread: enter the logger's live mode when needed (true when
     // entered here), one live-value cycle, leave the live mode again.
     virtual bool EnterLiveMode() { return false; }
-    virtual void ReadLiveValues() = 0;
+    // One cycle; true when it read new values (only then does the time of
+    // the last reading move).
+    virtual bool ReadLiveValues() = 0;
     virtual void LeaveLiveMode() {}
     // Driver-specific generic values; return false for ids the driver does
     // not know.
@@ -160,10 +167,10 @@ protected:
     void SetReading(int slot, double value);
 
     // State of the application object (guarded as noted in the class text).
-    long m_nRequestedBatch = -1;
+    std::atomic<long> m_nRequestedBatch{-1};
     serial::SerialPort m_hPort;
     bool m_bValuesWanted = false;
-    int m_nOffloadState = kOffloadIdle;
+    std::atomic<int> m_nOffloadState{kOffloadIdle};
     std::string m_strLoggerName;  // under m_csPort
     // Written by the identification (client thread at open, real-time thread
     // when it reopens the port), read by both.
@@ -171,6 +178,8 @@ protected:
     std::atomic<int> m_nFirmwareMinor{0};
     std::atomic<int> m_nProbePacks;
     std::atomic<long> m_nReadingInterval;
+    // The polling interval used while the option or the logger gives none.
+    const long m_nDefaultReadingInterval;
     std::atomic<bool> m_bOffloadEnabled{true};
     std::atomic<bool> m_bRealTimeEnabled{true};
     long m_nPort = 0;
@@ -185,6 +194,9 @@ private:
     int OffloadThread();
     int RealTimeThread();
     bool OnWorkerThread() const;
+    // Discards what arrives until the line has been quiet (see kSettleQuietMs).
+    void SettleLine();
+    long PollingInterval() const;
 
     std::function<uint64_t()> m_tickSource;
 };
