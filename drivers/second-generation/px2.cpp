@@ -1,5 +1,6 @@
 #include "drivers/second-generation/px2.h"
 
+#include "drivers/common/driver_calls.h"
 #include "platform/com/date.h"
 
 #include <cmath>
@@ -31,11 +32,7 @@ CPyrox2App& ThePyrox2App()
 
 HRESULT CPX2::Open(int32_t lComPort, int32_t* lStatus)
 {
-    long status = 0;
-    const HRESULT hr = m_app.OpenPort(lComPort, status, false);
-    if (lStatus)
-        *lStatus = int32_t(status);
-    return hr;
+    return drivers::calls::Open(m_app, lComPort, lStatus);
 }
 
 HRESULT CPX2::Close()
@@ -158,13 +155,8 @@ HRESULT CPX2::GetRealTimeClock(Variant* hour, Variant* minutes, Variant* secs, V
 {
     ClockValue c;
     const HRESULT hr = m_app.ReadClock(c);
-    Variant* parts[5] = {hour, minutes, secs, day, month};
-    const int values[5] = {c.hour, c.minute, c.second, c.day, c.month};
-    for (size_t i = 0; i < 5; ++i)
-        if (parts[i])
-            *parts[i] = SUCCEEDED(hr) ? Variant::ui1(uint8_t(values[i])) : Variant();
-    if (year)
-        *year = SUCCEEDED(hr) ? Variant::i4(c.year) : Variant();
+    drivers::calls::ClockVariants(hr, {c.hour, c.minute, c.second, c.day, c.month, c.year}, hour, minutes, secs, day,
+                                  month, year);
     return hr;
 }
 
@@ -254,9 +246,7 @@ HRESULT CPX2::GetTemperatureValues(uint32_t, int32_t* lArraySize, double* cj, do
 
 HRESULT CPX2::get_ReadHeaderFileStatus(int32_t* pVal)
 {
-    if (pVal)
-        *pVal = int32_t(m_app.ReadHeaderFileStatus());
-    return S_OK;
+    return drivers::calls::ReadHeaderFileStatus(m_app, pVal);
 }
 
 HRESULT CPX2::Details(bool first, DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime, uint32_t* lNoSamples,
@@ -328,34 +318,22 @@ HRESULT CPX2::GetFirstValues(uint32_t lBatchId, uint32_t ulNum, int32_t* values)
 
 HRESULT CPX2::GetNextValues(uint32_t lBatchId, uint32_t ulNum, int32_t* values, int16_t* result)
 {
-    int16_t more = 0;
-    const HRESULT hr = m_app.GetNextValues(lBatchId, ulNum, values, more);
-    if (hr == S_OK && result)
-        *result = more;
-    return hr;
+    return drivers::calls::GetNextValues(m_app, lBatchId, ulNum, values, result);
 }
 
 HRESULT CPX2::IsOffloadBatchReady(uint32_t dwBatchId, int16_t* sValue)
 {
-    short v = 0;
-    const HRESULT hr = m_app.IsOffloadBatchReady(dwBatchId, v);
-    if (sValue)
-        *sValue = v;
-    return hr;
+    return drivers::calls::IsOffloadBatchReady(m_app, dwBatchId, sValue);
 }
 
 HRESULT CPX2::GetFirstValueChunck(uint32_t lBatchId, uint32_t* pNum, int32_t** ppArr, int16_t* result)
 {
-    if (!pNum || !ppArr || !result)
-        return E_POINTER;
-    return m_app.GetFirstValueChunck(lBatchId, *pNum, *ppArr, *result);
+    return drivers::calls::ValueChunk(m_app, true, lBatchId, pNum, ppArr, result);
 }
 
 HRESULT CPX2::GetNextValueChunck(uint32_t lBatchId, uint32_t* pNum, int32_t** ppArr, int16_t* result)
 {
-    if (!pNum || !ppArr || !result)
-        return E_POINTER;
-    return m_app.GetNextValueChunck(lBatchId, *pNum, *ppArr, *result);
+    return drivers::calls::ValueChunk(m_app, false, lBatchId, pNum, ppArr, result);
 }
 
 HRESULT CPX2::get_lSampleRate(int32_t* pVal)
@@ -461,11 +439,7 @@ HRESULT CPX2::put_TemperatureUnits(int32_t newVal)
 
 HRESULT CPX2::GetGenericValue(int32_t id, int32_t* lRetValue)
 {
-    long v = lRetValue ? *lRetValue : 0;
-    const HRESULT hr = m_app.GetGenericValue(id, v);
-    if (SUCCEEDED(hr) && lRetValue)
-        *lRetValue = int32_t(v);
-    return hr;
+    return drivers::calls::GetGenericValue(m_app, id, lRetValue);
 }
 
 HRESULT CPX2::SetGenericValue(int32_t id, int32_t value)
@@ -526,9 +500,7 @@ HRESULT CPX2::GetCalibrationData(int32_t pack, int32_t id, Variant* varResult)
 
 HRESULT CPX2::GetTimeRead(DATE* time)
 {
-    if (time)
-        *time = m_app.LastReadingTime();
-    return S_OK;
+    return drivers::calls::GetTimeRead(m_app, time);
 }
 
 HRESULT CPX2::get_strLoggerName(BStr*)
