@@ -90,8 +90,10 @@ CHygrelApp::~CHygrelApp()
 HRESULT CHygrelApp::Exchange(uint8_t command, int id, const std::vector<uint8_t>& payload, size_t replyLength,
                              std::vector<uint8_t>& reply, bool testStatus)
 {
-    std::vector<uint8_t> frame = {command, 0, uint8_t(id)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> frame(3 + payload.size(), 0);
+    frame[0] = command;
+    frame[2] = uint8_t(id);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 3);
     ReplySpec spec{replyLength};
     spec.pauseBeforeReadMs = command == kCmdMemory ? 0 : 100;
     return ExchangeCommand(frame, spec, [command, testStatus](const std::vector<uint8_t>& r) -> HRESULT {
