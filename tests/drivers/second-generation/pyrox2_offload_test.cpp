@@ -176,6 +176,7 @@ TEST_F(Pyrox2OffloadTest, RequestedBatchGoesFirstAndTheYieldIsNoFailedAttempt)
     AddBatch(m, first);
     AddBatch(m, last);
     StartEmulator(m);
+    emu->SetBaudRate(115200);
     ASSERT_EQ(Open(false, true), S_OK);
     ASSERT_TRUE(Eventually([&] { return Ready(21) > 0; }));
     // The client asks for the last batch while the first is being read.
@@ -233,8 +234,9 @@ TEST_F(Pyrox2OffloadTest, HeaderSampleCountIsClampedToTheSlot)
     for (const auto& f : emu->Frames())
         if (f[0] == '\\') {
             const long address = long(f[1]) << 16 | long(f[2]) << 8 | f[3];
-            if (address % 51200 != 149)  // the scan's look at each slot
+            if (address % 51200 != 149) {  // the scan's look at each slot
                 EXPECT_LT(address, 2 * 51200) << address;
+            }
         }
 }
 
