@@ -241,13 +241,14 @@ std::vector<uint8_t> HygrelEmulator::Answer(const std::vector<uint8_t>& f)
         const int id = f[2] & 0x7F;
         r.assign(13, 0);
         r[0] = head;
-        r[2] = id < 8 ? 1 : 0;
-        if (id < 8 && (f[2] & 0x80)) {
+        const bool known = size_t(id) < m.blocks.size();
+        r[2] = known ? 1 : 0;
+        if (known && (f[2] & 0x80)) {
             if (m.refuseWrites)
                 r[2] = 0;
             else
                 std::copy(f.begin() + 3, f.begin() + 13, m.blocks[size_t(id)].begin());
-        } else if (id < 8) {
+        } else if (known) {
             std::copy(m.blocks[size_t(id)].begin(), m.blocks[size_t(id)].end(), r.begin() + 3);
         }
         break;

@@ -33,7 +33,7 @@ struct HygrelModel {
     int firmwareMajor = 2, firmwareMinor = 3, firmwareBeta = 0;
     uint8_t loggerType = 7;
     std::string loggerId = "40917";
-    std::array<std::array<uint8_t, 10>, 8> blocks{};
+    std::array<std::array<uint8_t, 10>, 9> blocks{};  // 0 start, 1 stop, 2 interval, 3 + channel limits
     std::map<int, int16_t> values;  // live values in tenths by id; 16 is the live state
     std::array<std::array<uint8_t, 20>, 4> records{};
     bool refuseWrites = false;     // writes answered with status 0
