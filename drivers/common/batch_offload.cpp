@@ -206,6 +206,16 @@ bool COffloadDriverApp::BatchEvents(uint32_t batchId, BatchInfo& view, std::vect
     return true;
 }
 
+HRESULT COffloadDriverApp::Readable(uint32_t batchId, BatchRecord*& record)
+{
+    record = Find(batchId);
+    if (!record || !record->done)
+        return S_FALSE;
+    // A batch whose data could not be read is an error, never a batch of
+    // no readings.
+    return record->givenUp ? E_FAIL : S_OK;
+}
+
 int32_t COffloadDriverApp::Sample(const std::vector<uint8_t>& data, size_t index) const
 {
     const uint8_t a = data[2 * index];
@@ -224,11 +234,9 @@ void COffloadDriverApp::CopyRow(const BatchRecord& r, long row, uint32_t count, 
 HRESULT COffloadDriverApp::GetFirstValues(uint32_t batchId, uint32_t count, int32_t* values)
 {
     std::lock_guard lock(m_csBatches);
-    BatchRecord* r = Find(batchId);
-    if (!r || !r->done)
-        return S_FALSE;
-    if (r->givenUp)
-        return E_FAIL;
+    BatchRecord* r = nullptr;
+    if (const HRESULT hr = Readable(batchId, r); hr != S_OK)
+        return hr;
     r->rowCursor = 0;
     if (values && r->rowsAvailable > 0)
         CopyRow(*r, 0, count, values);
@@ -238,11 +246,9 @@ HRESULT COffloadDriverApp::GetFirstValues(uint32_t batchId, uint32_t count, int3
 HRESULT COffloadDriverApp::GetNextValues(uint32_t batchId, uint32_t count, int32_t* values, int16_t& more)
 {
     std::lock_guard lock(m_csBatches);
-    BatchRecord* r = Find(batchId);
-    if (!r || !r->done)
-        return S_FALSE;
-    if (r->givenUp)
-        return E_FAIL;
+    BatchRecord* r = nullptr;
+    if (const HRESULT hr = Readable(batchId, r); hr != S_OK)
+        return hr;
     ++r->rowCursor;
     if (r->rowCursor >= r->rowsAvailable) {
         more = 0;
@@ -254,26 +260,31 @@ HRESULT COffloadDriverApp::GetNextValues(uint32_t batchId, uint32_t count, int32
     return S_OK;
 }
 
-HRESULT COffloadDriverApp::GetFirstValueChunck(uint32_t batchId, uint32_t& count, int32_t*& array, int16_t& result)
+HRESULT COffloadDriverApp::HandOutRows(BatchRecord& r, long firstRow, uint32_t& count, int32_t*& array,
+                                       int16_t& result)
 {
-    result = 0;
-    std::lock_guard lock(m_csBatches);
-    BatchRecord* r = Find(batchId);
-    if (!r || !r->done)
-        return S_FALSE;
-    if (r->givenUp)
-        return E_FAIL;
-    const size_t n = size_t(r->rowsAvailable) * size_t(r->probes);
+    const size_t first = size_t(firstRow) * size_t(r.probes);
+    const size_t n = size_t(r.rowsAvailable - firstRow) * size_t(r.probes);
     int32_t* out = com::taskAllocArray<int32_t>(n);
     if (!out)
         return E_OUTOFMEMORY;
     for (size_t i = 0; i < n; ++i)
-        out[i] = Sample(r->data, i);
+        out[i] = Sample(r.data, first + i);
     count = uint32_t(n);
     array = out;
-    r->rowCursor = r->rowsAvailable;
+    r.rowCursor = r.rowsAvailable;
     result = 1;
     return S_OK;
+}
+
+HRESULT COffloadDriverApp::GetFirstValueChunck(uint32_t batchId, uint32_t& count, int32_t*& array, int16_t& result)
+{
+    result = 0;
+    std::lock_guard lock(m_csBatches);
+    BatchRecord* r = nullptr;
+    if (const HRESULT hr = Readable(batchId, r); hr != S_OK)
+        return hr;
+    return HandOutRows(*r, 0, count, array, result);
 }
 
 HRESULT COffloadDriverApp::GetNextValueChunck(uint32_t batchId, uint32_t& count, int32_t*& array, int16_t& result)
@@ -281,28 +292,15 @@ HRESULT COffloadDriverApp::GetNextValueChunck(uint32_t batchId, uint32_t& count,
     result = 0;
     count = 0;
     std::lock_guard lock(m_csBatches);
-    BatchRecord* r = Find(batchId);
-    if (!r || !r->done)
-        return S_FALSE;
-    if (r->givenUp)
-        return E_FAIL;
+    BatchRecord* r = nullptr;
+    if (const HRESULT hr = Readable(batchId, r); hr != S_OK)
+        return hr;
     ++r->rowCursor;
     if (r->rowCursor >= r->rowsAvailable)
         return S_OK;
     if (!r->hasData)
         return E_FAIL;
-    const size_t first = size_t(r->rowCursor) * size_t(r->probes);
-    const size_t n = size_t(r->rowsAvailable - r->rowCursor) * size_t(r->probes);
-    int32_t* out = com::taskAllocArray<int32_t>(n);
-    if (!out)
-        return E_OUTOFMEMORY;
-    for (size_t i = 0; i < n; ++i)
-        out[i] = Sample(r->data, first + i);
-    count = uint32_t(n);
-    array = out;
-    r->rowCursor = r->rowsAvailable;
-    result = 1;
-    return S_OK;
+    return HandOutRows(*r, r->rowCursor, count, array, result);
 }
 
 }  // namespace qrv::drivers

@@ -108,7 +108,14 @@ private:
     int32_t Sample(const std::vector<uint8_t>& data, size_t index) const;
     // The record of a batch id (under m_csBatches), null when unknown.
     BatchRecord* Find(uint32_t batchId);
+    // Under m_csBatches: S_OK with the record of a batch whose data can be
+    // handed out, S_FALSE for an unknown batch or one not read yet, E_FAIL
+    // for a batch given up.
+    HRESULT Readable(uint32_t batchId, BatchRecord*& record);
     void CopyRow(const BatchRecord& r, long row, uint32_t count, int32_t* values) const;
+    // Hands out the rows from firstRow on as a new task-allocator array and
+    // moves the row cursor past them.
+    HRESULT HandOutRows(BatchRecord& r, long firstRow, uint32_t& count, int32_t*& array, int16_t& result);
 
     std::mutex m_csBatches;
     std::list<std::unique_ptr<BatchRecord>> m_batchList;

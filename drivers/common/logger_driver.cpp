@@ -308,6 +308,37 @@ void CLoggerDriverApp::ClearProbeSlots()
         SetReading(slot, kNoReading);
 }
 
+bool CLoggerDriverApp::ReadLiveSlots(int first, int last, int lastCleared, const SlotRead& read)
+{
+    HRESULT failure = S_OK;
+    for (int slot = first; slot <= last; ++slot) {
+        if (StopRequested())
+            return false;
+        double value = 0;
+        bool got = false;
+        const HRESULT hr = read(slot, value, got);
+        std::lock_guard lock(m_csReadings);
+        m_dReadings[size_t(slot)] = kNoReading;
+        if (SUCCEEDED(hr)) {
+            if (got)
+                m_dReadings[size_t(slot)] = value;
+            continue;
+        }
+        m_hrLastReading = hr;
+        failure = hr;
+        break;
+    }
+    if (failure == S_OK)
+        return true;
+    // A cycle cut short by the stop signal leaves the port alone.
+    if (StopRequested())
+        return false;
+    for (int slot = 1; slot <= lastCleared; ++slot)
+        SetReading(slot, kNoReading);
+    ReopenPort();
+    return false;
+}
+
 void CLoggerDriverApp::SetReading(int slot, double value)
 {
     std::lock_guard lock(m_csReadings);

@@ -57,6 +57,17 @@ constexpr int kSettleLimitMs = 3000;
 constexpr serial::Timeouts kDriverTimeouts{250, 10, 750, 10, 250};
 constexpr uint32_t kDriverBaudRate = 115200;
 
+// A logger's clock as the interfaces hand it out.
+struct LoggerClock {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int day = 1;
+    int month = 1;
+    int year = 2000;  // century × 100 + year in century
+    friend bool operator==(const LoggerClock&, const LoggerClock&) = default;
+};
+
 // The checksum closing every frame and reply: 0x5A XOR all bytes before it.
 uint8_t FrameChecksum(const uint8_t* bytes, size_t count);
 
@@ -164,6 +175,13 @@ protected:
 
     // Sets every probe slot (1..12) to kNoReading, one lock each.
     void ClearProbeSlots();
+    // Reads the slots first..last of one live cycle: each slot becomes
+    // kNoReading, then the value read (when the logger gave one). The first
+    // failed read is kept for the client and ends the cycle, which then sets
+    // slots 1..lastCleared to kNoReading and reopens the port. The cycle is
+    // judged by its own reads only; true when all of them succeeded.
+    using SlotRead = std::function<HRESULT(int slot, double& value, bool& got)>;
+    bool ReadLiveSlots(int first, int last, int lastCleared, const SlotRead& read);
     void SetReading(int slot, double value);
 
     // State of the application object (guarded as noted in the class text).

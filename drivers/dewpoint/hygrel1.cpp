@@ -1,6 +1,5 @@
 #include "drivers/dewpoint/hygrel1.h"
 
-#include "drivers/common/driver_calls.h"
 #include "drivers/dewpoint/alarms.h"
 #include "platform/com/taskmem.h"
 
@@ -31,26 +30,6 @@ CHygrelApp& TheHygrelApp()
     return app;
 }
 
-HRESULT CHygrel1::Open(int32_t lComPort, int32_t* lStatus)
-{
-    return drivers::calls::Open(m_app, lComPort, lStatus);
-}
-
-HRESULT CHygrel1::Close()
-{
-    m_app.ClosePort();
-    return S_OK;
-}
-
-HRESULT CHygrel1::get_strVersion(BStr* pVal)
-{
-    std::string text;
-    const HRESULT hr = m_app.ReadVersion(text);
-    if (SUCCEEDED(hr) && pVal)
-        *pVal = text;
-    return hr;
-}
-
 HRESULT CHygrel1::IsSupported(int32_t type, int32_t* bIsSupported)
 {
     if (bIsSupported)
@@ -63,29 +42,6 @@ HRESULT CHygrel1::get_NumberOfProbes(int32_t* pVal)
     if (pVal)
         *pVal = kProbes;
     return S_OK;
-}
-
-HRESULT CHygrel1::GetRealTimeClock(Variant* hour, Variant* minutes, Variant* secs, Variant* day, Variant* month,
-                                   Variant* year)
-{
-    LoggerClock c;
-    const HRESULT hr = m_app.ReadLoggerClock(c);
-    drivers::calls::ClockVariants(hr, {c.hour, c.minute, c.second, c.day, c.month, c.year}, hour, minutes, secs, day,
-                                  month, year);
-    return hr;
-}
-
-HRESULT CHygrel1::SetRealTimeClock(int32_t hours, int32_t mins, int32_t secs, int32_t day, int32_t months,
-                                   int32_t year)
-{
-    LoggerClock c;
-    c.hour = hours & 0xFF;
-    c.minute = mins & 0xFF;
-    c.second = secs & 0xFF;
-    c.day = day & 0xFF;
-    c.month = months & 0xFF;
-    c.year = (year / 100 & 0xFF) * 100 + (year % 100 & 0xFF);
-    return m_app.WriteLoggerClock(c);
 }
 
 HRESULT CHygrel1::GetRawADC(int32_t, int32_t*)
@@ -123,11 +79,6 @@ HRESULT CHygrel1::GetTemperatureValues(uint32_t, int32_t* lArraySize, double* cj
     return s.lastError;
 }
 
-HRESULT CHygrel1::get_ReadHeaderFileStatus(int32_t* pVal)
-{
-    return drivers::calls::ReadHeaderFileStatus(m_app, pVal);
-}
-
 HRESULT CHygrel1::Details(bool first, DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime,
                           uint32_t* lNoSamples, uint32_t* dwNoProbes, uint32_t* dwProbeLayout,
                           BStr* strDescription, int32_t* lNoLimits, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
@@ -157,65 +108,6 @@ HRESULT CHygrel1::Details(bool first, DATE* startTime, uint32_t* lBatchId, uint3
     if (lNoLimits)
         *lNoLimits = 0;
     return S_OK;
-}
-
-HRESULT CHygrel1::GetFirstOffloadFileDetails(DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime,
-                                             uint32_t* lNoSamples, uint32_t* dwNoProbes, uint32_t* dwProbeLayout,
-                                             BStr* strDescription, int32_t* lNoLimits, int32_t* lTemp1,
-                                             int32_t* lTemp2, int32_t* lTemp3, int32_t* lTemp4, int32_t* lTime1,
-                                             int32_t* lTime2, int32_t* lTime3, int32_t* lTime4, int16_t* isOK)
-{
-    return Details(true, startTime, lBatchId, lSampleTime, lNoSamples, dwNoProbes, dwProbeLayout, strDescription,
-                   lNoLimits, lTemp1, lTemp2, lTemp3, lTemp4, lTime1, lTime2, lTime3, lTime4, isOK);
-}
-
-HRESULT CHygrel1::GetNextOffloadFileDetails(DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime,
-                                            uint32_t* lNoSamples, uint32_t* dwNoProbes, uint32_t* dwProbeLayout,
-                                            BStr* strDescription, int32_t* lNoLimits, int32_t* lTemp1,
-                                            int32_t* lTemp2, int32_t* lTemp3, int32_t* lTemp4, int32_t* lTime1,
-                                            int32_t* lTime2, int32_t* lTime3, int32_t* lTime4, int16_t* isOK)
-{
-    return Details(false, startTime, lBatchId, lSampleTime, lNoSamples, dwNoProbes, dwProbeLayout, strDescription,
-                   lNoLimits, lTemp1, lTemp2, lTemp3, lTemp4, lTime1, lTime2, lTime3, lTime4, isOK);
-}
-
-HRESULT CHygrel1::GetFirstValues(uint32_t lBatchId, uint32_t ulNum, int32_t* values)
-{
-    return m_app.GetFirstValues(lBatchId, ulNum, values);
-}
-
-HRESULT CHygrel1::GetNextValues(uint32_t lBatchId, uint32_t ulNum, int32_t* values, int16_t* result)
-{
-    return drivers::calls::GetNextValues(m_app, lBatchId, ulNum, values, result);
-}
-
-HRESULT CHygrel1::IsOffloadBatchReady(uint32_t dwBatchId, int16_t* sValue)
-{
-    return drivers::calls::IsOffloadBatchReady(m_app, dwBatchId, sValue);
-}
-
-HRESULT CHygrel1::GetFirstValueChunck(uint32_t lBatchId, uint32_t* pNum, int32_t** ppArr, int16_t* result)
-{
-    return drivers::calls::ValueChunk(m_app, true, lBatchId, pNum, ppArr, result);
-}
-
-HRESULT CHygrel1::GetNextValueChunck(uint32_t lBatchId, uint32_t* pNum, int32_t** ppArr, int16_t* result)
-{
-    return drivers::calls::ValueChunk(m_app, false, lBatchId, pNum, ppArr, result);
-}
-
-HRESULT CHygrel1::get_lSampleRate(int32_t* pVal)
-{
-    long rate = 0;
-    const HRESULT hr = m_app.GetSampleRate(rate);
-    if (SUCCEEDED(hr) && pVal)
-        *pVal = int32_t(rate);
-    return hr;
-}
-
-HRESULT CHygrel1::put_lSampleRate(int32_t newVal)
-{
-    return m_app.PutSampleRate(newVal);
 }
 
 HRESULT CHygrel1::GetStartStopTemp(double*, double*)
@@ -269,16 +161,6 @@ HRESULT CHygrel1::put_TemperatureUnits(int32_t newVal)
     return m_app.PutTemperatureUnits(newVal);
 }
 
-HRESULT CHygrel1::GetGenericValue(int32_t id, int32_t* lRetValue)
-{
-    return drivers::calls::GetGenericValue(m_app, id, lRetValue);
-}
-
-HRESULT CHygrel1::SetGenericValue(int32_t id, int32_t value)
-{
-    return m_app.SetGenericValue(id, value);
-}
-
 HRESULT CHygrel1::GetCalibrationData(int32_t pack, int32_t id, Variant* varResult)
 {
     // The logger has one probe pack; no other pack has a calibration.
@@ -315,11 +197,6 @@ HRESULT CHygrel1::GetCalibrationData(int32_t pack, int32_t id, Variant* varResul
     if (varResult)
         *varResult = std::move(v);
     return S_OK;
-}
-
-HRESULT CHygrel1::GetTimeRead(DATE* time)
-{
-    return drivers::calls::GetTimeRead(m_app, time);
 }
 
 HRESULT CHygrel1::get_NumberOfSimpleLimits(int32_t* pVal)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "drivers/dewpoint/hygrel_app.h"
-#include "drivers/facade/driverinterfaces.h"
+#include "drivers/common/driver_object.h"
 
 namespace qrv::hygrel {
 
@@ -14,33 +14,16 @@ using com::Variant;
 // The application object of the process.
 CHygrelApp& TheHygrelApp();
 
-class CHygrel1 : public com::ComObject<drivers::IHygrel1> {
+class CHygrel1 : public drivers::CDriverObject<drivers::IHygrel1, CHygrelApp> {
 public:
-    CHygrel1() = default;
+    CHygrel1() : CDriverObject(TheHygrelApp()) {}
 
-    HRESULT Open(int32_t lComPort, int32_t* lStatus) override;
-    HRESULT Close() override;
-    HRESULT get_strVersion(BStr* pVal) override;
     HRESULT IsSupported(int32_t lSupportType, int32_t* bIsSupported) override;
     HRESULT get_NumberOfProbes(int32_t* pVal) override;
-    HRESULT GetRealTimeClock(Variant* hour, Variant* minutes, Variant* secs, Variant* day, Variant* month,
-                             Variant* year) override;
-    HRESULT SetRealTimeClock(int32_t hours, int32_t mins, int32_t secs, int32_t day, int32_t months,
-                             int32_t year) override;
     HRESULT GetRawADC(int32_t lChannelId, int32_t* rawVal) override;
     HRESULT get_LoggerId(int32_t* pVal) override;
     HRESULT GetTemperature(int32_t lChannelId, double* dblTemp) override;
     HRESULT GetTemperatureValues(uint32_t ulNum, int32_t* lArraySize, double* cj, double* values) override;
-    HRESULT get_ReadHeaderFileStatus(int32_t* pVal) override;
-    HRESULT GetFirstOffloadFileDetails(QRV_OFFLOAD_DETAILS_PARAMS) override;
-    HRESULT GetNextOffloadFileDetails(QRV_OFFLOAD_DETAILS_PARAMS) override;
-    HRESULT GetFirstValues(uint32_t lBatchId, uint32_t ulNum, int32_t* values) override;
-    HRESULT GetNextValues(uint32_t lBatchId, uint32_t ulNum, int32_t* values, int16_t* result) override;
-    HRESULT IsOffloadBatchReady(uint32_t dwBatchId, int16_t* sValue) override;
-    HRESULT GetFirstValueChunck(uint32_t lBatchId, uint32_t* pNum, int32_t** ppArr, int16_t* result) override;
-    HRESULT GetNextValueChunck(uint32_t lBatchId, uint32_t* pNum, int32_t** ppArr, int16_t* result) override;
-    HRESULT get_lSampleRate(int32_t* pVal) override;
-    HRESULT put_lSampleRate(int32_t newVal) override;
     HRESULT GetStartStopTemp(double* dblStart, double* dblStop) override;
     HRESULT PutStartStopTemp(double dblStart, double dblStop) override;
     HRESULT GetStartStopTime(DATE* dtStart, DATE* dtStop) override;
@@ -48,10 +31,7 @@ public:
     HRESULT get_LoggerType(uint8_t* pVal) override;
     HRESULT get_TemperatureUnits(int32_t* pVal) override;
     HRESULT put_TemperatureUnits(int32_t newVal) override;
-    HRESULT GetGenericValue(int32_t lValue, int32_t* lRetValue) override;
-    HRESULT SetGenericValue(int32_t lValue, int32_t lValueRes) override;
     HRESULT GetCalibrationData(int32_t lCalibPack, int32_t lEnum, Variant* varResult) override;
-    HRESULT GetTimeRead(DATE* time) override;
     HRESULT get_NumberOfSimpleLimits(int32_t* pVal) override;
     HRESULT GetSimpleLimit(int32_t nId, int32_t* bIsEnabled, double* lower, double* upper) override;
     HRESULT SetSimpleLimit(int32_t nId, int32_t bIsEnabled, double lower, double upper) override;
@@ -63,10 +43,8 @@ public:
     HRESULT StartLogging(int32_t loggingType) override;
     HRESULT get_strLoggerName(BStr* pVal) override;
 
-private:
-    HRESULT Details(bool first, QRV_OFFLOAD_DETAILS_PARAMS);
-
-    CHygrelApp& m_app = TheHygrelApp();
+protected:
+    HRESULT Details(bool first, QRV_OFFLOAD_DETAILS_PARAMS) override;
 };
 
 }  // namespace qrv::hygrel

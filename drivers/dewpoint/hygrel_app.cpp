@@ -485,32 +485,9 @@ bool CHygrelApp::ReadLiveValues()
     // Slots 0 and 1 both take the air temperature, then humidity and the
     // two thermocouples.
     static constexpr int kIds[5] = {4, 4, 0, 1, 2};
-    HRESULT failure = S_OK;
-    for (int slot = 0; slot < 5; ++slot) {
-        if (StopRequested())
-            return false;
-        double value = 0;
-        bool got = false;
-        const HRESULT hr = ReadValue(kIds[slot], value, got);
-        std::lock_guard lock(m_csReadings);
-        m_dReadings[size_t(slot)] = drivers::kNoReading;
-        if (SUCCEEDED(hr)) {
-            if (got)
-                m_dReadings[size_t(slot)] = value;
-            continue;
-        }
-        m_hrLastReading = hr;
-        failure = hr;
-        break;
-    }
-    if (failure == S_OK)
-        return true;
-    if (StopRequested())
-        return false;
-    for (int slot = 1; slot <= 4; ++slot)
-        SetReading(slot, drivers::kNoReading);
-    ReopenPort();
-    return false;
+    return ReadLiveSlots(0, 4, 4, [this](int slot, double& value, bool& got) {
+        return ReadValue(kIds[slot], value, got);
+    });
 }
 
 bool CHygrelApp::SetDriverGenericValue(long id, long, HRESULT& hr)

@@ -63,10 +63,7 @@ constexpr long kMaxEvents = 400;
 constexpr int kLimitCount = 5;
 constexpr int kChannelHumidity = 0;
 
-struct LoggerClock {
-    int hour = 0, minute = 0, second = 0;
-    int day = 1, month = 1, year = 2000;  // year = century × 100 + year in century
-};
+using drivers::LoggerClock;
 
 // The calibration record of the one probe pack.
 struct DewPointCalibration {
@@ -106,6 +103,8 @@ public:
     HRESULT ReadName(std::string& name);
     HRESULT ReadLoggerClock(LoggerClock& clock);
     HRESULT WriteLoggerClock(const LoggerClock& clock);
+    HRESULT ReadClock(LoggerClock& clock) { return ReadLoggerClock(clock); }
+    HRESULT SetClock(const LoggerClock& clock) { return WriteLoggerClock(clock); }
     HRESULT GetSampleRate(long& sampleRate);
     HRESULT PutSampleRate(long sampleRate);
     HRESULT GetStartStopTime(double& start, double& stop);

@@ -1,6 +1,5 @@
 #include "drivers/second-generation/px2.h"
 
-#include "drivers/common/driver_calls.h"
 #include "platform/com/date.h"
 
 #include <cmath>
@@ -28,26 +27,6 @@ CPyrox2App& ThePyrox2App()
 {
     static CPyrox2App app;
     return app;
-}
-
-HRESULT CPX2::Open(int32_t lComPort, int32_t* lStatus)
-{
-    return drivers::calls::Open(m_app, lComPort, lStatus);
-}
-
-HRESULT CPX2::Close()
-{
-    m_app.ClosePort();
-    return S_OK;
-}
-
-HRESULT CPX2::get_strVersion(BStr* pVal)
-{
-    std::string text;
-    const HRESULT hr = m_app.ReadVersion(text);
-    if (SUCCEEDED(hr) && pVal)
-        *pVal = text;
-    return hr;
 }
 
 HRESULT CPX2::GetPaintInformation(int32_t id, BStr* strName, int32_t* lNumberEntries, int32_t* lTime1,
@@ -150,28 +129,6 @@ HRESULT CPX2::get_NumberOfProbes(int32_t* pVal)
     return S_OK;
 }
 
-HRESULT CPX2::GetRealTimeClock(Variant* hour, Variant* minutes, Variant* secs, Variant* day, Variant* month,
-                               Variant* year)
-{
-    ClockValue c;
-    const HRESULT hr = m_app.ReadClock(c);
-    drivers::calls::ClockVariants(hr, {c.hour, c.minute, c.second, c.day, c.month, c.year}, hour, minutes, secs, day,
-                                  month, year);
-    return hr;
-}
-
-HRESULT CPX2::SetRealTimeClock(int32_t hours, int32_t mins, int32_t secs, int32_t day, int32_t months, int32_t year)
-{
-    ClockValue c;
-    c.hour = hours & 0xFF;
-    c.minute = mins & 0xFF;
-    c.second = secs & 0xFF;
-    c.day = day & 0xFF;
-    c.month = months & 0xFF;
-    c.year = (year / 100 & 0xFF) * 100 + (year % 100 & 0xFF);
-    return m_app.SetClock(c);
-}
-
 HRESULT CPX2::GetRawADC(int32_t channel, int32_t* rawVal)
 {
     uint16_t v = 0;
@@ -244,11 +201,6 @@ HRESULT CPX2::GetTemperatureValues(uint32_t, int32_t* lArraySize, double* cj, do
     return s.lastError;
 }
 
-HRESULT CPX2::get_ReadHeaderFileStatus(int32_t* pVal)
-{
-    return drivers::calls::ReadHeaderFileStatus(m_app, pVal);
-}
-
 HRESULT CPX2::Details(bool first, DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime, uint32_t* lNoSamples,
                       uint32_t* dwNoProbes, uint32_t* dwProbeLayout, BStr* strDescription, int32_t* lNoLimits,
                       int32_t* lTemp1, int32_t* lTemp2, int32_t* lTemp3, int32_t* lTemp4, int32_t* lTime1,
@@ -289,65 +241,6 @@ HRESULT CPX2::Details(bool first, DATE* startTime, uint32_t* lBatchId, uint32_t*
             *times[i] = LowWord(h, 23 + 2 * i);
     }
     return S_OK;
-}
-
-HRESULT CPX2::GetFirstOffloadFileDetails(DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime,
-                                         uint32_t* lNoSamples, uint32_t* dwNoProbes, uint32_t* dwProbeLayout,
-                                         BStr* strDescription, int32_t* lNoLimits, int32_t* lTemp1, int32_t* lTemp2,
-                                         int32_t* lTemp3, int32_t* lTemp4, int32_t* lTime1, int32_t* lTime2,
-                                         int32_t* lTime3, int32_t* lTime4, int16_t* isOK)
-{
-    return Details(true, startTime, lBatchId, lSampleTime, lNoSamples, dwNoProbes, dwProbeLayout, strDescription,
-                   lNoLimits, lTemp1, lTemp2, lTemp3, lTemp4, lTime1, lTime2, lTime3, lTime4, isOK);
-}
-
-HRESULT CPX2::GetNextOffloadFileDetails(DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime,
-                                        uint32_t* lNoSamples, uint32_t* dwNoProbes, uint32_t* dwProbeLayout,
-                                        BStr* strDescription, int32_t* lNoLimits, int32_t* lTemp1, int32_t* lTemp2,
-                                        int32_t* lTemp3, int32_t* lTemp4, int32_t* lTime1, int32_t* lTime2,
-                                        int32_t* lTime3, int32_t* lTime4, int16_t* isOK)
-{
-    return Details(false, startTime, lBatchId, lSampleTime, lNoSamples, dwNoProbes, dwProbeLayout, strDescription,
-                   lNoLimits, lTemp1, lTemp2, lTemp3, lTemp4, lTime1, lTime2, lTime3, lTime4, isOK);
-}
-
-HRESULT CPX2::GetFirstValues(uint32_t lBatchId, uint32_t ulNum, int32_t* values)
-{
-    return m_app.GetFirstValues(lBatchId, ulNum, values);
-}
-
-HRESULT CPX2::GetNextValues(uint32_t lBatchId, uint32_t ulNum, int32_t* values, int16_t* result)
-{
-    return drivers::calls::GetNextValues(m_app, lBatchId, ulNum, values, result);
-}
-
-HRESULT CPX2::IsOffloadBatchReady(uint32_t dwBatchId, int16_t* sValue)
-{
-    return drivers::calls::IsOffloadBatchReady(m_app, dwBatchId, sValue);
-}
-
-HRESULT CPX2::GetFirstValueChunck(uint32_t lBatchId, uint32_t* pNum, int32_t** ppArr, int16_t* result)
-{
-    return drivers::calls::ValueChunk(m_app, true, lBatchId, pNum, ppArr, result);
-}
-
-HRESULT CPX2::GetNextValueChunck(uint32_t lBatchId, uint32_t* pNum, int32_t** ppArr, int16_t* result)
-{
-    return drivers::calls::ValueChunk(m_app, false, lBatchId, pNum, ppArr, result);
-}
-
-HRESULT CPX2::get_lSampleRate(int32_t* pVal)
-{
-    long rate = 0;
-    const HRESULT hr = m_app.GetSampleRate(rate);
-    if (SUCCEEDED(hr) && pVal)
-        *pVal = int32_t(rate);
-    return hr;
-}
-
-HRESULT CPX2::put_lSampleRate(int32_t newVal)
-{
-    return m_app.PutSampleRate(newVal);
 }
 
 HRESULT CPX2::GetStartStopTemp(double* dblStart, double* dblStop)
@@ -437,16 +330,6 @@ HRESULT CPX2::put_TemperatureUnits(int32_t newVal)
     return m_app.PutTemperatureUnits(newVal);
 }
 
-HRESULT CPX2::GetGenericValue(int32_t id, int32_t* lRetValue)
-{
-    return drivers::calls::GetGenericValue(m_app, id, lRetValue);
-}
-
-HRESULT CPX2::SetGenericValue(int32_t id, int32_t value)
-{
-    return m_app.SetGenericValue(id, value);
-}
-
 HRESULT CPX2::GetCalibrationData(int32_t pack, int32_t id, Variant* varResult)
 {
     HRESULT hr = m_app.LoadCalibration();
@@ -496,11 +379,6 @@ HRESULT CPX2::GetCalibrationData(int32_t pack, int32_t id, Variant* varResult)
     if (varResult)
         *varResult = std::move(v);
     return hr;
-}
-
-HRESULT CPX2::GetTimeRead(DATE* time)
-{
-    return drivers::calls::GetTimeRead(m_app, time);
 }
 
 HRESULT CPX2::get_strLoggerName(BStr*)

@@ -544,33 +544,13 @@ bool CPyrox2App::ReadLiveValues()
 
 bool CPyrox2App::ReadProbeValuesCycle()
 {
-    const int probes = 6 * m_nProbePacks;
-    // The cycle is judged by its own reads, never by an error of an earlier
-    // cycle that the client has not taken yet.
-    HRESULT failure = S_OK;
-    for (int probe = 1; probe <= probes; ++probe) {
-        if (StopRequested())
-            return false;
+    return ReadLiveSlots(1, 6 * m_nProbePacks, 12, [this](int probe, double& value, bool& got) {
         long tenths = 0;
         const HRESULT hr = ReadProbeParameter(probe, tenths);
-        std::lock_guard lock(m_csReadings);
-        m_dReadings[size_t(probe)] = drivers::kNoReading;
-        if (SUCCEEDED(hr)) {
-            m_dReadings[size_t(probe)] = tenths * 0.1;
-            continue;
-        }
-        m_hrLastReading = hr;
-        failure = hr;
-        break;
-    }
-    if (failure == S_OK)
-        return true;
-    // A cycle cut short by the stop signal leaves the port alone.
-    if (StopRequested())
-        return false;
-    ClearProbeSlots();
-    ReopenPort();
-    return false;
+        value = tenths * 0.1;
+        got = true;
+        return hr;
+    });
 }
 
 bool CPyrox2App::ReadRawValuesCycle()

@@ -74,15 +74,7 @@ constexpr uint64_t kWakeRepeatMs = 10000;
 constexpr uint64_t kKeepAliveRepeatMs = 15000;
 constexpr uint64_t kReprobeMs = 5000;
 
-struct ClockValue {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int day = 1;
-    int month = 1;
-    int year = 2000;  // century × 100 + year in century
-    friend bool operator==(const ClockValue&, const ClockValue&) = default;
-};
+using ClockValue = drivers::LoggerClock;
 
 // The calibration record of one probe pack as read from its memory space.
 struct CalibrationRecord {

@@ -1,6 +1,7 @@
 #include "tests/emulators/emulator_options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <pthread.h>
@@ -44,6 +45,13 @@ bool ParseVersion(const std::string& text, int& major, int& minor)
     major = int(a);
     minor = int(b);
     return true;
+}
+
+int RefuseOption(const char* program, const char* usage, const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+    std::fprintf(stderr, usage, program);
+    return 2;
 }
 
 void BlockStopSignals()

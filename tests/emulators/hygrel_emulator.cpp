@@ -153,7 +153,7 @@ void AddHygrelBatch(HygrelModel& m, const HygrelBatchSpec& s)
 
 // ---- emulator ------------------------------------------------------------------
 
-HygrelEmulator::HygrelEmulator(HygrelModel model) : m_model(std::move(model)) {}
+HygrelEmulator::HygrelEmulator(HygrelModel model) : ModelEmulator(std::move(model)) {}
 
 HygrelEmulator::~HygrelEmulator()
 {

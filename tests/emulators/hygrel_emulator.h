@@ -89,17 +89,10 @@ struct HygrelBatchSpec {
 };
 void AddHygrelBatch(HygrelModel& m, const HygrelBatchSpec& batch);
 
-class HygrelEmulator : public LoggerEmulator {
+class HygrelEmulator : public ModelEmulator<HygrelModel> {
 public:
     explicit HygrelEmulator(HygrelModel model);
     ~HygrelEmulator() override;
-
-    template <typename F>
-    auto WithModel(F&& f)
-    {
-        std::lock_guard lock(m_mutex);
-        return f(m_model);
-    }
 
 protected:
     size_t FrameLength(const std::vector<uint8_t>& bytes) const override;
@@ -107,7 +100,6 @@ protected:
 
 private:
     std::vector<uint8_t> Parameter(const std::vector<uint8_t>& f);
-    HygrelModel m_model;
 };
 
 }  // namespace qrv::emu

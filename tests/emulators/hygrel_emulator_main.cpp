@@ -18,13 +18,6 @@ const char* const kUsage =
     "  --echo                  print every frame received\n"
     "  --help                  show this text\n";
 
-int Refuse(const char* program, const std::string& what)
-{
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
-    std::fprintf(stderr, kUsage, program);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -40,16 +33,16 @@ int main(int argc, char** argv)
             return 0;
         } else if (a == "--firmware" && hasValue) {
             if (!qrv::emu::ParseVersion(argv[++i], model.firmwareMajor, model.firmwareMinor))
-                return Refuse(argv[0], std::string("bad firmware version: ") + argv[i]);
+                return qrv::emu::RefuseOption(argv[0], kUsage, std::string("bad firmware version: ") + argv[i]);
         } else if (a == "--fahrenheit") {
             model.units = 1;
         } else if (a == "--baud" && hasValue) {
             if (!qrv::emu::ParseNumber(argv[++i], 300, 4000000, baud))
-                return Refuse(argv[0], std::string("bad baud rate: ") + argv[i]);
+                return qrv::emu::RefuseOption(argv[0], kUsage, std::string("bad baud rate: ") + argv[i]);
         } else if (a == "--echo") {
             echo = true;
         } else {
-            return Refuse(argv[0], "unknown option or missing value: " + a);
+            return qrv::emu::RefuseOption(argv[0], kUsage, "unknown option or missing value: " + a);
         }
     }
     qrv::emu::SetHygrelCalibration(model, {});

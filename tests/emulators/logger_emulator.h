@@ -43,6 +43,8 @@ void CloseFrame(std::vector<uint8_t>& frame);
 class LoggerEmulator {
 public:
     LoggerEmulator() = default;
+    // A derived emulator calls Stop in its own destructor, while its Answer
+    // can still be called.
     virtual ~LoggerEmulator();
     LoggerEmulator(const LoggerEmulator&) = delete;
     LoggerEmulator& operator=(const LoggerEmulator&) = delete;
@@ -102,6 +104,24 @@ private:
     std::atomic<uint32_t> m_baud{0};
     std::atomic<uint64_t> m_bytesIn{0};
     std::atomic<uint64_t> m_bytesOut{0};
+};
+
+// An emulator over a device model of type Model.
+template <class Model>
+class ModelEmulator : public LoggerEmulator {
+public:
+    explicit ModelEmulator(Model model) : m_model(std::move(model)) {}
+
+    // Reads or changes the model while no frame is being answered.
+    template <typename F>
+    auto WithModel(F&& f)
+    {
+        std::lock_guard lock(m_mutex);
+        return f(m_model);
+    }
+
+protected:
+    Model m_model;  // under m_mutex
 };
 
 }  // namespace qrv::emu

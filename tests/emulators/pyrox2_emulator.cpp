@@ -185,7 +185,7 @@ void AddBatch(Pyrox2Model& m, const BatchSpec& batch)
 
 // ---- emulator ------------------------------------------------------------------
 
-Pyrox2Emulator::Pyrox2Emulator(Pyrox2Model model) : m_model(std::move(model)) {}
+Pyrox2Emulator::Pyrox2Emulator(Pyrox2Model model) : ModelEmulator(std::move(model)) {}
 
 Pyrox2Emulator::~Pyrox2Emulator()
 {

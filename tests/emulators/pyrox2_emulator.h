@@ -101,25 +101,14 @@ void AddBatch(Pyrox2Model& m, const BatchSpec& batch);
 
 // ---- the emulator --------------------------------------------------------------
 
-class Pyrox2Emulator : public LoggerEmulator {
+class Pyrox2Emulator : public ModelEmulator<Pyrox2Model> {
 public:
     explicit Pyrox2Emulator(Pyrox2Model model);
     ~Pyrox2Emulator() override;
 
-    // Reads or changes the model while no frame is being answered.
-    template <typename F>
-    auto WithModel(F&& f)
-    {
-        std::lock_guard lock(m_mutex);
-        return f(m_model);
-    }
-
 protected:
     size_t FrameLength(const std::vector<uint8_t>& bytes) const override;
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& frame) override;
-
-private:
-    Pyrox2Model m_model;
 };
 
 // The checksum of the wire format: 0x5A XOR every byte before it.

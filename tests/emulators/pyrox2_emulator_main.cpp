@@ -18,13 +18,6 @@ const char* const kUsage =
     "  --echo                  print every frame received\n"
     "  --help                  show this text\n";
 
-int Refuse(const char* program, const std::string& what)
-{
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
-    std::fprintf(stderr, kUsage, program);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -40,17 +33,17 @@ int main(int argc, char** argv)
             return 0;
         } else if (a == "--firmware" && hasValue) {
             if (!qrv::emu::ParseVersion(argv[++i], major, minor))
-                return Refuse(argv[0], std::string("bad firmware version: ") + argv[i]);
+                return qrv::emu::RefuseOption(argv[0], kUsage, std::string("bad firmware version: ") + argv[i]);
         } else if (a == "--probes" && hasValue) {
             if (!qrv::emu::ParseNumber(argv[++i], 6, 12, probes) || (probes != 6 && probes != 12))
-                return Refuse(argv[0], std::string("probes must be 6 or 12: ") + argv[i]);
+                return qrv::emu::RefuseOption(argv[0], kUsage, std::string("probes must be 6 or 12: ") + argv[i]);
         } else if (a == "--baud" && hasValue) {
             if (!qrv::emu::ParseNumber(argv[++i], 300, 4000000, baud))
-                return Refuse(argv[0], std::string("bad baud rate: ") + argv[i]);
+                return qrv::emu::RefuseOption(argv[0], kUsage, std::string("bad baud rate: ") + argv[i]);
         } else if (a == "--echo") {
             echo = true;
         } else {
-            return Refuse(argv[0], "unknown option or missing value: " + a);
+            return qrv::emu::RefuseOption(argv[0], kUsage, "unknown option or missing value: " + a);
         }
     }
     qrv::emu::Pyrox2Model model = qrv::emu::MakePyrox2(major, minor, int(probes));

@@ -5,6 +5,7 @@
 #include "platform/com/classregistry.h"
 #include "platform/com/date.h"
 #include "platform/com/taskmem.h"
+#include "tests/drivers/support/module_fixture.h"
 #include "tests/emulators/hygrel_emulator.h"
 
 #include <gtest/gtest.h>
@@ -25,46 +26,12 @@ using qrv::drivers::IHygrel1;
 namespace {
 
 constexpr int32_t kPort = 10;
+using drivertest::Eventually;
 
-bool Eventually(const std::function<bool()>& done, int limitMs = 20000)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(limitMs))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-class Hygrel1InterfaceTest : public ::testing::Test {
+class Hygrel1InterfaceTest : public drivertest::ModuleFixture<IHygrel1, HygrelEmulator, kPort> {
 protected:
-    void SetUp() override
-    {
-        com::useClassFolder(QRV_BIN_DIR);
-        ASSERT_EQ(com::createInstance(drivers::CLSID_Hygrel1, hygrel), S_OK);
-    }
-    void TearDown() override
-    {
-        if (hygrel)
-            hygrel->Close();
-        hygrel.reset();
-        if (emu)
-            emu->Stop();
-        ::unsetenv("QRV_SERIAL_COM10");
-        com::useClassFolder({});
-    }
-    void Start(HygrelModel model, bool offload = false, bool realTime = false)
-    {
-        emu = std::make_unique<HygrelEmulator>(std::move(model));
-        ASSERT_TRUE(emu->Start());
-        ::setenv("QRV_SERIAL_COM10", emu->Path().c_str(), 1);
-        hygrel->SetGenericValue(1002, offload ? 1 : 0);
-        hygrel->SetGenericValue(1000, realTime ? 1 : 0);
-        int32_t status = -1;
-        ASSERT_EQ(hygrel->Open(kPort, &status), S_OK);
-        EXPECT_EQ(status, 1);
-    }
+    Hygrel1InterfaceTest() : ModuleFixture(drivers::CLSID_Hygrel1) {}
+
     static HygrelModel Model()
     {
         HygrelModel m = MakeHygrel();
@@ -72,8 +39,7 @@ protected:
         return m;
     }
 
-    ComPtr<IHygrel1> hygrel;
-    std::unique_ptr<HygrelEmulator> emu;
+    ComPtr<IHygrel1>& hygrel = driver;
 };
 
 TEST_F(Hygrel1InterfaceTest, ConstantsWithOrWithoutALogger)

@@ -4,6 +4,7 @@
 #include "drivers/dewpoint/hygrel_app.h"
 #include "platform/com/date.h"
 #include "platform/com/taskmem.h"
+#include "tests/drivers/support/module_fixture.h"
 #include "tests/emulators/hygrel_emulator.h"
 
 #include <gtest/gtest.h>
@@ -33,16 +34,7 @@ Bytes WithChecksum(Bytes frame)
     return frame;
 }
 
-bool Eventually(const std::function<bool()>& done, int limitMs = 20000)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(limitMs))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using drivertest::Eventually;
 
 class HygrelProtocolTest : public ::testing::Test {
 protected:

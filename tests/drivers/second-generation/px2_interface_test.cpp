@@ -5,6 +5,7 @@
 #include "platform/com/classregistry.h"
 #include "platform/com/date.h"
 #include "platform/com/taskmem.h"
+#include "tests/drivers/support/module_fixture.h"
 #include "tests/emulators/pyrox2_emulator.h"
 
 #include <gtest/gtest.h>
@@ -25,46 +26,12 @@ using qrv::drivers::IPX2;
 namespace {
 
 constexpr int32_t kPort = 8;
+using drivertest::Eventually;
 
-bool Eventually(const std::function<bool()>& done, int limitMs = 20000)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(limitMs))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-class Px2InterfaceTest : public ::testing::Test {
+class Px2InterfaceTest : public drivertest::ModuleFixture<IPX2, Pyrox2Emulator, kPort> {
 protected:
-    void SetUp() override
-    {
-        com::useClassFolder(QRV_BIN_DIR);
-        ASSERT_EQ(com::createInstance(drivers::CLSID_PX2, px2), S_OK);
-    }
-    void TearDown() override
-    {
-        if (px2)
-            px2->Close();
-        px2.reset();
-        if (emu)
-            emu->Stop();
-        ::unsetenv("QRV_SERIAL_COM8");
-        com::useClassFolder({});
-    }
-    void Start(Pyrox2Model model, bool offload = false)
-    {
-        emu = std::make_unique<Pyrox2Emulator>(std::move(model));
-        ASSERT_TRUE(emu->Start());
-        ::setenv("QRV_SERIAL_COM8", emu->Path().c_str(), 1);
-        px2->SetGenericValue(1000, 0);
-        px2->SetGenericValue(1002, offload ? 1 : 0);
-        int32_t status = -1;
-        ASSERT_EQ(px2->Open(kPort, &status), S_OK);
-        EXPECT_EQ(status, 1);
-    }
+    Px2InterfaceTest() : ModuleFixture(drivers::CLSID_PX2) {}
+
     static Pyrox2Model Model()
     {
         Pyrox2Model m = MakePyrox2(5, 7);
@@ -78,8 +45,7 @@ protected:
         return m;
     }
 
-    ComPtr<IPX2> px2;
-    std::unique_ptr<Pyrox2Emulator> emu;
+    ComPtr<IPX2>& px2 = driver;
 };
 
 TEST_F(Px2InterfaceTest, IdentityAndCapabilities)
@@ -295,11 +261,7 @@ TEST_F(Px2InterfaceTest, LiveValuesAndTemperatures)
 {
     Pyrox2Model m = Model();
     SetSampleInterval(m, 1);
-    emu = std::make_unique<Pyrox2Emulator>(m);
-    ASSERT_TRUE(emu->Start());
-    ::setenv("QRV_SERIAL_COM8", emu->Path().c_str(), 1);
-    int32_t status = 0;
-    ASSERT_EQ(px2->Open(kPort, &status), S_OK);  // both threads on by default
+    Start(m, true, true);
     int32_t size = 0;
     double cj = 0, values[12] = {};
     ASSERT_EQ(px2->GetTemperatureValues(12, &size, &cj, values), S_OK);
