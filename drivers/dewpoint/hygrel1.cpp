@@ -69,10 +69,14 @@ HRESULT CHygrel1::GetTemperatureValues(uint32_t, int32_t* lArraySize, double* cj
     const drivers::ReadingsSnapshot s = m_app.TakeReadings();
     if (lArraySize)
         *lArraySize = 12;
+    // The logger has four channels: the other values never carry a reading.
+    if (values)
+        for (size_t i = 4; i < 12; ++i)
+            values[i] = drivers::kNoReading;
     if (s.lastError == S_OK) {
         if (values)
-            for (size_t i = 0; i < 12; ++i)
-                values[i] = i < 4 ? s.slots[i + 1] : drivers::kNoReading;
+            for (size_t i = 0; i < 4; ++i)
+                values[i] = s.slots[i + 1];
         if (cj)
             *cj = s.slots[0];
     }
