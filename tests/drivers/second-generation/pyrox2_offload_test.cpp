@@ -240,6 +240,36 @@ TEST_F(Pyrox2OffloadTest, HeaderSampleCountIsClampedToTheSlot)
         }
 }
 
+TEST_F(Pyrox2OffloadTest, SlotsAndSampleCountByFirmware)
+{
+    // Firmware 10 and later: configuration byte 639 = 1 means one slot, and
+    // header byte 225 carries sample count bits 16..23. Older firmware knows
+    // neither.
+    struct Case {
+        int major;
+        bool singleSlot;
+        size_t batches;
+        long rowsOfFirst;
+    };
+    for (const Case c : {Case{5, true, 2, 2}, Case{10, true, 1, kLogSlotSamples / 6}, Case{10, false, 2, kLogSlotSamples / 6}}) {
+        SCOPED_TRACE(c.major * 10 + c.singleSlot);
+        Pyrox2Model m = MakePyrox2(c.major, 1);
+        SetSingleSlot(m, c.singleSlot);
+        AddBatch(m, Batch(0, 1, 2, 0));
+        AddBatch(m, Batch(3, 2, 2, 0));
+        m.log[225] = 1;
+        StartEmulator(m);
+        ASSERT_EQ(Open(false, true), S_OK);
+        ASSERT_TRUE(Eventually([&] { return app.ReadHeaderFileStatus() == 1000; }));
+        EXPECT_EQ(app.BatchCount(), c.batches);
+        drivers::BatchInfo info;
+        ASSERT_TRUE(app.FindBatch(1, info));
+        EXPECT_EQ(info.rows, c.rowsOfFirst);
+        app.ClosePort();
+        emu->Stop();
+    }
+}
+
 TEST_F(Pyrox2OffloadTest, StopMidBatchReturnsPromptly)
 {
     Pyrox2Model m = MakePyrox2(5, 7);
