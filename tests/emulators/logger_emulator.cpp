@@ -195,7 +195,12 @@ void LoggerEmulator::Consume()
         if (const uint32_t baud = m_baud; baud > 0) {
             // The frame and the reply take their time on the line.
             const auto wire = std::chrono::nanoseconds(uint64_t(frame.size() + reply.size()) * 10'000'000'000ull / baud);
-            std::this_thread::sleep_until(arrived + wire);
+            // Sleep most of the way and wait out the rest awake: a sleep
+            // to the moment itself oversleeps on a busy machine.
+            const auto due = arrived + wire;
+            std::this_thread::sleep_until(due - std::chrono::microseconds(300));
+            while (std::chrono::steady_clock::now() < due) {
+            }
         }
         Send(reply);
     }
