@@ -160,8 +160,51 @@ public:
     }
 
 protected:
-    // The batch details of the first or next record in the driver's layout.
-    virtual HRESULT Details(bool first, QRV_OFFLOAD_DETAILS_PARAMS) = 0;
+    // What the batch details hand out of one record, in the driver's layout.
+    struct OffloadDetails {
+        com::DATE startTime = 0;
+        uint32_t batchId = 0, sampleTime = 0, samples = 0, probes = 0, probeLayout = 0;
+        std::string description;
+        int32_t limits = 0;
+        bool hasLimitValues = false;  // temperatures and times are written only then
+        int32_t temps[4] = {}, times[4] = {};
+    };
+    virtual OffloadDetails Describe(const BatchInfo& batch) = 0;
+
+private:
+    HRESULT Details(bool first, QRV_OFFLOAD_DETAILS_PARAMS)
+    {
+        BatchInfo b;
+        const bool found = first ? m_app.FirstDetails(b) : m_app.NextDetails(b);
+        if (isOK)
+            *isOK = found ? 1 : 0;
+        if (!found)
+            return S_OK;
+        const OffloadDetails d = Describe(b);
+        const auto put = [](auto* out, auto value) {
+            if (out)
+                *out = value;
+        };
+        put(startTime, d.startTime);
+        put(lBatchId, d.batchId);
+        put(lSampleTime, d.sampleTime);
+        put(lNoSamples, d.samples);
+        put(dwNoProbes, d.probes);
+        put(dwProbeLayout, d.probeLayout);
+        put(strDescription, d.description);
+        put(lNoLimits, d.limits);
+        if (d.hasLimitValues) {
+            int32_t* temps[4] = {lTemp1, lTemp2, lTemp3, lTemp4};
+            int32_t* times[4] = {lTime1, lTime2, lTime3, lTime4};
+            for (size_t i = 0; i < 4; ++i) {
+                put(temps[i], d.temps[i]);
+                put(times[i], d.times[i]);
+            }
+        }
+        return S_OK;
+    }
+
+protected:
 
     App& m_app;
 };

@@ -83,35 +83,19 @@ HRESULT CHygrel1::GetTemperatureValues(uint32_t, int32_t* lArraySize, double* cj
     return s.lastError;
 }
 
-HRESULT CHygrel1::Details(bool first, DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime,
-                          uint32_t* lNoSamples, uint32_t* dwNoProbes, uint32_t* dwProbeLayout,
-                          BStr* strDescription, int32_t* lNoLimits, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
-                          int32_t*, int32_t*, int32_t*, int16_t* isOK)
+CHygrel1::OffloadDetails CHygrel1::Describe(const drivers::BatchInfo& b)
 {
-    drivers::BatchInfo b;
-    const bool found = first ? m_app.FirstDetails(b) : m_app.NextDetails(b);
-    if (isOK)
-        *isOK = found ? 1 : 0;
-    if (!found)
-        return S_OK;
     const auto word = [&](size_t at) { return uint32_t(b.header[at] | (b.header[at + 1] << 8)); };
-    if (startTime)
-        *startTime = b.startTime;
-    if (lBatchId)
-        *lBatchId = word(0);
-    if (lSampleTime)
-        *lSampleTime = word(14);
-    if (lNoSamples)
-        *lNoSamples = word(18);
-    if (dwNoProbes)
-        *dwNoProbes = uint32_t(b.probes);
-    if (dwProbeLayout)
-        *dwProbeLayout = b.probeLayout;
-    if (strDescription)
-        *strDescription = b.description;
-    if (lNoLimits)
-        *lNoLimits = 0;
-    return S_OK;
+    OffloadDetails d;
+    d.startTime = b.startTime;
+    d.batchId = word(0);
+    d.sampleTime = word(14);
+    d.samples = word(18);
+    d.probes = uint32_t(b.probes);
+    d.probeLayout = b.probeLayout;
+    d.description = b.description;
+    d.limits = 0;
+    return d;
 }
 
 HRESULT CHygrel1::GetStartStopTemp(double*, double*)

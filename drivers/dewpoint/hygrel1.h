@@ -44,7 +44,7 @@ public:
     HRESULT get_strLoggerName(BStr* pVal) override;
 
 protected:
-    HRESULT Details(bool first, QRV_OFFLOAD_DETAILS_PARAMS) override;
+    OffloadDetails Describe(const drivers::BatchInfo& batch) override;
 };
 
 }  // namespace qrv::hygrel

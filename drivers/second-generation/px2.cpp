@@ -201,46 +201,24 @@ HRESULT CPX2::GetTemperatureValues(uint32_t, int32_t* lArraySize, double* cj, do
     return s.lastError;
 }
 
-HRESULT CPX2::Details(bool first, DATE* startTime, uint32_t* lBatchId, uint32_t* lSampleTime, uint32_t* lNoSamples,
-                      uint32_t* dwNoProbes, uint32_t* dwProbeLayout, BStr* strDescription, int32_t* lNoLimits,
-                      int32_t* lTemp1, int32_t* lTemp2, int32_t* lTemp3, int32_t* lTemp4, int32_t* lTime1,
-                      int32_t* lTime2, int32_t* lTime3, int32_t* lTime4, int16_t* isOK)
+CPX2::OffloadDetails CPX2::Describe(const drivers::BatchInfo& b)
 {
-    drivers::BatchInfo b;
-    const bool found = first ? m_app.FirstDetails(b) : m_app.NextDetails(b);
-    if (isOK)
-        *isOK = found ? 1 : 0;
-    if (!found)
-        return S_OK;
     const std::vector<uint8_t>& h = b.header;
-    if (startTime) {
-        DATE d = 0;
-        com::makeDate(2000 + h[2], h[1], h[0], h[3], h[4], h[5], d);
-        *startTime = d;
-    }
-    if (lBatchId)
-        *lBatchId = LowWord(h, 6);
-    if (lSampleTime)
-        *lSampleTime = LowWord(h, 8);
-    if (lNoSamples)
-        *lNoSamples = LowWord(h, 10);
-    if (dwNoProbes)
-        *dwNoProbes = uint32_t(b.probes);
-    if (dwProbeLayout)
-        *dwProbeLayout = LowWord(h, 12);
-    if (strDescription)
-        *strDescription = b.description;
-    if (lNoLimits)
-        *lNoLimits = h[14];
-    int32_t* temps[4] = {lTemp1, lTemp2, lTemp3, lTemp4};
-    int32_t* times[4] = {lTime1, lTime2, lTime3, lTime4};
+    OffloadDetails d;
+    com::makeDate(2000 + h[2], h[1], h[0], h[3], h[4], h[5], d.startTime);
+    d.batchId = LowWord(h, 6);
+    d.sampleTime = LowWord(h, 8);
+    d.samples = LowWord(h, 10);
+    d.probes = uint32_t(b.probes);
+    d.probeLayout = LowWord(h, 12);
+    d.description = b.description;
+    d.limits = h[14];
+    d.hasLimitValues = true;
     for (size_t i = 0; i < 4; ++i) {
-        if (temps[i])
-            *temps[i] = LowWord(h, 15 + 2 * i);
-        if (times[i])
-            *times[i] = LowWord(h, 23 + 2 * i);
+        d.temps[i] = LowWord(h, 15 + 2 * i);
+        d.times[i] = LowWord(h, 23 + 2 * i);
     }
-    return S_OK;
+    return d;
 }
 
 HRESULT CPX2::GetStartStopTemp(double* dblStart, double* dblStop)

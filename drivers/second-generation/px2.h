@@ -43,7 +43,7 @@ public:
     HRESULT get_strLoggerName(BStr* pVal) override;
 
 protected:
-    HRESULT Details(bool first, QRV_OFFLOAD_DETAILS_PARAMS) override;
+    OffloadDetails Describe(const drivers::BatchInfo& batch) override;
 
 private:
     // Cold junction of a pack in tenths: one read, or two 250 ms apart.

@@ -16,6 +16,17 @@
 
 namespace {
 
+// In a forked child: runs the program args[0] with its arguments.
+[[noreturn]] void Exec(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
 // One emulator program: how it is started, a frame it must answer and what
 // the reply must say.
 struct Program {
@@ -74,12 +85,7 @@ TEST(EmulatorCommand, PrintsItsPortAndAnswersThere)
             ::close(out[1]);
             std::vector<std::string> args = {std::string(QRV_BIN_DIR "/") + program.name};
             args.insert(args.end(), program.args.begin(), program.args.end());
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+            Exec(args);
         }
         ::close(out[1]);
         FILE* in = ::fdopen(out[0], "r");
@@ -126,12 +132,7 @@ RunResult RunToEnd(std::vector<std::string> args)
     if (pid == 0) {
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        Exec(args);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
