@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -215,6 +216,35 @@ TEST_F(Hygrel1InterfaceTest, LiveValues)
         EXPECT_EQ(values[i], -300.0) << i;
     hygrel->Close();
     EXPECT_EQ(emu->WithModel([](HygrelModel& m) { return m.liveLeft; }), 1);
+}
+
+TEST_F(Hygrel1InterfaceTest, FailedLiveReadIsReportedOnceThenTheValuesComeBack)
+{
+    HygrelModel m = Model();
+    SetHygrelSampleInterval(m, 1);
+    Start(m, false, true);
+    int32_t size = 0;
+    double cj = 0, values[12] = {};
+    ASSERT_EQ(hygrel->GetTemperatureValues(12, &size, &cj, values), S_OK);
+    com::DATE when = 0;
+    ASSERT_TRUE(Eventually([&] { return hygrel->GetTimeRead(&when) == S_OK && when != 0; }));
+    const size_t names = emu->CountFrames(0x50);
+    emu->InjectFault({Fault::NoReply, 0x52, 2});
+    HRESULT hr = S_OK;
+    ASSERT_TRUE(Eventually([&] {
+        hr = hygrel->GetTemperatureValues(12, &size, &cj, values);
+        return hr != S_OK;
+    }));
+    EXPECT_EQ(hr, E_ACCESSDENIED);
+    for (int i = 4; i < 12; ++i)
+        EXPECT_EQ(values[i], -300.0) << i;
+    // The port was opened again and the logger identified anew.
+    EXPECT_TRUE(emu->WaitForFrames(0x50, names + 4, std::chrono::seconds(20)));
+    // Later cycles fill the slots again, one by one.
+    EXPECT_TRUE(Eventually([&] {
+        return hygrel->GetTemperatureValues(12, &size, &cj, values) == S_OK && values[1] == 45.0 &&
+               std::abs(values[3] + 5.0) < 1e-9;
+    }));
 }
 
 TEST_F(Hygrel1InterfaceTest, BatchesAlarmsAndRunInformation)
