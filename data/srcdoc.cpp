@@ -2,6 +2,7 @@
 
 #include "data/uiservices.h"
 #include "platform/file/file.h"
+#include "platform/text/textutil.h"
 #include "settings/settings.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -34,6 +36,9 @@ const char* builtInPrompt(int id)
     case AFX_IDP_FAILED_ACCESS_READ: return "%1 could not be opened because access was denied.";
     case AFX_IDP_FAILED_ACCESS_WRITE: return "%1 could not be saved because it is write-protected or in use.";
     case IDS_SAVE_CHANGES_TO: return "Save changes to %1";
+    case IDS_SAVE_FOLDER_REFUSED:
+        return "%1 could not be saved because no temporary file can be created in the folder %2: %3.";
+    case IDS_FILE_WRITE_FAILED: return "%1 could not be written: %2.";
     case IDS_OPENED_DAMAGED_PROFILE:
         return "The file %1 is damaged. It was opened as far as it could be read and cannot be saved over "
                "itself; save it under another name to keep what was read.";
@@ -48,6 +53,15 @@ std::string fileTitleOf(const std::string& path)
 }
 
 }  // namespace
+
+std::string FillPrompt(int id, std::initializer_list<std::string> arguments)
+{
+    std::string text = qrv::LoadResourceString(id);
+    if (text.empty())
+        text = builtInPrompt(id);
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    return qrv::FillPlaceholders(text, views.data(), views.size());
+}
 
 std::string FrameworkPrompt(int id, const std::string& argument)
 {
@@ -284,7 +298,7 @@ bool CSrcDoc::NewDocumentOfType(const std::string& path, int type)
     }
     m_pSubDoc->InitNew(type, path, 0, 0, 0);
     SetPathName(path, true);
-    UpdateAllViews(nullptr, 1, nullptr);
+    UpdateAllViews(nullptr, 1);
     return true;
 }
 
@@ -301,7 +315,7 @@ bool CSrcDoc::OpenDocumentOfType(const std::string& path, int type)
         return false;
     }
     SetPathName(path, true);
-    UpdateAllViews(nullptr, 2, nullptr);
+    UpdateAllViews(nullptr, 2);
     SetModifiedFlag(false);
     return true;
 }
@@ -314,7 +328,7 @@ bool CSrcDoc::SwitchToEmptyType(int type)
         return false;
     if (!CreateSubDocument(type))
         return false;
-    UpdateAllViews(nullptr, 3, nullptr);
+    UpdateAllViews(nullptr, 3);
     OnNewDocument();
     SetTitle(GetTitle());
     SetModifiedFlag(false);
@@ -374,10 +388,13 @@ void CSrcDoc::FinishBackup(const std::string& path, const std::string& backup, c
 
 bool CSrcDoc::SaveToFile(const std::string& path)
 {
-    const std::string backup = path + ".backup";
+    // Through a symbolic link the file it points to is saved, and its backup
+    // and temporary file stand beside that file.
+    const std::string target = qrv::resolveSaveTarget(path).string();
+    const std::string backup = target + ".backup";
     bool written = false;
     try {
-        qrv::AtomicFile out(path);
+        qrv::AtomicFile out(target);
         try {
             qrv::WaitCursor wait;
             written = ReadWrite(out.file(), true);
@@ -394,7 +411,7 @@ bool CSrcDoc::SaveToFile(const std::string& path)
             return false;
         }
         KeptAttributes kept;
-        const bool backedUp = MoveToBackup(path, backup, kept);
+        const bool backedUp = MoveToBackup(target, backup, kept);
         try {
             out.commit();
         } catch (const qrv::FileError& e) {
@@ -404,19 +421,33 @@ bool CSrcDoc::SaveToFile(const std::string& path)
             return false;  // the old file keeps its name; the backup stays as well
         }
         SetModifiedFlag(false);
-        FinishBackup(path, backedUp ? backup : std::string(), kept);
+        FinishBackup(target, backedUp ? backup : std::string(), kept);
         return true;
     } catch (const qrv::FileError& e) {
-        // The file could not be created in its folder.
-        ReportSaveLoadException(path, &e, true, AFX_IDP_INVALID_FILENAME);
+        if (e.path() == target) {
+            // The file itself refuses to be written (no write permission).
+            ReportSaveLoadException(path, &e, true, AFX_IDP_FAILED_TO_SAVE_DOC);
+        } else {
+            // No temporary file can be made in the folder: say which folder and why.
+            const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+            qrv::Ui().MessageBox(FillPrompt(IDS_SAVE_FOLDER_REFUSED,
+                                            {path.substr(0, kMaxPromptPath),
+                                             (folder.empty() ? std::string(".") : folder.string()),
+                                             std::strerror(e.osError())}),
+                                 "", qrv::MB_OK | qrv::MB_ICONWARNING);
+        }
         return false;
     }
 }
 
 void CSrcDoc::DoInitialUpdate()
 {
-    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
-        v->OnInitialUpdate();
+    ++m_nBroadcasts;
+    for (size_t i = 0, n = m_views.size(); i < n; ++i)
+        if (ISrcDocView* v = m_views[i])
+            v->OnInitialUpdate();
+    if (--m_nBroadcasts == 0)
+        std::erase(m_views, nullptr);
 }
 
 // --- Typed access --------------------------------------------------------------
@@ -483,26 +514,52 @@ CProfileDocument* CSrcDoc::GetProfileBasedDocument() const
 
 void CSrcDoc::AddView(ISrcDocView* view)
 {
-    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+    if (view && !HasView(view))
         m_views.push_back(view);
 }
 
 void CSrcDoc::RemoveView(ISrcDocView* view)
 {
-    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    auto it = std::find(m_views.begin(), m_views.end(), view);
+    if (it == m_views.end() || !view)
+        return;
+    // A broadcast under way walks the list by index: the slot is emptied and
+    // dropped when the last broadcast ends.
+    if (m_nBroadcasts > 0)
+        *it = nullptr;
+    else
+        m_views.erase(it);
 }
 
-void CSrcDoc::UpdateAllViews(ISrcDocView* sender, int hint, void* object)
+bool CSrcDoc::HasView(const ISrcDocView* view) const
 {
-    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
-        if (v != sender)
-            v->OnUpdate(sender, hint, object);
+    return view && std::find(m_views.begin(), m_views.end(), view) != m_views.end();
 }
 
-void CSrcDoc::UpdateViewsFrom(ISrcDocView* sender, const void* window, int hint, void* object)
+void CSrcDoc::broadcast(ISrcDocView* skip, const UpdateHint& hint)
+{
+    ++m_nBroadcasts;
+    // Views added by a handler are past `n`: they hear the next hint.
+    for (size_t i = 0, n = m_views.size(); i < n; ++i) {
+        ISrcDocView* v = m_views[i];
+        if (!v || v == skip)
+            continue;
+        const bool wasModified = IsModified();
+        if (v->OnUpdate(skip, hint) == HintEffect::ReadOnly && !wasModified &&
+            IsModified())
+            SetModifiedFlag(false);
+    }
+    if (--m_nBroadcasts == 0)
+        std::erase(m_views, nullptr);
+}
+
+void CSrcDoc::UpdateAllViews(ISrcDocView* sender, const UpdateHint& hint)
+{
+    broadcast(sender, hint);
+}
+
+void CSrcDoc::UpdateViewsFrom(ISrcDocView* sender, const void* window, const UpdateHint& hint)
 {
     const bool everyone = sender && (sender->IsPrintPreview() || (window && sender->Window() == window));
-    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
-        if (everyone || v != sender)
-            v->OnUpdate(sender, hint, object);
+    broadcast(everyone ? nullptr : sender, hint);
 }

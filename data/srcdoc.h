@@ -13,9 +13,11 @@
 #include "data/doctypes.h"
 #include "data/srcdocui.h"
 #include "data/subdocument.h"
+#include "platform/cmd/cmdtarget.h"
 
 #include <exception>
 #include <stdexcept>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -70,7 +72,12 @@ enum : int {
     AFX_IDP_FAILED_ACCESS_READ = 0xF123,
     AFX_IDP_FAILED_ACCESS_WRITE = 0xF124,
 };
-enum : int { IDS_SAVE_CHANGES_TO = 1274, IDS_OPENED_DAMAGED_PROFILE = 7904 };
+enum : int {
+    IDS_SAVE_CHANGES_TO = 1274,
+    IDS_OPENED_DAMAGED_PROFILE = 7904,
+    IDS_FILE_WRITE_FAILED = 55000,
+    IDS_SAVE_FOLDER_REFUSED = 55001,
+};
 
 // A failure that was reported where it was raised: not reported again.
 class CUserException : public std::runtime_error {
@@ -84,7 +91,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class CSrcDoc : public IDocumentOwner {
+class CSrcDoc : public IDocumentOwner, public qrv::cmd::CmdTarget {
 public:
     CSrcDoc();
     ~CSrcDoc() override;
@@ -144,13 +151,16 @@ public:
     CProfileDocument* GetProfileBasedDocument() const;
 
     // --- Views and frame ---------------------------------------------------
+    // A view added while a hint is on its way hears the next hint on; a view
+    // removed then is told nothing more.
     void AddView(ISrcDocView* view);
     void RemoveView(ISrcDocView* view);
-    // Every view but the sender.
-    void UpdateAllViews(ISrcDocView* sender, int hint, void* object);
-    // Every view; the sender is left out unless it is a print preview or
-    // lives in `window`.
-    void UpdateViewsFrom(ISrcDocView* sender, const void* window, int hint, void* object);
+    bool HasView(const ISrcDocView* view) const;
+    // Every view but the sender (every view when the sender is null).
+    void UpdateAllViews(ISrcDocView* sender, const UpdateHint& hint);
+    // Every view but the sender; every view when the sender is a print
+    // preview or lives in `window` (the report view, or the other pane).
+    void UpdateViewsFrom(ISrcDocView* sender, const void* window, const UpdateHint& hint);
     void SetFrame(ISrcDocFrame* frame) { m_pFrame = frame; }
 
     // --- Live profile from a connected logger (srcdoc_live.cpp) -------------
@@ -167,6 +177,10 @@ public:
     bool OnUpdateProfileCommand() const;
     // Runs a profile command by id; false for an id that is not one or a disabled command.
     bool OnProfileCommand(int id);
+    static bool IsProfileCommand(int id);
+    // The document's place in command routing: it answers its profile
+    // commands (enabled while it holds a profile) and hands on the rest.
+    bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override;
     void OnTemplates();
     void OnCollectionDetails();
     void OnPaintType();
@@ -210,6 +224,9 @@ private:
     static void FinishBackup(const std::string& path, const std::string& backup, const KeptAttributes& kept);
 
     void saveAsCurve(int mode);
+    // Tells every view but `skip` (none when null) of a hint, keeping the
+    // modified mark through handlers that only read.
+    void broadcast(ISrcDocView* skip, const UpdateHint& hint);
 
     int m_nDocType = 0;
     std::string m_strLastSaved;
@@ -217,10 +234,13 @@ private:
     std::string m_strPathName;
     std::string m_strTitle;
     bool m_bModified = false;
-    std::vector<ISrcDocView*> m_views;
+    std::vector<ISrcDocView*> m_views;  // null: removed during a broadcast
+    int m_nBroadcasts = 0;               // broadcasts under way (they nest)
     ISrcDocFrame* m_pFrame = nullptr;
 };
 
 // The text of a framework prompt or string id: the language library's, else
 // the built-in English one; %1 is replaced by `argument`.
 std::string FrameworkPrompt(int id, const std::string& argument = {});
+// A prompt by id with its placeholders %1, %2 ... filled in.
+std::string FillPrompt(int id, std::initializer_list<std::string> arguments);
