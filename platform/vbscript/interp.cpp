@@ -10,7 +10,7 @@ namespace qrv::vbs {
 
 void raiseNamed(int32_t number, const std::string& name)
 {
-    throw ScriptError{number, errorDescription(number) + ": '" + name + "'", {}};
+    throw ScriptError{number, errorDescription(number), {}, -1, -1, name};
 }
 
 // ---- the Err object ------------------------------------------------------
@@ -180,7 +180,7 @@ void Interp::recordError(const ScriptError& e, bool compile)
         return;
     ErrorInfo info;
     info.number = e.number;
-    info.description = e.description;
+    info.description = e.name.empty() ? e.description : e.description + ": '" + e.name + "'";
     info.source = !e.source.empty() ? e.source
         : compile ? "Microsoft VBScript compilation error" : "Microsoft VBScript runtime error";
     info.line = e.line < 0 ? 0 : e.line;
@@ -195,7 +195,7 @@ bool Interp::addChunk(std::string_view text, int startLine)
     try {
         c = parseChunk(text, startLine, false, nullptr, nullptr);
     } catch (const SyntaxError& se) {
-        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col};
+        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col, {}};
         recordError(e, true);
         return false;
     }
@@ -1369,8 +1369,12 @@ Flow Interp::execStmt(Stmt* s)
                 resolve(n);
                 bool isVar = n->rk == RK::Local || n->rk == RK::Field ||
                     (n->rk == RK::Global && (n->global->kind == GlobalEntry::Var || n->global->kind == GlobalEntry::Const || n->global->kind == GlobalEntry::Item));
-                if (n->rk == RK::Local && n->index == 0 && n->proc && !n->args.empty())
-                    isVar = false;
+                if (n->rk == RK::Local && n->index == 0 && n->proc &&
+                    (n->proc->kind == ProcKind::Function || n->proc->kind == ProcKind::PropGet)) {
+                    // A function naming itself as a statement calls itself.
+                    callProc(n->proc, cur->me, n->args);
+                    return Flow::Normal;
+                }
                 if (isVar) {
                     Value* p = varRef(n, false);
                     Value v = p ? *p : (n->rk == RK::Global ? n->global->value : Value());
@@ -1516,11 +1520,16 @@ Flow Interp::execStmt(Stmt* s)
                 Value* v = varRef(n, true, true);
                 if (!v)
                     raiseNamed(501, n->display);
+                size_t before = v->isArray() && r->preserve ? v->arr()->size() : 0;
                 if (v->isArray() && (r->preserve || v->arr()->fixed || v->arr()->locks)) {
                     v->mutableArr()->redim(b, r->preserve);
                 } else {
                     *v = Value::array(std::make_shared<Array>(b));
                 }
+                // The elements made count against the step budget.
+                size_t after = v->isArray() ? v->arr()->size() : 0;
+                if (after > before)
+                    charge((after - before) / 16);
             }
             return Flow::Normal;
         }
@@ -1574,9 +1583,9 @@ Flow Interp::execStmt(Stmt* s)
         }
         throw;
     } catch (const std::bad_alloc&) {
-        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col});
+        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col, {}});
     } catch (const std::exception& x) {
-        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col});
+        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col, {}});
     }
 }
 

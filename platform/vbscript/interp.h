@@ -440,6 +440,14 @@ public:
     void executeText(const std::string& text, bool global);
     Value evalText(const std::string& text);
 
+    // Work worth n statements (large allocations).
+    void charge(uint64_t n)
+    {
+        if (n == 0)
+            return;
+        steps += n - 1;
+        step();
+    }
     void step()
     {
         if (++steps > stepLimit && stepLimit) {

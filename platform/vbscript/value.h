@@ -42,6 +42,9 @@ struct ScriptError {
     std::string source;  // empty: the engine fills in the usual source text
     int line = -1;       // where it happened, from 0; filled in by the engine
     int column = -1;
+    // The name the error is about: the host's report shows it after the
+    // description ("Type mismatch: 'x'"); Err.Description has the text alone.
+    std::string name;
 };
 
 // Sizes a script may build: longer strings raise 14 ("Out of string space"),
