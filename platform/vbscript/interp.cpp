@@ -884,6 +884,9 @@ Value Interp::evalBinary(BinaryExpr* b)
 
 Value Interp::eval(Expr* e)
 {
+    if (e->kind == EK::Const)
+        return static_cast<ConstExpr*>(e)->value;
+    Nest nest(*this);
     switch (e->kind) {
     case EK::Const: return static_cast<ConstExpr*>(e)->value;
     case EK::Name: return evalName(static_cast<NameExpr*>(e));
@@ -1041,7 +1044,7 @@ void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
 namespace {
 
 struct CallGuard {
-    CallGuard(Interp& in, Frame& f) : in_(in), saved_(in.cur)
+    CallGuard(Interp& in, Frame& f) : in_(in), saved_(in.cur), nest_(in, Interp::kCallNesting)
     {
         if (++in.depth > in.depthLimit) {
             --in.depth;
@@ -1056,6 +1059,7 @@ struct CallGuard {
     }
     Interp& in_;
     Frame* saved_;
+    Interp::Nest nest_;
 };
 
 struct LockedArrays {
@@ -1254,6 +1258,7 @@ Value Interp::invokeScriptMember(ScriptObject* o, int id, Invoke kind, std::span
 
 Flow Interp::execBlock(Block& b)
 {
+    Nest nest(*this);
     for (auto& s : b) {
         Flow f = execStmt(s.get());
         if (f != Flow::Normal)

@@ -371,6 +371,12 @@ public:
     int depthLimit = 1000;
     Limits limits;
     int depth = 0;
+    // Nesting of blocks, expressions and calls being run, in units of stack
+    // use; past the limit the run stops with 28 ("Out of stack space")
+    // long before the machine's stack runs out.
+    int nesting = 0;
+    static constexpr int kNestingLimit = 6000;
+    static constexpr int kCallNesting = 3;  // a call weighs as much as three blocks
     std::atomic<bool> cancelled{false};
     bool aborting = false;
     bool closed = false;  // step limit or cancel: not catchable by scripts
@@ -439,6 +445,21 @@ public:
     // Execute / Eval
     void executeText(const std::string& text, bool global);
     Value evalText(const std::string& text);
+
+    struct Nest {
+        Nest(Interp& in, int weight = 1) : in_(in), w_(weight)
+        {
+            if ((in.nesting += weight) > kNestingLimit) {
+                in.nesting -= weight;
+                raise(28);
+            }
+        }
+        ~Nest() { in_.nesting -= w_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        Interp& in_;
+        int w_;
+    };
 
     // Work worth n statements (large allocations).
     void charge(uint64_t n)
