@@ -2,6 +2,7 @@
 // first use.
 #include "platform/vbscript/interp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -1525,16 +1526,18 @@ Flow Interp::execStmt(Stmt* s)
                 Value* v = varRef(n, true, true);
                 if (!v)
                     raiseNamed(501, n->display);
-                size_t before = v->isArray() && r->preserve ? v->arr()->size() : 0;
+                // The elements to be made count against the step budget.
+                double after = 1;
+                for (auto [lo, up] : b)
+                    after *= double(up) - lo + 1;
+                double before = v->isArray() && r->preserve ? double(v->arr()->size()) : 0;
+                if (after > before)
+                    charge(uint64_t(std::min(after - before, 1e15) / 16));
                 if (v->isArray() && (r->preserve || v->arr()->fixed || v->arr()->locks)) {
                     v->mutableArr()->redim(b, r->preserve);
                 } else {
                     *v = Value::array(std::make_shared<Array>(b));
                 }
-                // The elements made count against the step budget.
-                size_t after = v->isArray() ? v->arr()->size() : 0;
-                if (after > before)
-                    charge((after - before) / 16);
             }
             return Flow::Normal;
         }
