@@ -931,6 +931,73 @@ void Interp::storeTo(Value& slot, Value v, bool isSet)
     slot = std::move(v);
 }
 
+// "s = s & a & b": the pieces are appended to the variable's own string
+// when nothing else shares it, so building a text piece by piece is linear.
+// The variable is read before the pieces are worked out, as the operator
+// does; when they change it, the old text and the pieces are joined anew.
+bool Interp::appendInPlace(NameExpr* target, Expr* valueExpr)
+{
+    Expr* pieces[8];
+    size_t n = 0;
+    Expr* e = valueExpr;
+    while (e->kind == EK::Binary && static_cast<BinaryExpr*>(e)->op == Op::Concat) {
+        if (n == 8)
+            return false;
+        pieces[n++] = static_cast<BinaryExpr*>(e)->right.get();
+        e = static_cast<BinaryExpr*>(e)->left.get();
+    }
+    if (n == 0 || e->kind != EK::Name)
+        return false;
+    auto* src = static_cast<NameExpr*>(e);
+    if (!src->args.empty() || src->parens)
+        return false;
+    resolve(src);
+    if (src->rk != target->rk)
+        return false;
+    Value* slot;
+    switch (target->rk) {
+    case RK::Local:
+        if (src->index != target->index || target->proc->constSlot[size_t(target->index)])
+            return false;
+        slot = cur->slots[target->index];
+        break;
+    case RK::Field:
+        if (src->index != target->index)
+            return false;
+        slot = &cur->me->fields[size_t(target->index)];
+        break;
+    case RK::Global:
+        if (src->global != target->global || target->global->kind != GlobalEntry::Var)
+            return false;
+        slot = &target->global->value;
+        break;
+    default: return false;
+    }
+    if (!slot->isString())
+        return false;
+    Value held = *slot;
+    std::string tail;
+    while (n > 0) {
+        Value r = evalValue(pieces[--n]);
+        if (!r.isNull())
+            tail += toString(r);
+    }
+    checkStringLength(held.str().size() + tail.size());
+    if (slot->sameRef(held)) {
+        held = Value();
+        if (std::string* own = slot->ownedStr()) {
+            own->append(tail);
+            return true;
+        }
+        held = *slot;
+    }
+    std::string joined;
+    joined.reserve(held.str().size() + tail.size());
+    joined.append(held.str()).append(tail);
+    storeTo(*slot, Value::string(std::move(joined)), false);
+    return true;
+}
+
 void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
 {
     Value v = isSet ? eval(valueExpr) : evalValue(valueExpr);
@@ -1423,6 +1490,8 @@ Flow Interp::execStmt(Stmt* s)
             if (a->target->kind == EK::Name) {
                 auto* n = static_cast<NameExpr*>(a->target.get());
                 if (n->args.empty() && !n->parens) {
+                    if (a->value->kind == EK::Binary && appendInPlace(n, a->value.get()))
+                        return Flow::Normal;
                     if (n->rk == RK::Local && !(n->proc->constSlot[size_t(n->index)])) {
                         Value v = evalValue(a->value.get());
                         storeTo(*cur->slots[n->index], std::move(v), false);

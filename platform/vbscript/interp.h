@@ -425,6 +425,7 @@ public:
 
     // assignments
     void assign(Expr* target, Expr* valueExpr, bool isSet);
+    bool appendInPlace(NameExpr* target, Expr* valueExpr);
     void storeTo(Value& slot, Value v, bool isSet);
 
     // calls

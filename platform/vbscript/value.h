@@ -116,6 +116,11 @@ public:
     std::shared_ptr<Array> arrRef() const { return std::static_pointer_cast<Array>(ref_); }
     // The array, copied first when another value shares it (arrays are values).
     Array* mutableArr();
+    // The string of a String value that no other value shares (so it may be
+    // changed in place), else nullptr.
+    std::string* ownedStr() { return t_ == VT::String && ref_.use_count() == 1 ? static_cast<std::string*>(ref_.get()) : nullptr; }
+    // Both values refer to the same string, array or object.
+    bool sameRef(const Value& o) const { return ref_ && ref_ == o.ref_; }
 
 private:
     VT t_ = VT::Empty;

@@ -124,6 +124,13 @@ Next
 ReDim Preserve a(2)
 Out.Echo UBound(a), a(2), IsEmpty(a(0))
 )", "2 2 True\n"},
+    {"appending_keeps_the_value_semantics", R"(Function Grab() : s = "changed" : Grab = "!" : End Function
+s = "a"
+s = s & "b" & Grab()
+Out.Echo s
+t = "x" : u = t : t = t & "y" & Null & 1.5 : Out.Echo t, u
+w = "" : For i = 1 To 3 : w = w & w & i : Next : Out.Echo w
+)", "ab!\nxy1.5 x\n1121123\n"},
 };
 
 class LanguageRules : public ::testing::TestWithParam<Case> {};
