@@ -451,13 +451,6 @@ Value Interp::defaultValue(const Value& v)
     return defaultMemberValue(v);
 }
 
-Value Interp::evalValue(Expr* e)
-{
-    Value v = eval(e);
-    if (v.isObject())
-        return defaultValue(v);
-    return v;
-}
 
 bool Interp::evalCondition(Expr* e)
 {
@@ -837,6 +830,28 @@ Value Interp::evalBinary(BinaryExpr* b)
     }
     Value l = evalValue(b->left.get());
     Value r = evalValue(b->right.get());
+    if ((l.type() == VT::Double && (r.type() == VT::Double || smallInt(r))) ||
+        (r.type() == VT::Double && smallInt(l))) {
+        // Doubles, or a Double and an Integer or Long: the result is a Double.
+        double x = l.type() == VT::Double ? l.asDouble() : double(smallVal(l));
+        double y = r.type() == VT::Double ? r.asDouble() : double(smallVal(r));
+        double z;
+        switch (b->op) {
+        case Op::Add: z = x + y; break;
+        case Op::Sub: z = x - y; break;
+        case Op::Mul: z = x * y; break;
+        case Op::Eq: return Value::boolean(x == y);
+        case Op::Ne: return Value::boolean(x != y);
+        case Op::Lt: return Value::boolean(x < y);
+        case Op::Gt: return Value::boolean(x > y);
+        case Op::Le: return Value::boolean(x <= y);
+        case Op::Ge: return Value::boolean(x >= y);
+        default: z = NAN; break;
+        }
+        if (std::isfinite(z))
+            return Value::dbl(z);
+        // Overflow and the other operators take the general path.
+    }
     if (smallInt(l) && smallInt(r)) {
         int64_t x = smallVal(l), y = smallVal(r);
         bool wide = l.type() == VT::Long || r.type() == VT::Long;
@@ -887,6 +902,16 @@ Value Interp::eval(Expr* e)
 {
     if (e->kind == EK::Const)
         return static_cast<ConstExpr*>(e)->value;
+    if (e->kind == EK::Name) {
+        // A plain variable is read without going through the general path.
+        auto* n = static_cast<NameExpr*>(e);
+        if (n->args.empty() && !n->parens) {
+            if (n->rk == RK::Local)
+                return *cur->slots[n->index];
+            if (n->rk == RK::Global && n->global->kind == GlobalEntry::Var)
+                return n->global->value;
+        }
+    }
     Nest nest(*this);
     switch (e->kind) {
     case EK::Const: return static_cast<ConstExpr*>(e)->value;
@@ -1356,12 +1381,15 @@ Flow Interp::execFor(ForStmt* s)
     Value* v = varRef(var, true);
     if (!v)
         raise(1040);
+    // A local, field or global stays where it is while the loop runs.
+    bool moves = !(var->rk == RK::Local || var->rk == RK::Field || var->rk == RK::Global);
     if (smallInt(from) && smallInt(to) && smallInt(stepV)) {
         int64_t limit = smallVal(to), st = smallVal(stepV);
         bool wide = from.type() == VT::Long || to.type() == VT::Long || stepV.type() == VT::Long;
         *v = intResult(smallVal(from), wide);
         while (true) {
-            v = varRef(var, true);
+            if (moves)
+                v = varRef(var, true);
             int64_t c;
             if (smallInt(*v))
                 c = smallVal(*v);
@@ -1375,7 +1403,8 @@ Flow Interp::execFor(ForStmt* s)
                 break;
             if (f != Flow::Normal)
                 return f;
-            v = varRef(var, true);
+            if (moves)
+                v = varRef(var, true);
             if (smallInt(*v))
                 *v = intResult(smallVal(*v) + st, wide || v->type() == VT::Long);
             else
@@ -1386,7 +1415,8 @@ Flow Interp::execFor(ForStmt* s)
     double limit = toDouble(to), st = toDouble(stepV);
     *v = from;
     while (true) {
-        v = varRef(var, true);
+        if (moves)
+            v = varRef(var, true);
         double c = toDouble(*v);
         if (st >= 0 ? c > limit : c < limit)
             break;
@@ -1396,7 +1426,8 @@ Flow Interp::execFor(ForStmt* s)
             break;
         if (f != Flow::Normal)
             return f;
-        v = varRef(var, true);
+        if (moves)
+            v = varRef(var, true);
         *v = opAdd(*v, stepV);
     }
     return Flow::Normal;

@@ -245,7 +245,7 @@ struct Proc {
     std::vector<Param> params;
     std::unordered_map<std::string, int> locals;  // slot 0: the result
     int slotCount = 1;
-    std::vector<bool> constSlot;
+    std::vector<uint8_t> constSlot;  // 1: the slot holds a Const
     Block body;
     std::vector<ArrayDecl> arrays;
     std::vector<ConstDecl> consts;
@@ -408,7 +408,13 @@ public:
 
     // evaluation
     Value eval(Expr* e);
-    Value evalValue(Expr* e);  // objects replaced by their default value
+    Value evalValue(Expr* e)  // objects replaced by their default value
+    {
+        Value v = eval(e);
+        if (v.isObject()) [[unlikely]]
+            v = defaultValue(v);
+        return v;
+    }
     Value defaultValue(const Value& v);
     bool evalCondition(Expr* e);
     Value evalName(NameExpr* n, bool wantCallResult = true);
@@ -470,9 +476,15 @@ public:
         steps += n - 1;
         step();
     }
-    void step()
+    [[gnu::always_inline]] void step()
     {
-        if (++steps > stepLimit && stepLimit) {
+        ++steps;
+        if ((steps > stepLimit && stepLimit) || (steps & 1023) == 0) [[unlikely]]
+            stepCheck();
+    }
+    [[gnu::noinline]] void stepCheck()
+    {
+        if (steps > stepLimit && stepLimit) {
             aborting = true;
             raise(-2147467260, "The script ran longer than its step limit allows");
         }

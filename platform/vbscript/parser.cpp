@@ -787,7 +787,7 @@ private:
                 fail(1041, at.line, at.col);
             int slot = p->slotCount++;
             p->locals[ln] = slot;
-            p->constSlot.resize(size_t(p->slotCount), false);
+            p->constSlot.resize(size_t(p->slotCount), 0);
             if (uppers || dynamicArray)
                 p->arrays.push_back({slot, ln, uppers ? *uppers : std::vector<int32_t>{}});
             return;
@@ -876,8 +876,8 @@ private:
                     fail(1041, at.line, at.col);
                 int slot = p->slotCount++;
                 p->locals[ln] = slot;
-                p->constSlot.resize(size_t(p->slotCount), false);
-                p->constSlot[size_t(slot)] = true;
+                p->constSlot.resize(size_t(p->slotCount), 0);
+                p->constSlot[size_t(slot)] = 1;
                 ConstDecl c;
                 c.name = ln;
                 c.slot = slot;
@@ -1146,7 +1146,7 @@ private:
         }
         if ((kind == ProcKind::PropLet || kind == ProcKind::PropSet) && proc->params.empty())
             fail(1054, at.line, at.col);
-        proc->constSlot.assign(size_t(proc->slotCount), false);
+        proc->constSlot.assign(size_t(proc->slotCount), 0);
         endOfStatement();
         const char* ender = kind == ProcKind::Sub ? "end sub" : kind == ProcKind::Function ? "end function" : "end property";
         int32_t missing = kind == ProcKind::Sub ? 1016 : kind == ProcKind::Function ? 1015 : 1050;

@@ -71,6 +71,25 @@ std::string errorDescription(int32_t number);
 class Value {
 public:
     Value() = default;
+    // Written out so that copies of the plain kinds (numbers, dates,
+    // Booleans) stay a few moves wherever values are passed around.
+    [[gnu::always_inline]] Value(const Value& o) noexcept : t_(o.t_), u_(o.u_), ref_(o.ref_) {}
+    [[gnu::always_inline]] Value(Value&& o) noexcept : t_(o.t_), u_(o.u_), ref_(std::move(o.ref_)) {}
+    [[gnu::always_inline]] Value& operator=(const Value& o)
+    {
+        t_ = o.t_;
+        u_ = o.u_;
+        ref_ = o.ref_;
+        return *this;
+    }
+    [[gnu::always_inline]] Value& operator=(Value&& o) noexcept
+    {
+        t_ = o.t_;
+        u_ = o.u_;
+        ref_ = std::move(o.ref_);
+        return *this;
+    }
+    ~Value() = default;
     static Value null() { Value v; v.t_ = VT::Null; return v; }
     static Value boolean(bool b) { Value v; v.t_ = VT::Boolean; v.u_.b = b; return v; }
     static Value integer(int16_t i) { Value v; v.t_ = VT::Integer; v.u_.i = i; return v; }
