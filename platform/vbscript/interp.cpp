@@ -476,6 +476,19 @@ void indicesOf(Interp& in, std::vector<ExprP>& args, std::vector<int32_t>& idx)
 
 }  // namespace
 
+// A literal, or a local or global variable read as it is: evaluating it
+// runs no script code.
+static bool isPlainRead(const Expr* e)
+{
+    if (e->kind == EK::Const)
+        return true;
+    if (e->kind != EK::Name)
+        return false;
+    auto* n = static_cast<const NameExpr*>(e);
+    return n->args.empty() && !n->parens &&
+        (n->rk == RK::Local || (n->rk == RK::Global && n->global->kind == GlobalEntry::Var));
+}
+
 // The value of v with args applied: an array element, or the object's default member.
 static Value applyArgs(Interp& in, Value& v, std::vector<ExprP>& args, bool parens, const std::string& name)
 {
@@ -491,9 +504,15 @@ static Value applyArgs(Interp& in, Value& v, std::vector<ExprP>& args, bool pare
         return v;
     }
     if (v.isArray()) {
+        int32_t small[4];
+        if (args.size() <= 4 && std::all_of(args.begin(), args.end(), [](const ExprP& a) { return isPlainRead(a.get()); })) {
+            // Indices that only read variables cannot change v.
+            for (size_t i = 0; i < args.size(); ++i)
+                small[i] = toLong(in.evalValue(args[i].get()));
+            return v.arr()->at(std::span<const int32_t>(small, args.size()));
+        }
         // The indices may change the variable: keep the array being read.
         Value hold = v;
-        int32_t small[4];
         if (args.size() <= 4) {
             for (size_t i = 0; i < args.size(); ++i) {
                 if (args[i]->kind == EK::Missing)
