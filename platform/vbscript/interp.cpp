@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -1174,6 +1175,42 @@ struct CallGuard {
     Interp::Nest nest_;
 };
 
+// The local variables of a call: on the stack for small procedures, only as
+// many as the procedure has, each slot first pointing at its own variable.
+struct LocalSlots {
+    explicit LocalSlots(size_t n) : count(n)
+    {
+        if (n > kInline) {
+            heapValues.reset(new Value[n]);
+            heapSlots.reset(new Value*[n]);
+            values = heapValues.get();
+            slots = heapSlots.get();
+        } else {
+            values = std::launder(reinterpret_cast<Value*>(inlineValues));
+            std::uninitialized_default_construct_n(values, n);
+            slots = inlineSlots;
+        }
+        for (size_t i = 0; i < n; ++i)
+            slots[i] = &values[i];
+    }
+    ~LocalSlots()
+    {
+        if (count <= kInline)
+            std::destroy_n(values, count);
+    }
+    LocalSlots(const LocalSlots&) = delete;
+    LocalSlots& operator=(const LocalSlots&) = delete;
+
+    static constexpr size_t kInline = 8;
+    size_t count;
+    Value* values;
+    Value** slots;
+    alignas(Value) unsigned char inlineValues[kInline * sizeof(Value)];
+    Value* inlineSlots[kInline];
+    std::unique_ptr<Value[]> heapValues;
+    std::unique_ptr<Value*[]> heapSlots;
+};
+
 struct LockedArrays {
     std::vector<std::shared_ptr<Array>> held;
     ~LockedArrays()
@@ -1203,21 +1240,9 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
 {
     if (args.size() != p->params.size())
         raiseNamed(450, p->name);
-    size_t n = size_t(p->slotCount);
-    Value localBuf[8];
-    Value* localPtrBuf[8];
-    std::unique_ptr<Value[]> heapLocals;
-    std::unique_ptr<Value*[]> heapPtrs;
-    Value* locals = localBuf;
-    Value** slots = localPtrBuf;
-    if (n > 8) {
-        heapLocals.reset(new Value[n]);
-        heapPtrs.reset(new Value*[n]);
-        locals = heapLocals.get();
-        slots = heapPtrs.get();
-    }
-    for (size_t i = 0; i < n; ++i)
-        slots[i] = &locals[i];
+    LocalSlots frameSlots(size_t(p->slotCount));
+    Value* locals = frameSlots.values;
+    Value** slots = frameSlots.slots;
     LockedArrays locks;
     for (size_t i = 0; i < args.size(); ++i) {
         Expr* a = args[i].get();
