@@ -111,7 +111,7 @@ double threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Lua's best of three runs, or a negative number when lua5.4 is missing.
+// Lua's best of five runs, or a negative number when lua5.4 is missing.
 double luaSeconds(const char* program)
 {
     char path[] = "/tmp/vbs_lua_benchXXXXXX";
@@ -123,7 +123,7 @@ double luaSeconds(const char* program)
         f << program;
     }
     double best = std::numeric_limits<double>::max();
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         std::string cmd = std::string("lua5.4 ") + path + " 2>/dev/null";
         FILE* p = popen(cmd.c_str(), "r");
         if (!p)

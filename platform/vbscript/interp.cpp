@@ -453,8 +453,61 @@ Value Interp::defaultValue(const Value& v)
 }
 
 
+// The value of a literal or of a plain variable read, where it is stored;
+// nullptr for anything else and for objects (they need their default value).
+[[gnu::always_inline]] static inline const Value* plainValue(Interp& in, Expr* e)
+{
+    const Value* v = nullptr;
+    if (e->kind == EK::Const) {
+        v = &static_cast<ConstExpr*>(e)->value;
+    } else if (e->kind == EK::Name) {
+        auto* n = static_cast<NameExpr*>(e);
+        if (!n->args.empty() || n->parens)
+            return nullptr;
+        if (n->rk == RK::Local)
+            v = in.cur->slots[n->index];
+        else if (n->rk == RK::Global && n->global->kind == GlobalEntry::Var)
+            v = &n->global->value;
+        else
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+    return v->isObject() ? nullptr : v;
+}
+
+// An Integer, Long or Double as a double.
+[[gnu::always_inline]] static inline bool plainNumber(const Value& v, double& d)
+{
+    switch (v.type()) {
+    case VT::Double: d = v.asDouble(); return true;
+    case VT::Integer: d = v.asInteger(); return true;
+    case VT::Long: d = v.asLong(); return true;
+    default: return false;
+    }
+}
+
 bool Interp::evalCondition(Expr* e)
 {
+    if (e->kind == EK::Binary) {
+        // A comparison of numbers read from variables or literals.
+        auto* b = static_cast<BinaryExpr*>(e);
+        if (b->op >= Op::Eq && b->op <= Op::Ge) {
+            const Value* r = plainValue(*this, b->right.get());
+            const Value* l = r ? plainValue(*this, b->left.get()) : nullptr;
+            double x, y;
+            if (l && plainNumber(*l, x) && plainNumber(*r, y)) {
+                switch (b->op) {
+                case Op::Eq: return x == y;
+                case Op::Ne: return x != y;
+                case Op::Lt: return x < y;
+                case Op::Gt: return x > y;
+                case Op::Le: return x <= y;
+                default: return x >= y;
+                }
+            }
+        }
+    }
     Value v = evalValue(e);
     if (v.type() == VT::Boolean)
         return v.asBool();
@@ -848,8 +901,22 @@ Value Interp::evalBinary(BinaryExpr* b)
             raise(424);
         return Value::boolean(l.obj() == r.obj());
     }
-    Value l = evalValue(b->left.get());
-    Value r = evalValue(b->right.get());
+    // Literals and variables are used where they are instead of copied; the
+    // left one only when reading the right one runs no code that could
+    // change it.
+    const Value* rp = plainValue(*this, b->right.get());
+    const Value* lp = rp ? plainValue(*this, b->left.get()) : nullptr;
+    Value lv, rv;
+    if (!lp) {
+        lv = evalValue(b->left.get());
+        lp = &lv;
+    }
+    if (!rp) {
+        rv = evalValue(b->right.get());
+        rp = &rv;
+    }
+    const Value& l = *lp;
+    const Value& r = *rp;
     if ((l.type() == VT::Double && (r.type() == VT::Double || smallInt(r))) ||
         (r.type() == VT::Double && smallInt(l))) {
         // Doubles, or a Double and an Integer or Long: the result is a Double.
@@ -1565,7 +1632,8 @@ Flow Interp::execStmt(Stmt* s)
             if (a->target->kind == EK::Name) {
                 auto* n = static_cast<NameExpr*>(a->target.get());
                 if (n->args.empty() && !n->parens) {
-                    if (a->value->kind == EK::Binary && appendInPlace(n, a->value.get()))
+                    if (a->value->kind == EK::Binary && static_cast<BinaryExpr*>(a->value.get())->op == Op::Concat &&
+                        appendInPlace(n, a->value.get()))
                         return Flow::Normal;
                     if (n->rk == RK::Local && !(n->proc->constSlot[size_t(n->index)])) {
                         Value v = evalValue(a->value.get());
