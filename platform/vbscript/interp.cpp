@@ -280,10 +280,8 @@ ClassDef* classOf(const Frame* f) { return f->me ? f->me->cls : nullptr; }
 
 }  // namespace
 
-void Interp::resolve(NameExpr* n)
+void Interp::resolveName(NameExpr* n)
 {
-    if (n->rk != RK::Unresolved && n->rk != RK::Dynamic)
-        return;
     bool cache = !n->execScope;
     if (cache && n->proc) {
         auto it = n->proc->locals.find(n->name);
@@ -1151,13 +1149,25 @@ void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
             return;
         }
         if (p->isArray()) {
+            int32_t small[4];
             std::vector<int32_t> idx;
-            indicesOf(*this, n->args, idx);
+            std::span<const int32_t> at;
+            if (n->args.size() <= 4) {
+                for (size_t i = 0; i < n->args.size(); ++i) {
+                    if (n->args[i]->kind == EK::Missing)
+                        raise(9);
+                    small[i] = toLong(evalValue(n->args[i].get()));
+                }
+                at = std::span<const int32_t>(small, n->args.size());
+            } else {
+                indicesOf(*this, n->args, idx);
+                at = idx;
+            }
             p = varRef(n, true);  // the indices may have changed the variable
             if (!p || !p->isArray())
                 raiseNamed(13, n->display);
             Array* a = p->mutableArr();
-            Value& el = a->at(idx);
+            Value& el = a->at(at);
             if (!isSet && v.isArray() && v.arr()->fixed) {
                 auto copy = std::make_shared<Array>(*v.arr());
                 copy->fixed = false;
@@ -1326,7 +1336,7 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
                     nm->proc->constSlot[size_t(nm->index)])
                     isVar = false;
                 if (isVar) {
-                    if (Value* r = varRef(nm, true)) {
+                    if (Value* r = nm->rk == RK::Local ? cur->slots[nm->index] : varRef(nm, true)) {
                         slots[slot] = r;
                         continue;
                     }

@@ -423,7 +423,12 @@ public:
     Value evalBinary(BinaryExpr* b);
     Value* varRef(NameExpr* n, bool create, bool declare = false);
     void writeBack(std::vector<ExprP>& args, std::span<Value> vals);
-    void resolve(NameExpr* n);
+    void resolve(NameExpr* n)
+    {
+        if (n->rk == RK::Unresolved || n->rk == RK::Dynamic)
+            resolveName(n);
+    }
+    void resolveName(NameExpr* n);
     Value callValueWithArgs(Value& target, std::span<Value> args, const std::string& name);
     Value invokeObject(Object* o, std::string_view lname, const std::string& display, Invoke kind,
         std::span<Value> args, const Value* value);
