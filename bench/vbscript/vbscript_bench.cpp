@@ -1,11 +1,13 @@
 // Script engine speed: a loop of a million simple statements, and a walk over
-// 100,000 readings through a host object's indexed property. Reported as
-// statements per second.
+// 100,000 readings through a host object's indexed property, reported as
+// statements per second; parsing one very long line, and an array grown one
+// element at a time.
 #include "platform/vbscript/convert.h"
 #include "platform/vbscript/engine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 using namespace qrv::vbs;
@@ -121,5 +123,40 @@ Next
         benchmark::Counter(2.0 * 100000 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ArrayFromHostWalk)->Unit(benchmark::kMillisecond);
+
+// One line of about 320 KB: statements separated by colons. Parsing walks
+// the line once.
+void BM_ParseOneLongLine(benchmark::State& state)
+{
+    std::string line = "x = 0";
+    while (line.size() < 320 * 1024)
+        line += " : x = x + 1";
+    for (auto _ : state) {
+        Engine engine;
+        if (!engine.parse(line))
+            state.SkipWithError(engine.error()->description.c_str());
+    }
+    state.counters["bytes/s"] =
+        benchmark::Counter(double(line.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseOneLongLine)->Unit(benchmark::kMillisecond);
+
+// An array grown one element at a time with ReDim Preserve, 50,000 times.
+void BM_ReDimPreserveOneAtATime(benchmark::State& state)
+{
+    const char* script = R"(ReDim a(0)
+For i = 1 To 50000
+  ReDim Preserve a(i)
+  a(i) = i
+Next
+)";
+    for (auto _ : state) {
+        Engine engine;
+        runOrFail(state, engine, script);
+    }
+    state.counters["growths/s"] =
+        benchmark::Counter(50000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReDimPreserveOneAtATime)->Unit(benchmark::kMillisecond);
 
 }  // namespace
