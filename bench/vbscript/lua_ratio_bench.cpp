@@ -22,7 +22,7 @@ namespace {
 
 struct Program {
     const char* vbs;
-    const char* lua;  // prints the seconds its work took
+    const char* lua;
 };
 
 const Program kReadings = {R"(Sub Walk()
@@ -43,8 +43,7 @@ const Program kReadings = {R"(Sub Walk()
 End Sub
 Walk
 )",
-    R"(local t0 = os.clock()
-local function walk()
+    R"(local function walk()
   local v = {}
   for i = 0, 99999 do v[i] = 20 + (i % 500) * 0.5 end
   local hi, lo, s, above
@@ -60,7 +59,6 @@ local function walk()
   end
 end
 walk()
-print(os.clock() - t0)
 )"};
 
 const Program kCalls = {R"(Function Add(a, b)
@@ -75,14 +73,12 @@ Sub Run()
 End Sub
 Run
 )",
-    R"(local t0 = os.clock()
-local function add(a, b) return a + b end
+    R"(local function add(a, b) return a + b end
 local function run()
   local s = 0
   for i = 1, 1000000 do s = add(s, 1) end
 end
 run()
-print(os.clock() - t0)
 )"};
 
 const Program kStrings = {R"(Sub Build()
@@ -94,14 +90,12 @@ const Program kStrings = {R"(Sub Build()
 End Sub
 Build
 )",
-    R"(local t0 = os.clock()
-local function build()
+    R"(local function build()
   local t = {}
   for i = 1, 100000 do t[#t + 1] = "r" .. i .. ";" end
   return table.concat(t)
 end
 build()
-print(os.clock() - t0)
 )"};
 
 double threadSeconds()
@@ -119,8 +113,9 @@ double luaSeconds(const char* program)
     if (fd < 0)
         return -1;
     {
+        // The program prints the processor time its work took.
         std::ofstream f(path);
-        f << program;
+        f << "local t0 = os.clock()\n" << program << "print(os.clock() - t0)\n";
     }
     double best = std::numeric_limits<double>::max();
     for (int run = 0; run < 5; ++run) {

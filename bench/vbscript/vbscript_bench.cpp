@@ -20,6 +20,17 @@ void runOrFail(benchmark::State& state, Engine& engine, const char* script)
         state.SkipWithError(engine.error()->description.c_str());
 }
 
+// Runs the script in a fresh engine per iteration and reports units of its
+// work per second.
+void runScriptBench(benchmark::State& state, const char* script, double units, const char* counter)
+{
+    for (auto _ : state) {
+        Engine engine;
+        runOrFail(state, engine, script);
+    }
+    state.counters[counter] = benchmark::Counter(units * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_MillionSimpleStatements(benchmark::State& state)
 {
     const char* script = R"(Dim i, x, y
@@ -28,13 +39,8 @@ For i = 1 To 1000000
   x = x + 1
 Next
 )";
-    for (auto _ : state) {
-        Engine engine;
-        runOrFail(state, engine, script);
-    }
     // The assignment and the loop step each count as a statement.
-    state.counters["statements/s"] =
-        benchmark::Counter(2.0 * 1000000 * double(state.iterations()), benchmark::Counter::kIsRate);
+    runScriptBench(state, script, 2.0 * 1000000, "statements/s");
 }
 BENCHMARK(BM_MillionSimpleStatements)->Unit(benchmark::kMillisecond);
 
@@ -51,12 +57,7 @@ void BM_MixedStatementsInProcedure(benchmark::State& state)
 End Function
 x = Work(1000000)
 )";
-    for (auto _ : state) {
-        Engine engine;
-        runOrFail(state, engine, script);
-    }
-    state.counters["statements/s"] =
-        benchmark::Counter(4.0 * 1000000 * double(state.iterations()), benchmark::Counter::kIsRate);
+    runScriptBench(state, script, 4.0 * 1000000, "statements/s");
 }
 BENCHMARK(BM_MixedStatementsInProcedure)->Unit(benchmark::kMillisecond);
 
@@ -150,12 +151,7 @@ For i = 1 To 50000
   a(i) = i
 Next
 )";
-    for (auto _ : state) {
-        Engine engine;
-        runOrFail(state, engine, script);
-    }
-    state.counters["growths/s"] =
-        benchmark::Counter(50000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    runScriptBench(state, script, 50000.0, "growths/s");
 }
 BENCHMARK(BM_ReDimPreserveOneAtATime)->Unit(benchmark::kMillisecond);
 

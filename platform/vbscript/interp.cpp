@@ -474,6 +474,22 @@ Value Interp::defaultValue(const Value& v)
     return v->isObject() ? nullptr : v;
 }
 
+// = <> < > <= >= (not Is).
+inline bool isRelation(Op op) { return op >= Op::Eq && op <= Op::Ge; }
+
+template <class T>
+inline bool relation(Op op, T x, T y)
+{
+    switch (op) {
+    case Op::Eq: return x == y;
+    case Op::Ne: return x != y;
+    case Op::Lt: return x < y;
+    case Op::Gt: return x > y;
+    case Op::Le: return x <= y;
+    default: return x >= y;
+    }
+}
+
 // An Integer, Long or Double as a double.
 [[gnu::always_inline]] static inline bool plainNumber(const Value& v, double& d)
 {
@@ -490,20 +506,12 @@ bool Interp::evalCondition(Expr* e)
     if (e->kind == EK::Binary) {
         // A comparison of numbers read from variables or literals.
         auto* b = static_cast<BinaryExpr*>(e);
-        if (b->op >= Op::Eq && b->op <= Op::Ge) {
+        if (isRelation(b->op)) {
             const Value* r = plainValue(*this, b->right.get());
             const Value* l = r ? plainValue(*this, b->left.get()) : nullptr;
             double x, y;
-            if (l && plainNumber(*l, x) && plainNumber(*r, y)) {
-                switch (b->op) {
-                case Op::Eq: return x == y;
-                case Op::Ne: return x != y;
-                case Op::Lt: return x < y;
-                case Op::Gt: return x > y;
-                case Op::Le: return x <= y;
-                default: return x >= y;
-                }
-            }
+            if (l && plainNumber(*l, x) && plainNumber(*r, y))
+                return relation(b->op, x, y);
         }
     }
     Value v = evalValue(e);
@@ -920,17 +928,13 @@ Value Interp::evalBinary(BinaryExpr* b)
         // Doubles, or a Double and an Integer or Long: the result is a Double.
         double x = l.type() == VT::Double ? l.asDouble() : double(smallVal(l));
         double y = r.type() == VT::Double ? r.asDouble() : double(smallVal(r));
+        if (isRelation(b->op))
+            return Value::boolean(relation(b->op, x, y));
         double z;
         switch (b->op) {
         case Op::Add: z = x + y; break;
         case Op::Sub: z = x - y; break;
         case Op::Mul: z = x * y; break;
-        case Op::Eq: return Value::boolean(x == y);
-        case Op::Ne: return Value::boolean(x != y);
-        case Op::Lt: return Value::boolean(x < y);
-        case Op::Gt: return Value::boolean(x > y);
-        case Op::Le: return Value::boolean(x <= y);
-        case Op::Ge: return Value::boolean(x >= y);
         default: z = NAN; break;
         }
         if (std::isfinite(z))
@@ -940,16 +944,12 @@ Value Interp::evalBinary(BinaryExpr* b)
     if (smallInt(l) && smallInt(r)) {
         int64_t x = smallVal(l), y = smallVal(r);
         bool wide = l.type() == VT::Long || r.type() == VT::Long;
+        if (isRelation(b->op))
+            return Value::boolean(relation(b->op, x, y));
         switch (b->op) {
         case Op::Add: return intResult(x + y, wide);
         case Op::Sub: return intResult(x - y, wide);
         case Op::Mul: return intResult(x * y, wide);
-        case Op::Eq: return Value::boolean(x == y);
-        case Op::Ne: return Value::boolean(x != y);
-        case Op::Lt: return Value::boolean(x < y);
-        case Op::Gt: return Value::boolean(x > y);
-        case Op::Le: return Value::boolean(x <= y);
-        case Op::Ge: return Value::boolean(x >= y);
         default: break;
         }
     }
