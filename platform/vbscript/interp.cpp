@@ -988,13 +988,24 @@ Value Interp::eval(Expr* e)
     if (e->kind == EK::Const)
         return static_cast<ConstExpr*>(e)->value;
     if (e->kind == EK::Name) {
-        // A plain variable is read without going through the general path.
+        // A plain variable, or an element of a one-dimensional array at a
+        // plain index, is read without going through the general path.
         auto* n = static_cast<NameExpr*>(e);
-        if (n->args.empty() && !n->parens) {
-            if (n->rk == RK::Local)
-                return *cur->slots[n->index];
-            if (n->rk == RK::Global && n->global->kind == GlobalEntry::Var)
-                return n->global->value;
+        Value* var = n->rk == RK::Local ? cur->slots[n->index]
+            : n->rk == RK::Global && n->global->kind == GlobalEntry::Var ? &n->global->value
+            : nullptr;
+        if (var) {
+            if (n->args.empty() && !n->parens)
+                return *var;
+            if (n->args.size() == 1 && var->isArray() && !(n->rk == RK::Local && n->index == 0)) {
+                const Value* ip = plainValue(*this, n->args[0].get());
+                const Array* a = var->arr();
+                if (ip && smallInt(*ip) && a->dims() == 1) {
+                    int64_t i = int64_t(smallVal(*ip)) - a->lbound(0);
+                    if (i >= 0 && i < int64_t(a->size()))
+                        return a->data()[size_t(i)];
+                }
+            }
         }
     }
     Nest nest(*this);
@@ -1670,7 +1681,7 @@ Flow Interp::execStmt(Stmt* s)
             for (auto& [cond, block] : i->branches)
                 if (evalCondition(cond.get()))
                     return execBlock(block);
-            return execBlock(i->elseBlock);
+            return i->elseBlock.empty() ? Flow::Normal : execBlock(i->elseBlock);
         }
         case SK::Select: {
             auto* sel = static_cast<SelectStmt*>(s);
