@@ -899,7 +899,57 @@ Value intResult(int64_t r, bool wide)
 
 }  // namespace
 
+// Integers, Longs and Doubles read from literals or variables: + - * and
+// the comparisons without the general path. False when it does not apply.
+[[gnu::always_inline]] static inline bool plainArithmetic(Op op, const Value& l, const Value& r, Value& out)
+{
+    if (smallInt(l) && smallInt(r)) {
+        int64_t x = smallVal(l), y = smallVal(r);
+        bool wide = l.type() == VT::Long || r.type() == VT::Long;
+        if (isRelation(op)) {
+            out = Value::boolean(relation(op, x, y));
+            return true;
+        }
+        switch (op) {
+        case Op::Add: out = intResult(x + y, wide); return true;
+        case Op::Sub: out = intResult(x - y, wide); return true;
+        case Op::Mul: out = intResult(x * y, wide); return true;
+        default: return false;
+        }
+    }
+    double x, y;
+    if (!plainNumber(l, x) || !plainNumber(r, y))
+        return false;
+    if (isRelation(op)) {
+        out = Value::boolean(relation(op, x, y));
+        return true;
+    }
+    double z;
+    switch (op) {
+    case Op::Add: z = x + y; break;
+    case Op::Sub: z = x - y; break;
+    case Op::Mul: z = x * y; break;
+    default: return false;
+    }
+    if (!std::isfinite(z))
+        return false;  // overflow: the general path raises it
+    out = Value::dbl(z);
+    return true;
+}
+
 Value Interp::evalBinary(BinaryExpr* b)
+{
+    if (b->op != Op::Is) {
+        const Value* rp = plainValue(*this, b->right.get());
+        const Value* lp = rp ? plainValue(*this, b->left.get()) : nullptr;
+        Value out;
+        if (lp && plainArithmetic(b->op, *lp, *rp, out))
+            return out;
+    }
+    return evalBinaryGeneral(b);
+}
+
+Value Interp::evalBinaryGeneral(BinaryExpr* b)
 {
     if (b->op == Op::Is) {
         Value l = eval(b->left.get()), r = eval(b->right.get());
@@ -923,36 +973,9 @@ Value Interp::evalBinary(BinaryExpr* b)
     }
     const Value& l = *lp;
     const Value& r = *rp;
-    if ((l.type() == VT::Double && (r.type() == VT::Double || smallInt(r))) ||
-        (r.type() == VT::Double && smallInt(l))) {
-        // Doubles, or a Double and an Integer or Long: the result is a Double.
-        double x = l.type() == VT::Double ? l.asDouble() : double(smallVal(l));
-        double y = r.type() == VT::Double ? r.asDouble() : double(smallVal(r));
-        if (isRelation(b->op))
-            return Value::boolean(relation(b->op, x, y));
-        double z;
-        switch (b->op) {
-        case Op::Add: z = x + y; break;
-        case Op::Sub: z = x - y; break;
-        case Op::Mul: z = x * y; break;
-        default: z = NAN; break;
-        }
-        if (std::isfinite(z))
-            return Value::dbl(z);
-        // Overflow and the other operators take the general path.
-    }
-    if (smallInt(l) && smallInt(r)) {
-        int64_t x = smallVal(l), y = smallVal(r);
-        bool wide = l.type() == VT::Long || r.type() == VT::Long;
-        if (isRelation(b->op))
-            return Value::boolean(relation(b->op, x, y));
-        switch (b->op) {
-        case Op::Add: return intResult(x + y, wide);
-        case Op::Sub: return intResult(x - y, wide);
-        case Op::Mul: return intResult(x * y, wide);
-        default: break;
-        }
-    }
+    Value out;
+    if (plainArithmetic(b->op, l, r, out))
+        return out;
     auto cmp = [&](auto pred) -> Value {
         int c = compareValues(l, r, false, b->leftConst, b->rightConst);
         if (c == 2)
@@ -1386,7 +1409,8 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
     f.slots = slots;
     f.me = me;
     CallGuard guard(*this, f);
-    enterScope(f, p);
+    if (!p->consts.empty() || !p->arrays.empty())
+        enterScope(f, p);
     execBlock(p->body);
     return std::move(locals[0]);
 }
@@ -1416,7 +1440,8 @@ Value Interp::callProcValues(Proc* p, ScriptObject* me, std::span<Value> args, c
     f.slots = slots.data();
     f.me = me;
     CallGuard guard(*this, f);
-    enterScope(f, p);
+    if (!p->consts.empty() || !p->arrays.empty())
+        enterScope(f, p);
     execBlock(p->body);
     return std::move(locals[0]);
 }

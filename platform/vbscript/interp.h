@@ -421,6 +421,7 @@ public:
     Value evalMember(MemberExpr* m);
     Value evalIndex(IndexExpr* x);
     Value evalBinary(BinaryExpr* b);
+    [[gnu::noinline]] Value evalBinaryGeneral(BinaryExpr* b);
     Value* varRef(NameExpr* n, bool create, bool declare = false);
     void writeBack(std::vector<ExprP>& args, std::span<Value> vals);
     void resolve(NameExpr* n)
