@@ -375,7 +375,18 @@ public:
     // use; past the limit the run stops with 28 ("Out of stack space")
     // long before the machine's stack runs out.
     int nesting = 0;
+#if defined(__SANITIZE_ADDRESS__)
+#define QRV_VBS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRV_VBS_SANITIZED 1
+#endif
+#endif
+#ifdef QRV_VBS_SANITIZED
+    static constexpr int kNestingLimit = 800;  // instrumented frames are several times larger
+#else
     static constexpr int kNestingLimit = 6000;
+#endif
     static constexpr int kCallNesting = 3;  // a call weighs as much as three blocks
     std::atomic<bool> cancelled{false};
     bool aborting = false;
