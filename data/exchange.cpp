@@ -244,6 +244,19 @@ private:
     uint64_t m_size = 0;
 };
 
+// The reading of a number in a channel of a kind: temperatures above -271,
+// humidities between 0 and 100 (under or over range outside), gloss from 0.
+ReadingWord channelReading(int kind, double v)
+{
+    switch (kind) {
+    case int(kReadingKindTemperature): return v > -271.0 ? EncodeTemperature(v) : kReadingNoValue;
+    case int(kReadingKindHumidity):
+        return v <= 0 ? kReadingUnderRange : v >= 100 ? kReadingOverRange : EncodeHumidity(v);
+    case int(kReadingKindGloss): return v >= 0 ? EncodeGloss(v) : kReadingNoValue;
+    default: return kReadingNoValue;
+    }
+}
+
 // Text of a key with an index.
 std::string numberedKey(const char* key, int index) { return std::string(key) + std::to_string(index); }
 
@@ -633,20 +646,14 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
             skipToNumber();
             continue;
         }
-        double v = 0;
-        if (!ParseNumber(line, pos, v))
-            break;  // no more numbers: the rest stays without a value
-        switch (m_channelKinds.empty() ? int(kReadingKindTemperature) : GetChannelKind(c)) {
-        case int(kReadingKindTemperature):
-            readings[c] = v > -271.0 ? EncodeTemperature(v) : kReadingNoValue;
-            break;
-        case int(kReadingKindHumidity):
-            readings[c] = v <= 0 ? kReadingUnderRange : v >= 100 ? kReadingOverRange : EncodeHumidity(v);
-            break;
-        case int(kReadingKindGloss):
-            readings[c] = v >= 0 ? EncodeGloss(v) : kReadingNoValue;
-            break;
-        default: readings[c] = kReadingNoValue; break;
+        const int kind = m_channelKinds.empty() ? int(kReadingKindTemperature) : GetChannelKind(c);
+        const bool fast = kind == int(kReadingKindTemperature) && dec.size() == 1 &&
+                          qrv::exchange::ParseTemperatureWord(line, pos, dec0, readings[c]);
+        if (!fast) {
+            double v = 0;
+            if (!ParseNumber(line, pos, v))
+                break;  // no more numbers: the rest stays without a value
+            readings[c] = channelReading(kind, v);
         }
         // Past the number's own characters, then to the next number.
         while (pos < line.size()) {
@@ -950,45 +957,99 @@ private:
     uint64_t m_lineFeeds = 0;
 };
 
-// Rows of readings as they are read, one block of rows after another.
+// Readings as rows are read, in blocks of rows; within a block each
+// probe's readings of those rows lie together. Rows are parsed into a small
+// table that stays in the cache and go to their block a few hundred at a time.
 class RowBlocks {
 public:
     static constexpr int32_t kRows = 2048;
+    static constexpr int32_t kStaged = 256;
 
-    explicit RowBlocks(int probes) : m_probes(size_t(std::max(probes, 0))) {}
-    // Room for the next row; null without the memory.
-    ReadingWord* Next()
+    explicit RowBlocks(int probes) : m_probes(size_t(std::max(probes, 0))), m_stage(size_t(kStaged) * m_probes) {}
+    // The next row's readings, one per probe, to be filled and then kept with Keep.
+    ReadingWord* Row() { return m_stage.data() + size_t(m_staged) * m_probes; }
+    // False without the memory.
+    bool Keep()
     {
-        if (m_rows % kRows == 0) {
+        ++m_rows;
+        return ++m_staged < kStaged || Flush();
+    }
+    // The staged rows into their block.
+    bool Flush()
+    {
+        if (m_staged == 0)
+            return true;
+        const int32_t first = m_rows - m_staged;
+        const size_t b = size_t(first / kRows), r0 = size_t(first % kRows);
+        if (b == m_blocks.size()) {
             m_blocks.emplace_back(new (std::nothrow) ReadingWord[size_t(kRows) * m_probes]);
             if (!m_blocks.back())
-                return nullptr;
+                return false;
         }
-        return m_blocks.back().get() + size_t(m_rows++ % kRows) * m_probes;
+        ReadingWord* block = m_blocks[b].get();
+        for (size_t p = 0; p < m_probes; ++p) {
+            ReadingWord* to = block + p * size_t(kRows) + r0;
+            for (size_t r = 0; r < size_t(m_staged); ++r)
+                to[r] = m_stage[r * m_probes + p];
+        }
+        m_staged = 0;
+        return true;
     }
     int32_t Rows() const { return m_rows; }
-    // Probe p's readings of rows from .. from + kRows - 1 go to buffers[p]
-    // from `from` on, up to row `rows`; each block is freed once given out.
-    void MoveInto(const std::vector<ReadingWord*>& buffers, int32_t rows)
+    // Probe p's readings of the first `rows` rows into `to` (after Flush).
+    void Column(size_t p, int32_t rows, ReadingWord* to) const
     {
-        for (size_t b = 0; b < m_blocks.size(); ++b) {
-            const int32_t from = int32_t(b) * kRows;
-            const int32_t n = std::clamp<int32_t>(std::min(m_rows, rows) - from, 0, kRows);
-            const ReadingWord* block = m_blocks[b].get();
-            for (size_t p = 0; p < m_probes; ++p) {
-                ReadingWord* to = buffers[p] + from;
-                for (int32_t r = 0; r < n; ++r)
-                    to[r] = block[size_t(r) * m_probes + p];
-            }
-            m_blocks[b].reset();
+        rows = std::min(rows, m_rows);
+        for (size_t b = 0; b * kRows < size_t(rows); ++b) {
+            const size_t n = std::min<size_t>(kRows, size_t(rows) - b * kRows);
+            std::memcpy(to + b * kRows, m_blocks[b].get() + p * size_t(kRows), n * sizeof(ReadingWord));
         }
     }
 
 private:
     size_t m_probes;
+    std::vector<ReadingWord> m_stage;
+    int32_t m_staged = 0;
     int32_t m_rows = 0;
     std::vector<std::unique_ptr<ReadingWord[]>> m_blocks;
 };
+
+// Stores the rows as the probes' readings of a profile of `samples` samples;
+// samples without a row have no value. False without the memory.
+bool storeReadings(CProfileDocument& profile, const RowBlocks& rows, int32_t samples)
+{
+    const int probes = profile.GetProbeCount();
+    const int32_t kept = std::min(rows.Rows(), samples);
+    profile.SetSampleCount(samples);
+    // As many words as a buffer of the profile holds: each probe's readings
+    // are stored as they are, through one reused column.
+    bool plain = profile.GetSampleCapacity() == samples;
+    for (int p = 0; p < probes && plain; ++p)
+        plain = !profile.IsComputedProbe(p) && !profile.HasLiveBuffer(p);
+    if (plain) {
+        std::unique_ptr<ReadingWord[]> column(new (std::nothrow) ReadingWord[size_t(std::max(samples, 1))]);
+        if (!column)
+            return false;
+        std::fill(column.get() + kept, column.get() + samples, kReadingNoValue);
+        for (int p = 0; p < probes; ++p) {
+            rows.Column(size_t(p), kept, column.get());
+            profile.SetStructValue(18, p, column.get(), int(std::min<int64_t>(int64_t(samples) * 4, INT32_MAX / 4 * 4)));
+        }
+        return true;
+    }
+    std::vector<ReadingWord*> buffers(size_t(probes), nullptr);
+    bool all = true;
+    for (int p = 0; p < probes && all; ++p)
+        all = profile.AllocateProbe(p, buffers[size_t(p)]);
+    for (int p = 0; p < probes && all; ++p) {
+        rows.Column(size_t(p), kept, buffers[size_t(p)]);
+        std::fill(buffers[size_t(p)] + kept, buffers[size_t(p)] + samples, kReadingNoValue);
+    }
+    for (int p = 0; p < probes; ++p)
+        if (buffers[size_t(p)])
+            profile.FreeProbe(p, buffers[size_t(p)], all);
+    return all;
+}
 
 ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProfileDocument& profile,
                      bool columnHeader, bool namesFromList)
@@ -1024,18 +1085,20 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
     while (rows.Rows() < cap && text.NextLine(line)) {
         if (line.empty())
             continue;
-        ReadingWord* row = rows.Next();
-        if (!row)
-            return ReadOutcome::OutOfMemory;
+        ReadingWord* row = rows.Row();
         if (plainSeparators)
             file.ParseRow(line, row, probes);
         else
             file.ParseRow(cp1252ToUtf8(line), row, probes);
         for (int p = 0; p < probes; ++p)
             anyReading |= row[p] != kReadingNoValue;
+        if (!rows.Keep())
+            return ReadOutcome::OutOfMemory;
     }
     if (text.Failed())
         return text.OutOfMemory() ? ReadOutcome::OutOfMemory : ReadOutcome::ReadFailed;
+    if (!rows.Flush())
+        return ReadOutcome::OutOfMemory;
     // Stopped at the count: the file has at least that many lines. Read to
     // its end: the count is bounded by its lines.
     int64_t samples = rows.Rows();
@@ -1054,21 +1117,7 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
                 layout->SetProbeName(i, name);
         }
     }
-    profile.SetSampleCount(int32_t(samples));
-    std::vector<ReadingWord*> buffers(size_t(probes), nullptr);
-    bool all = true;
-    for (int p = 0; p < probes && all; ++p)
-        all = profile.AllocateProbe(p, buffers[size_t(p)]);
-    if (all) {
-        rows.MoveInto(buffers, int32_t(samples));
-        for (int p = 0; p < probes; ++p)
-            std::fill(buffers[size_t(p)] + std::min<int64_t>(rows.Rows(), samples), buffers[size_t(p)] + samples,
-                      kReadingNoValue);
-    }
-    for (int p = 0; p < probes; ++p)
-        if (buffers[size_t(p)])
-            profile.FreeProbe(p, buffers[size_t(p)], all);
-    return all ? ReadOutcome::Imported : ReadOutcome::OutOfMemory;
+    return storeReadings(profile, rows, int32_t(samples)) ? ReadOutcome::Imported : ReadOutcome::OutOfMemory;
 }
 
 void readCommonHeader(CTextDataFile& file, CProfileDocument& profile)
@@ -1496,17 +1545,18 @@ bool WriteProfileCsv(CProfileDocument& profile, const std::string& path)
         }
         line(header);
     }
-    // Each probe's readings moved by its shift (a probe whose readings could
-    // not be had gives no value).
-    CSampleReader reader(profile);
-    reader.LoadAllProbes();
-    std::vector<const ReadingWord*> buffers(size_t(std::max(probes, 0)));
-    std::vector<int64_t> shifts(buffers.size());
+    // Each probe's readings moved by its shift, read where the profile keeps
+    // them: words past the readings it holds read as 0, as in a buffer it
+    // hands out.
+    std::vector<const ReadingWord*> readings(size_t(std::max(probes, 0)));
+    std::vector<size_t> held(readings.size());
+    std::vector<int64_t> shifts(readings.size());
     for (int p = 0; p < probes; ++p) {
-        buffers[size_t(p)] = reader.GetLoadedBuffer(p);
-        shifts[size_t(p)] = reader.GetShift(p);
+        readings[size_t(p)] = profile.PeekProbeReadings(p, held[size_t(p)]);
+        shifts[size_t(p)] = profile.GetProbeShift(p);
     }
     SampleTimeTexts times(profile);
+    const bool oneCharSeparator = sep.size() == 1;
     const size_t perReading = qrv::exchange::kMaxReadingText + sep.size() + dec.size();
     for (int32_t s = 0; s < samples && out.Ok(); ++s) {
         const int64_t ms = int64_t(s) * interval;
@@ -1531,17 +1581,20 @@ bool WriteProfileCsv(CProfileDocument& profile, const std::string& path)
         *w++ = char('0' + tenths % 10);
         *w++ = '"';
         for (int p = 0; p < probes; ++p) {
-            const ReadingWord* b = buffers[size_t(p)];
             const int64_t at = int64_t(s) - shifts[size_t(p)];
-            const ReadingWord word = b && at >= 0 && at < samples ? b[at] : kReadingNoValue;
-            put(sep);
+            ReadingWord word = kReadingNoValue;
+            if (at >= 0 && at < samples)
+                word = uint64_t(at) < held[size_t(p)] ? readings[size_t(p)][at] : 0;
+            if (oneCharSeparator)
+                *w++ = sep[0];
+            else
+                put(sep);
             w = qrv::exchange::AppendReadingText(w, word, dec);
         }
         *w++ = '\r';
         *w++ = '\n';
         out.SetEnd(w);
     }
-    reader.ReleaseAllProbes();
     bool ok = out.Flush();
     if (std::fflush(file) != 0)
         ok = false;

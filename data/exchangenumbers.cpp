@@ -24,7 +24,10 @@ char* tenthsText(char* out, bool negative, int64_t tenths, std::string_view deci
     if (negative)
         *out++ = '-';
     out = AppendInteger(out, tenths / 10);
-    out = copyText(out, decimal);
+    if (decimal.size() == 1)
+        *out++ = decimal[0];
+    else
+        out = copyText(out, decimal);
     *out++ = char('0' + tenths % 10);
     return out;
 }
@@ -36,7 +39,20 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 }  // namespace
 
-char* AppendInteger(char* out, long long v) { return std::to_chars(out, out + 24, v).ptr; }
+char* AppendInteger(char* out, long long v)
+{
+    // Most numbers of a row have one to three digits.
+    if (v >= 0 && v < 1000) {
+        const unsigned u = unsigned(v);
+        if (u >= 100)
+            *out++ = char('0' + u / 100);
+        if (u >= 10)
+            *out++ = char('0' + u / 10 % 10);
+        *out++ = char('0' + u % 10);
+        return out;
+    }
+    return std::to_chars(out, out + 24, v).ptr;
+}
 
 char* AppendReadingText(char* out, ReadingWord reading, std::string_view decimal)
 {
