@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +244,25 @@ private:
     int m_fd = -1;
     uint64_t m_size = 0;
 };
+
+// Memory for the large buffers of a pass: whole huge pages where the system
+// offers them, so that first use costs a page fault per 2 MB, not per 4 KB.
+// Not zeroed.
+struct FreeMemory {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using LargeArray = std::unique_ptr<T[], FreeMemory>;
+template <class T>
+LargeArray<T> allocateLarge(size_t count)
+{
+    constexpr size_t kHugePage = 2 << 20;
+    const size_t bytes = (std::max<size_t>(count, 1) * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, bytes);
+    if (memory)
+        ::madvise(memory, bytes, MADV_HUGEPAGE);
+    return LargeArray<T>(static_cast<T*>(memory));
+}
 
 // The reading of a number in a channel of a kind: temperatures above -271,
 // humidities between 0 and 100 (under or over range outside), gloss from 0.
@@ -844,7 +864,7 @@ public:
             return !m_failed;
         size_t pos = m_begin;
         for (;;) {
-            const char* base = m_buffer.data();
+            const char* base = m_buffer.get();
             const void* lf = pos < m_end ? std::memchr(base + pos, '\n', m_end - pos) : nullptr;
             size_t b = pos;
             const size_t known = lf ? size_t(static_cast<const char*>(lf) - base) : m_end;
@@ -861,7 +881,7 @@ public:
             }
             pos = known + 1;
         }
-        header.assign(m_buffer.data() + m_begin, pos - m_begin);
+        header.assign(m_buffer.get() + m_begin, pos - m_begin);
         m_begin = pos;
         m_afterHeader = m_begin < m_end || fillOnce();
         return !m_failed;
@@ -872,7 +892,7 @@ public:
     bool NextLine(std::string_view& line)
     {
         for (;;) {
-            const char* base = m_buffer.data();
+            const char* base = m_buffer.get();
             if (const void* lf = m_begin < m_end ? std::memchr(base + m_begin, '\n', m_end - m_begin) : nullptr) {
                 const size_t end = size_t(static_cast<const char*>(lf) - base);
                 line = trimmedView(base + m_begin, end - m_begin);
@@ -915,26 +935,31 @@ private:
         if (m_eof)
             return false;
         if (m_begin > 0) {
-            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+            std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
             m_end -= m_begin;
             m_begin = 0;
         }
-        if (m_buffer.size() - m_end < kPiece / 2) {
-            try {
-                m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kPiece));
-            } catch (const std::bad_alloc&) {
+        if (m_size - m_end < kPiece / 2) {
+            // A line longer than what the buffer holds: a larger one.
+            const size_t size = std::max(m_size * 2, m_end + kPiece);
+            LargeArray<char> larger = allocateLarge<char>(size);
+            if (!larger) {
                 m_failed = m_outOfMemory = true;
                 m_eof = true;
                 return false;
             }
+            if (m_end)
+                std::memcpy(larger.get(), m_buffer.get(), m_end);
+            m_buffer = std::move(larger);
+            m_size = size;
         }
-        const long got = m_source.Read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+        const long got = m_source.Read(m_buffer.get() + m_end, m_size - m_end);
         if (got <= 0) {
             m_failed = got < 0;
             m_eof = true;
             return false;
         }
-        const char* from = m_buffer.data() + m_end;
+        const char* from = m_buffer.get() + m_end;
         if (const void* zero = std::memchr(from, 0, size_t(got))) {
             m_end += size_t(static_cast<const char*>(zero) - from);
             m_eof = true;
@@ -945,10 +970,11 @@ private:
     }
     bool fillOnce() { return fill() && m_begin < m_end; }
 
-    static constexpr size_t kPiece = 4 << 20;
+    static constexpr size_t kPiece = 1 << 20;
 
     ByteSource& m_source;
-    std::vector<char> m_buffer;
+    LargeArray<char> m_buffer;
+    size_t m_size = 0;
     size_t m_begin = 0, m_end = 0;
     bool m_eof = false;
     bool m_failed = false;
@@ -957,15 +983,19 @@ private:
     uint64_t m_lineFeeds = 0;
 };
 
-// Readings as rows are read, in blocks of rows; within a block each
-// probe's readings of those rows lie together. Rows are parsed into a small
+// Readings as rows are read, in blocks of about 2 MB; within a block each
+// probe's readings of its rows lie together. Rows are parsed into a small
 // table that stays in the cache and go to their block a few hundred at a time.
 class RowBlocks {
 public:
-    static constexpr int32_t kRows = 2048;
     static constexpr int32_t kStaged = 256;
 
-    explicit RowBlocks(int probes) : m_probes(size_t(std::max(probes, 0))), m_stage(size_t(kStaged) * m_probes) {}
+    explicit RowBlocks(int probes)
+        : m_probes(size_t(std::max(probes, 1))),
+          m_blockRows(std::max<int32_t>(kStaged, int32_t((2 << 20) / (4 * m_probes)) / kStaged * kStaged)),
+          m_stage(size_t(kStaged) * m_probes)
+    {
+    }
     // The next row's readings, one per probe, to be filled and then kept with Keep.
     ReadingWord* Row() { return m_stage.data() + size_t(m_staged) * m_probes; }
     // False without the memory.
@@ -980,15 +1010,15 @@ public:
         if (m_staged == 0)
             return true;
         const int32_t first = m_rows - m_staged;
-        const size_t b = size_t(first / kRows), r0 = size_t(first % kRows);
+        const size_t b = size_t(first / m_blockRows), r0 = size_t(first % m_blockRows);
         if (b == m_blocks.size()) {
-            m_blocks.emplace_back(new (std::nothrow) ReadingWord[size_t(kRows) * m_probes]);
+            m_blocks.push_back(allocateLarge<ReadingWord>(size_t(m_blockRows) * m_probes));
             if (!m_blocks.back())
                 return false;
         }
         ReadingWord* block = m_blocks[b].get();
         for (size_t p = 0; p < m_probes; ++p) {
-            ReadingWord* to = block + p * size_t(kRows) + r0;
+            ReadingWord* to = block + p * size_t(m_blockRows) + r0;
             for (size_t r = 0; r < size_t(m_staged); ++r)
                 to[r] = m_stage[r * m_probes + p];
         }
@@ -1000,18 +1030,20 @@ public:
     void Column(size_t p, int32_t rows, ReadingWord* to) const
     {
         rows = std::min(rows, m_rows);
-        for (size_t b = 0; b * kRows < size_t(rows); ++b) {
-            const size_t n = std::min<size_t>(kRows, size_t(rows) - b * kRows);
-            std::memcpy(to + b * kRows, m_blocks[b].get() + p * size_t(kRows), n * sizeof(ReadingWord));
+        const size_t per = size_t(m_blockRows);
+        for (size_t b = 0; b * per < size_t(rows); ++b) {
+            const size_t n = std::min(per, size_t(rows) - b * per);
+            std::memcpy(to + b * per, m_blocks[b].get() + p * per, n * sizeof(ReadingWord));
         }
     }
 
 private:
     size_t m_probes;
+    int32_t m_blockRows;
     std::vector<ReadingWord> m_stage;
     int32_t m_staged = 0;
     int32_t m_rows = 0;
-    std::vector<std::unique_ptr<ReadingWord[]>> m_blocks;
+    std::vector<LargeArray<ReadingWord>> m_blocks;
 };
 
 // Stores the rows as the probes' readings of a profile of `samples` samples;
