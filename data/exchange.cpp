@@ -8,6 +8,7 @@
 #include "data/profiledocument.h"
 #include "data/resultevents.h"
 #include "data/samplereader.h"
+#include "data/widepass.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/userdate.h"
 #include "settings/settings.h"
@@ -24,7 +25,6 @@
 #include <fstream>
 #include <memory>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,25 +244,6 @@ private:
     int m_fd = -1;
     uint64_t m_size = 0;
 };
-
-// Memory for the large buffers of a pass: whole huge pages where the system
-// offers them, so that first use costs a page fault per 2 MB, not per 4 KB.
-// Not zeroed.
-struct FreeMemory {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using LargeArray = std::unique_ptr<T[], FreeMemory>;
-template <class T>
-LargeArray<T> allocateLarge(size_t count)
-{
-    constexpr size_t kHugePage = 2 << 20;
-    const size_t bytes = (std::max<size_t>(count, 1) * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = std::aligned_alloc(kHugePage, bytes);
-    if (memory)
-        ::madvise(memory, bytes, MADV_HUGEPAGE);
-    return LargeArray<T>(static_cast<T*>(memory));
-}
 
 // The reading of a number in a channel of a kind: temperatures above -271,
 // humidities between 0 and 100 (under or over range outside), gloss from 0.
@@ -942,7 +923,7 @@ private:
         if (m_size - m_end < kPiece / 2) {
             // A line longer than what the buffer holds: a larger one.
             const size_t size = std::max(m_size * 2, m_end + kPiece);
-            LargeArray<char> larger = allocateLarge<char>(size);
+            LargeArray<char> larger = AllocateLargeArray<char>(size);
             if (!larger) {
                 m_failed = m_outOfMemory = true;
                 m_eof = true;
@@ -1012,7 +993,7 @@ public:
         const int32_t first = m_rows - m_staged;
         const size_t b = size_t(first / m_blockRows), r0 = size_t(first % m_blockRows);
         if (b == m_blocks.size()) {
-            m_blocks.push_back(allocateLarge<ReadingWord>(size_t(m_blockRows) * m_probes));
+            m_blocks.push_back(AllocateLargeArray<ReadingWord>(size_t(m_blockRows) * m_probes));
             if (!m_blocks.back())
                 return false;
         }

@@ -17,7 +17,7 @@ namespace qrv::measures {
 // `step` is the time between every two neighbouring rows when the rows lie on
 // a regular grid, and -1 when they do not: the time measures then count rows
 // instead of adding up their shares. On a grid `times` may be left null: row
-// r is then at start + r * step.
+// r is then at start + r * step; otherwise row r is at start + times[r].
 struct RowSeries {
     const ReadingWord* readings = nullptr;
     const int64_t* times = nullptr;
@@ -27,7 +27,7 @@ struct RowSeries {
 
     ReadingWord at(int64_t r) const { return r >= 0 && r < rows ? readings[r] : kReadingNoValue; }
     // The time of a row of the series.
-    int64_t timeAt(int64_t r) const { return times ? times[r] : start + r * step; }
+    int64_t timeAt(int64_t r) const { return times ? start + times[r] : start + r * step; }
     int64_t time(int64_t r) const { return r >= 0 && r < rows ? timeAt(r) : 0; }
 };
 

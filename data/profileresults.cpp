@@ -122,18 +122,14 @@ const ReadingWord* CProfileResults::column(int probe)
 ReadingWord CProfileResults::shiftedReading(int probe, int32_t s)
 {
     ensureRows();
-    if (!m_bGridRows) {
-        CSampleReader& r = reader();
-        r.SelectProbe(probe);
-        return r.GetReading(s);
-    }
-    if (probe < 0 || probe >= m_nProbes)
-        return kReadingNoValue;
-    if (s >= 0 && s < m_nRows) {
+    if (m_bGridRows && s >= 0 && s < m_nRows && probe >= 0 && probe < m_nProbes) {
         const ReadingWord* rows = column(probe);
         return rows ? rows[s] : kReadingNoValue;
     }
-    // Outside the run a shifted probe may still have a reading there.
+    // The probe's reading where the profile keeps it, as a buffer of the
+    // profile holds it: 0 past the readings it has.
+    if (probe < 0 || probe >= m_profile.GetProbeCount())
+        return kReadingNoValue;
     const int64_t at = int64_t(s) - m_profile.GetProbeShift(probe);
     if (at < 0 || at >= m_profile.GetSampleCount())
         return kReadingNoValue;
@@ -160,12 +156,28 @@ void CProfileResults::ensureRows()
         fillRegularGrid();
         return;
     }
+    if (!m_profile.IsGrowing()) {
+        // A complete profile: the rows of its merged table, each probe's
+        // readings one column of it, read where the table keeps them.
+        m_nProbes = std::max(0, m_profile.GetProbeCount());
+        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, true);
+        m_nRows = m_pTable->GetRowCount();
+        m_columns.assign(size_t(m_nProbes), nullptr);
+        m_borrowed.assign(size_t(m_nProbes), 0);
+        for (int p = 0; p < m_nProbes; ++p)
+            m_columns[size_t(p)] = m_pTable->GetColumn(p);
+        if (m_nRows > 0 && m_nProbes > 0 && !m_columns[0])
+            m_nRows = 0;
+        m_pTimes = m_pTable->GetTimes();
+        // Row times count from the oven start (the reader's row times).
+        m_nTimeOffset = -int64_t(m_profile.GetOvenStartSample()) * m_profile.GetSampleInterval();
+        return;
+    }
+    // A growing profile is read on its regular grid.
     CSampleReader& reader = this->reader();
     m_nProbes = reader.GetProbeCount();
     const int previous = reader.GetCurrentProbe();
-    const bool merged = reader.IsMergedMode();
-    const CMergedSampleTable* table = merged ? reader.GetMergedTable() : nullptr;
-    m_nRows = merged ? (table ? table->GetRowCount() : 0) : std::max<int32_t>(0, m_profile.GetSampleCount());
+    m_nRows = std::max<int32_t>(0, m_profile.GetSampleCount());
     // One block for every probe's column; without the memory the engine has no rows.
     const size_t words = size_t(m_nProbes) * size_t(m_nRows);
     m_readings.reset(words ? new (std::nothrow) ReadingWord[words] : nullptr);
@@ -174,49 +186,28 @@ void CProfileResults::ensureRows()
         return;
     }
     m_times.resize(size_t(m_nRows));
+    m_pTimes = m_times.data();
+    m_nTimeOffset = 0;
     m_columns.assign(size_t(m_nProbes), nullptr);
     m_borrowed.assign(size_t(m_nProbes), 0);
     for (int p = 0; p < m_nProbes && m_readings; ++p)
         m_columns[size_t(p)] = m_readings.get() + size_t(p) * size_t(m_nRows);
-    if (merged) {
-        const int tableProbes = table ? std::min(m_nProbes, table->GetProbeCount()) : 0;
-        const size_t R = size_t(m_nRows);
-        // Transposed in tiles of rows: the columns lie a multiple of a page
-        // apart, so writing all of them row by row would keep evicting itself.
-        constexpr int32_t kTile = 512;
-        std::vector<const ReadingWord*> rows(size_t(kTile), nullptr);
-        for (int32_t r0 = 0; r0 < m_nRows; r0 += kTile) {
-            const int32_t r1 = std::min(m_nRows, r0 + kTile);
-            for (int32_t r = r0; r < r1; ++r) {
-                m_times[size_t(r)] = reader.GetRowTime(r);
-                rows[size_t(r - r0)] = table->GetRow(r);
-            }
-            for (int p = 0; p < m_nProbes; ++p) {
-                ReadingWord* column = m_readings.get() + size_t(p) * R;
-                for (int32_t r = r0; r < r1; ++r) {
-                    const ReadingWord* row = rows[size_t(r - r0)];
-                    column[r] = row && p < tableProbes ? row[p] : kReadingNoValue;
-                }
-            }
+    // A negative interval (a damaged file) would run the rows backward in
+    // time; it is taken as 0, as the merged table takes it.
+    const int64_t interval = std::max<int64_t>(0, m_profile.GetSampleInterval());
+    for (int32_t r = 0; r < m_nRows; ++r)
+        m_times[size_t(r)] = int64_t(r) * interval;
+    for (int p = 0; p < m_nProbes; ++p) {
+        ReadingWord* column = m_readings.get() + size_t(p) * size_t(m_nRows);
+        if (!reader.SelectProbe(p)) {
+            std::fill_n(column, m_nRows, kReadingNoValue);
+            continue;
         }
-    } else {
-        // A negative interval (a damaged file) would run the rows backward in
-        // time; it is taken as 0, as the merged table takes it.
-        const int64_t interval = std::max<int64_t>(0, m_profile.GetSampleInterval());
-        for (int32_t r = 0; r < m_nRows; ++r)
-            m_times[size_t(r)] = int64_t(r) * interval;
-        for (int p = 0; p < m_nProbes; ++p) {
-            ReadingWord* column = m_readings.get() + size_t(p) * size_t(m_nRows);
-            if (!reader.SelectProbe(p)) {
-                std::fill_n(column, m_nRows, kReadingNoValue);
-                continue;
-            }
-            for (int32_t s = 0; s < m_nRows; ++s)
-                column[s] = reader.GetReading(s);
-        }
-        if (previous >= 0)
-            reader.SelectProbe(previous);
+        for (int32_t s = 0; s < m_nRows; ++s)
+            column[s] = reader.GetReading(s);
     }
+    if (previous >= 0)
+        reader.SelectProbe(previous);
 }
 
 void CProfileResults::ensureProbeFlags()
@@ -248,7 +239,7 @@ int32_t CProfileResults::RowOfSample(int32_t sample)
 {
     ensureRows();
     if (!m_bGridRows)
-        return reader().RowOfSample(sample);
+        return m_pTable ? m_pTable->FindRow(sample) : sample;
     if (!m_bGridMerged)
         return sample;
     // The first row at or after the sample's time, as the merged table finds it.
@@ -260,7 +251,7 @@ int64_t CProfileResults::GetRowTime(int32_t row)
     ensureRows();
     if (row < 0 || row >= m_nRows)
         return 0;
-    return m_bGridRows ? m_nGridStart + int64_t(row) * m_nGridInterval : m_times[size_t(row)];
+    return m_bGridRows ? m_nGridStart + int64_t(row) * m_nGridInterval : m_pTimes[size_t(row)] + m_nTimeOffset;
 }
 
 RowSeries CProfileResults::Series(int probe)
@@ -272,7 +263,8 @@ RowSeries CProfileResults::Series(int probe)
         s.step = m_nGridInterval;
         s.start = m_nGridStart;
     } else {
-        s.times = m_times.data();
+        s.times = m_pTimes;
+        s.start = m_nTimeOffset;
     }
     if (const ReadingWord* rows = column(probe)) {
         s.readings = rows;

@@ -15,7 +15,9 @@
 // profile keeps its readings (checked before each use, so that readings the
 // profile has moved or replaced since are never read), the others are copied
 // once, and the reader loads its probes and builds its merged table only when
-// it is asked for. The rows of a merged table are copied once.
+// it is asked for. On a complete profile with asynchronous readings the
+// engine builds the merged table itself, from the readings where the profile
+// keeps them, and reads each probe's column of it as it stands.
 #pragma once
 
 #include "data/cure.h"
@@ -183,8 +185,13 @@ private:
     // The column is the profile's own readings (checked before each use).
     std::vector<uint8_t> m_borrowed;
     std::vector<std::unique_ptr<qrv::ReadingWord[]>> m_owned;  // grid columns moved by a shift
-    std::unique_ptr<qrv::ReadingWord[]> m_readings;  // merged rows: probe p's column at p x rows
+    std::unique_ptr<qrv::ReadingWord[]> m_readings;  // a growing profile's rows: probe p's column at p x rows
     std::vector<int64_t> m_times;
+    // A complete profile with asynchronous readings: its merged table, whose
+    // columns and times are the rows; a row's time is its table time plus the offset.
+    std::unique_ptr<CMergedSampleTable> m_pTable;
+    const int64_t* m_pTimes = nullptr;
+    int64_t m_nTimeOffset = 0;
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;

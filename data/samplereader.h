@@ -11,6 +11,7 @@
 #pragma once
 
 #include "data/readingword.h"
+#include "data/widepass.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,15 +26,20 @@ public:
     // and one per asynchronous time at or after the first sample; without,
     // one row per asynchronous time.
     // `loaded`: a reader whose loaded buffers and shifts the regular rows may
-    // take instead of asking the profile again.
+    // take instead of reading the profile's readings where it keeps them.
     CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded = nullptr);
 
     int GetRowCount() const { return m_nRows; }
     int GetProbeCount() const { return m_nProbes; }
-    // The readings of row r (one per probe), null when there is no such row.
+    // The readings of row r (one per probe, then a spare word), null when
+    // there is no such row. The rows are laid out when first asked for.
     const qrv::ReadingWord* GetRow(int r) const;
+    // Probe p's readings of every row, in row order; null without the probe.
+    const qrv::ReadingWord* GetColumn(int p) const;
     // Time of row r in milliseconds since the start of the run; 0 without the row.
     int64_t GetRowTime(int r) const;
+    // The times of every row, in row order.
+    const int64_t* GetTimes() const { return m_times.get(); }
     // First row whose time is at or after n x interval; the row count when none.
     int FindRow(int32_t n) const;
     // The reading of probe p at time t from the profile's asynchronous blocks
@@ -49,9 +55,11 @@ private:
     int m_nProbes = 0;
     int m_nRows = 0;
     int64_t m_interval = 0;
-    std::vector<int64_t> m_times;
-    // Row r's readings start at r * (probes + 1); the last word of a row is spare.
-    std::unique_ptr<qrv::ReadingWord[]> m_readings;
+    qrv::LargeArray<int64_t> m_times;
+    // Probe p's readings of every row start at p x rows.
+    qrv::LargeArray<qrv::ReadingWord> m_columns;
+    // The same row by row (probes + 1 words a row), made on the first GetRow.
+    mutable std::unique_ptr<qrv::ReadingWord[]> m_rows;
 };
 
 class CSampleReader {

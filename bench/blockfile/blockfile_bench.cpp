@@ -1,15 +1,22 @@
 // Reading and writing a block file of about 50 MB (a long profile: 32 probes
 // of readings in int32 blocks plus small keyed blocks) beside the same bytes
-// read and written raw. The block file path should stay within 3x of raw.
+// read and written raw. The floor of a read is the file's bytes read into
+// memory never touched before, as an open has it: its page faults are part
+// of the floor. The block file read reports its time as a multiple of that
+// floor ("x_floor", which should stay within 3) and of a read into a warm,
+// reused buffer ("x_warm").
 #include "data/subdocument.h"
 #include "platform/file/file.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -44,28 +51,67 @@ const std::string& sourceFile()
     return path;
 }
 
+// Milliseconds of one read of each floor, once it has run (the floors run first).
+double g_freshMs = 0, g_warmMs = 0;
+double elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The file read into memory fresh from the system each time, not zeroed first.
+void BM_RawRead(benchmark::State& state)
+{
+    const std::string& path = sourceFile();
+    const auto size = std::filesystem::file_size(path);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        qrv::File f(path, qrv::File::Read);
+        f.read(memory, size);
+        benchmark::DoNotOptimize(memory);
+        ::munmap(memory, size);
+    }
+    if (state.iterations() > 0)
+        g_freshMs = elapsedMs(start) / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+// The same into one buffer used again for every read.
+void BM_RawReadWarm(benchmark::State& state)
+{
+    const std::string& path = sourceFile();
+    const auto size = std::filesystem::file_size(path);
+    std::vector<char> bytes(size);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        qrv::File f(path, qrv::File::Read);
+        f.read(bytes.data(), size);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    if (state.iterations() > 0)
+        g_warmMs = elapsedMs(start) / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
 void BM_BlockFileRead(benchmark::State& state)
 {
     const std::string& path = sourceFile();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CSubDocument doc;
         doc.Open(path, 6);
         benchmark::DoNotOptimize(doc.GetFirstBlock());
     }
+    const double ms = state.iterations() > 0 ? elapsedMs(start) / double(state.iterations()) : 0;
+    if (g_freshMs > 0)
+        state.counters["x_floor"] = ms / g_freshMs;
+    if (g_warmMs > 0)
+        state.counters["x_warm"] = ms / g_warmMs;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
-}
-
-void BM_RawRead(benchmark::State& state)
-{
-    const std::string& path = sourceFile();
-    const auto size = std::filesystem::file_size(path);
-    for (auto _ : state) {
-        std::vector<char> bytes(size);
-        qrv::File f(path, qrv::File::Read);
-        f.read(bytes.data(), size);
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 void BM_BlockFileWrite(benchmark::State& state)
@@ -93,7 +139,8 @@ void BM_RawWrite(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BlockFileRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockFileRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockFileWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
