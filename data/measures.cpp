@@ -230,6 +230,15 @@ QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32
     }
 }
 
+// The sum of the weights of the words of w[0..n) in the run.
+QRV_WIDE int64_t weightsInRun(const uint32_t* w, const int64_t* weight, size_t n, uint32_t from, uint32_t span)
+{
+    int64_t t = 0;
+    for (size_t i = 0; i < n; ++i)
+        t += w[i] - from <= span ? weight[i] : 0;
+    return t;
+}
+
 // Half of the time to the row before and half of the time to the row after:
 // the share of row i in a time above or between levels.
 inline int64_t rowShare(const RowSeries& s, int32_t i)
@@ -549,6 +558,35 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
         return false;
     const uint32_t lo = ReadingMagnitude(lower), hi = ReadingMagnitude(upper);
     time = sharesInRun(s, first, last, kindRun(ReadingKind(lower), lo + 1, hi));
+    return true;
+}
+
+bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
+                       bool inclusive, int64_t& time)
+{
+    time = 0;
+    if (!clip(s, first, last))
+        return false;
+    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
+    if (!anyInRun(s, first, last, kindRun(kind, 0, kMask)))
+        return false;
+    const WordRun run = kindRun(kind, inclusive ? lm : lm + 1, kMask);
+    if (!run.empty)
+        time = weightsInRun(s.readings + first, weights + first, size_t(last - first + 1), run.from, run.span);
+    return true;
+}
+
+bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
+                         ReadingWord upper, int64_t& time)
+{
+    time = 0;
+    if (!clip(s, first, last))
+        return false;
+    if (!anyInRun(s, first, last, kAnyValid))
+        return false;
+    const WordRun run = kindRun(ReadingKind(lower), ReadingMagnitude(lower) + 1, ReadingMagnitude(upper));
+    if (!run.empty)
+        time = weightsInRun(s.readings + first, weights + first, size_t(last - first + 1), run.from, run.span);
     return true;
 }
 

@@ -51,6 +51,13 @@ bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last);
 bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time);
 bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
                  int64_t& time);
+// The same two over rows that stand for some rows of a longer sequence:
+// weights[r] is row r's share there (half the time to the row before it and
+// half to the row after it in that sequence).
+bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
+                       bool inclusive, int64_t& time);
+bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
+                         ReadingWord upper, int64_t& time);
 bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 // Rows first up to `end`, `end` excluded.

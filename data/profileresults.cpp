@@ -112,7 +112,7 @@ const ReadingWord* CProfileResults::column(int probe)
         // run growing, a channel rebuilt): never read where they were.
         size_t have = 0;
         const ReadingWord* now = m_profile.PeekProbeReadings(probe, have);
-        if ((now != m_columns[at] || have < size_t(m_nRows) || m_profile.GetProbeShift(probe) != 0) &&
+        if ((now != m_columns[at] || have < size_t(m_nGridSamples) || m_profile.GetProbeShift(probe) != 0) &&
             !gridColumn(probe))
             return nullptr;
     }
@@ -157,20 +157,45 @@ void CProfileResults::ensureRows()
         return;
     }
     if (!m_profile.IsGrowing()) {
-        // A complete profile: the rows of its merged table, each probe's
-        // readings one column of it, read where the table keeps them.
+        // A complete profile: the rows of its merged table. A probe with
+        // asynchronous readings is read in its column of the table; any
+        // other probe on its regular samples, through the table's row map.
         m_nProbes = std::max(0, m_profile.GetProbeCount());
-        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, true);
+        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, CMergedSampleTable::AsynchronousColumnsOnly{});
         m_nRows = m_pTable->GetRowCount();
-        m_columns.assign(size_t(m_nProbes), nullptr);
-        m_borrowed.assign(size_t(m_nProbes), 0);
-        for (int p = 0; p < m_nProbes; ++p)
-            m_columns[size_t(p)] = m_pTable->GetColumn(p);
-        if (m_nRows > 0 && m_nProbes > 0 && !m_columns[0])
-            m_nRows = 0;
         m_pTimes = m_pTable->GetTimes();
         // Row times count from the oven start (the reader's row times).
         m_nTimeOffset = -int64_t(m_profile.GetOvenStartSample()) * m_profile.GetSampleInterval();
+        m_nGridSamples = m_pTable->GetRegularSampleCount();
+        m_nGridInterval = std::max<int64_t>(0, m_profile.GetSampleInterval());
+        m_columns.assign(size_t(m_nProbes), nullptr);
+        m_borrowed.assign(size_t(m_nProbes), 0);
+        m_owned.clear();
+        m_owned.resize(size_t(m_nProbes));
+        m_mapped.assign(size_t(m_nProbes), 0);
+        m_laidOut.clear();
+        m_laidOut.resize(size_t(m_nProbes));
+        for (int p = 0; p < m_nProbes && m_nRows > 0; ++p) {
+            if (const ReadingWord* own = m_pTable->GetColumn(p)) {
+                m_columns[size_t(p)] = own;
+            } else {
+                m_mapped[size_t(p)] = 1;
+                if (!gridColumn(p))
+                    m_nRows = 0;
+            }
+        }
+        // A row's share: half the time to the row before and half to the row after.
+        const int32_t* rowOf = m_pTable->GetRowOfSample();
+        m_shares.resize(size_t(m_nGridSamples));
+        for (int32_t a = 0; a < m_nGridSamples && m_nRows > 0; ++a) {
+            const int32_t r = rowOf[a];
+            int64_t share = 0;
+            if (r > 0)
+                share += (m_pTimes[r] - m_pTimes[r - 1]) / 2;
+            if (r + 1 < m_nRows)
+                share += (m_pTimes[r + 1] - m_pTimes[r]) / 2;
+            m_shares[size_t(a)] = share;
+        }
         return;
     }
     // A growing profile is read on its regular grid.
@@ -266,7 +291,52 @@ RowSeries CProfileResults::Series(int probe)
         s.times = m_pTimes;
         s.start = m_nTimeOffset;
     }
-    if (const ReadingWord* rows = column(probe)) {
+    if (const ReadingWord* rows = mapped(probe) ? layOut(probe, m_laidOut[size_t(probe)]) : column(probe)) {
+        s.readings = rows;
+        s.rows = m_nRows;
+    }
+    return s;
+}
+
+bool CProfileResults::mapped(int probe) const
+{
+    return !m_bGridRows && probe >= 0 && size_t(probe) < m_mapped.size() && m_mapped[size_t(probe)];
+}
+
+void CProfileResults::regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const
+{
+    const int32_t* rowOf = m_pTable->GetRowOfSample();
+    const int32_t* end = rowOf + m_nGridSamples;
+    a0 = int32_t(std::lower_bound(rowOf, end, std::max<int32_t>(firstRow, 0)) - rowOf);
+    a1 = int32_t(std::upper_bound(rowOf, end, std::min<int32_t>(lastRow, m_nRows - 1)) - rowOf) - 1;
+}
+
+int32_t CProfileResults::rowOfRegular(int32_t a) const
+{
+    return a >= 0 && a < m_nGridSamples ? m_pTable->GetRowOfSample()[a] : -1;
+}
+
+const ReadingWord* CProfileResults::layOut(int probe, LaidOut& into)
+{
+    const ReadingWord* regular = column(probe);
+    if (!regular)
+        return nullptr;
+    if (into.source != regular || into.rows.size() != size_t(m_nRows)) {
+        into.rows.resize(size_t(m_nRows));
+        const int32_t* sampleOf = m_pTable->GetSampleOfRow();
+        for (int32_t r = 0; r < m_nRows; ++r)
+            into.rows[size_t(r)] = sampleOf[r] >= 0 ? regular[sampleOf[r]] : kReadingNoValue;
+        into.source = regular;
+    }
+    return into.rows.data();
+}
+
+RowSeries CProfileResults::tableSeries(const ReadingWord* rows) const
+{
+    RowSeries s;
+    s.times = m_pTimes;
+    s.start = m_nTimeOffset;
+    if (rows) {
         s.readings = rows;
         s.rows = m_nRows;
     }
@@ -278,10 +348,18 @@ bool CProfileResults::rowRange(int32_t start, int32_t end, int probe, RowSeries&
     m_nCurrentProbe = probe;
     if (m_bReaderReady)
         m_pReader->SelectProbe(probe);
-    s = Series(probe);
+    if (mapped(probe)) {
+        // The probe's regular samples: each measure maps its rows.
+        s = RowSeries();
+        s.readings = column(probe);
+        s.rows = s.readings ? m_nGridSamples : 0;
+        s.step = m_nGridInterval;
+    } else {
+        s = Series(probe);
+    }
     first = RowOfSample(start);
     last = RowOfSample(end);
-    return s.rows > 0;
+    return m_nRows > 0 && s.readings;
 }
 
 const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
@@ -297,8 +375,22 @@ const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
     RowSeries s;
     int32_t first = 0, last = 0;
     Summary made;
-    if (rowRange(start, end, probe, s, first, last))
-        made = Summarize(s, first, last, shiftedReading(probe, start));
+    if (rowRange(start, end, probe, s, first, last)) {
+        const ReadingWord startReading = shiftedReading(probe, start);
+        if (!mapped(probe)) {
+            made = Summarize(s, first, last, startReading);
+        } else if (first < m_nRows && m_pTable->GetSampleOfRow()[first] < 0) {
+            // The range starts at a row of an asynchronous time, which the
+            // searches for the extremes' rows start from.
+            made = Summarize(tableSeries(layOut(probe, m_laidOut[size_t(probe)])), first, last, startReading);
+        } else {
+            int32_t a0 = 0, a1 = 0;
+            regularSamples(first, last, a0, a1);
+            made = Summarize(s, a0, a1, startReading);
+            made.maximumRow = rowOfRegular(made.maximumRow);
+            made.minimumRow = rowOfRegular(made.minimumRow);
+        }
+    }
     return m_summaries.emplace(key, made).first->second;
 }
 
@@ -333,8 +425,12 @@ double CProfileResults::GetStandardDeviation(int32_t start, int32_t end, int pro
     if (!DeviationFromSums(made, made.average, deviation)) {
         RowSeries s;
         int32_t first = 0, last = 0;
-        deviation = rowRange(start, end, probe, s, first, last) ? StandardDeviationAround(s, first, last, made.average)
-                                                                 : 0;
+        deviation = 0;
+        if (rowRange(start, end, probe, s, first, last)) {
+            if (mapped(probe))
+                regularSamples(first, last, first, last);
+            deviation = StandardDeviationAround(s, first, last, made.average);
+        }
     }
     m_deviations.emplace(key, deviation);
     return deviation;
@@ -355,7 +451,8 @@ bool CProfileResults::FindLargestRise(int32_t start, int32_t end, int probe, dou
 {
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && LargestRate(s, first, last, window, true, rate, kind, row);
+    return rowRange(start, end, probe, s, first, last) &&
+           LargestRate(rateSeries(probe, s), first, last, window, true, rate, kind, row);
 }
 
 bool CProfileResults::FindLargestFall(int32_t start, int32_t end, int probe, double& rate, int32_t& kind,
@@ -364,15 +461,27 @@ bool CProfileResults::FindLargestFall(int32_t start, int32_t end, int probe, dou
     RowSeries s;
     int32_t first = 0, last = 0;
     return rowRange(start, end, probe, s, first, last) &&
-           LargestRate(s, first, last, window, false, rate, kind, row);
+           LargestRate(rateSeries(probe, s), first, last, window, false, rate, kind, row);
+}
+
+RowSeries CProfileResults::rateSeries(int probe, const RowSeries& s)
+{
+    // Rates pair rows a window apart in the table: a mapped probe's rows are
+    // laid out, one probe at a time.
+    if (!mapped(probe))
+        return s;
+    return tableSeries(layOut(probe, m_scratch));
 }
 
 bool CProfileResults::StartsWithTemperature(int probe)
 {
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(0, m_profile.GetSampleCount(), probe, s, first, last) &&
-           qrv::measures::StartsWithTemperature(s, first, last);
+    if (!rowRange(0, m_profile.GetSampleCount(), probe, s, first, last))
+        return false;
+    if (mapped(probe))
+        regularSamples(first, last, first, last);
+    return qrv::measures::StartsWithTemperature(s, first, last);
 }
 
 bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, ReadingWord level, int64_t& time,
@@ -381,7 +490,12 @@ bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, Readin
     time = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && TimeAbove(s, first, last, level, inclusive, time);
+    if (!rowRange(start, end, probe, s, first, last))
+        return false;
+    if (!mapped(probe))
+        return TimeAbove(s, first, last, level, inclusive, time);
+    regularSamples(first, last, first, last);
+    return TimeAboveWeighted(s, first, last, m_shares.data(), level, inclusive, time);
 }
 
 bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, ReadingWord lower, ReadingWord upper,
@@ -390,7 +504,12 @@ bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, Read
     time = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && TimeBetween(s, first, last, lower, upper, time);
+    if (!rowRange(start, end, probe, s, first, last))
+        return false;
+    if (!mapped(probe))
+        return TimeBetween(s, first, last, lower, upper, time);
+    regularSamples(first, last, first, last);
+    return TimeBetweenWeighted(s, first, last, m_shares.data(), lower, upper, time);
 }
 
 bool CProfileResults::FindRiseThrough(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row)
@@ -398,7 +517,15 @@ bool CProfileResults::FindRiseThrough(int32_t start, int32_t end, int probe, Rea
     row = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && RiseThrough(s, first, last, level, row);
+    if (!rowRange(start, end, probe, s, first, last))
+        return false;
+    if (!mapped(probe))
+        return RiseThrough(s, first, last, level, row);
+    regularSamples(first, last, first, last);
+    if (!RiseThrough(s, first, last, level, row))
+        return false;
+    row = rowOfRegular(row);
+    return true;
 }
 
 bool CProfileResults::FindRiseThroughBackward(int32_t start, int32_t end, int probe, ReadingWord level,
@@ -407,7 +534,15 @@ bool CProfileResults::FindRiseThroughBackward(int32_t start, int32_t end, int pr
     row = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && RiseThroughBackward(s, first, last, level, row);
+    if (!rowRange(start, end, probe, s, first, last))
+        return false;
+    if (!mapped(probe))
+        return RiseThroughBackward(s, first, last, level, row);
+    regularSamples(first, last, first, last);
+    if (!RiseThroughBackward(s, first, last, level, row))
+        return false;
+    row = rowOfRegular(row);
+    return true;
 }
 
 bool CProfileResults::FindFallBelow(int32_t firstRow, int32_t end, int probe, ReadingWord level, int32_t& row)
@@ -417,7 +552,15 @@ bool CProfileResults::FindFallBelow(int32_t firstRow, int32_t end, int probe, Re
     int32_t first = 0, last = 0;
     if (!rowRange(0, end, probe, s, first, last))
         return false;
-    return FallBelow(s, firstRow, last, level, row);
+    if (!mapped(probe))
+        return FallBelow(s, firstRow, last, level, row);
+    // Rows firstRow up to the end row, excluded: the regular samples there.
+    int32_t a0 = 0, a1 = 0;
+    regularSamples(firstRow, last - 1, a0, a1);
+    if (!FallBelow(s, a0, a1 + 1, level, row))
+        return false;
+    row = rowOfRegular(row);
+    return true;
 }
 
 bool CProfileResults::GetRisingTimeBetween(int32_t start, int32_t end, int probe, ReadingWord firstLevel,
@@ -454,7 +597,7 @@ bool CProfileResults::GetMaximumSpread(int32_t start, int32_t end, bool includeA
     for (int p = 0; p < m_nProbes; ++p) {
         if (!m_enabled[size_t(p)] || (!includeAir && m_air[size_t(p)]) || (!includeVirtual && m_computed[size_t(p)]))
             continue;
-        const ReadingWord* rows = column(p);
+        const ReadingWord* rows = mapped(p) ? layOut(p, m_laidOut[size_t(p)]) : column(p);
         if (!rows)
             continue;
         probes.push_back(p);
@@ -599,9 +742,17 @@ bool CProfileResults::GetCureIndex(int32_t start, int32_t end, int probe, double
         if (!rowRange(start, end, probe, s, first, endRow))
             return false;
         first = std::max<int32_t>(first, 0);
-        endRow = std::min<int32_t>(endRow, s.rows);
+        endRow = std::min<int32_t>(endRow, m_nRows);
         if (first >= endRow)
             return false;
+        if (mapped(probe)) {
+            // The regular samples of rows first up to endRow, excluded.
+            int32_t last = 0;
+            regularSamples(first, endRow - 1, first, last);
+            endRow = last + 1;
+            if (first >= endRow)
+                return false;
+        }
         sum = qrv::cure::SumReadings(cureCache(), s.readings + first, size_t(endRow - first));
         m_cureSums.emplace(key, sum);
     }

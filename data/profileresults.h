@@ -152,6 +152,23 @@ private:
     bool rowRange(int32_t start, int32_t end, int probe, qrv::measures::RowSeries& s, int32_t& first,
                   int32_t& last);
     CProductDocument* paintType() const;
+    // On a merged table: the probe has no column of its own and is read on
+    // its regular samples through the table's row map.
+    bool mapped(int probe) const;
+    // The regular samples whose rows lie in firstRow..lastRow.
+    void regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const;
+    // The row of a regular sample (-1 stays -1).
+    int32_t rowOfRegular(int32_t a) const;
+    // A mapped probe's readings by row of the table, laid out in `into`
+    // (again only when its readings moved).
+    struct LaidOut {
+        const qrv::ReadingWord* source = nullptr;
+        std::vector<qrv::ReadingWord> rows;
+    };
+    const qrv::ReadingWord* layOut(int probe, LaidOut& into);
+    qrv::measures::RowSeries tableSeries(const qrv::ReadingWord* rows) const;
+    // The series the rates walk: a mapped probe's rows laid out.
+    qrv::measures::RowSeries rateSeries(int probe, const qrv::measures::RowSeries& s);
     // The one-pass summary of a probe over a range, kept for the engine's life.
     const qrv::measures::Summary& summary(int32_t start, int32_t end, int probe);
     int32_t parameter(const CResultColumn& column, int i, int probe);
@@ -192,6 +209,12 @@ private:
     std::unique_ptr<CMergedSampleTable> m_pTable;
     const int64_t* m_pTimes = nullptr;
     int64_t m_nTimeOffset = 0;
+    // Probes without asynchronous readings: their columns hold their regular
+    // readings; each regular sample's share of time among the table's rows.
+    std::vector<uint8_t> m_mapped;
+    std::vector<int64_t> m_shares;
+    std::vector<LaidOut> m_laidOut;  // by probe, for Series and the spread
+    LaidOut m_scratch;               // one probe at a time, for the rates
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;

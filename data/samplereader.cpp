@@ -89,7 +89,7 @@ CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegul
     : m_profile(profile), m_pLoaded(loaded)
 {
     try {
-        build(withRegularRows);
+        build(withRegularRows, true);
     } catch (const std::bad_alloc&) {
         // Out of memory: a table without rows, which readers treat as missing rows.
         m_nRows = 0;
@@ -98,7 +98,20 @@ CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegul
     }
 }
 
-void CMergedSampleTable::build(bool withRegularRows)
+CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly) : m_profile(profile)
+{
+    try {
+        build(true, false);
+    } catch (const std::bad_alloc&) {
+        m_nRows = 0;
+        m_times.reset();
+        m_columns.reset();
+        m_sampleOfRow.clear();
+        m_rowOfSample.clear();
+    }
+}
+
+void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
 {
     CProfileDocument& profile = m_profile;
     m_nProbes = std::max(0, profile.GetProbeCount());
@@ -123,7 +136,9 @@ void CMergedSampleTable::build(bool withRegularRows)
     if (rows > size_t(INT32_MAX))
         throw std::bad_alloc();
     m_times = qrv::AllocateLargeArray<int64_t>(rows);
-    std::vector<int32_t> sampleOfRow(rows);  // -1 for an asynchronous row
+    std::vector<int32_t>& sampleOfRow = m_sampleOfRow;  // -1 for an asynchronous row
+    sampleOfRow.resize(rows);
+    m_rowOfSample.resize(size_t(n));
     std::vector<int32_t> rowOfSample(sampleTimes.size(), -1);
     if (!m_times)
         throw std::bad_alloc();
@@ -134,6 +149,7 @@ void CMergedSampleTable::build(bool withRegularRows)
             const int64_t regular = int64_t(a) * m_interval;
             if (a < n && (k >= sampleTimes.size() || regular <= sampleTimes[k])) {
                 m_times[r] = regular;
+                m_rowOfSample[size_t(a)] = int32_t(r);
                 sampleOfRow[r++] = a++;
                 continue;
             }
@@ -148,7 +164,20 @@ void CMergedSampleTable::build(bool withRegularRows)
     m_nRows = int(rows);
     if (m_nProbes == 0)
         return;
-    m_columns = qrv::AllocateLargeArray<ReadingWord>(size_t(m_nProbes) * rows);
+    // Which probes get a column: every probe, or those with asynchronous readings.
+    m_columnAt.assign(size_t(m_nProbes), allColumns ? 0 : -1);
+    int columns = 0;
+    for (int p = 0; p < m_nProbes; ++p) {
+        if (!allColumns)
+            for (const auto& block : blocks)
+                if (block.m_Probe == p && block.SampleCount() > 0)
+                    m_columnAt[size_t(p)] = 0;
+        if (m_columnAt[size_t(p)] == 0)
+            m_columnAt[size_t(p)] = columns++;
+    }
+    if (columns == 0)
+        return;
+    m_columns = qrv::AllocateLargeArray<ReadingWord>(size_t(columns) * rows);
     if (!m_columns)
         throw std::bad_alloc();
 
@@ -157,7 +186,9 @@ void CMergedSampleTable::build(bool withRegularRows)
     // readings the profile holds), no value at the asynchronous rows.
     std::vector<ReadingWord> moved(static_cast<size_t>(n));
     for (int p = 0; p < m_nProbes; ++p) {
-        ReadingWord* column = m_columns.get() + size_t(p) * rows;
+        if (m_columnAt[size_t(p)] < 0)
+            continue;
+        ReadingWord* column = m_columns.get() + size_t(m_columnAt[size_t(p)]) * rows;
         const ReadingWord* buffer = m_pLoaded ? m_pLoaded->GetLoadedBuffer(p) : nullptr;
         size_t held = 0;
         int64_t shift = 0;
@@ -194,7 +225,7 @@ void CMergedSampleTable::build(bool withRegularRows)
         const auto& block = blocks[place.block];
         if (block.m_Probe >= m_nProbes || rowOfSample[k] < 0)
             continue;
-        m_columns[size_t(block.m_Probe) * rows + size_t(rowOfSample[k])] = block.Sample(place.index).reading;
+        m_columns[size_t(m_columnAt[block.m_Probe]) * rows + size_t(rowOfSample[k])] = block.Sample(place.index).reading;
     }
 }
 
@@ -208,8 +239,10 @@ const ReadingWord* CMergedSampleTable::GetRow(int r) const
         if (!m_rows)
             return nullptr;
         for (size_t row = 0; row < rows; ++row) {
-            for (size_t p = 0; p < size_t(m_nProbes); ++p)
-                m_rows[row * stride + p] = m_columns[p * rows + row];
+            for (int p = 0; p < m_nProbes; ++p) {
+                const ReadingWord* column = GetColumn(p);
+                m_rows[row * stride + size_t(p)] = column ? column[row] : kReadingNoValue;
+            }
             m_rows[row * stride + size_t(m_nProbes)] = 0;
         }
     }
@@ -218,7 +251,9 @@ const ReadingWord* CMergedSampleTable::GetRow(int r) const
 
 const ReadingWord* CMergedSampleTable::GetColumn(int p) const
 {
-    return p >= 0 && p < m_nProbes && m_columns ? m_columns.get() + size_t(p) * size_t(m_nRows) : nullptr;
+    if (p < 0 || p >= m_nProbes || !m_columns || m_columnAt[size_t(p)] < 0)
+        return nullptr;
+    return m_columns.get() + size_t(m_columnAt[size_t(p)]) * size_t(m_nRows);
 }
 
 int64_t CMergedSampleTable::GetRowTime(int r) const

@@ -28,14 +28,24 @@ public:
     // `loaded`: a reader whose loaded buffers and shifts the regular rows may
     // take instead of reading the profile's readings where it keeps them.
     CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded = nullptr);
+    // With regular rows, where only the probes that have asynchronous
+    // readings get a column; the others are read through the row map.
+    struct AsynchronousColumnsOnly {};
+    CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly);
 
     int GetRowCount() const { return m_nRows; }
     int GetProbeCount() const { return m_nProbes; }
     // The readings of row r (one per probe, then a spare word), null when
     // there is no such row. The rows are laid out when first asked for.
     const qrv::ReadingWord* GetRow(int r) const;
-    // Probe p's readings of every row, in row order; null without the probe.
+    // Probe p's readings of every row, in row order; null without the probe
+    // or its column.
     const qrv::ReadingWord* GetColumn(int p) const;
+    // The regular sample of each row (-1 for a row of an asynchronous time),
+    // and the row of each regular sample (sample count entries).
+    const int32_t* GetSampleOfRow() const { return m_sampleOfRow.data(); }
+    const int32_t* GetRowOfSample() const { return m_rowOfSample.data(); }
+    int32_t GetRegularSampleCount() const { return int32_t(m_rowOfSample.size()); }
     // Time of row r in milliseconds since the start of the run; 0 without the row.
     int64_t GetRowTime(int r) const;
     // The times of every row, in row order.
@@ -48,7 +58,7 @@ public:
     qrv::ReadingWord LookupAsynchReading(int p, int64_t t) const;
 
 private:
-    void build(bool withRegularRows);
+    void build(bool withRegularRows, bool allColumns);
 
     CProfileDocument& m_profile;
     const CSampleReader* m_pLoaded = nullptr;
@@ -56,8 +66,10 @@ private:
     int m_nRows = 0;
     int64_t m_interval = 0;
     qrv::LargeArray<int64_t> m_times;
-    // Probe p's readings of every row start at p x rows.
+    // Probe p's readings of every row start at m_columnAt[p] x rows (-1: no column).
     qrv::LargeArray<qrv::ReadingWord> m_columns;
+    std::vector<int> m_columnAt;
+    std::vector<int32_t> m_sampleOfRow, m_rowOfSample;
     // The same row by row (probes + 1 words a row), made on the first GetRow.
     mutable std::unique_ptr<qrv::ReadingWord[]> m_rows;
 };
