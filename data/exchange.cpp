@@ -619,6 +619,9 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
     }
     const std::string_view dec = m_strDecimal;
     const char dec0 = dec[0];
+    const bool allTemperatures =
+        dec.size() == 1 && std::all_of(m_channelKinds.begin(), m_channelKinds.end(),
+                                       [](int k) { return k == int(kReadingKindTemperature); });
     auto isDecimalAt = [&](size_t p) { return line[p] == dec0 && (dec.size() == 1 || line.substr(p, dec.size()) == dec); };
     auto isNumberChar = [&](size_t p) {
         const char c = line[p];
@@ -640,6 +643,31 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         else if (!ParseNumber(line, pos, skipped))
             return true;
         skipToNumber();
+    }
+    if (allTemperatures && m_strSeparator.size() == 1) {
+        // Temperatures only, with one-character separators: the same walk
+        // over the characters, without the general steps.
+        const char sep = m_strSeparator[0];
+        const size_t n = line.size();
+        auto numberChar = [&](char ch) { return uint32_t(ch - '0') < 10 || ch == '-' || ch == '*' || ch == dec0; };
+        for (int c = 0; c < channels && pos < n; ++c) {
+            if (line[pos] == '*') {
+                const size_t next = line.find(sep, pos);
+                pos = next == std::string_view::npos ? n : next + 1;
+            } else {
+                if (!qrv::exchange::ParseTemperatureWord(line, pos, dec0, readings[c])) {
+                    double v = 0;
+                    if (!ParseNumber(line, pos, v))
+                        break;  // no more numbers: the rest stays without a value
+                    readings[c] = channelReading(int(kReadingKindTemperature), v);
+                }
+                while (pos < n && (uint32_t(line[pos] - '0') < 10 || line[pos] == '-' || line[pos] == dec0))
+                    ++pos;
+            }
+            while (pos < n && !numberChar(line[pos]))
+                ++pos;
+        }
+        return true;
     }
     for (int c = 0; c < channels && pos < line.size(); ++c) {
         if (line[pos] == '*') {
@@ -964,17 +992,17 @@ private:
     uint64_t m_lineFeeds = 0;
 };
 
-// Readings as rows are read, in blocks of about 2 MB; within a block each
-// probe's readings of its rows lie together. Rows are parsed into a small
-// table that stays in the cache and go to their block a few hundred at a time.
-class RowBlocks {
+// Readings as rows are read: one column per probe, grown as rows come.
+// Rows are parsed into a small table that stays in the cache and go to the
+// columns a few hundred at a time.
+class ProbeColumns {
 public:
     static constexpr int32_t kStaged = 256;
 
-    explicit RowBlocks(int probes)
-        : m_probes(size_t(std::max(probes, 1))),
-          m_blockRows(std::max<int32_t>(kStaged, int32_t((2 << 20) / (4 * m_probes)) / kStaged * kStaged)),
-          m_stage(size_t(kStaged) * m_probes)
+    // `expected`: the rows the file is likely to hold.
+    ProbeColumns(int probes, int64_t expected)
+        : m_probes(size_t(std::max(probes, 1))), m_stage(size_t(kStaged) * m_probes),
+          m_columns(m_probes), m_expected(size_t(std::clamp<int64_t>(expected, kStaged, int64_t(1) << 20)))
     {
     }
     // The next row's readings, one per probe, to be filled and then kept with Keep.
@@ -982,71 +1010,83 @@ public:
     // False without the memory.
     bool Keep()
     {
-        ++m_rows;
-        return ++m_staged < kStaged || Flush();
+        ++m_staged;
+        return m_staged < kStaged || Flush();
     }
-    // The staged rows into their block.
+    // The staged rows into the columns.
     bool Flush()
     {
         if (m_staged == 0)
             return true;
-        const int32_t first = m_rows - m_staged;
-        const size_t b = size_t(first / m_blockRows), r0 = size_t(first % m_blockRows);
-        if (b == m_blocks.size()) {
-            m_blocks.push_back(AllocateLargeArray<ReadingWord>(size_t(m_blockRows) * m_probes));
-            if (!m_blocks.back())
-                return false;
-        }
-        ReadingWord* block = m_blocks[b].get();
+        if (!reserve(size_t(m_rows) + size_t(m_staged)))
+            return false;
         for (size_t p = 0; p < m_probes; ++p) {
-            ReadingWord* to = block + p * size_t(m_blockRows) + r0;
+            ReadingWord* to = m_columns[p].get() + m_rows;
             for (size_t r = 0; r < size_t(m_staged); ++r)
                 to[r] = m_stage[r * m_probes + p];
         }
+        m_rows += m_staged;
         m_staged = 0;
         return true;
     }
-    int32_t Rows() const { return m_rows; }
-    // Probe p's readings of the first `rows` rows into `to` (after Flush).
-    void Column(size_t p, int32_t rows, ReadingWord* to) const
+    int32_t Rows() const { return m_rows + m_staged; }
+    // Probe p's readings of `samples` samples (after Flush): no value past
+    // the rows read; null without the memory.
+    const ReadingWord* Column(size_t p, int32_t samples)
     {
-        rows = std::min(rows, m_rows);
-        const size_t per = size_t(m_blockRows);
-        for (size_t b = 0; b * per < size_t(rows); ++b) {
-            const size_t n = std::min(per, size_t(rows) - b * per);
-            std::memcpy(to + b * per, m_blocks[b].get() + p * per, n * sizeof(ReadingWord));
-        }
+        if (!reserve(size_t(samples)))
+            return nullptr;
+        ReadingWord* column = m_columns[p].get();
+        std::fill(column + std::min(m_rows, samples), column + samples, kReadingNoValue);
+        return column;
     }
+    void Release(size_t p) { m_columns[p].reset(); }
 
 private:
+    bool reserve(size_t rows)
+    {
+        if (rows <= m_capacity)
+            return true;
+        const size_t capacity = std::max({rows, 2 * m_capacity, m_expected});
+        for (size_t p = 0; p < m_probes; ++p) {
+            LargeArray<ReadingWord> larger = AllocateLargeArray<ReadingWord>(capacity);
+            if (!larger)
+                return false;
+            if (m_columns[p] && m_rows)
+                std::memcpy(larger.get(), m_columns[p].get(), size_t(m_rows) * sizeof(ReadingWord));
+            m_columns[p] = std::move(larger);
+        }
+        m_capacity = capacity;
+        return true;
+    }
+
     size_t m_probes;
-    int32_t m_blockRows;
     std::vector<ReadingWord> m_stage;
     int32_t m_staged = 0;
     int32_t m_rows = 0;
-    std::vector<LargeArray<ReadingWord>> m_blocks;
+    std::vector<LargeArray<ReadingWord>> m_columns;
+    size_t m_capacity = 0;
+    size_t m_expected;
 };
 
 // Stores the rows as the probes' readings of a profile of `samples` samples;
 // samples without a row have no value. False without the memory.
-bool storeReadings(CProfileDocument& profile, const RowBlocks& rows, int32_t samples)
+bool storeReadings(CProfileDocument& profile, ProbeColumns& rows, int32_t samples)
 {
     const int probes = profile.GetProbeCount();
-    const int32_t kept = std::min(rows.Rows(), samples);
     profile.SetSampleCount(samples);
     // As many words as a buffer of the profile holds: each probe's readings
-    // are stored as they are, through one reused column.
+    // are stored as they are, and its column given back at once.
     bool plain = profile.GetSampleCapacity() == samples;
     for (int p = 0; p < probes && plain; ++p)
         plain = !profile.IsComputedProbe(p) && !profile.HasLiveBuffer(p);
     if (plain) {
-        std::unique_ptr<ReadingWord[]> column(new (std::nothrow) ReadingWord[size_t(std::max(samples, 1))]);
-        if (!column)
-            return false;
-        std::fill(column.get() + kept, column.get() + samples, kReadingNoValue);
         for (int p = 0; p < probes; ++p) {
-            rows.Column(size_t(p), kept, column.get());
-            profile.SetStructValue(18, p, column.get(), int(std::min<int64_t>(int64_t(samples) * 4, INT32_MAX / 4 * 4)));
+            const ReadingWord* column = rows.Column(size_t(p), samples);
+            if (!column)
+                return false;
+            profile.SetStructValue(18, p, column, int(std::min<int64_t>(int64_t(samples) * 4, INT32_MAX / 4 * 4)));
+            rows.Release(size_t(p));
         }
         return true;
     }
@@ -1055,8 +1095,10 @@ bool storeReadings(CProfileDocument& profile, const RowBlocks& rows, int32_t sam
     for (int p = 0; p < probes && all; ++p)
         all = profile.AllocateProbe(p, buffers[size_t(p)]);
     for (int p = 0; p < probes && all; ++p) {
-        rows.Column(size_t(p), kept, buffers[size_t(p)]);
-        std::fill(buffers[size_t(p)] + kept, buffers[size_t(p)] + samples, kReadingNoValue);
+        const ReadingWord* column = rows.Column(size_t(p), samples);
+        all = column != nullptr;
+        if (all)
+            std::copy(column, column + samples, buffers[size_t(p)]);
     }
     for (int p = 0; p < probes; ++p)
         if (buffers[size_t(p)])
@@ -1093,7 +1135,7 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
                                              [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
                                  std::all_of(file.GetDecimal().begin(), file.GetDecimal().end(),
                                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    RowBlocks rows(probes);
+    ProbeColumns rows(probes, declared > 0 ? std::min<int64_t>(declared, cap) : 0);
     bool anyReading = false;
     while (rows.Rows() < cap && text.NextLine(line)) {
         if (line.empty())

@@ -30,7 +30,7 @@ bool ParseDecimal(std::string_view text, size_t& pos, std::string_view decimal, 
 // when it is not, for numbers of up to six whole and three decimal digits;
 // `pos` then moves past the number. False, and nothing moved, for any other
 // text: ParseDecimal and EncodeTemperature take it.
-inline bool ParseTemperatureWord(std::string_view s, size_t& pos, char decimal, ReadingWord& word)
+[[gnu::always_inline]] inline bool ParseTemperatureWord(std::string_view s, size_t& pos, char decimal, ReadingWord& word)
 {
     size_t p = pos;
     const size_t n = s.size();

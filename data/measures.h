@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qrv::measures {
 
@@ -46,6 +47,23 @@ double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, 
 // a window of rows; the rows of a pair may lie outside the range.
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
                  int32_t& kind, int32_t& row);
+// The pairs of rows a window apart whose two rows both hold a regular
+// sample (sampleOfRow >= 0), grouped by the time they span: row i pairs
+// sample later[k] with sample earlier[k], in row order within a group.
+struct RatePairs {
+    struct Group {
+        int64_t ms = 0;
+        std::vector<int32_t> row, later, earlier;
+    };
+    int32_t window = 0;
+    std::vector<Group> groups;
+};
+RatePairs PairsOfRows(const int32_t* sampleOfRow, const int64_t* times, int32_t rows, int32_t window);
+// LargestRate over rows first..last of rows whose readings are those of
+// regular samples (`readings`, by sample) where the pairs list them and no
+// value elsewhere.
+bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int32_t first, int32_t last, bool rise,
+                        double& rate, int32_t& kind, int32_t& row);
 // The kind of the first valid reading is a temperature.
 bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last);
 bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time);

@@ -186,7 +186,9 @@ void CProfileResults::ensureRows()
         }
         // A row's share: half the time to the row before and half to the row after.
         const int32_t* rowOf = m_pTable->GetRowOfSample();
-        m_shares.resize(size_t(m_nGridSamples));
+        m_shares = qrv::AllocateLargeArray<int64_t>(size_t(m_nGridSamples));
+        if (!m_shares)
+            m_nRows = 0;
         for (int32_t a = 0; a < m_nGridSamples && m_nRows > 0; ++a) {
             const int32_t r = rowOf[a];
             int64_t share = 0;
@@ -451,8 +453,7 @@ bool CProfileResults::FindLargestRise(int32_t start, int32_t end, int probe, dou
 {
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) &&
-           LargestRate(rateSeries(probe, s), first, last, window, true, rate, kind, row);
+    return rowRange(start, end, probe, s, first, last) && largestRate(probe, s, first, last, window, true, rate, kind, row);
 }
 
 bool CProfileResults::FindLargestFall(int32_t start, int32_t end, int probe, double& rate, int32_t& kind,
@@ -461,16 +462,22 @@ bool CProfileResults::FindLargestFall(int32_t start, int32_t end, int probe, dou
     RowSeries s;
     int32_t first = 0, last = 0;
     return rowRange(start, end, probe, s, first, last) &&
-           LargestRate(rateSeries(probe, s), first, last, window, false, rate, kind, row);
+           largestRate(probe, s, first, last, window, false, rate, kind, row);
 }
 
-RowSeries CProfileResults::rateSeries(int probe, const RowSeries& s)
+bool CProfileResults::largestRate(int probe, const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise,
+                                  double& rate, int32_t& kind, int32_t& row)
 {
-    // Rates pair rows a window apart in the table: a mapped probe's rows are
-    // laid out, one probe at a time.
     if (!mapped(probe))
-        return s;
-    return tableSeries(layOut(probe, m_scratch));
+        return LargestRate(s, first, last, window, rise, rate, kind, row);
+    // Rates pair rows a window apart in the table: of a probe read on its
+    // regular samples, only rows that both hold one can give a rate.
+    auto it = m_ratePairs.find(window);
+    if (it == m_ratePairs.end())
+        it = m_ratePairs
+                 .emplace(window, PairsOfRows(m_pTable->GetSampleOfRow(), m_pTimes, m_nRows, window))
+                 .first;
+    return LargestRateOfPairs(s.readings, it->second, first, last, rise, rate, kind, row);
 }
 
 bool CProfileResults::StartsWithTemperature(int probe)
@@ -495,7 +502,7 @@ bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, Readin
     if (!mapped(probe))
         return TimeAbove(s, first, last, level, inclusive, time);
     regularSamples(first, last, first, last);
-    return TimeAboveWeighted(s, first, last, m_shares.data(), level, inclusive, time);
+    return TimeAboveWeighted(s, first, last, m_shares.get(), level, inclusive, time);
 }
 
 bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, ReadingWord lower, ReadingWord upper,
@@ -509,7 +516,7 @@ bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, Read
     if (!mapped(probe))
         return TimeBetween(s, first, last, lower, upper, time);
     regularSamples(first, last, first, last);
-    return TimeBetweenWeighted(s, first, last, m_shares.data(), lower, upper, time);
+    return TimeBetweenWeighted(s, first, last, m_shares.get(), lower, upper, time);
 }
 
 bool CProfileResults::FindRiseThrough(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row)

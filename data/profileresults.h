@@ -167,8 +167,8 @@ private:
     };
     const qrv::ReadingWord* layOut(int probe, LaidOut& into);
     qrv::measures::RowSeries tableSeries(const qrv::ReadingWord* rows) const;
-    // The series the rates walk: a mapped probe's rows laid out.
-    qrv::measures::RowSeries rateSeries(int probe, const qrv::measures::RowSeries& s);
+    bool largestRate(int probe, const qrv::measures::RowSeries& s, int32_t first, int32_t last, int32_t window,
+                     bool rise, double& rate, int32_t& kind, int32_t& row);
     // The one-pass summary of a probe over a range, kept for the engine's life.
     const qrv::measures::Summary& summary(int32_t start, int32_t end, int probe);
     int32_t parameter(const CResultColumn& column, int i, int probe);
@@ -212,9 +212,9 @@ private:
     // Probes without asynchronous readings: their columns hold their regular
     // readings; each regular sample's share of time among the table's rows.
     std::vector<uint8_t> m_mapped;
-    std::vector<int64_t> m_shares;
+    qrv::LargeArray<int64_t> m_shares;
     std::vector<LaidOut> m_laidOut;  // by probe, for Series and the spread
-    LaidOut m_scratch;               // one probe at a time, for the rates
+    std::map<int32_t, qrv::measures::RatePairs> m_ratePairs;  // by window
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;

@@ -13,72 +13,88 @@ using qrv::ReadingWord;
 
 namespace {
 
-// An asynchronous sample's place: its block and its index there.
-struct SamplePlace {
-    uint32_t block;
-    uint32_t index;
+// Every asynchronous sample of the blocks, read once: in the order of the
+// blocks and of their samples.
+struct AsynchSamples {
+    std::vector<int64_t> time;
+    std::vector<ReadingWord> reading;
+    std::vector<uint32_t> block;
 };
 
-// Every asynchronous sample of the blocks, in time order and, at one time,
-// in the order of the blocks and of their samples. Blocks whose samples are
-// in time order (as loggers write them) are merged; others are sorted.
-std::vector<SamplePlace> samplesInTimeOrder(const qrv::CAsynchBlockList& blocks, std::vector<int64_t>& times)
+AsynchSamples readSamples(const qrv::CAsynchBlockList& blocks)
 {
-    std::vector<SamplePlace> out;
+    AsynchSamples out;
     size_t total = 0;
-    bool ordered = true;
-    for (const auto& block : blocks) {
-        const size_t c = block.SampleCount();
-        total += c;
-        for (size_t i = 1; i < c && ordered; ++i)
-            ordered = block.Sample(i - 1).time <= block.Sample(i).time;
-    }
-    out.reserve(total);
-    times.reserve(total);
-    if (!ordered || blocks.size() > 0xFFFFFFFFu) {
-        for (uint32_t b = 0; b < blocks.size(); ++b)
-            for (uint32_t i = 0; i < blocks[b].SampleCount(); ++i)
-                out.push_back({b, i});
-        std::vector<int64_t> time(total);
-        for (size_t k = 0; k < total; ++k)
-            time[k] = blocks[out[k].block].Sample(out[k].index).time;
-        std::vector<uint32_t> order(total);
-        for (uint32_t k = 0; k < total; ++k)
-            order[k] = k;
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return time[x] < time[y]; });
-        std::vector<SamplePlace> sorted(total);
-        for (size_t k = 0; k < total; ++k) {
-            sorted[k] = out[order[k]];
-            times.push_back(time[order[k]]);
+    for (const auto& block : blocks)
+        total += block.SampleCount();
+    out.time.reserve(total);
+    out.reading.reserve(total);
+    out.block.reserve(total);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        for (size_t i = 0, c = blocks[b].SampleCount(); i < c; ++i) {
+            const qrv::AsynchSample sample = blocks[b].Sample(i);
+            out.time.push_back(sample.time);
+            out.reading.push_back(sample.reading);
+            out.block.push_back(uint32_t(b));
         }
-        return sorted;
-    }
-    // A heap of the blocks by their next sample's time, then block order.
-    std::vector<uint32_t> next(blocks.size(), 0), heap;
-    auto later = [&](uint32_t x, uint32_t y) {
-        const int64_t tx = blocks[x].Sample(next[x]).time, ty = blocks[y].Sample(next[y]).time;
-        return tx != ty ? tx > ty : x > y;
-    };
-    for (uint32_t b = 0; b < blocks.size(); ++b)
-        if (blocks[b].SampleCount() > 0)
-            heap.push_back(b);
-    std::make_heap(heap.begin(), heap.end(), later);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        const uint32_t b = heap.back();
-        // The block's samples up to the next block's time go at once.
-        do {
-            out.push_back({b, next[b]});
-            times.push_back(blocks[b].Sample(next[b]).time);
-            ++next[b];
-        } while (next[b] < blocks[b].SampleCount() &&
-                 (heap.size() == 1 || blocks[b].Sample(next[b]).time < blocks[heap.front()].Sample(next[heap.front()]).time));
-        if (next[b] < blocks[b].SampleCount())
-            std::push_heap(heap.begin(), heap.end(), later);
-        else
-            heap.pop_back();
     }
     return out;
+}
+
+// The samples' indices in time order and, at one time, in the order of the
+// blocks and of their samples; `times` gets their times in that order.
+// Blocks whose samples are in time order (as loggers write them) are merged;
+// otherwise the samples are sorted.
+std::vector<uint32_t> samplesInTimeOrder(const AsynchSamples& samples, std::vector<int64_t>& times)
+{
+    const size_t total = samples.time.size();
+    std::vector<uint32_t> order;
+    order.reserve(total);
+    // The blocks' runs: [runs[k], runs[k + 1]).
+    std::vector<uint32_t> runs;
+    bool ordered = true;
+    for (size_t i = 0; i < total; ++i) {
+        if (i == 0 || samples.block[i] != samples.block[i - 1])
+            runs.push_back(uint32_t(i));
+        else
+            ordered = ordered && samples.time[i - 1] <= samples.time[i];
+    }
+    runs.push_back(uint32_t(total));
+    if (!ordered) {
+        for (uint32_t k = 0; k < total; ++k)
+            order.push_back(k);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t x, uint32_t y) { return samples.time[x] < samples.time[y]; });
+    } else {
+        // A heap of the blocks' runs by their next sample's time, then block order.
+        const size_t count = runs.size() - 1;
+        std::vector<uint32_t> next(runs.begin(), runs.end() - 1), heap;
+        auto later = [&](uint32_t x, uint32_t y) {
+            const int64_t tx = samples.time[next[x]], ty = samples.time[next[y]];
+            return tx != ty ? tx > ty : x > y;
+        };
+        for (uint32_t k = 0; k < count; ++k)
+            heap.push_back(k);
+        std::make_heap(heap.begin(), heap.end(), later);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const uint32_t k = heap.back();
+            // The run's samples before the next run's time go at once.
+            const int64_t bound = heap.size() > 1 ? samples.time[next[heap.front()]] : INT64_MAX;
+            do
+                order.push_back(next[k]++);
+            while (next[k] < runs[k + 1] && samples.time[next[k]] < bound);
+            if (next[k] < runs[k + 1])
+                std::push_heap(heap.begin(), heap.end(), later);
+            else
+                heap.pop_back();
+        }
+    }
+    times.clear();
+    times.reserve(total);
+    for (size_t i = 0; i < total; ++i)
+        times.push_back(samples.time[order[i]]);
+    return order;
 }
 
 }  // namespace
@@ -106,8 +122,9 @@ CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, AsynchronousCo
         m_nRows = 0;
         m_times.reset();
         m_columns.reset();
-        m_sampleOfRow.clear();
-        m_rowOfSample.clear();
+        m_sampleOfRow.reset();
+        m_rowOfSample.reset();
+        m_nRegular = 0;
     }
 }
 
@@ -121,8 +138,9 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     m_interval = std::max<int64_t>(0, profile.GetSampleInterval());
     const auto& blocks = profile.GetAsynchBlocks();
 
+    const AsynchSamples asynch = readSamples(blocks);
     std::vector<int64_t> sampleTimes;
-    const std::vector<SamplePlace> samples = samplesInTimeOrder(blocks, sampleTimes);
+    const std::vector<uint32_t> samples = samplesInTimeOrder(asynch, sampleTimes);
     // Rows: the regular samples and the distinct asynchronous times in time
     // order, a regular sample first at an equal time; with regular rows,
     // times before the first sample are left out. One linear merge.
@@ -136,12 +154,14 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     if (rows > size_t(INT32_MAX))
         throw std::bad_alloc();
     m_times = qrv::AllocateLargeArray<int64_t>(rows);
-    std::vector<int32_t>& sampleOfRow = m_sampleOfRow;  // -1 for an asynchronous row
-    sampleOfRow.resize(rows);
-    m_rowOfSample.resize(size_t(n));
-    std::vector<int32_t> rowOfSample(sampleTimes.size(), -1);
-    if (!m_times)
+    m_sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);  // -1 for an asynchronous row
+    m_rowOfSample = qrv::AllocateLargeArray<int32_t>(size_t(n));
+    qrv::LargeArray<int32_t> rowOfSample = qrv::AllocateLargeArray<int32_t>(sampleTimes.size());
+    if (!m_times || !m_sampleOfRow || !m_rowOfSample || !rowOfSample)
         throw std::bad_alloc();
+    m_nRegular = n;
+    int32_t* sampleOfRow = m_sampleOfRow.get();
+    std::fill_n(rowOfSample.get(), sampleTimes.size(), -1);
     {
         size_t r = 0, k = first;
         int32_t a = 0;
@@ -184,7 +204,7 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     // Each probe's column: its regular readings moved by its shift at the
     // regular rows (no value where the shift leaves the run, 0 past the
     // readings the profile holds), no value at the asynchronous rows.
-    std::vector<ReadingWord> moved(static_cast<size_t>(n));
+    qrv::LargeArray<ReadingWord> moved;
     for (int p = 0; p < m_nProbes; ++p) {
         if (m_columnAt[size_t(p)] < 0)
             continue;
@@ -201,11 +221,13 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
         }
         const ReadingWord* regular = buffer;
         if (shift != 0 || held < size_t(n)) {
+            if (!moved && !(moved = qrv::AllocateLargeArray<ReadingWord>(size_t(n))))
+                throw std::bad_alloc();
             for (int32_t a = 0; a < n; ++a) {
                 const int64_t at = int64_t(a) - shift;
                 moved[size_t(a)] = at < 0 || at >= n ? kReadingNoValue : size_t(at) < held ? buffer[at] : 0;
             }
-            regular = moved.data();
+            regular = moved.get();
         }
         if (rows == size_t(n)) {
             std::copy(regular, regular + n, column);
@@ -219,13 +241,13 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     // Asynchronous samples: blocks in list order, so a later block overrides
     // an earlier one; within a block only the first sample of a time counts.
     for (size_t k = first; k < samples.size(); ++k) {
-        const SamplePlace& place = samples[k];
-        if (k > first && sampleTimes[k] == sampleTimes[k - 1] && samples[k - 1].block == place.block)
+        const uint32_t at = samples[k];
+        if (k > first && sampleTimes[k] == sampleTimes[k - 1] && asynch.block[samples[k - 1]] == asynch.block[at])
             continue;
-        const auto& block = blocks[place.block];
-        if (block.m_Probe >= m_nProbes || rowOfSample[k] < 0)
+        const int probe = blocks[asynch.block[at]].m_Probe;
+        if (probe >= m_nProbes || rowOfSample[k] < 0)
             continue;
-        m_columns[size_t(m_columnAt[block.m_Probe]) * rows + size_t(rowOfSample[k])] = block.Sample(place.index).reading;
+        m_columns[size_t(m_columnAt[size_t(probe)]) * rows + size_t(rowOfSample[k])] = asynch.reading[at];
     }
 }
 

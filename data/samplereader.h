@@ -43,9 +43,9 @@ public:
     const qrv::ReadingWord* GetColumn(int p) const;
     // The regular sample of each row (-1 for a row of an asynchronous time),
     // and the row of each regular sample (sample count entries).
-    const int32_t* GetSampleOfRow() const { return m_sampleOfRow.data(); }
-    const int32_t* GetRowOfSample() const { return m_rowOfSample.data(); }
-    int32_t GetRegularSampleCount() const { return int32_t(m_rowOfSample.size()); }
+    const int32_t* GetSampleOfRow() const { return m_sampleOfRow.get(); }
+    const int32_t* GetRowOfSample() const { return m_rowOfSample.get(); }
+    int32_t GetRegularSampleCount() const { return m_nRegular; }
     // Time of row r in milliseconds since the start of the run; 0 without the row.
     int64_t GetRowTime(int r) const;
     // The times of every row, in row order.
@@ -69,7 +69,8 @@ private:
     // Probe p's readings of every row start at m_columnAt[p] x rows (-1: no column).
     qrv::LargeArray<qrv::ReadingWord> m_columns;
     std::vector<int> m_columnAt;
-    std::vector<int32_t> m_sampleOfRow, m_rowOfSample;
+    qrv::LargeArray<int32_t> m_sampleOfRow, m_rowOfSample;
+    int32_t m_nRegular = 0;
     // The same row by row (probes + 1 words a row), made on the first GetRow.
     mutable std::unique_ptr<qrv::ReadingWord[]> m_rows;
 };

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -21,25 +23,86 @@
 namespace qrv {
 
 // Memory for the large buffers of a pass: whole huge pages where the system
-// offers them, so that first use costs a page fault per 2 MB, not per 4 KB.
-// Not zeroed; null without the memory.
-struct FreeLargeArray {
-    void operator()(void* p) const { std::free(p); }
+// offers them, so that first use costs a page fault per 2 MB, not per 4 KB,
+// and buffers given back are kept (up to kKeptBytes in all) for the next
+// pass that asks for one of the same size: a results engine made for every
+// drawing then finds its memory ready. Not zeroed; null without the memory.
+namespace largearray {
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kKeptBytes = size_t(96) << 20;
+
+struct Kept {
+    std::mutex mutex;
+    std::vector<std::pair<size_t, void*>> buffers;  // (bytes, memory)
+    size_t bytes = 0;
+    ~Kept()
+    {
+        for (auto& [size, memory] : buffers)
+            std::free(memory);
+    }
+};
+inline Kept& kept()
+{
+    static Kept k;
+    return k;
+}
+inline void* take(size_t bytes)
+{
+    {
+        Kept& k = kept();
+        std::lock_guard lock(k.mutex);
+        for (size_t i = k.buffers.size(); i-- > 0;) {
+            if (k.buffers[i].first == bytes) {
+                void* memory = k.buffers[i].second;
+                k.buffers.erase(k.buffers.begin() + std::ptrdiff_t(i));
+                k.bytes -= bytes;
+                return memory;
+            }
+        }
+    }
+    void* memory = std::aligned_alloc(kHugePage, bytes);
+    if (memory)
+        ::madvise(memory, bytes, MADV_HUGEPAGE);
+    return memory;
+}
+inline void give(void* memory, size_t bytes)
+{
+    if (!memory)
+        return;
+    {
+        Kept& k = kept();
+        std::lock_guard lock(k.mutex);
+        if (bytes <= kKeptBytes) {
+            // The oldest buffers go first when the new one does not fit.
+            while (k.bytes + bytes > kKeptBytes && !k.buffers.empty()) {
+                std::free(k.buffers.front().second);
+                k.bytes -= k.buffers.front().first;
+                k.buffers.erase(k.buffers.begin());
+            }
+            k.buffers.emplace_back(bytes, memory);
+            k.bytes += bytes;
+            return;
+        }
+    }
+    std::free(memory);
+}
+}  // namespace largearray
+
+struct GiveLargeArray {
+    size_t bytes = 0;
+    void operator()(void* p) const { largearray::give(p, bytes); }
 };
 template <class T>
-using LargeArray = std::unique_ptr<T[], FreeLargeArray>;
+using LargeArray = std::unique_ptr<T[], GiveLargeArray>;
 
 template <class T>
 LargeArray<T> AllocateLargeArray(size_t count)
 {
-    constexpr size_t kHugePage = size_t(2) << 20;
+    using namespace largearray;
     if (count > (SIZE_MAX - kHugePage) / sizeof(T))
-        return nullptr;
+        return LargeArray<T>(nullptr, GiveLargeArray{0});
     const size_t bytes = (std::max<size_t>(count, 1) * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = std::aligned_alloc(kHugePage, bytes);
-    if (memory)
-        ::madvise(memory, bytes, MADV_HUGEPAGE);
-    return LargeArray<T>(static_cast<T*>(memory));
+    return LargeArray<T>(static_cast<T*>(take(bytes)), GiveLargeArray{bytes});
 }
 
 }  // namespace qrv

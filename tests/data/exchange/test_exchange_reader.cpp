@@ -444,3 +444,23 @@ TEST_F(ExchangeReader, RowsAcrossTheReadingBuffersPiecesAndVeryLongLines)
     EXPECT_EQ(p1[kRows], kReadingNoValue);
     EXPECT_EQ(p2[kRows + 1], kReadingNoValue);
 }
+
+TEST_F(ExchangeReader, RowsOfTemperatureChannels)
+{
+    CTextDataFile file;
+    ASSERT_TRUE(file.LoadText("r.csv", ":number of channels=3\n"));
+    file.SetRowLayout(2);
+    const std::pair<const char*, std::vector<uint32_t>> cases[] = {
+        {"\"t\",\"0.0\",20.5,***,-3.25", {EncodeTemperature(20.5), kReadingNoValue, EncodeTemperature(-3.25)}},
+        {"\"t\",\"0.0\",***,***,7", {kReadingNoValue, kReadingNoValue, EncodeTemperature(7)}},
+        {"\"t\",\"0.0\",1.5 C, 2.5 C,x3", {EncodeTemperature(1.5), EncodeTemperature(2.5), EncodeTemperature(3)}},
+        {"\"t\",\"0.0\",12.34567,-300,5", {EncodeTemperature(12.34567), kReadingNoValue, EncodeTemperature(5)}},
+        {"\"t\",\"0.0\",4", {EncodeTemperature(4), kReadingNoValue, kReadingNoValue}},
+        {"\"t\",\"0.0\",,,", {kReadingNoValue, kReadingNoValue, kReadingNoValue}},
+    };
+    for (const auto& [row, expected] : cases) {
+        std::vector<uint32_t> words(3, 0);
+        file.ParseRow(row, words.data(), 3);
+        EXPECT_EQ(words, expected) << row;
+    }
+}
