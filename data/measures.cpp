@@ -628,6 +628,31 @@ bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last)
 
 bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time)
 {
+    return TimeAboveWeighted(s, first, last, nullptr, level, inclusive, time);
+}
+
+bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
+                 int64_t& time)
+{
+    return TimeBetweenWeighted(s, first, last, nullptr, lower, upper, time);
+}
+
+namespace {
+// The shares of the rows first..last whose words lie in the run: the
+// weights given, or the rows' own shares.
+int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, const WordRun& run)
+{
+    if (!weights)
+        return sharesInRun(s, first, last, run);
+    if (run.empty)
+        return 0;
+    return weightsInRun(s.readings + first, weights + first, size_t(last - first + 1), run.from, run.span);
+}
+}  // namespace
+
+bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
+                       bool inclusive, int64_t& time)
+{
     // The shares of the valid rows of the level's kind above (or at) the
     // level; false when the range has no valid row of that kind.
     time = 0;
@@ -636,12 +661,12 @@ bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord leve
     const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
     if (!anyInRun(s, first, last, kindRun(kind, 0, kMask)))
         return false;
-    time = sharesInRun(s, first, last, kindRun(kind, inclusive ? lm : lm + 1, kMask));
+    time = sharesOrWeights(s, first, last, weights, kindRun(kind, inclusive ? lm : lm + 1, kMask));
     return true;
 }
 
-bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
-                 int64_t& time)
+bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
+                         ReadingWord upper, int64_t& time)
 {
     // The shares of the valid rows of the lower level's kind above the lower
     // and at or below the upper level; false when the range has no valid row.
@@ -650,37 +675,8 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
         return false;
     if (!anyInRun(s, first, last, kAnyValid))
         return false;
-    const uint32_t lo = ReadingMagnitude(lower), hi = ReadingMagnitude(upper);
-    time = sharesInRun(s, first, last, kindRun(ReadingKind(lower), lo + 1, hi));
-    return true;
-}
-
-bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
-                       bool inclusive, int64_t& time)
-{
-    time = 0;
-    if (!clip(s, first, last))
-        return false;
-    const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
-    if (!anyInRun(s, first, last, kindRun(kind, 0, kMask)))
-        return false;
-    const WordRun run = kindRun(kind, inclusive ? lm : lm + 1, kMask);
-    if (!run.empty)
-        time = weightsInRun(s.readings + first, weights + first, size_t(last - first + 1), run.from, run.span);
-    return true;
-}
-
-bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
-                         ReadingWord upper, int64_t& time)
-{
-    time = 0;
-    if (!clip(s, first, last))
-        return false;
-    if (!anyInRun(s, first, last, kAnyValid))
-        return false;
-    const WordRun run = kindRun(ReadingKind(lower), ReadingMagnitude(lower) + 1, ReadingMagnitude(upper));
-    if (!run.empty)
-        time = weightsInRun(s.readings + first, weights + first, size_t(last - first + 1), run.from, run.span);
+    time = sharesOrWeights(s, first, last, weights,
+                           kindRun(ReadingKind(lower), ReadingMagnitude(lower) + 1, ReadingMagnitude(upper)));
     return true;
 }
 

@@ -71,7 +71,7 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
                  int64_t& time);
 // The same two over rows that stand for some rows of a longer sequence:
 // weights[r] is row r's share there (half the time to the row before it and
-// half to the row after it in that sequence).
+// half to the row after it in that sequence); null weights: the rows' own shares.
 bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
                        bool inclusive, int64_t& time);
 bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,

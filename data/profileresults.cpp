@@ -519,37 +519,32 @@ bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, Read
     return TimeBetweenWeighted(s, first, last, m_shares.get(), lower, upper, time);
 }
 
-bool CProfileResults::FindRiseThrough(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row)
+bool CProfileResults::crossing(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row, bool backward)
 {
     row = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
     if (!rowRange(start, end, probe, s, first, last))
         return false;
+    auto find = backward ? &RiseThroughBackward : &RiseThrough;
     if (!mapped(probe))
-        return RiseThrough(s, first, last, level, row);
+        return find(s, first, last, level, row);
     regularSamples(first, last, first, last);
-    if (!RiseThrough(s, first, last, level, row))
+    if (!find(s, first, last, level, row))
         return false;
     row = rowOfRegular(row);
     return true;
 }
 
+bool CProfileResults::FindRiseThrough(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row)
+{
+    return crossing(start, end, probe, level, row, false);
+}
+
 bool CProfileResults::FindRiseThroughBackward(int32_t start, int32_t end, int probe, ReadingWord level,
                                               int32_t& row)
 {
-    row = 0;
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    if (!rowRange(start, end, probe, s, first, last))
-        return false;
-    if (!mapped(probe))
-        return RiseThroughBackward(s, first, last, level, row);
-    regularSamples(first, last, first, last);
-    if (!RiseThroughBackward(s, first, last, level, row))
-        return false;
-    row = rowOfRegular(row);
-    return true;
+    return crossing(start, end, probe, level, row, true);
 }
 
 bool CProfileResults::FindFallBelow(int32_t firstRow, int32_t end, int probe, ReadingWord level, int32_t& row)

@@ -167,6 +167,8 @@ private:
     };
     const qrv::ReadingWord* layOut(int probe, LaidOut& into);
     qrv::measures::RowSeries tableSeries(const qrv::ReadingWord* rows) const;
+    // The rising crossing walking forward, or backward.
+    bool crossing(int32_t start, int32_t end, int probe, qrv::ReadingWord level, int32_t& row, bool backward);
     bool largestRate(int probe, const qrv::measures::RowSeries& s, int32_t first, int32_t last, int32_t window,
                      bool rise, double& rate, int32_t& kind, int32_t& row);
     // The one-pass summary of a probe over a range, kept for the engine's life.

@@ -66,28 +66,23 @@ std::vector<uint32_t> samplesInTimeOrder(const AsynchSamples& samples, std::vect
         std::stable_sort(order.begin(), order.end(),
                          [&](uint32_t x, uint32_t y) { return samples.time[x] < samples.time[y]; });
     } else {
-        // A heap of the blocks' runs by their next sample's time, then block order.
-        const size_t count = runs.size() - 1;
-        std::vector<uint32_t> next(runs.begin(), runs.end() - 1), heap;
-        auto later = [&](uint32_t x, uint32_t y) {
-            const int64_t tx = samples.time[next[x]], ty = samples.time[next[y]];
-            return tx != ty ? tx > ty : x > y;
-        };
-        for (uint32_t k = 0; k < count; ++k)
-            heap.push_back(k);
-        std::make_heap(heap.begin(), heap.end(), later);
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const uint32_t k = heap.back();
-            // The run's samples before the next run's time go at once.
-            const int64_t bound = heap.size() > 1 ? samples.time[next[heap.front()]] : INT64_MAX;
-            do
-                order.push_back(next[k]++);
-            while (next[k] < runs[k + 1] && samples.time[next[k]] < bound);
-            if (next[k] < runs[k + 1])
-                std::push_heap(heap.begin(), heap.end(), later);
-            else
-                heap.pop_back();
+        // The runs merged two by two, a run before a later one at equal
+        // times, until one is left: each pass is linear.
+        for (uint32_t k = 0; k < total; ++k)
+            order.push_back(k);
+        std::vector<uint32_t> merged(total);
+        auto earlier = [&](uint32_t x, uint32_t y) { return samples.time[x] < samples.time[y]; };
+        while (runs.size() > 2) {
+            std::vector<uint32_t> joined{0};
+            for (size_t k = 0; k + 1 < runs.size(); k += 2) {
+                const uint32_t from = runs[k], middle = runs[k + 1];
+                const uint32_t to = k + 2 < runs.size() ? runs[k + 2] : middle;
+                std::merge(order.begin() + from, order.begin() + middle, order.begin() + middle, order.begin() + to,
+                           merged.begin() + from, earlier);
+                joined.push_back(to);
+            }
+            order.swap(merged);
+            runs.swap(joined);
         }
     }
     times.clear();
@@ -104,21 +99,20 @@ std::vector<uint32_t> samplesInTimeOrder(const AsynchSamples& samples, std::vect
 CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded)
     : m_profile(profile), m_pLoaded(loaded)
 {
-    try {
-        build(withRegularRows, true);
-    } catch (const std::bad_alloc&) {
-        // Out of memory: a table without rows, which readers treat as missing rows.
-        m_nRows = 0;
-        m_times.reset();
-        m_columns.reset();
-    }
+    buildOrEmpty(withRegularRows, true);
 }
 
 CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly) : m_profile(profile)
 {
+    buildOrEmpty(true, false);
+}
+
+void CMergedSampleTable::buildOrEmpty(bool withRegularRows, bool allColumns)
+{
     try {
-        build(true, false);
+        build(withRegularRows, allColumns);
     } catch (const std::bad_alloc&) {
+        // Out of memory: a table without rows, which readers treat as missing rows.
         m_nRows = 0;
         m_times.reset();
         m_columns.reset();

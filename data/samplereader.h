@@ -59,6 +59,7 @@ public:
 
 private:
     void build(bool withRegularRows, bool allColumns);
+    void buildOrEmpty(bool withRegularRows, bool allColumns);
 
     CProfileDocument& m_profile;
     const CSampleReader* m_pLoaded = nullptr;

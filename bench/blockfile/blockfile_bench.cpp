@@ -7,6 +7,7 @@
 // reused buffer ("x_warm").
 #include "data/subdocument.h"
 #include "platform/file/file.h"
+#include "bench/floor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -53,31 +52,12 @@ const std::string& sourceFile()
 
 // Milliseconds of one read of each floor, once it has run (the floors run first).
 double g_freshMs = 0, g_warmMs = 0;
-double elapsedMs(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
 
 // The file read into memory fresh from the system each time, not zeroed first.
 void BM_RawRead(benchmark::State& state)
 {
     const std::string& path = sourceFile();
-    const auto size = std::filesystem::file_size(path);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) {
-            state.SkipWithError("no memory");
-            break;
-        }
-        qrv::File f(path, qrv::File::Read);
-        f.read(memory, size);
-        benchmark::DoNotOptimize(memory);
-        ::munmap(memory, size);
-    }
-    if (state.iterations() > 0)
-        g_freshMs = elapsedMs(start) / double(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    benchfloor::TimeFreshReads(state, path, std::filesystem::file_size(path), g_freshMs);
 }
 
 // The same into one buffer used again for every read.
@@ -92,8 +72,7 @@ void BM_RawReadWarm(benchmark::State& state)
         f.read(bytes.data(), size);
         benchmark::DoNotOptimize(bytes.data());
     }
-    if (state.iterations() > 0)
-        g_warmMs = elapsedMs(start) / double(state.iterations());
+    g_warmMs = benchfloor::PerIterationMs(state, start);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
@@ -106,11 +85,8 @@ void BM_BlockFileRead(benchmark::State& state)
         doc.Open(path, 6);
         benchmark::DoNotOptimize(doc.GetFirstBlock());
     }
-    const double ms = state.iterations() > 0 ? elapsedMs(start) / double(state.iterations()) : 0;
-    if (g_freshMs > 0)
-        state.counters["x_floor"] = ms / g_freshMs;
-    if (g_warmMs > 0)
-        state.counters["x_warm"] = ms / g_warmMs;
+    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start),
+                                {{"x_floor", g_freshMs}, {"x_warm", g_warmMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 

@@ -8,6 +8,7 @@
 #include "data/profiledocument.h"
 #include "data/samplereader.h"
 #include "platform/file/file.h"
+#include "bench/floor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -57,30 +56,11 @@ const std::string& profileFile()
 
 // Milliseconds of one raw read, once it has run (the raw reads run first).
 double g_rawMs = 0, g_warmMs = 0;
-double elapsedMs(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
 
 void BM_ReadBytesRaw(benchmark::State& state)
 {
     const std::string& path = profileFile();
-    const auto size = std::filesystem::file_size(path);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) {
-            state.SkipWithError("no memory");
-            break;
-        }
-        std::ifstream in(path, std::ios::binary);
-        in.read(static_cast<char*>(memory), std::streamsize(size));
-        benchmark::DoNotOptimize(memory);
-        ::munmap(memory, size);
-    }
-    if (state.iterations() > 0)
-        g_rawMs = elapsedMs(start) / double(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    benchfloor::TimeFreshReads(state, path, std::filesystem::file_size(path), g_rawMs);
 }
 BENCHMARK(BM_ReadBytesRaw)->Unit(benchmark::kMillisecond);
 
@@ -94,8 +74,7 @@ void BM_ReadBytesRawWarm(benchmark::State& state)
         in.read(bytes.data(), std::streamsize(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
     }
-    if (state.iterations() > 0)
-        g_warmMs = elapsedMs(start) / double(state.iterations());
+    g_warmMs = benchfloor::PerIterationMs(state, start);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_ReadBytesRawWarm)->Unit(benchmark::kMillisecond);
@@ -125,11 +104,7 @@ void BM_OpenProfileAndBuildMergedTable(benchmark::State& state)
         reader.PrepareRows();
         benchmark::DoNotOptimize(reader.GetMergedTable()->GetRowCount());
     }
-    const double ms = state.iterations() > 0 ? elapsedMs(start) / double(state.iterations()) : 0;
-    if (g_rawMs > 0)
-        state.counters["x_raw"] = ms / g_rawMs;
-    if (g_warmMs > 0)
-        state.counters["x_warm"] = ms / g_warmMs;
+    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start), {{"x_raw", g_rawMs}, {"x_warm", g_warmMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfileAndBuildMergedTable)->Unit(benchmark::kMillisecond);

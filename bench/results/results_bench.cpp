@@ -281,9 +281,9 @@ std::vector<CResultColumn> tableColumns()
     return out;
 }
 
-void BM_ResultsTable_EngineAndCells(benchmark::State& state)
+// Whole results tables of a profile, timed against the floor.
+void timeTables(benchmark::State& state, CProfileDocument& doc)
 {
-    CProfileDocument& doc = profile();
     const auto columns = tableColumns();
     std::string text;
     const auto start = std::chrono::steady_clock::now();
@@ -297,25 +297,12 @@ void BM_ResultsTable_EngineAndCells(benchmark::State& state)
     reportFloorMultiple(state, elapsedMs(start));
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
 }
+
+void BM_ResultsTable_EngineAndCells(benchmark::State& state) { timeTables(state, profile()); }
 BENCHMARK(BM_ResultsTable_EngineAndCells)->Unit(benchmark::kMillisecond);
 
 // The same table on the run with asynchronous readings.
-void BM_ResultsTable_Asynchronous(benchmark::State& state)
-{
-    CProfileDocument& doc = asynchronousProfile();
-    const auto columns = tableColumns();
-    std::string text;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        CProfileResults r(doc);
-        for (int p = 0; p < kProbes; ++p)
-            for (const auto& c : columns)
-                r.FormatColumnValue(c, p, text, 0);
-        benchmark::DoNotOptimize(text);
-    }
-    reportFloorMultiple(state, elapsedMs(start));
-    state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
-}
+void BM_ResultsTable_Asynchronous(benchmark::State& state) { timeTables(state, asynchronousProfile()); }
 BENCHMARK(BM_ResultsTable_Asynchronous)->Unit(benchmark::kMillisecond);
 
 // The same table with the time of each column (its kind: milliseconds) in

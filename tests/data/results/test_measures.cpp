@@ -14,6 +14,7 @@
 
 using namespace resultstest;
 using namespace qrv::measures;
+using qrv::kReadingNoValue;
 
 namespace {
 
@@ -546,7 +547,7 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
     auto word = [&](int base) -> ReadingWord {
         const int pick = int(random() % 20);
         if (pick == 0)
-            return qrv::kReadingNoValue;
+            return kReadingNoValue;
         if (pick == 1)
             return qrv::EncodeHumidity(double(random() % 9000) / 100.0);
         return T(base + double(random() % 4000) / 100.0);
@@ -566,7 +567,7 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
         CProfileDocument doc;
         build(doc, spec);
         // Asynchronous readings for one or two probes, in one or more blocks.
-        for (int b = 0, blocks = 1 + int(random() % 3); b < blocks; ++b) {
+        for (int b = 0, blocks = 1 + int(random() % 4); b < blocks; ++b) {
             std::vector<qrv::AsynchSample> async;
             const int64_t span = int64_t(samples + 3) * spec.interval;
             for (int i = 0, n = 5 + int(random() % 60); i < n; ++i) {
@@ -575,7 +576,9 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
                     t = t / spec.interval * spec.interval;  // on a regular sample's time
                 async.push_back({t, word(150)});
             }
-            if (b % 2 == 0)
+            // Blocks in time order as loggers write them in most rounds,
+            // in any order in some.
+            if (b % 2 == 0 || round % 3 != 0)
                 std::sort(async.begin(), async.end(), [](auto& x, auto& y) { return x.time < y.time; });
             doc.GetAsynchBlocks().push_back(
                 qrv::NewAsynchBlockOfData(uint16_t(b % 2), 0, 0, uint16_t(async.size()), async.data()));
@@ -592,6 +595,28 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
         for (int p = 0; p < probes; ++p)
             for (int32_t r = 0; r < rows; ++r)
                 table[size_t(p)][size_t(r)] = reader.GetReadingAt(r, p);
+
+        // The table against its definition: a regular sample's row holds the
+        // probes' readings there, an asynchronous time's row each probe's
+        // reading from the blocks (the linear look-up) or no value.
+        const CMergedSampleTable& merged = *reader.GetMergedTable();
+        for (int32_t r = 0; r < rows; ++r) {
+            const int32_t a = merged.GetSampleOfRow()[r];
+            const int64_t at = merged.GetRowTime(r);
+            for (int p = 0; p < probes; ++p) {
+                ReadingWord expected = kReadingNoValue;
+                if (a >= 0) {
+                    ASSERT_EQ(at, int64_t(a) * spec.interval);
+                    expected = reader.GetProbeReading(p, a);
+                } else {
+                    for (const auto& block : doc.GetAsynchBlocks())
+                        for (size_t i = 0; i < block.SampleCount(); ++i)
+                            if (block.m_Probe == p && block.Sample(i).time == at)
+                                expected = merged.LookupAsynchReading(p, at);
+                }
+                ASSERT_EQ(reader.GetReadingAt(r, p), expected) << r << " " << p;
+            }
+        }
 
         CProfileResults engine(doc);
         ASSERT_EQ(engine.GetRowCount(), rows);
