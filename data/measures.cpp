@@ -585,15 +585,18 @@ bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int
     // As LargestRate over the rows, where only the listed pairs of rows can
     // hold two readings: the best rate, and the first row among equal ones.
     bool found = false;
-    std::vector<uint32_t> later, earlier;
+    std::vector<uint32_t>& later = pairs.later;
+    std::vector<uint32_t>& earlier = pairs.earlier;
     for (const auto& g : pairs.groups) {
         const auto r0 = std::lower_bound(g.row.begin(), g.row.end(), first) - g.row.begin();
         const auto r1 = std::upper_bound(g.row.begin(), g.row.end(), last) - g.row.begin();
         if (r0 >= r1 || g.ms == 0)
             continue;  // rows at the same time give no rate
         const size_t n = size_t(r1 - r0);
-        later.resize(n);
-        earlier.resize(n);
+        if (later.size() < n) {
+            later.resize(n);
+            earlier.resize(n);
+        }
         for (size_t k = 0; k < n; ++k) {
             later[k] = readings[g.later[size_t(r0) + k]];
             earlier[k] = readings[g.earlier[size_t(r0) + k]];

@@ -57,6 +57,8 @@ struct RatePairs {
     };
     int32_t window = 0;
     std::vector<Group> groups;
+    // Room for one group's readings, used again by every call.
+    mutable std::vector<ReadingWord> later, earlier;
 };
 RatePairs PairsOfRows(const int32_t* sampleOfRow, const int64_t* times, int32_t rows, int32_t window);
 // LargestRate over rows first..last of rows whose readings are those of

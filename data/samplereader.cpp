@@ -16,9 +16,9 @@ namespace {
 // Every asynchronous sample of the blocks, read once: in the order of the
 // blocks and of their samples.
 struct AsynchSamples {
-    std::vector<int64_t> time;
-    std::vector<ReadingWord> reading;
-    std::vector<uint32_t> block;
+    qrv::LargeVector<int64_t> time;
+    qrv::LargeVector<ReadingWord> reading;
+    qrv::LargeVector<uint32_t> block;
 };
 
 AsynchSamples readSamples(const qrv::CAsynchBlockList& blocks)
@@ -45,10 +45,10 @@ AsynchSamples readSamples(const qrv::CAsynchBlockList& blocks)
 // blocks and of their samples; `times` gets their times in that order.
 // Blocks whose samples are in time order (as loggers write them) are merged;
 // otherwise the samples are sorted.
-std::vector<uint32_t> samplesInTimeOrder(const AsynchSamples& samples, std::vector<int64_t>& times)
+qrv::LargeVector<uint32_t> samplesInTimeOrder(const AsynchSamples& samples, qrv::LargeVector<int64_t>& times)
 {
     const size_t total = samples.time.size();
-    std::vector<uint32_t> order;
+    qrv::LargeVector<uint32_t> order;
     order.reserve(total);
     // The blocks' runs: [runs[k], runs[k + 1]).
     std::vector<uint32_t> runs;
@@ -70,7 +70,7 @@ std::vector<uint32_t> samplesInTimeOrder(const AsynchSamples& samples, std::vect
         // times, until one is left: each pass is linear.
         for (uint32_t k = 0; k < total; ++k)
             order.push_back(k);
-        std::vector<uint32_t> merged(total);
+        qrv::LargeVector<uint32_t> merged(total);
         auto earlier = [&](uint32_t x, uint32_t y) { return samples.time[x] < samples.time[y]; };
         while (runs.size() > 2) {
             std::vector<uint32_t> joined{0};
@@ -133,8 +133,8 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     const auto& blocks = profile.GetAsynchBlocks();
 
     const AsynchSamples asynch = readSamples(blocks);
-    std::vector<int64_t> sampleTimes;
-    const std::vector<uint32_t> samples = samplesInTimeOrder(asynch, sampleTimes);
+    qrv::LargeVector<int64_t> sampleTimes;
+    const qrv::LargeVector<uint32_t> samples = samplesInTimeOrder(asynch, sampleTimes);
     // Rows: the regular samples and the distinct asynchronous times in time
     // order, a regular sample first at an equal time; with regular rows,
     // times before the first sample are left out. One linear merge.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -104,5 +105,50 @@ LargeArray<T> AllocateLargeArray(size_t count)
     const size_t bytes = (std::max<size_t>(count, 1) * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
     return LargeArray<T>(static_cast<T*>(take(bytes)), GiveLargeArray{bytes});
 }
+
+// The same memory for the vectors of a pass: those of a megabyte or more
+// come from the kept buffers, smaller ones from the heap.
+template <class T>
+struct LargeAllocator {
+    static constexpr size_t kLargeBytes = size_t(1) << 20;
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept
+    {
+    }
+    static size_t bytesFor(size_t n)
+    {
+        const size_t bytes = n * sizeof(T);
+        return bytes < kLargeBytes
+                   ? bytes
+                   : (bytes + largearray::kHugePage - 1) / largearray::kHugePage * largearray::kHugePage;
+    }
+    T* allocate(size_t n)
+    {
+        if (n > (SIZE_MAX - largearray::kHugePage) / sizeof(T))
+            throw std::bad_alloc();
+        const size_t bytes = bytesFor(n);
+        void* memory = bytes < kLargeBytes ? std::malloc(std::max<size_t>(bytes, 1)) : largearray::take(bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* p, size_t n) noexcept
+    {
+        const size_t bytes = bytesFor(n);
+        if (bytes < kLargeBytes)
+            std::free(p);
+        else
+            largearray::give(p, bytes);
+    }
+    template <class U>
+    bool operator==(const LargeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+template <class T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 }  // namespace qrv
