@@ -176,10 +176,9 @@ public:
         nameRow->addWidget(m_back);
         nameRow->addWidget(m_text);
         form->addRow(buddyLabel(DialogText(152, 1026, "&Name : "), m_name, this), nameRow);
-        auto* lengthRow = new QHBoxLayout;
-        lengthRow->addWidget(m_length, 1);
-        lengthRow->addWidget(m_units);
-        form->addRow(buddyLabel(DialogText(152, 1030, "&Length:"), m_length, this), lengthRow);
+        // The unit shows inside the length field; the label keeps its text only.
+        m_units->hide();
+        form->addRow(buddyLabel(DialogText(152, 1030, "&Length:"), m_length, this), m_length);
         form->addRow(new QLabel(DialogText(152, 1035, "Start:"), this), m_start);
         form->addRow(new QLabel(DialogText(152, 1036, "End:"), this), m_end);
         auto* outer = new QVBoxLayout(this);

@@ -537,7 +537,7 @@ CProbePropertyInfoPage::CProbePropertyInfoPage(std::function<CProbeDocument*()> 
     auto* positionRow = new QHBoxLayout;
     positionRow->addWidget(m_x);
     positionRow->addWidget(m_y);
-    positionRow->addWidget(m_unit);
+    m_unit->hide();  // the unit shows inside the fields
     m_positionLabel = buddyLabel(DialogText(173, 1291, "P&osition:"), m_x, m_group);
     groupForm->addRow(m_positionLabel, positionRow);
     m_lagLabel = buddyLabel(DialogText(173, 1292, "&Lag:"), m_lag, m_group);
@@ -602,8 +602,7 @@ void CProbePropertyInfoPage::SetDocument(CSubDocument* document)
     m_colour->setVisible(!dewPoint);
     const bool basic = level == 0;
     const bool hidePosition = basic && !dewPoint;
-    for (QWidget* w : {static_cast<QWidget*>(m_x), static_cast<QWidget*>(m_y), static_cast<QWidget*>(m_unit),
-                       static_cast<QWidget*>(m_positionLabel)})
+    for (QWidget* w : {static_cast<QWidget*>(m_x), static_cast<QWidget*>(m_y), static_cast<QWidget*>(m_positionLabel)})
         w->setVisible(!hidePosition);
     m_group->setVisible(!hidePosition || !basic);
     m_lagLabel->setVisible(!basic);

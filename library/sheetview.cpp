@@ -15,6 +15,7 @@ CSheetView::CSheetView(const ViewContext& context, QWidget* parent) : CView(cont
 void CSheetView::SetSheet(CModelessPropertySheet* sheet)
 {
     m_sheet = sheet;
+    sheet->setUsesScrollButtons(false);  // every tab shows; a narrow pane scrolls
     layout()->addWidget(sheet->PlaceInScrollArea(this));
     EnableSheet();
 }

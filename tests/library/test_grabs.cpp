@@ -49,6 +49,16 @@ TEST(LibraryGrabs, PanesInEnglishAndGerman)
     libtest::RecordingUi ui;
     const fs::path ovens = dir / "Ovens";
     libtest::WriteOven(ovens / "Powder line" / "oven.ovn", 4, 2, 3000);
+    {
+        CSrcDoc doc;
+        ASSERT_TRUE(doc.OpenDocumentOfType((ovens / "Powder line" / "oven.ovn").string(), 1));
+        COvenDocument* oven = doc.GetOvenDocument();
+        oven->SetControlName(1, "Burner");
+        oven->SetControlName(2, "Circulation fan");
+        oven->SetZoneName(1, "Drying");
+        oven->SetControlAvailable(0, 1, false);
+        ASSERT_TRUE(doc.SaveToFile((ovens / "Powder line" / "oven.ovn").string()));
+    }
     libtest::WriteDocument(ovens / "Powder line" / "Summer.ost", 2);
     libtest::SetLibraryFolder(0, ovens);
     libtest::SetLibraryFolder(1, dir / "Probes");
