@@ -5,6 +5,7 @@
 
 #include "data/probedocument.h"
 #include "library/filetree.h"
+#include "library/treebar.h"
 #include "library/probesetup.h"
 #include "tests/support/tempdir.h"
 
@@ -266,6 +267,29 @@ TEST_F(BrowserTest, DeleteIsEnabledOnlyForAFileAndCloneNever)
     EXPECT_TRUE(enabled(CViewDirectoryTree::ID_TOOL_DELETE));
     EXPECT_FALSE(enabled(CViewDirectoryTree::ID_BUTTON_CLONE));
     EXPECT_TRUE(enabled(CViewDirectoryTree::ID_BUTTON_NEW));
+}
+
+TEST_F(BrowserTest, TheCompactBarComesBackForTheSameMode)
+{
+    EXPECT_FALSE(view->GetBar()->IsCompact());
+    view->GetBar()->SetCompact(true);
+    view.reset();
+    view = std::make_unique<CViewProbesDir>(ViewContext{&doc});
+    EXPECT_TRUE(view->GetBar()->IsCompact());
+    view->GetBar()->SetCompact(false);
+}
+
+TEST_F(BrowserTest, LeavingTheBrowserOffersToSaveAndLeavesTheDocumentBlank)
+{
+    item("Line 2.ply");
+    doc.GetProbeDocument()->SetLayoutValue(6, 7);
+    ui.answers = {qrv::IDYES};
+    view.reset();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_FALSE(doc.HasDocumentType());
+    CSrcDoc check;
+    ASSERT_TRUE(check.OpenDocumentOfType((lib / "Line 2.ply").string(), 3));
+    EXPECT_EQ(check.GetProbeDocument()->GetLayoutValue(6), 7);
 }
 
 TEST(FileTree, RenamingAProfileKeepsItsBaseNameAsPrefix)
