@@ -25,6 +25,21 @@ int LibraryMode(int kind)
     }
 }
 
+bool NewLibraryDocument(CSrcDoc& document, const QString& path, int type, const std::function<void(CSrcDoc&)>& preset)
+{
+    // The document open now may hold changes: they are offered for saving first.
+    if (!document.PromptSaveModified(true))
+        return false;
+    if (!document.NewDocumentOfType(path.toStdString(), type))
+        return false;
+    document.SetModifiedFlag(true);
+    preset(document);
+    if (!document.SaveToFile(path.toStdString()))
+        return false;
+    document.SetPathName(path.toStdString(), true);
+    return true;
+}
+
 CViewDirectoryTree::CViewDirectoryTree(const ViewContext& context, QWidget* parent, int kind)
     : CView(context, parent), m_kind(kind)
 {
@@ -46,18 +61,8 @@ CViewDirectoryTree::CViewDirectoryTree(const ViewContext& context, QWidget* pare
     layout->setSpacing(0);
     layout->addWidget(m_bar);
     layout->addWidget(m_pTree, 1);
-    m_bar->SetUpdateHandler([this](int id) {
-        qrv::cmd::CmdUI ui;
-        ui.id = id;
-        auto msg = qrv::cmd::CmdMsg::Update(ui);
-        return OnCommand(id, msg) && ui.enabled;
-    });
-    connect(m_bar, &CTreeBar::command, this, [this](int id) {
-        auto msg = qrv::cmd::CmdMsg::Execute();
-        OnCmdMsg(id, msg);
-    });
+    m_bar->RouteTo(this);
     connect(m_pTree, &QTreeWidget::currentItemChanged, m_bar, &CTreeBar::UpdateState);
-    m_bar->UpdateState();
 }
 
 CViewDirectoryTree::~CViewDirectoryTree()
@@ -165,16 +170,8 @@ bool CViewDirectoryTree::NewFile()
     const QString path = GetItemPath(folderItem) + fileName;
     if (QFileInfo::exists(path))
         return false;  // an existing file is never touched
-    // The document open now may hold changes: they are offered for saving first.
-    if (!doc->PromptSaveModified(true))
+    if (!NewLibraryDocument(*doc, path, GetLibraryKind(), [this](CSrcDoc& d) { InitNewDocument(d); }))
         return false;
-    if (!doc->NewDocumentOfType(path.toStdString(), GetLibraryKind()))
-        return false;
-    doc->SetModifiedFlag(true);
-    InitNewDocument(*doc);
-    if (!doc->SaveToFile(path.toStdString()))
-        return false;
-    doc->SetPathName(path.toStdString(), true);
     doc->UpdateAllViews(nullptr, 2);
     m_pTree->InsertFirst(folderItem, fileName, path);
     m_pTree->SelectPath(path, false);

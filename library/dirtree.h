@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CTreeBar;
 
 class CViewDirectoryTree : public CView, public ITreeFileOwner {
@@ -75,3 +77,8 @@ private:
 
 // The browser mode of a library kind (3 -> 4, ... 8 -> 14); 0 for others.
 int LibraryMode(int kind);
+
+// New in a library: after the open document's changes were offered for
+// saving (Cancel ends it), a new document of the type at `path`, preset,
+// marked modified and saved there at once. False when nothing was saved.
+bool NewLibraryDocument(CSrcDoc& document, const QString& path, int type, const std::function<void(CSrcDoc&)>& preset);

@@ -4,6 +4,7 @@
 #include "data/ovensetupdocument.h"
 #include "data/srcdoc.h"
 #include "data/uiservices.h"
+#include "library/dirtree.h"
 #include "library/librarytexts.h"
 #include "library/newnamedlg.h"
 #include "library/treebar.h"
@@ -113,22 +114,12 @@ CViewOvenTree::CViewOvenTree(const ViewContext& context, QWidget* parent, int mo
     layout->setSpacing(0);
     layout->addWidget(m_bar);
     layout->addWidget(m_pTree, 1);
-    m_bar->SetUpdateHandler([this](int id) {
-        qrv::cmd::CmdUI ui;
-        ui.id = id;
-        auto msg = qrv::cmd::CmdMsg::Update(ui);
-        return OnCommand(id, msg) && ui.enabled;
-    });
-    connect(m_bar, &CTreeBar::command, this, [this](int id) {
-        auto msg = qrv::cmd::CmdMsg::Execute();
-        OnCmdMsg(id, msg);
-    });
+    m_bar->RouteTo(this);
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this] {
         OpenSelected();
         m_bar->UpdateState();
     });
     connect(m_pTree, &COvenTreeCtrl::deleteKey, this, [this] { DeleteSelected(); });
-    m_bar->UpdateState();
 }
 
 CViewOvenTree::~CViewOvenTree()
@@ -249,16 +240,11 @@ bool CViewOvenTree::NewItem()
     const QString path = ovenFileIn(m_strOvenFolder + name);
     if (QFileInfo::exists(path))
         return false;
-    if (!doc->PromptSaveModified(true))
+    if (!NewLibraryDocument(*doc, path, 1, [&name](CSrcDoc& d) {
+            if (COvenDocument* oven = d.GetOvenDocument())
+                oven->SetName(name.toStdString());
+        }))
         return false;
-    if (!doc->NewDocumentOfType(path.toStdString(), 1))
-        return false;
-    if (COvenDocument* oven = doc->GetOvenDocument())
-        oven->SetName(name.toStdString());
-    doc->SetModifiedFlag(true);
-    if (!doc->SaveToFile(path.toStdString()))
-        return false;
-    doc->SetPathName(path.toStdString(), true);
     QTreeWidgetItem* item = m_pTree->InsertSorted(m_root, name, 2);
     item->setData(0, kLevelRole, 1);
     m_ovenItems.append(item);
@@ -376,16 +362,11 @@ bool CViewOvenSetupTree::NewItem()
     const QString path = m_strOvenFolder + oven->text(0) + QLatin1Char('/') + name + QStringLiteral(".ost");
     if (QFileInfo::exists(path))
         return false;
-    if (!doc->PromptSaveModified(true))
+    if (!NewLibraryDocument(*doc, path, 2, [&name](CSrcDoc& d) {
+            if (COvenSetupDocument* setup = d.GetOvenSetupDocument())
+                setup->SetName(name.toStdString());
+        }))
         return false;
-    if (!doc->NewDocumentOfType(path.toStdString(), 2))
-        return false;
-    if (COvenSetupDocument* setup = doc->GetOvenSetupDocument())
-        setup->SetName(name.toStdString());
-    doc->SetModifiedFlag(true);
-    if (!doc->SaveToFile(path.toStdString()))
-        return false;
-    doc->SetPathName(path.toStdString(), true);
     QTreeWidgetItem* item = m_pTree->InsertSorted(oven, name, 4);
     item->setData(0, kLevelRole, 2);
     oven->setExpanded(true);

@@ -90,6 +90,21 @@ QPushButton* CTreeBar::Button(int id) const
     return nullptr;
 }
 
+void CTreeBar::RouteTo(qrv::cmd::CmdTarget* target)
+{
+    SetUpdateHandler([target](int id) {
+        qrv::cmd::CmdUI ui;
+        ui.id = id;
+        auto msg = qrv::cmd::CmdMsg::Update(ui);
+        return target->OnCmdMsg(id, msg) && ui.enabled;
+    });
+    connect(this, &CTreeBar::command, this, [target](int id) {
+        auto msg = qrv::cmd::CmdMsg::Execute();
+        target->OnCmdMsg(id, msg);
+    });
+    UpdateState();
+}
+
 void CTreeBar::UpdateState()
 {
     if (!m_update)

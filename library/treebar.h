@@ -4,6 +4,8 @@
 // view's update handler enables them.
 #pragma once
 
+#include "platform/cmd/cmdtarget.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +34,8 @@ public:
 
     // Asked for each command id when the bar updates: enabled or not.
     void SetUpdateHandler(std::function<bool(int)> handler) { m_update = std::move(handler); }
+    // Sends the bar's commands to a command target and asks it for their state.
+    void RouteTo(qrv::cmd::CmdTarget* target);
     void UpdateState();
     bool IsCompact() const;
     void SetCompact(bool on);
