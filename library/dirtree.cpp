@@ -202,30 +202,16 @@ bool CViewDirectoryTree::OnCommand(int id, qrv::cmd::CmdMsg& msg)
     switch (id) {
     case ID_BUTTON_NEW:
     case ID_TOOL_NEW:
-        if (msg.IsUpdate())
-            msg.ui->Enable(true);
-        else
-            NewFile();
-        return true;
+        return AnswerCommand(msg, true, [this] { NewFile(); });
     case ID_BUTTON_NEW_FOLDER:
     case ID_TOOL_NEW_FOLDER:
-        if (msg.IsUpdate())
-            msg.ui->Enable(true);
-        else
-            NewFolder();
-        return true;
+        return AnswerCommand(msg, true, [this] { NewFolder(); });
     case ID_BUTTON_CLONE:
     case ID_TOOL_CLONE:
-        if (msg.IsUpdate())
-            msg.ui->Enable(false);
-        return true;
+        return AnswerCommand(msg, false, [] {});
     case ID_BUTTON_DELETE:
     case ID_TOOL_DELETE:
-        if (msg.IsUpdate())
-            msg.ui->Enable(IsFileSelected());
-        else
-            DeleteSelected();
-        return true;
+        return AnswerCommand(msg, IsFileSelected(), [this] { DeleteSelected(); });
     default:
         return false;
     }

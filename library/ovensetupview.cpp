@@ -350,34 +350,6 @@ private:
     QLabel* m_unitText;
 };
 
-// --- Description ------------------------------------------------------------------------------
-
-class COvenSetupGeneral : public SetupPage {
-public:
-    COvenSetupGeneral(Source source, Notifier notify) : SetupPage(DialogText(155, 0, "Description"), source, notify)
-    {
-        auto* layout = new QVBoxLayout(this);
-        m_edit = new QPlainTextEdit(this);
-        layout->addWidget(m_edit);
-        connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
-            if (COvenSetupDocument* setup = Current())
-                setup->SetDescription(m_edit->toPlainText().toStdString());
-        });
-    }
-
-protected:
-    void Load(COvenSetupDocument* setup) override
-    {
-        std::string text;
-        if (setup)
-            setup->GetDescription(text);
-        m_edit->setPlainText(q(text));
-    }
-
-private:
-    QPlainTextEdit* m_edit;
-};
-
 }  // namespace
 
 CModelessOvenSetupPropSheet::CModelessOvenSetupPropSheet(CSrcDoc* document,
@@ -389,7 +361,7 @@ CModelessOvenSetupPropSheet::CModelessOvenSetupPropSheet(CSrcDoc* document,
     AddPage(new COvenSetupGeneralPage(source, notify));
     AddPage(new COvenSetupLineSpeed(source, notify));
     AddPage(new COvenSetupSettings(source, notify));
-    AddPage(new COvenSetupGeneral(source, notify));
+    AddPage(new CDescriptionPage<COvenSetupDocument>(DialogText(155, 0, "Description"), source));
 }
 
 CViewOvenSetup::CViewOvenSetup(const ViewContext& context, QWidget* parent) : CSheetView(context, parent)

@@ -296,18 +296,10 @@ bool CViewOvenTree::OnCommand(int id, qrv::cmd::CmdMsg& msg)
     switch (id) {
     case ID_BUTTON_NEW:
     case ID_TOOL_NEW:
-        if (msg.IsUpdate())
-            msg.ui->Enable(GetLibraryKind() != 2 || m_pTree->currentItem() != nullptr);
-        else
-            NewItem();
-        return true;
+        return AnswerCommand(msg, GetLibraryKind() != 2 || m_pTree->currentItem() != nullptr, [this] { NewItem(); });
     case ID_BUTTON_DELETE:
     case ID_TOOL_DELETE:
-        if (msg.IsUpdate())
-            msg.ui->Enable(CanDelete());
-        else
-            DeleteSelected();
-        return true;
+        return AnswerCommand(msg, CanDelete(), [this] { DeleteSelected(); });
     default:
         return false;
     }

@@ -489,36 +489,6 @@ private:
     QCheckBox* m_available;
 };
 
-// --- Description ---------------------------------------------------------------------------------
-
-class COvenDescriptionPage : public OvenPage {
-public:
-    COvenDescriptionPage(Source source, Notifier notify)
-        : OvenPage(DialogText(153, 0, "Description"), source, notify)
-    {
-        auto* layout = new QVBoxLayout(this);
-        m_edit = new QPlainTextEdit(this);
-        layout->addWidget(m_edit);
-        connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
-            if (COvenDocument* oven = Current())
-                oven->SetDescription(m_edit->toPlainText().toStdString());
-        });
-    }
-
-protected:
-    void Load(COvenDocument* oven) override
-    {
-        std::string text;
-        if (oven)
-            oven->GetDescription(text);
-        m_edit->setPlainText(q(text));
-        m_edit->setEnabled(oven != nullptr);
-    }
-
-private:
-    QPlainTextEdit* m_edit;
-};
-
 }  // namespace
 
 // --- The tree of zones and controls ---------------------------------------------------------------
@@ -590,7 +560,7 @@ CModelessOvenPropSheet::CModelessOvenPropSheet(CSrcDoc* document, std::function<
     AddPage(new COvenZonePage(source, notify));
     AddPage(new COvenSettingsPage(source, notify));
     AddPage(new COvenSettingsAvailablePage(source, notify));
-    AddPage(new COvenDescriptionPage(source, notify));
+    AddPage(new CDescriptionPage<COvenDocument>(DialogText(153, 0, "Description"), source));
 }
 
 COvenView::COvenView(const ViewContext& context, QWidget* parent) : CSheetView(context, parent)

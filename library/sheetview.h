@@ -11,7 +11,11 @@
 #include "ui/controls/propertysheet.h"
 #include "ui/controls/view.h"
 
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
 #include <functional>
+#include <string>
 
 class CSheetView : public CView {
     Q_OBJECT
@@ -77,6 +81,36 @@ private:
     Source m_source;
     Notifier m_notify;
     Doc* m_pDoc = nullptr;
+};
+
+// A page that is one text: the document's description, stored at every change.
+template <class Doc>
+class CDescriptionPage : public CDocumentPage<Doc> {
+public:
+    CDescriptionPage(const QString& title, typename CDocumentPage<Doc>::Source source)
+        : CDocumentPage<Doc>(title, std::move(source), {})
+    {
+        auto* layout = new QVBoxLayout(this);
+        m_edit = new QPlainTextEdit(this);
+        layout->addWidget(m_edit);
+        QObject::connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+            if (Doc* doc = this->Current())
+                doc->SetDescription(m_edit->toPlainText().toStdString());
+        });
+    }
+
+protected:
+    void Load(Doc* doc) override
+    {
+        std::string text;
+        if (doc)
+            doc->GetDescription(text);
+        m_edit->setPlainText(QString::fromStdString(text));
+        m_edit->setEnabled(doc != nullptr);
+    }
+
+private:
+    QPlainTextEdit* m_edit;
 };
 
 // Enables a widget and its children two levels down.

@@ -16,6 +16,17 @@ class QToolBar;
 class QToolButton;
 class QAction;
 
+// Answers a command message: its state on an update, else runs it when enabled.
+template <class Action>
+bool AnswerCommand(qrv::cmd::CmdMsg& msg, bool enabled, Action action)
+{
+    if (msg.IsUpdate())
+        msg.ui->Enable(enabled);
+    else if (enabled)
+        action();
+    return true;
+}
+
 struct TreeBarCommand {
     int buttonId;         // the push button's command
     int toolId;           // the tool bar button's command
