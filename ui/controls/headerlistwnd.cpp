@@ -78,10 +78,9 @@ protected:
         }
         const QRect nameRect(inner.left(), inner.top() + inner.height() / 2, inner.width(), inner.height() / 2);
         std::string name;
-        if (layout)
-            layout->GetProbeName(p, name);
+        profile->GetProbeName(p, name);
         painter->setFont(font());
-        painter->setPen(layout ? FromColorRef(layout->GetProbeColour(p, flag)) : QColor(Qt::black));
+        painter->setPen(FromColorRef(layout ? layout->GetProbeColour(p, flag) : qrv::GetColourSetting((p % 16) + 4)));
         painter->drawText(nameRect, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(name));
         painter->restore();
     }
@@ -485,13 +484,13 @@ void CHeaderListWnd2::populateHeader()
     std::string zero;
     m_pProfile->FormatSampleTime(0, 0, m_nTimeStyle, zero);
     QStringList titles{time};
-    std::vector<int> widths{time.size() / 2 < int(zero.size()) ? columnWidth(QString::fromStdString(zero), 30)
-                                                              : columnWidth(time, 30)};
-    CProbeDocument* layout = m_pProfile->GetProbeDocument();
+    // The time cells start after the top row's marker.
+    std::vector<int> widths{(time.size() / 2 < int(zero.size()) ? columnWidth(QString::fromStdString(zero), 30)
+                                                               : columnWidth(time, 30)) +
+                            m_nRowHeight};
     for (int p = 0; p < m_pProfile->GetProbeCount(); ++p) {
         std::string name;
-        if (layout)
-            layout->GetProbeName(p, name);
+        m_pProfile->GetProbeName(p, name);
         titles << QString::fromStdString(name);
         widths.push_back(columnWidth(QString::fromStdString(name), 30));
     }

@@ -267,7 +267,7 @@ void CResultsListCtrl::BuildProbeImageList(CProfileDocument* profile)
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         int flag = 0;
-        QColor colour = layout ? FromColorRef(layout->GetProbeColour(i, flag)) : QColor(Qt::black);
+        QColor colour = FromColorRef(layout ? layout->GetProbeColour(i, flag) : qrv::GetColourSetting((i % 16) + 4));
         if (layout && !layout->IsProbeEnabled(i))
             colour = palette().color(QPalette::Disabled, QPalette::Text);
         const QRectF shape(2, 3, 12, 10);

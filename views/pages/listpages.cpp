@@ -188,15 +188,14 @@ void CProfileLimitsPage::SetDocument(CProfileDocument* profile, bool rereadUnit)
             m_rowToProbe.push_back(p);
         }
     m_probeToRow[size_t(probes)] = int(m_rowToProbe.size());
-    CProbeDocument* layout = profile->GetProbeDocument();
     std::vector<int> widths(4);
     for (int c = 0; c < 4; ++c)
         widths[size_t(c)] = m_list->columnWidth(c);
     for (size_t row = 0; row < m_rowToProbe.size(); ++row) {
         const int p = m_rowToProbe[row];
         std::string name = "Delta T";
-        if (p != probes - 1 && layout)
-            layout->GetProbeName(p, name);
+        if (p != probes - 1)
+            profile->GetProbeName(p, name);
         m_list->InsertOrSetRow(int(row), 0, QString::fromStdString(name), isHidden(p) ? -2 : -1, p);
         widths[0] = std::max(widths[0], m_list->TextWidth(QString::fromStdString(name)) + 38);
         Limit limit;

@@ -173,12 +173,10 @@ void CProfileResultsPage::fillValues(FillMode mode)
     std::vector<int> widths(size_t(columns) + 1, 0);
     for (int c = 0; c <= columns; ++c)
         widths[size_t(c)] = m_list->columnWidth(c);
-    CProbeDocument* layout = m_pProfile->GetProbeDocument();
     for (size_t row = 0; row < m_rowToProbe.size(); ++row) {
         const int p = m_rowToProbe[row];
         std::string name;
-        if (layout)
-            layout->GetProbeName(p, name);
+        m_pProfile->GetProbeName(p, name);
         if (mode == kBuild)
             m_list->InsertOrSetRow(int(row), 0, QString::fromStdString(name), isHidden(p) ? -2 : -1, p);
         UpdateProbeState(p);
@@ -206,8 +204,19 @@ void CProfileResultsPage::fillPeakDifference(CProfileResults& engine, const std:
     if (columns.empty())
         return;
     const int peakRow = int(m_rowToProbe.size());
+    const QString label = ResourceText(1179, "Peak Difference");
     if (mode == kBuild)
-        m_list->InsertOrSetRow(peakRow, 0, ResourceText(1179, "Peak Difference"), -2);
+        m_list->InsertOrSetRow(peakRow, 0, label, -2);
+    // Texts are never shortened: the row's label and cells widen their columns.
+    auto widen = [this](int column, const std::string& text) {
+        std::string shown;
+        uint32_t colour = 0;
+        SplitColourMarker(text, shown, colour);
+        const int width = m_list->TextWidth(QString::fromStdString(shown)) + 8;
+        if (column >= 0 && width > m_list->columnWidth(column))
+            m_list->setColumnWidth(column, width);
+    };
+    widen(0, label.toStdString() + "    ");
     for (size_t i = 0; i < columns.size(); ++i) {
         const int k = columns[i];
         CResultColumn column;
@@ -240,6 +249,7 @@ void CProfileResultsPage::fillPeakDifference(CProfileResults& engine, const std:
         std::string text = peak.text;
         addColourPrefix(column, text);
         m_list->SetCellText(peakRow, k + 1, text);
+        widen(k + 1, text);
     }
 }
 

@@ -52,6 +52,8 @@ TEST_F(ResultsTableTest, CellsAreTheEnginesInBothLocales)
         EXPECT_EQ(table.At(0, 0), "Name");
         EXPECT_EQ(table.At(0, 1), "Max.");
         EXPECT_EQ(table.At(0, 4), "Abv");
+        EXPECT_EQ(table.At(1, 0), "Probe #1");
+        EXPECT_EQ(table.At(3, 0), "Probe #3");
         CProfileResults engine(doc);
         for (int p = 0; p < 3; ++p) {
             std::string name;
