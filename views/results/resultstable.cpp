@@ -70,6 +70,8 @@ std::string FormatLongDate(double automationDate) { return FormatDate(automation
 
 std::string FormatDateAndTime(double automationDate) { return FormatDate(automationDate, "%d %b %Y - %X"); }
 
+std::string FormatLongDateAndTime(double automationDate) { return FormatDate(automationDate, "%d %B %Y %X"); }
+
 std::string FormatSampleRate(int32_t milliseconds)
 {
     std::string format = Text(1168, "%.1f second");

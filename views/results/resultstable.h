@@ -61,6 +61,8 @@ PeakDifference FindPeakDifference(CProfileResults& engine, const CResultColumn& 
 // Date texts of the run information, in the user's locale.
 std::string FormatLongDate(double automationDate);
 std::string FormatDateAndTime(double automationDate);
+// Long date and time (the collection details).
+std::string FormatLongDateAndTime(double automationDate);
 // String 1168 "%.1f second" of an interval in milliseconds.
 std::string FormatSampleRate(int32_t milliseconds);
 
