@@ -1,5 +1,6 @@
 // The results list's header gestures as commands, its colour cells, and the
 // owner-drawn combo boxes.
+#include "ui/controls/checklistctrl.h"
 #include "ui/controls/ownercombos.h"
 #include "ui/controls/resultslistctrl.h"
 
@@ -160,4 +161,44 @@ TEST(OwnerCombos, HistoryKeepsTheThirtyMostRecentOnce)
     EXPECT_EQ(again.itemText(1), "entry 31");
     EXPECT_EQ(qrv::ReadSettingInt("CComboBox4711", "entries", 0), 30);
     std::filesystem::remove_all(home);
+}
+
+TEST(CheckList, ClicksToggleOrMoveTheSingleCheck)
+{
+    CListCtrlEx list;
+    list.resize(300, 200);
+    list.setColumnCount(2);
+    for (int r = 0; r < 4; ++r) {
+        list.insertRow(r);
+        list.setItem(r, 0, new QTableWidgetItem(QString("Batch %1").arg(r)));
+        list.setItem(r, 1, new QTableWidgetItem("12 readings"));
+        list.SetItemChecked(r, false);
+    }
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto click = [&](int row) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row, 0)).center());
+    };
+    auto checked = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < list.rowCount(); ++r)
+            if (list.IsItemChecked(r))
+                rows.push_back(r);
+        return rows;
+    };
+    click(1);
+    click(2);
+    EXPECT_EQ(checked(), std::vector<int>{2});
+    list.m_bToggleMode = true;
+    click(0);
+    click(3);
+    click(3);
+    EXPECT_EQ(checked(), (std::vector<int>{0, 2}));
+    // A click beside every row changes nothing.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, 190));
+    EXPECT_EQ(checked(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(list.GetStateImage(1), 1);
+    list.SetItemTips({"Batch 0\nfirst run", "no second line"});
+    EXPECT_EQ(list.item(0, 1)->toolTip(), "first run");
+    EXPECT_EQ(list.item(1, 0)->toolTip(), "no second line");
 }
