@@ -8,6 +8,7 @@
 #include "settings/units.h"
 #include "ui/controls/resultslistctrl.h"
 #include "ui/controls/uitexts.h"
+#include "ui/controls/colorref.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -17,9 +18,11 @@
 
 #include <algorithm>
 
+using qrv::ui::FromColorRef;
+using qrv::ui::ToColorRef;
+
 namespace {
 
-QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 enum ScrollRequest { kLineUp, kLineDown, kPageUp, kPageDown, kTop, kBottom };
 

@@ -5,6 +5,7 @@
 #include "lang/languagelibrary.h"
 #include "settings/settings.h"
 #include "ui/controls/uitexts.h"
+#include "ui/controls/colorref.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -16,12 +17,14 @@
 
 #include <cstdlib>
 
+using qrv::ui::FromColorRef;
+using qrv::ui::ToColorRef;
+
 namespace {
 
 constexpr int kRawTextRole = Qt::UserRole + 1;
 constexpr int kStateRole = Qt::UserRole + 2;
 
-QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The text shown and its colour (invalid: none) of a cell as stored.
 QString ShownText(const std::string& raw, QColor& colour)

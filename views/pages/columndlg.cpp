@@ -8,6 +8,7 @@
 #include "ui/controls/uitexts.h"
 #include "views/results/columnstyle.h"
 #include "views/results/viewservices.h"
+#include "ui/controls/colorref.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -29,10 +30,11 @@ using namespace qrv::views;
 using qrv::ui::DialogText;
 using qrv::ui::ResourceText;
 
+using qrv::ui::FromColorRef;
+using qrv::ui::ToColorRef;
+
 namespace {
 
-QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-uint32_t ToColorRef(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 
 const char* const kKindNames[19] = {"Max. Value\nMax.",
                                     "Time of max. value\nMx Tm.",

@@ -14,6 +14,7 @@
 #include "views/results/columnstyle.h"
 #include "views/results/resultstable.h"
 #include "views/results/viewservices.h"
+#include "ui/controls/colorref.h"
 
 #include <QColorDialog>
 #include <QResizeEvent>
@@ -23,10 +24,11 @@
 using namespace qrv::views;
 using qrv::ui::ResourceText;
 
+using qrv::ui::FromColorRef;
+using qrv::ui::ToColorRef;
+
 namespace {
 
-QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-uint32_t ToColorRef(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 
 }  // namespace
 
@@ -495,12 +497,18 @@ void CProfileResultsPage::OnGeneralMove()
     rebuild();
 }
 
-void CProfileResultsPage::ToggleProbe(int row)
+CProbeDocument* CProfileResultsPage::probeOfRow(int row, int& probe) const
 {
     if (!m_pProfile || row < 0 || row >= int(m_rowToProbe.size()))
-        return;
-    const int probe = m_pProfile->GetResultProbe(row);
-    CProbeDocument* layout = m_pProfile->GetProbeDocument();
+        return nullptr;
+    probe = m_pProfile->GetResultProbe(row);
+    return m_pProfile->GetProbeDocument();
+}
+
+void CProfileResultsPage::ToggleProbe(int row)
+{
+    int probe = -1;
+    CProbeDocument* layout = probeOfRow(row, probe);
     if (!layout)
         return;
     layout->SetProbeEnabled(probe, !layout->IsProbeEnabled(probe));
@@ -510,11 +518,8 @@ void CProfileResultsPage::ToggleProbe(int row)
 
 void CProfileResultsPage::OnSelectProbeColour()
 {
-    const int row = m_list->GetHitRow();
-    if (!m_pProfile || row < 0 || row >= int(m_rowToProbe.size()))
-        return;
-    const int probe = m_pProfile->GetResultProbe(row);
-    CProbeDocument* layout = m_pProfile->GetProbeDocument();
+    int probe = -1;
+    CProbeDocument* layout = probeOfRow(m_list->GetHitRow(), probe);
     if (!layout)
         return;
     int flag = 0;

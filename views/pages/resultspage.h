@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class CProbeDocument;
 class CProfileResults;
 class CResultColumn;
 class CResultsListCtrl;
@@ -59,6 +60,8 @@ private:
     int columnCount();
     void rebuild() { SetDocument(m_pProfile, false); }
     bool isHidden(int probe) const;
+    // The probe of a row and the profile's probe layout (null: none).
+    CProbeDocument* probeOfRow(int row, int& probe) const;
     void addColourPrefix(const CResultColumn& column, std::string& text) const;
 
     CResultsListCtrl* m_list;
