@@ -90,8 +90,9 @@ TEST_F(ResultsPageTest, ViewingMarksTheProfileOnlyWhenAResultStateChanges)
 
 TEST_F(ResultsPageTest, DeletingTheLastPeakColumnRemovesThePeakRow)
 {
+    // As a header dragged down into the list sends it.
     list().SetSelectedColumn(3);
-    page.OnDeleteColumn();
+    list().SendCommand(ID_RESULT_DELETE_COLUMN);
     EXPECT_EQ(kinds(doc), (std::vector<int>{0, 2, 4}));
     EXPECT_EQ(list().columnCount(), 4);
     EXPECT_EQ(list().rowCount(), 3);
