@@ -34,6 +34,9 @@ namespace {
 
 constexpr int kHoldMs = 200;
 constexpr int kSpinMs = 50;
+// What the graphs' cursor handler is told: the mouse moved over the client area.
+constexpr int kHitClient = 1;
+constexpr int kMouseMoveMessage = 0x0200;
 constexpr int kReadoutPanes[] = {qrv::graph::PaneReadoutX, qrv::graph::PaneReadoutY,
                                  qrv::graph::PaneSecondAxisReadout};
 
@@ -695,8 +698,11 @@ void CViewGraphContainer::mouseMoveEvent(QMouseEvent* event)
     m_lastMouse = event->position().toPoint();
     if (m_rightState == RightState::Waiting)
         return;
-    if (hasInput())
+    if (hasInput()) {
         m_pGraph->OnMouseMove(m_lastMouse.x(), m_lastMouse.y());
+        if (m_pGraph && !m_pGraph->OnSetCursor(kHitClient, kMouseMoveMessage))
+            unsetCursor();
+    }
     m_pStatusBar->update();
 }
 
@@ -748,8 +754,8 @@ void CViewGraphContainer::focusOutEvent(QFocusEvent* event)
 void CViewGraphContainer::enterEvent(QEnterEvent* event)
 {
     CView::enterEvent(event);
-    if (hasInput())
-        m_pGraph->OnSetCursor(1, 0x0200);
+    if (hasInput() && !m_pGraph->OnSetCursor(kHitClient, kMouseMoveMessage))
+        unsetCursor();
 }
 
 // ------------------------------------------------------------------ status bar
@@ -938,6 +944,7 @@ void CViewGraphContainer::TrackPopupMenu(int menuId, int subMenu, const qrv::gra
 
 void CViewGraphContainer::SetCursor(int cursorId)
 {
+    // The graphs' cursor resources all mark a place on the plot: a cross.
     if (cursorId == 0)
         unsetCursor();
     else

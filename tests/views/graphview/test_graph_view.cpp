@@ -47,6 +47,20 @@ public:
     std::vector<int> hints;
 };
 
+// A view showing a recording graph (in the place of the cure graph).
+class RecordingViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view = makeView(doc.get());
+        execute(*view, ID_GRAPH_CURE);
+        kinds.log.clear();
+    }
+    RecordingKinds kinds{GraphTypeCure};
+    std::unique_ptr<CSrcDoc> doc = heatingProfile();
+    std::unique_ptr<CViewGraphContainer> view;
+};
+
 }  // namespace
 
 TEST(GraphView, GraphKindCommandsSwitchTheGraphAndCheckTheirButton)
@@ -197,18 +211,13 @@ TEST(GraphView, ToolBarButtonsFollowModeFeatureAndLevel)
     qrv::SetFeatureQuery([](int) { return true; });
 }
 
-TEST(GraphView, RightButtonClickAndHoldAreToldApartByTheClock)
+TEST_F(RecordingViewTest, RightButtonClickAndHoldAreToldApartByTheClock)
 {
-    RecordingKinds kinds({GraphTypeCure});
-    auto doc = heatingProfile();
-    auto view = makeView(doc.get());
     int64_t now = 1000;
     view->clock = [&] { return now; };
-    execute(*view, ID_GRAPH_CURE);
 
     // A release within 200 ms: a click, at the place of the press; moves
     // and other buttons during the wait do not reach the graph.
-    kinds.log.clear();
     mouse(*view, QEvent::MouseButtonPress, Qt::RightButton, {10, 20});
     EXPECT_TRUE(view->IsWaitingForHold());
     now += 150;
@@ -230,13 +239,8 @@ TEST(GraphView, RightButtonClickAndHoldAreToldApartByTheClock)
     EXPECT_EQ(kinds.log, (std::vector<std::string>{"RDown 30 40", "RHeld 30 40", "Move 35 45", "RUp 36 46"}));
 }
 
-TEST(GraphView, HoldTimerRunsOnTheEventLoop)
+TEST_F(RecordingViewTest, HoldTimerRunsOnTheEventLoop)
 {
-    RecordingKinds kinds({GraphTypeCure});
-    auto doc = heatingProfile();
-    auto view = makeView(doc.get());
-    execute(*view, ID_GRAPH_CURE);
-    kinds.log.clear();
     mouse(*view, QEvent::MouseButtonPress, Qt::RightButton, {10, 20});
     QElapsedTimer waited;
     waited.start();
@@ -247,13 +251,8 @@ TEST(GraphView, HoldTimerRunsOnTheEventLoop)
     mouse(*view, QEvent::MouseButtonRelease, Qt::RightButton, {10, 20});
 }
 
-TEST(GraphView, EscapeCancelsTheLeftDragBeforeTheKey)
+TEST_F(RecordingViewTest, EscapeCancelsTheLeftDragBeforeTheKey)
 {
-    RecordingKinds kinds({GraphTypeCure});
-    auto doc = heatingProfile();
-    auto view = makeView(doc.get());
-    execute(*view, ID_GRAPH_CURE);
-    kinds.log.clear();
     mouse(*view, QEvent::MouseButtonPress, Qt::LeftButton, {5, 5});
     key(*view, Qt::Key_Escape);
     key(*view, Qt::Key_Right);
@@ -375,12 +374,8 @@ TEST(OverviewGraph, KindCommandsReplaceTheGraphButWriteNoPaneText)
     EXPECT_EQ(view.StatusBar()->PaneAt(1).text, before);
 }
 
-TEST(GraphPanHandler, AnEditFieldOfAGraphViewPansThatViewsGraph)
+TEST_F(RecordingViewTest, AnEditFieldOfAGraphViewPansThatViewsGraph)
 {
-    RecordingKinds kinds({GraphTypeCure});
-    auto doc = heatingProfile();
-    auto view = makeView(doc.get());
-    execute(*view, ID_GRAPH_CURE);
     auto* edit = new QLineEdit(view.get());
     QLineEdit loose;
     CGraphPanHandler& handler = GraphPanHandler();
