@@ -13,6 +13,7 @@
 
 #include "tests/views/graphview/graphviewtest.h"
 #include "views/graphview/graphstatusbar.h"
+#include "lang/languagelibrary.h"
 #include "ui/controls/viewfactory.h"
 #include "views/graphview/overviewgraph.h"
 
@@ -408,4 +409,45 @@ TEST(GraphView, RegisteredWithTheViewFactory)
     EXPECT_NE(dynamic_cast<CViewGraphContainer*>(view.get()), nullptr);
     std::unique_ptr<CView> overview(ViewFactory::Instance().Create("COverviewGraph", {&blank, nullptr, nullptr}));
     EXPECT_NE(dynamic_cast<COverviewGraph*>(overview.get()), nullptr);
+}
+
+namespace {
+
+class NoLanguageSettings : public qrv::ILanguageSettings {
+public:
+    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
+    void WriteStoredLanguageId(uint32_t) override {}
+};
+
+}  // namespace
+
+TEST(GraphView, ToolBarAndTextsComeFromTheLanguageLibrary)
+{
+    NoLanguageSettings settings;
+    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
+    ASSERT_TRUE(manager.LoadLanguageLibrary(0x407).requestedLoaded);
+    qrv::SetCurrentLanguageManager(&manager);
+    qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+
+    auto doc = heatingProfile();
+    auto view = makeView(doc.get());
+    std::vector<int> ids;
+    QStringList tips;
+    for (QAction* action : view->ToolBar()->actions()) {
+        ids.push_back(action->data().toInt());
+        tips << action->toolTip();
+    }
+    EXPECT_EQ(ids, (std::vector<int>{ID_GRAPH_OPTIONS, ID_GRAPH_2D, ID_GRAPH_TIME_ABOVE, ID_GRAPH_CURE, ID_GRAPH_3D,
+                                     ID_GRAPH_DEW_POINT}));
+    EXPECT_EQ(tips.value(0), QString::fromUtf8("Grafikoptionen"));
+    EXPECT_EQ(view->StatusBar()->PaneAt(1).text, QString::fromUtf8("Zweidimensionale Grafik"));
+    if (const char* grab = std::getenv("QRV_GRAB_DIR"))
+        view->grab().save(QString::fromUtf8(grab) + "/graphview-de.png");
+
+    view.reset();
+    qrv::SetCurrentLanguageManager(nullptr);
+    qrv::SetStringLoader([](int id) {
+        const auto it = graphtest::englishStrings().find(id);
+        return it == graphtest::englishStrings().end() ? std::string() : it->second;
+    });
 }
