@@ -486,9 +486,8 @@ public:
     }
     HRESULT PX_GetUsrWriteStatus(int16_t* result) override
     {
-        t_.log("PX_GetUsrWriteStatus()");
         *result = 500;
-        return S_OK;
+        return answer("PX_GetUsrWriteStatus()");
     }
     HRESULT PX_ReadUsrSettings(BStr* datum, BStr* tijd, int16_t* celfahr, int16_t* fatal, int32_t* id,
                                int32_t* logint, int16_t* limits, int16_t* l1, int16_t* l2, int16_t* l3, int16_t* l4,
@@ -526,15 +525,13 @@ public:
     }
     HRESULT PX_StartRealTimeData(int16_t mode, int16_t* result) override
     {
-        t_.log("PX_StartRealTimeData(" + std::to_string(mode) + ")");
         *result = 1;
-        return S_OK;
+        return answer("PX_StartRealTimeData(" + std::to_string(mode) + ")");
     }
     HRESULT PX_StopRealTimeData(int16_t* result) override
     {
-        t_.log("PX_StopRealTimeData()");
         *result = 1;
-        return S_OK;
+        return answer("PX_StopRealTimeData()");
     }
     HRESULT PX_GetRealTimeData(int16_t* s1, int16_t* s2, int16_t* s3, int16_t* s4, int16_t* s5, int16_t* s6,
                                int16_t* c1, int16_t* c2, int16_t* c3, int16_t* c4, int16_t* c5, int16_t* c6,
@@ -552,12 +549,11 @@ public:
     HRESULT PX_ReadDiagnostics(int32_t* id, int32_t* lastBatch, int16_t* fatal, int32_t*, int16_t*,
                                int16_t* result) override
     {
-        t_.log("PX_ReadDiagnostics()");
         *id = t_.setup().loggerId;
         *lastBatch = 0;
         *fatal = t_.setup().fatalError;
         *result = 1;
-        return S_OK;
+        return answer("PX_ReadDiagnostics()");
     }
     HRESULT PX_RiloInfoVersion(BStr* v) override
     {
