@@ -145,6 +145,8 @@ private:
     HRESULT ValuesRow(bool first, uint32_t batchId, int32_t* const sensors[6], int16_t* result);
     HRESULT ValueChunk(bool first, uint32_t batchId, uint32_t* pNum, int32_t** ppArr, int16_t* result);
     HRESULT OffloadFileStep(bool first, int32_t* lBatchId);
+    template <class Call>
+    HRESULT StartStopDriver(Call call);
     HRESULT FirstGenRow(bool first, uint32_t batchId, int16_t values[6], int16_t* result);
     // Whether the logger behind the just-opened wrapper answers.
     bool riloLoggerAnswers();

@@ -267,40 +267,36 @@ HRESULT CZLM_General::WriteLoggerSetup(int32_t DateIsValid, DATE rtc, int32_t lL
 // ---------------------------------------------------------------------------
 // Start and stop conditions, paint types
 
-HRESULT CZLM_General::GetStartStopTemp(double* dblStartTemp, double* dblStopTemp)
+// The start and stop conditions belong to the second-generation and the
+// dew-point logger only.
+template <class Call>
+HRESULT CZLM_General::StartStopDriver(Call call)
 {
     if (m_nActiveDriver == DRIVER_PYROX2)
-        return m_pPX2->GetStartStopTemp(dblStartTemp, dblStopTemp);
+        return call(m_pPX2.get());
     if (m_nActiveDriver == DRIVER_HYGREL)
-        return m_pHygrel->GetStartStopTemp(dblStartTemp, dblStopTemp);
+        return call(m_pHygrel.get());
     return E_FAIL;
+}
+
+HRESULT CZLM_General::GetStartStopTemp(double* dblStartTemp, double* dblStopTemp)
+{
+    return StartStopDriver([&](auto* d) { return d->GetStartStopTemp(dblStartTemp, dblStopTemp); });
 }
 
 HRESULT CZLM_General::PutStartStopTemp(double dbTempStart, double dbTempStop)
 {
-    if (m_nActiveDriver == DRIVER_PYROX2)
-        return m_pPX2->PutStartStopTemp(dbTempStart, dbTempStop);
-    if (m_nActiveDriver == DRIVER_HYGREL)
-        return m_pHygrel->PutStartStopTemp(dbTempStart, dbTempStop);
-    return E_FAIL;
+    return StartStopDriver([&](auto* d) { return d->PutStartStopTemp(dbTempStart, dbTempStop); });
 }
 
 HRESULT CZLM_General::GetStartStopTime(DATE* dtStart, DATE* dtStop)
 {
-    if (m_nActiveDriver == DRIVER_PYROX2)
-        return m_pPX2->GetStartStopTime(dtStart, dtStop);
-    if (m_nActiveDriver == DRIVER_HYGREL)
-        return m_pHygrel->GetStartStopTime(dtStart, dtStop);
-    return E_FAIL;
+    return StartStopDriver([&](auto* d) { return d->GetStartStopTime(dtStart, dtStop); });
 }
 
 HRESULT CZLM_General::PutStartStopTime(DATE dtStart, DATE dtStop)
 {
-    if (m_nActiveDriver == DRIVER_PYROX2)
-        return m_pPX2->PutStartStopTime(dtStart, dtStop);
-    if (m_nActiveDriver == DRIVER_HYGREL)
-        return m_pHygrel->PutStartStopTime(dtStart, dtStop);
-    return E_FAIL;
+    return StartStopDriver([&](auto* d) { return d->PutStartStopTime(dtStart, dtStop); });
 }
 
 HRESULT CZLM_General::get_MaxNumberOfPaintTypes(int32_t* pVal)

@@ -105,6 +105,15 @@ protected:
         com::useClassFolder({});
     }
     void UsePort(const std::string& path) { ::setenv("QRV_SERIAL_COM11", path.c_str(), 1); }
+    // Opens the facade on the emulated logger for download and live values.
+    void OpenFor(const std::string& path, int32_t style)
+    {
+        UsePort(path);
+        int32_t status = -1;
+        ASSERT_EQ(logger->OpenEx(ZLM_LoggerOpenAttributes(style | LOGGER_ENABLE_DOWNLOAD | LOGGER_ENABLE_REALTIME),
+                                 kPort, &status),
+                  S_OK);
+    }
 
     ComPtr<IZLM_General3> logger;
 };
@@ -179,12 +188,7 @@ TEST_F(FacadeDriversTest, SecondGenerationLoggerEndToEnd)
     m.probeTenths[0] = 1505;
     emu::Pyrox2Emulator dev(m);
     ASSERT_TRUE(dev.Start());
-    UsePort(dev.Path());
-    int32_t status = -1;
-    ASSERT_EQ(logger->OpenEx(ZLM_LoggerOpenAttributes(LOGGER_STYLE_PYROX | LOGGER_ENABLE_DOWNLOAD |
-                                                      LOGGER_ENABLE_REALTIME),
-                             kPort, &status),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenFor(dev.Path(), LOGGER_STYLE_PYROX));
 
     // Identity
     int32_t serial = 0;
@@ -257,12 +261,7 @@ TEST_F(FacadeDriversTest, DewPointLoggerEndToEnd)
     emu::AddHygrelBatch(m, b);
     emu::HygrelEmulator dev(m);
     ASSERT_TRUE(dev.Start());
-    UsePort(dev.Path());
-    int32_t status = -1;
-    ASSERT_EQ(logger->OpenEx(ZLM_LoggerOpenAttributes(LOGGER_STYLE_HYGRANT | LOGGER_ENABLE_DOWNLOAD |
-                                                      LOGGER_ENABLE_REALTIME),
-                             kPort, &status),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenFor(dev.Path(), LOGGER_STYLE_HYGRANT));
 
     int32_t serial = 0;
     uint32_t error = 9;

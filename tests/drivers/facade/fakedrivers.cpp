@@ -51,6 +51,17 @@ std::string args(int32_t a, int32_t b)
     return "(" + std::to_string(a) + "," + std::to_string(b) + ")";
 }
 
+// The next batch of the setup's list (five numbers: id, interval, samples,
+// probes, layout), or null past its end.
+const int32_t* NextListed(const FakeDriverSetup& setup, int& next)
+{
+    const size_t at = size_t(next) * 5;
+    if (at + 5 > setup.batch.size())
+        return nullptr;
+    ++next;
+    return setup.batch.data() + at;
+}
+
 #define UNUSED_CALL \
     {               \
         return E_NOTIMPL; \
@@ -256,20 +267,18 @@ protected:
         const HRESULT hr = answer(call);
         if (FAILED(hr))
             return hr;
-        const std::vector<int32_t>& b = t_.setup().batch;
-        const size_t at = size_t(next_) * 5;
-        if (at + 5 > b.size()) {
+        const int32_t* b = NextListed(t_.setup(), next_);
+        if (!b) {
             *isOK = 0;
             return hr;
         }
-        ++next_;
         *startTime = 45000.5;
-        *lBatchId = uint32_t(b[at]);
-        *lSampleTime = uint32_t(b[at + 1]);
-        *lNoSamples = uint32_t(b[at + 2]);
-        *dwNoProbes = uint32_t(b[at + 3]);
-        *dwProbeLayout = uint32_t(b[at + 4]);
-        *strDescription = "batch " + std::to_string(b[at]);
+        *lBatchId = uint32_t(b[0]);
+        *lSampleTime = uint32_t(b[1]);
+        *lNoSamples = uint32_t(b[2]);
+        *dwNoProbes = uint32_t(b[3]);
+        *dwProbeLayout = uint32_t(b[4]);
+        *strDescription = "batch " + std::to_string(b[0]);
         *lNoLimits = 2;
         *lTemp1 = 200;
         *lTemp2 = 180;
@@ -577,21 +586,19 @@ private:
                       int32_t* lt4, int16_t* result)
     {
         const HRESULT hr = answer(call);
-        const std::vector<int32_t>& b = t_.setup().batch;
-        const size_t at = size_t(next_) * 5;
-        if (at + 5 > b.size()) {
+        const int32_t* b = NextListed(t_.setup(), next_);
+        if (!b) {
             *result = 0;
             return hr;
         }
-        ++next_;
         *datum = "15-06-2024";
         *tijd = "10:20:30";
-        *meetreeks = b[at];
-        *logint = b[at + 1];
-        *logaant = b[at + 2];
-        *sensnr = int16_t(b[at + 3]);
-        *sens = int16_t(b[at + 4]);
-        *descr = "run " + std::to_string(b[at]);
+        *meetreeks = b[0];
+        *logint = b[1];
+        *logaant = b[2];
+        *sensnr = int16_t(b[3]);
+        *sens = int16_t(b[4]);
+        *descr = "run " + std::to_string(b[0]);
         *limaant = 1;
         *lim1 = 640;
         *lim2 = *lim3 = *lim4 = 0;
