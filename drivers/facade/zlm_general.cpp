@@ -286,9 +286,11 @@ HRESULT CZLM_General::get_varLoggerAttribute(ZLM_LoggerAttributeType udType, Var
     return hr;
 }
 
+// No logger attribute can be written. With a driver open that is the
+// facade's answer for a method the driver does not serve.
 HRESULT CZLM_General::put_varLoggerAttribute(ZLM_LoggerAttributeType, const Variant&)
 {
-    return E_NOTIMPL;
+    return m_nActiveDriver == DRIVER_NONE ? E_NOTIMPL : E_FAIL;
 }
 
 HRESULT CZLM_General::GetRunInformation(int32_t batchId, int32_t id, int32_t* data)

@@ -168,6 +168,10 @@ const MethodRow kMethods[] = {
      {"PX_StartRealTimeData(1)", "S_OK", "S_OK", "S_OK"}},
     {"StopRealTimeReadings", [](auto& l) { return l.StopRealTimeReadings(); },
      {"PX_StopRealTimeData()", "S_OK", "S_OK", "S_OK"}},
+    {"varLoggerAttribute put", [](auto& l) { return l.put_varLoggerAttribute(LOGGER_SERIAL_NUMBER, com::Variant::i4(5)); },
+     {"E_FAIL", "E_FAIL", "E_FAIL", "E_FAIL"}},
+    {"varLoggerAttribute get", [](auto& l) { return l.get_varLoggerAttribute(LOGGER_SERIAL_NUMBER, &g_v); },
+     {"PX_ReadDiagnostics()", "get_LoggerId()", "get_LoggerId()", "get_LoggerId()"}},
     {"IsOffloadBatchReady", [](auto& l) { return l.IsOffloadBatchReady(4, &g_s); },
      {"skip", "IsOffloadBatchReady(4)", "IsOffloadBatchReady(4)", "IsOffloadBatchReady(4)"}},
 };
