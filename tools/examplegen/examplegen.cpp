@@ -10,6 +10,11 @@
 // output is the same on every run of the generator.
 //
 //   examplegen <output folder>
+//   examplegen --settings <example folder> <data folder>
+//
+// The second form points the library folders of the program's settings (in
+// $XDG_CONFIG_HOME) at the example library, and the other data folders
+// (overlays, import, HTML, export) at the data folder.
 #include "data/documenttype.h"
 #include "data/importcommon.h"
 #include "data/ovendocument.h"
@@ -414,10 +419,39 @@ std::vector<Run> Runs()
 
 }  // namespace
 
+// Writes the folder settings of the program for the example library.
+int WriteRunSettings(const fs::path& examples, const fs::path& data)
+{
+    qrv::CProductIdentity identity;
+    if (!identity.Load()) {
+        std::fprintf(stderr, "examplegen: %s\n", identity.error().c_str());
+        return 1;
+    }
+    qrv::registry::Registry::instance().configure(identity.LocalRegistryName());
+    qrv::SetSettingsRoots(identity.LocalRegistryName(), identity.GlobalRegistryLocation());
+    const char* dataFolders[] = {nullptr, nullptr, "Images", nullptr, nullptr, "Overlays", "TarvelCurves",
+                                 "ToleranceBands", nullptr, "Import", "HTML", "Export"};
+    bool ok = true;
+    for (const LibraryFolder& f : kFolders)
+        ok = qrv::WriteSettingString("Path", std::to_string(f.setting), (examples / f.name).string() + "/") && ok;
+    for (int n = 0; n < 12; ++n) {
+        if (!dataFolders[n])
+            continue;
+        std::error_code ec;
+        fs::create_directories(data / dataFolders[n], ec);
+        ok = qrv::WriteSettingString("Path", std::to_string(n), (data / dataFolders[n]).string() + "/") && ok;
+    }
+    if (!ok)
+        std::fprintf(stderr, "examplegen: the settings could not be written\n");
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--settings")
+        return WriteRunSettings(fs::absolute(argv[2]), fs::absolute(argv[3]));
     if (argc != 2) {
-        std::fprintf(stderr, "usage: examplegen <output folder>\n");
+        std::fprintf(stderr, "usage: examplegen <output folder>\n       examplegen --settings <example folder> <data folder>\n");
         return 2;
     }
     const fs::path root = fs::absolute(argv[1]);
