@@ -73,10 +73,14 @@ CQRVApp* CQRVApp::Instance() { return g_pApp; }
 
 void CCommandLineInfo::Parse(const QStringList& arguments)
 {
+    static const QStringList kFlags = {"regserver", "unregserver", "unregister", "automation", "embedding",
+                                       "p", "pt", "dde"};
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
-        if ((arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('/'))) && arg.size() > 1) {
-            const QString flag = arg.mid(1).toLower();
+        // A switch after '-' or '/'; an absolute path that starts with '/'
+        // is a file name.
+        const QString flag = arg.mid(1).toLower();
+        if ((arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('/'))) && kFlags.contains(flag)) {
             if (flag == QLatin1String("regserver"))
                 m_nShellCommand = AppRegister;
             else if (flag == QLatin1String("unregserver") || flag == QLatin1String("unregister"))
