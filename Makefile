@@ -1,6 +1,7 @@
 # make run   installs what is missing, builds, starts the program on the bundled example
 # make test  installs what is missing, builds, runs every test headless
 # make bench builds and runs the benchmarks (never part of make test)
+# make fuzz-long runs every fuzz target for FUZZ_SECONDS (default 600) each
 
 BUILD      ?= build
 FUZZBUILD  ?= build-fuzz
@@ -17,7 +18,7 @@ PACKAGES = cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config \
   libcurl4-openssl-dev mdbtools-dev libglib2.0-dev libqscintilla2-qt6-dev \
   libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 dbus xvfb locales
 
-.PHONY: all deps configure build test fuzz run bench clean
+.PHONY: all deps configure build test fuzz fuzz-long run bench clean
 
 all: build
 
@@ -52,6 +53,19 @@ fuzz: deps $(FUZZBUILD)/build.ninja
 	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzzers
 	ctest --test-dir $(FUZZBUILD) -L fuzz -j $(JOBS) --output-on-failure
 
+# Each target in turn for FUZZ_SECONDS, its corpus kept under the fuzz build
+# tree so that a later run goes on from what the earlier ones found.
+FUZZ_SECONDS ?= 600
+fuzz-long: deps $(FUZZBUILD)/build.ninja
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzzers
+	@while read -r name program corpus; do \
+	  [ -n "$$name" ] || continue; \
+	  mkdir -p "$$corpus"; \
+	  echo "== $$name: $(FUZZ_SECONDS) s, corpus $$corpus"; \
+	  ASAN_OPTIONS=allocator_may_return_null=0:detect_leaks=1 "$$program" -max_total_time=$(FUZZ_SECONDS) \
+	    -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 "$$corpus" || exit 1; \
+	done < $(FUZZBUILD)/fuzzers.txt
+
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
 	$(MAKE) --no-print-directory fuzz
@@ -64,8 +78,13 @@ run: build
 	XDG_CONFIG_HOME=$(RUNDIR)/config $(BUILD)/bin/examplegen --settings examples $(RUNDIR)/data
 	XDG_CONFIG_HOME=$(RUNDIR)/config $(BUILD)/bin/curaval "examples/Profiles/10234-17__Powder panels.qrv"
 
+# Only the benchmark programs, without a display; a bench that fails fails the run.
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in $(BUILD)/bench/*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then \
+	    echo "== $$(basename $$b)"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; \
+	  fi; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(FUZZBUILD)

@@ -56,6 +56,8 @@ function(qrv_add_fuzzer)
       FIXTURES_REQUIRED fuzzcorpus_${F_NAME})
     add_test(NAME fuzzcorpus_${F_NAME} COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus})
     set_tests_properties(fuzzcorpus_${F_NAME} PROPERTIES FIXTURES_SETUP fuzzcorpus_${F_NAME} LABELS fuzz)
+    # For `make fuzz-long`: every target with its program and its corpus.
+    set_property(GLOBAL APPEND PROPERTY QRV_FUZZERS "${F_NAME} $<TARGET_FILE:${F_NAME}> ${corpus}")
   elseif(QRV_BUILD_TESTS)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})

@@ -3,6 +3,8 @@
 #include "data/uiservices.h"
 #include "platform/file/file.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/textutil.h"
+#include "settings/settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,13 +24,19 @@ void wr32(uint8_t* p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
+// The message of a failed block write (its text is in the language tables).
+constexpr int kFileWriteFailedId = 55000;
+
 }  // namespace
 
-void ReportBlockWriteError(int osError)
+void ReportBlockWriteError(int osError, const std::string& path)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "File Write = $%lX.", static_cast<unsigned long>(osError));
-    qrv::Ui().MessageBox(text, "CDataDisk - Write", qrv::MB_OK);
+    // The file's name and the system's reason (a full disk, a quota, a lost
+    // network share), not a bare error number.
+    std::string text = qrv::LoadResourceString(kFileWriteFailedId);
+    if (text.empty())
+        text = "%1 could not be written: %2.";
+    qrv::Ui().MessageBox(qrv::FillPlaceholders(text, {path, std::strerror(osError)}), "CDataDisk - Write", qrv::MB_OK);
 }
 
 CDataDisk::CDataDisk(const uint8_t h[kHeaderSize])
@@ -90,7 +98,7 @@ bool CDataDisk::Write(qrv::File& file) const
         if (m_length > 0)
             file.write(m_payload.data(), m_length);
     } catch (const qrv::FileError& e) {
-        ReportBlockWriteError(e.osError());
+        ReportBlockWriteError(e.osError(), file.displayPath().string());
         return false;
     }
     return true;

@@ -22,8 +22,8 @@ protected:
     ~IBlockOwner() = default;
 };
 
-// Shows the message of a failed block write (the operating system's error number).
-void ReportBlockWriteError(int osError);
+// Shows the message of a failed block write: the file and the system's reason.
+void ReportBlockWriteError(int osError, const std::string& path);
 
 class CDataDisk {
 public:

@@ -8,6 +8,7 @@
 #include "data/profiledocument.h"
 #include "data/runfile.h"
 #include "data/uiservices.h"
+#include "platform/file/file.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -44,6 +45,10 @@ bool importProfileFile(const ImportRequest& request, const std::string& target, 
         reason = "The profile is damaged.";
         return false;
     }
+    if (source.GetBlockCount() == 0) {
+        reason = ImportReason(kReasonEmptyProfile, "The file holds no profile.");
+        return false;
+    }
     profile.CopyBlocksFrom(source);
     if (!profile.SaveAs(target)) {
         reason = "save";
@@ -71,19 +76,25 @@ std::string ProposeImportFileName(const std::string& sourcePath)
 {
     const std::string ext = ImportExtension(sourcePath);
     std::string text;
-    if (ext == "#00") {
-        GetRunName(sourcePath, text);
-    } else if (ext != "qrv" && ext != "mdm") {
-        GetTextFileTitle(sourcePath, text);
+    // Only a regular file is read for its title: a pipe or a device would
+    // never end.
+    if (isRegularFile(sourcePath)) {
+        if (ext == "#00") {
+            GetRunName(sourcePath, text);
+        } else if (ext != "qrv" && ext != "mdm") {
+            GetTextFileTitle(sourcePath, text);
+        }
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
+    // The name is made safe before the extension is added, so that a name of
+    // dots ("..") cannot take the extension with it.
     if (!text.empty())
-        return SafePathComponent(text + ".qrv");
+        return SafePathComponent(text) + ".qrv";
     const std::string own = fileNameOf(sourcePath);
     if (own.empty())
         return {};
-    return SafePathComponent(std::filesystem::path(own).replace_extension(".qrv").string());
+    return SafePathComponent(std::filesystem::path(own).stem().string()) + ".qrv";
 }
 
 std::string ImportTargetPath(const ImportRequest& request)
@@ -100,19 +111,29 @@ ImportOutcome ImportFileToProfile(const ImportRequest& request, std::string& wri
     if (existed && !request.replaceExisting)
         return ImportOutcome::TargetExists;
 
+    // Only regular files are read: a folder or a pipe is refused at once. An
+    // "mdm" source is not read at all.
+    const std::string ext = ImportExtension(request.sourcePath);
+    if (ext != "mdm" && !isRegularFile(request.sourcePath)) {
+        std::error_code ec;
+        reason = std::filesystem::is_directory(request.sourcePath, ec)
+                     ? ImportReason(kReasonIsAFolder, "It is a folder.")
+                     : ImportReason(kReasonNotARegularFile, "It is not a regular file.");
+        return ImportOutcome::SourceFailed;
+    }
+
     CProfileDocument profile;
     profile.InitNew(kDocProfile, target, 0, 0, 0);
     if (!request.templatePath.empty())
         ApplyImportTemplate(profile, true, -1, request.templatePath);
 
-    const std::string ext = ImportExtension(request.sourcePath);
     bool ok = false;
     if (ext == "bch") {
         ok = ImportDataTextFile(request.sourcePath, profile);
     } else if (ext == "mdm") {
         ok = true;
     } else if (ext == "#00") {
-        ok = ImportRunFile(request.sourcePath, profile);
+        ok = ImportRunFile(request.sourcePath, profile, &reason);
     } else if (ext == "qrv") {
         ok = importProfileFile(request, target, profile, reason);
         if (reason == "save") {

@@ -94,6 +94,12 @@ int LoadWholeFile(const std::string& path, std::string& content)
     return status;
 }
 
+std::string ImportReason(int id, const char* fallback)
+{
+    std::string text = LoadResourceString(id);
+    return text.empty() ? std::string(fallback) : text;
+}
+
 std::string FormatResource(const std::string& pattern, const std::string& s1, const std::string& s2)
 {
     std::string out;

@@ -37,4 +37,15 @@ int LoadWholeFile(const std::string& path, std::string& content);
 // text from a file to printf.
 std::string FormatResource(const std::string& pattern, const std::string& s1 = {}, const std::string& s2 = {});
 
+// Why an import was refused, for the line under the import failure message.
+enum : int {
+    kReasonNoChannels = 55010,
+    kReasonNoReadings = 55011,
+    kReasonIsAFolder = 55012,
+    kReasonNotARegularFile = 55013,
+    kReasonEmptyProfile = 55014,
+};
+// The text of a reason from the language tables, or `fallback` without one.
+std::string ImportReason(int id, const char* fallback);
+
 }  // namespace qrv

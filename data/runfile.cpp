@@ -247,8 +247,13 @@ bool ParseReadingLine(std::string_view line, int count, ReadingWord* words)
     return true;
 }
 
-bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile)
+bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile, std::string* reason)
 {
+    auto refuse = [&](int id, const char* text) {
+        if (reason)
+            *reason = ImportReason(id, text);
+        return false;
+    };
     CRunFileReader header;
     if (header.Load(headerPath) != CRunFileReader::kLoaded)
         return false;
@@ -257,6 +262,8 @@ bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile)
         return false;  // a run without its readings is no run
 
     const int probes = std::clamp(header.GetNumber(CRunFileReader::kAnalogueChannels), 0, 255);
+    if (probes == 0)
+        return refuse(kReasonNoChannels, "The run file names no channels.");
     // Every reading line holds at least its mark and a tab: no more samples
     // than the readings file could give.
     const int64_t mostLines = int64_t(data.GetSize() / (kReadingMark.size() + 1));
@@ -271,6 +278,8 @@ bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile)
         data.Rewind();
     }
     samples = std::clamp<int64_t>(samples, 0, mostLines);
+    if (samples == 0)
+        return refuse(kReasonNoReadings, "The file holds no readings.");
 
     profile.SetSampleInterval(header.GetRecordInterval());
     profile.SetDateTime(ZLM_DOWNLOAD_DATE_TIME, header.GetDateTime(CRunFileReader::kWhenLoaded));
@@ -313,6 +322,8 @@ bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile)
         }
         for (int p = 0; p < probes; ++p)
             std::fill(buffers[size_t(p)] + filled, buffers[size_t(p)] + samples, kReadingNoValue);
+        if (filled == 0)
+            ok = refuse(kReasonNoReadings, "The file holds no readings.");
     }
     for (int i = 0; i < probes; ++i)
         if (buffers[size_t(i)])

@@ -80,7 +80,9 @@ bool ParseReadingLine(std::string_view line, int count, ReadingWord* words);
 
 // Reads the pair into a new profile; false when the header or the readings
 // file cannot be read, or the profile's buffers cannot be had.
-bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile);
+// A run that names no channels or whose readings file holds no reading line
+// is refused (FALSE), with the reason in `reason` when given.
+bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile, std::string* reason = nullptr);
 // The loader's status; `name` is the run name when one was found.
 int GetRunName(const std::string& headerPath, std::string& name);
 

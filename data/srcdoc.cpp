@@ -2,6 +2,7 @@
 
 #include "data/uiservices.h"
 #include "platform/file/file.h"
+#include "platform/text/textutil.h"
 #include "settings/settings.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -34,6 +36,9 @@ const char* builtInPrompt(int id)
     case AFX_IDP_FAILED_ACCESS_READ: return "%1 could not be opened because access was denied.";
     case AFX_IDP_FAILED_ACCESS_WRITE: return "%1 could not be saved because it is write-protected or in use.";
     case IDS_SAVE_CHANGES_TO: return "Save changes to %1";
+    case IDS_SAVE_FOLDER_REFUSED:
+        return "%1 could not be saved because no temporary file can be created in the folder %2: %3.";
+    case IDS_FILE_WRITE_FAILED: return "%1 could not be written: %2.";
     case IDS_OPENED_DAMAGED_PROFILE:
         return "The file %1 is damaged. It was opened as far as it could be read and cannot be saved over "
                "itself; save it under another name to keep what was read.";
@@ -48,6 +53,15 @@ std::string fileTitleOf(const std::string& path)
 }
 
 }  // namespace
+
+std::string FillPrompt(int id, std::initializer_list<std::string> arguments)
+{
+    std::string text = qrv::LoadResourceString(id);
+    if (text.empty())
+        text = builtInPrompt(id);
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    return qrv::FillPlaceholders(text, views.data(), views.size());
+}
 
 std::string FrameworkPrompt(int id, const std::string& argument)
 {
@@ -374,10 +388,13 @@ void CSrcDoc::FinishBackup(const std::string& path, const std::string& backup, c
 
 bool CSrcDoc::SaveToFile(const std::string& path)
 {
-    const std::string backup = path + ".backup";
+    // Through a symbolic link the file it points to is saved, and its backup
+    // and temporary file stand beside that file.
+    const std::string target = qrv::resolveSaveTarget(path).string();
+    const std::string backup = target + ".backup";
     bool written = false;
     try {
-        qrv::AtomicFile out(path);
+        qrv::AtomicFile out(target);
         try {
             qrv::WaitCursor wait;
             written = ReadWrite(out.file(), true);
@@ -394,7 +411,7 @@ bool CSrcDoc::SaveToFile(const std::string& path)
             return false;
         }
         KeptAttributes kept;
-        const bool backedUp = MoveToBackup(path, backup, kept);
+        const bool backedUp = MoveToBackup(target, backup, kept);
         try {
             out.commit();
         } catch (const qrv::FileError& e) {
@@ -404,11 +421,21 @@ bool CSrcDoc::SaveToFile(const std::string& path)
             return false;  // the old file keeps its name; the backup stays as well
         }
         SetModifiedFlag(false);
-        FinishBackup(path, backedUp ? backup : std::string(), kept);
+        FinishBackup(target, backedUp ? backup : std::string(), kept);
         return true;
     } catch (const qrv::FileError& e) {
-        // The file could not be created in its folder.
-        ReportSaveLoadException(path, &e, true, AFX_IDP_INVALID_FILENAME);
+        if (e.path() == target) {
+            // The file itself refuses to be written (no write permission).
+            ReportSaveLoadException(path, &e, true, AFX_IDP_FAILED_TO_SAVE_DOC);
+        } else {
+            // No temporary file can be made in the folder: say which folder and why.
+            const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+            qrv::Ui().MessageBox(FillPrompt(IDS_SAVE_FOLDER_REFUSED,
+                                            {path.substr(0, kMaxPromptPath),
+                                             (folder.empty() ? std::string(".") : folder.string()),
+                                             std::strerror(e.osError())}),
+                                 "", qrv::MB_OK | qrv::MB_ICONWARNING);
+        }
         return false;
     }
 }

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -70,7 +71,12 @@ enum : int {
     AFX_IDP_FAILED_ACCESS_READ = 0xF123,
     AFX_IDP_FAILED_ACCESS_WRITE = 0xF124,
 };
-enum : int { IDS_SAVE_CHANGES_TO = 1274, IDS_OPENED_DAMAGED_PROFILE = 7904 };
+enum : int {
+    IDS_SAVE_CHANGES_TO = 1274,
+    IDS_OPENED_DAMAGED_PROFILE = 7904,
+    IDS_FILE_WRITE_FAILED = 55000,
+    IDS_SAVE_FOLDER_REFUSED = 55001,
+};
 
 // A failure that was reported where it was raised: not reported again.
 class CUserException : public std::runtime_error {
@@ -224,3 +230,5 @@ private:
 // The text of a framework prompt or string id: the language library's, else
 // the built-in English one; %1 is replaced by `argument`.
 std::string FrameworkPrompt(int id, const std::string& argument = {});
+// A prompt by id with its placeholders %1, %2 ... filled in.
+std::string FillPrompt(int id, std::initializer_list<std::string> arguments);

@@ -102,7 +102,7 @@ bool CSubDocument::WriteBlocks(qrv::File& file)
         file.flush();  // blocks are buffered: a failure can surface only here
     } catch (const qrv::FileError& e) {
         if (ok)
-            ReportBlockWriteError(e.osError());
+            ReportBlockWriteError(e.osError(), file.displayPath().string());
         ok = false;
     }
     return ok;

@@ -2,12 +2,26 @@
 // read whole, with every column bound, and the cells are typed by the column
 // types the database declares. Floating-point and date cells are taken from
 // the row's raw bytes so no precision is lost to text formatting.
+//
+// A damaged database can make the library loop or grow without end, or crash.
+// So the whole database is read in a child process that hands its tables back
+// through a pipe; the child is stopped when it exceeds its time or memory
+// budget, and what it handed back is served from memory.
 #include "data/access/tablesource.h"
 #include "platform/file/file.h"
+#include "platform/text/textutil.h"
 
 #include <mdbtools.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -32,14 +46,22 @@ CellType cellTypeOf(int colType)
     }
 }
 
-// The first bytes of every Jet database file: a page header, then the
-// engine's signature at offset 4.
-bool looksLikeAccessFile(const std::string& path)
+// Catalogs and tables beyond these counts are no database of the older
+// software, whatever the file claims.
+constexpr unsigned kMostCatalogEntries = 10000;
+
+// The first bytes of every Jet database file: a page header, the engine's
+// signature at offset 4 and its version at offset 0x14, which sets the page
+// size (2048 bytes for the first version, 4096 for the later ones). Returns the
+// page size, or 0 when the file is no Access database.
+size_t accessPageSize(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    char head[20] = {};
+    char head[0x15] = {};
     in.read(head, sizeof head);
-    return in.gcount() == sizeof head && std::memcmp(head + 4, "Standard Jet DB", 15) == 0;
+    if (in.gcount() != sizeof head || std::memcmp(head + 4, "Standard Jet DB", 15) != 0)
+        return 0;
+    return head[0x14] == 0 ? 2048 : 4096;
 }
 
 class MdbSource : public TableSource {
@@ -52,7 +74,7 @@ public:
         std::vector<std::string> names;
         if (!mdb_read_catalog(m_mdb, MDB_TABLE))
             return names;
-        for (unsigned i = 0; i < m_mdb->num_catalog; ++i) {
+        for (unsigned i = 0; i < m_mdb->num_catalog && i < kMostCatalogEntries; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_mdb->catalog, i));
             // Only the user's tables: not the engine's own, nor the hidden
             // ones it keeps for multi-valued fields.
@@ -160,24 +182,293 @@ private:
     MdbHandle* m_mdb;
 };
 
+// The tables as the child hands them over: a stream of length-prefixed
+// records, read back in the same order.
+class Writer {
+public:
+    explicit Writer(int fd) : m_fd(fd) {}
+    ~Writer() { flush(); }
+    void u8(uint8_t v) { put(&v, 1); }
+    void u32(uint32_t v) { put(&v, 4); }
+    void i64(int64_t v) { put(&v, 8); }
+    void f64(double v) { put(&v, 8); }
+    void str(const std::string& s)
+    {
+        u32(uint32_t(s.size()));
+        put(s.data(), s.size());
+    }
+    void flush()
+    {
+        size_t done = 0;
+        while (done < m_buf.size()) {
+            const ssize_t n = ::write(m_fd, m_buf.data() + done, m_buf.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ::_exit(2);  // the reader is gone
+            done += size_t(n);
+        }
+        m_buf.clear();
+    }
+
+private:
+    void put(const void* p, size_t n)
+    {
+        m_buf.append(static_cast<const char*>(p), n);
+        if (m_buf.size() >= (1u << 16))
+            flush();
+    }
+    int m_fd;
+    std::string m_buf;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::string& data) : m_data(data) {}
+    bool u8(uint8_t& v) { return get(&v, 1); }
+    bool u32(uint32_t& v) { return get(&v, 4); }
+    bool i64(int64_t& v) { return get(&v, 8); }
+    bool f64(double& v) { return get(&v, 8); }
+    bool str(std::string& s)
+    {
+        uint32_t n = 0;
+        if (!u32(n) || n > m_data.size() - m_pos)
+            return false;
+        s.assign(m_data, m_pos, n);
+        m_pos += n;
+        return true;
+    }
+
+private:
+    bool get(void* p, size_t n)
+    {
+        if (n > m_data.size() - m_pos)
+            return false;
+        std::memcpy(p, m_data.data() + m_pos, n);
+        m_pos += n;
+        return true;
+    }
+    const std::string& m_data;
+    size_t m_pos = 0;
+};
+
+enum : uint8_t { kRecordTable = 'T', kRecordTableError = 'X', kRecordEnd = 'E' };
+
+// In the child: every user table, whole, then the end mark.
+[[noreturn]] void readAllTables(const std::string& path, int fd)
+{
+    MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);  // read-only
+    Writer out(fd);
+    if (mdb) {
+        MdbSource source(mdb);
+        for (const std::string& name : source.tableNames()) {
+            Table table;
+            std::string error;
+            if (!source.readTable(name, table, error)) {
+                out.u8(kRecordTableError);
+                out.str(name);
+                out.str(error);
+                continue;
+            }
+            out.u8(kRecordTable);
+            out.str(table.name);
+            out.u32(uint32_t(table.fields.size()));
+            for (const Field& f : table.fields) {
+                out.str(f.name);
+                out.u8(uint8_t(f.type));
+            }
+            out.u32(uint32_t(table.rows.size()));
+            for (const auto& row : table.rows) {
+                for (const Cell& c : row) {
+                    out.u8(uint8_t(c.type));
+                    out.i64(c.integer);
+                    out.f64(c.number);
+                    out.str(c.text);
+                }
+            }
+        }
+        out.u8(kRecordEnd);
+    }
+    out.flush();
+    ::_exit(mdb ? 0 : 3);
+}
+
+// Tables read by the child, and the reasons of those it could not read.
+class CopiedTableSource : public MemoryTableSource {
+public:
+    bool readTable(const std::string& name, Table& table, std::string& error) override
+    {
+        for (const auto& [table_name, reason] : m_failed) {
+            if (qrv::EqualNoCase(table_name, name)) {
+                error = reason;
+                return false;
+            }
+        }
+        if (MemoryTableSource::readTable(name, table, error))
+            return true;
+        error = "The table \"" + name + "\" does not exist in the database.";
+        return false;
+    }
+    std::vector<std::string> tableNames() override
+    {
+        std::vector<std::string> names = MemoryTableSource::tableNames();
+        for (const auto& failed : m_failed)
+            names.push_back(failed.first);
+        return names;
+    }
+    void addFailed(std::string name, std::string reason) { m_failed.emplace_back(std::move(name), std::move(reason)); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_failed;
+};
+
+bool parseTables(const std::string& data, CopiedTableSource& source)
+{
+    Reader in(data);
+    for (;;) {
+        uint8_t kind = 0;
+        if (!in.u8(kind))
+            return false;
+        if (kind == kRecordEnd)
+            return true;
+        if (kind == kRecordTableError) {
+            std::string name, reason;
+            if (!in.str(name) || !in.str(reason))
+                return false;
+            source.addFailed(std::move(name), std::move(reason));
+            continue;
+        }
+        if (kind != kRecordTable)
+            return false;
+        Table t;
+        uint32_t fields = 0, rows = 0;
+        if (!in.str(t.name) || !in.u32(fields) || fields > data.size())
+            return false;
+        t.fields.resize(fields);
+        for (Field& f : t.fields) {
+            uint8_t type = 0;
+            if (!in.str(f.name) || !in.u8(type))
+                return false;
+            f.type = CellType(type);
+        }
+        if (!in.u32(rows) || (fields && rows > data.size() / fields))
+            return false;
+        t.rows.reserve(rows);
+        for (uint32_t r = 0; r < rows; ++r) {
+            std::vector<Cell> row(fields);
+            for (Cell& c : row) {
+                uint8_t type = 0;
+                if (!in.u8(type) || !in.i64(c.integer) || !in.f64(c.number) || !in.str(c.text))
+                    return false;
+                c.type = CellType(type);
+            }
+            t.rows.push_back(std::move(row));
+        }
+        source.addTable(std::move(t));
+    }
+}
+
+// Resident memory of a process, in bytes; 0 when it cannot be told.
+size_t residentBytes(pid_t pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    size_t pages = 0, resident = 0;
+    if (!(statm >> pages >> resident))
+        return 0;
+    return resident * size_t(::sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
 
-std::unique_ptr<TableSource> openAccessDatabase(const std::string& path, std::string& error)
+std::unique_ptr<TableSource> openAccessDatabase(const std::string& path, std::string& error,
+                                                const AccessBudget& budget)
 {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = "\"" + path + "\" is a folder, not a database file.";
+        return nullptr;
+    }
     if (!qrv::isRegularFile(path)) {
         error = "The database \"" + path + "\" does not exist or is not a file.";
         return nullptr;
     }
-    if (!looksLikeAccessFile(path)) {
+    const size_t pageSize = accessPageSize(path);
+    if (pageSize == 0) {
         error = "\"" + path + "\" is not an Access database.";
         return nullptr;
     }
-    MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);  // read-only
-    if (!mdb) {
-        error = "The database \"" + path + "\" cannot be opened: " + std::strerror(errno);
+    if (st.st_size <= 0 || size_t(st.st_size) % pageSize != 0) {
+        error = "The database \"" + path + "\" is damaged: it ends inside a page.";
         return nullptr;
     }
-    return std::make_unique<MdbSource>(mdb);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error = "The database \"" + path + "\" cannot be read: " + std::strerror(errno);
+        return nullptr;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error = "The database \"" + path + "\" cannot be read: " + std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return nullptr;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        readAllTables(path, fds[1]);
+    }
+    ::close(fds[1]);
+
+    // Read what the child hands over, watching its time and memory.
+    std::string data;
+    const auto start = std::chrono::steady_clock::now();
+    std::string stopped;
+    char buf[1 << 16];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready > 0) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n == 0)
+                break;
+            if (n > 0)
+                data.append(buf, size_t(n));
+            else if (errno != EINTR && errno != EAGAIN)
+                break;
+        }
+        if (std::chrono::steady_clock::now() - start > budget.time) {
+            stopped = "reading it took too long";
+        } else if (residentBytes(pid) > budget.memoryBytes || data.size() > budget.memoryBytes) {
+            stopped = "reading it needed too much memory";
+        }
+        if (!stopped.empty()) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!stopped.empty()) {
+        error = "The database \"" + path + "\" is probably damaged: " + stopped + ".";
+        return nullptr;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) {
+        error = "The database \"" + path + "\" is damaged: it cannot be read.";
+        return nullptr;
+    }
+    if (WEXITSTATUS(status) == 3) {
+        error = "The database \"" + path + "\" cannot be opened.";
+        return nullptr;
+    }
+    auto source = std::make_unique<CopiedTableSource>();
+    if (WEXITSTATUS(status) != 0 || !parseTables(data, *source)) {
+        error = "The database \"" + path + "\" is damaged: it cannot be read.";
+        return nullptr;
+    }
+    return source;
 }
 
 }  // namespace qrv::access

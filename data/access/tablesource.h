@@ -4,6 +4,7 @@
 // through libmdb (opened read-only); tests use tables held in memory.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,8 +75,17 @@ private:
     std::vector<Table> m_tables;
 };
 
-// Opens an Access database read-only; null with a reason a person can act on
-// when the file is missing, unreadable or not an Access database.
-std::unique_ptr<TableSource> openAccessDatabase(const std::string& path, std::string& error);
+// What reading one database may take before it is given up as damaged.
+struct AccessBudget {
+    std::chrono::milliseconds time{60000};
+    size_t memoryBytes = size_t(1) << 30;
+};
+
+// Opens an Access database read-only and reads all its tables within the
+// budget (in a child process, so that no damaged file can hang or crash the
+// program); null with a reason a person can act on when the file is missing,
+// a folder, not an Access database, cut inside a page or cannot be read.
+std::unique_ptr<TableSource> openAccessDatabase(const std::string& path, std::string& error,
+                                                const AccessBudget& budget = {});
 
 }  // namespace qrv::access

@@ -1,5 +1,6 @@
 #include "platform/file/file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -41,6 +42,7 @@ File& File::operator=(File&& o) noexcept
         m_lastError = o.m_lastError;
         m_mode = o.m_mode;
         m_path = std::move(o.m_path);
+        m_displayPath = std::move(o.m_displayPath);
         m_pos = o.m_pos;
         m_buf = o.m_buf;
         m_bufStart = o.m_bufStart;
@@ -235,22 +237,77 @@ void File::flush() { flushWrite(); }
 void File::sync()
 {
     flushWrite();
+#ifndef QRV_FILE_NO_SYNC
     if (::fsync(m_fd) != 0)
         throw FileError(errno, m_path.string(), "cannot sync");
+#endif
 }
 
-AtomicFile::AtomicFile(const std::filesystem::path& target) : m_target(target)
+namespace {
+
+// Whether `name` is a temporary file of a save of `target`: "." + the target's
+// name + "." + eight hexadecimal digits + ".tmp".
+bool isTemporaryOf(const std::string& name, const std::string& target)
 {
+    const std::string prefix = "." + target + ".";
+    if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0
+        || name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    for (size_t i = prefix.size(); i < prefix.size() + 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+void removeLeftTemporaries(const std::filesystem::path& folder, const std::string& target)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isTemporaryOf(name, target) && it->is_regular_file(ec) && !it->is_symlink(ec))
+            ::unlink(it->path().c_str());
+    }
+}
+
+}  // namespace
+
+std::filesystem::path resolveSaveTarget(const std::filesystem::path& path)
+{
+    std::filesystem::path p = path;
+    std::error_code ec;
+    for (int depth = 0; depth < 40 && std::filesystem::is_symlink(p, ec); ++depth) {
+        const std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.lexically_normal();
+}
+
+bool isWriteProtected(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+AtomicFile::AtomicFile(const std::filesystem::path& target) : m_target(resolveSaveTarget(target))
+{
+    if (isWriteProtected(m_target))
+        throw FileError(EACCES, m_target.string(), "write-protected");
     std::random_device rd;
-    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const auto folder = m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path(".");
+    removeLeftTemporaries(folder, m_target.filename().string());
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", unsigned(rd()));
-        m_temp = folder / ("." + target.filename().string() + suffix);
+        m_temp = folder / ("." + m_target.filename().string() + suffix);
         const int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             m_file = File(m_temp, File::Write);
+            m_file.setDisplayPath(m_target);
             return;
         }
         if (errno != EEXIST)
@@ -282,11 +339,15 @@ void AtomicFile::commit()
         throw FileError(errno, m_target.string(), "cannot replace");
     m_done = true;
     const auto folder = m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path(".");
+#ifndef QRV_FILE_NO_SYNC
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+#else
+    (void)folder;
+#endif
 }
 
 bool isRegularFile(const std::filesystem::path& path)

@@ -43,6 +43,10 @@ public:
     void close();
     int lastError() const { return m_lastError; }
     const std::filesystem::path& path() const { return m_path; }
+    // The name to show the user for this file: its path, or for the temporary
+    // file of a save the file being saved.
+    const std::filesystem::path& displayPath() const { return m_displayPath.empty() ? m_path : m_displayPath; }
+    void setDisplayPath(const std::filesystem::path& path) { m_displayPath = path; }
 
     uint64_t length() const;               // throws FileError
     uint64_t position() const { return m_pos; }
@@ -60,6 +64,7 @@ private:
     int m_lastError = 0;
     Mode m_mode = Read;
     std::filesystem::path m_path;
+    std::filesystem::path m_displayPath;
     uint64_t m_pos = 0;  // logical position for the caller
     // One buffer, used for reading or for writing, never both at once.
     static constexpr size_t kBufferSize = 1 << 16;
@@ -73,9 +78,17 @@ private:
 // one: the content goes to a temporary file in the same folder, which is synced
 // and renamed over the target on commit(). Destroyed without commit(), the
 // temporary file is removed and the target is untouched.
+// Writes a file crash-safely: into a temporary file beside it, synced and
+// renamed over it on commit. A target that is a symbolic link is written
+// where the link points (the link stays a link). A target without write
+// permission is refused (EACCES, with the target's path); a temporary file
+// that cannot be created fails with the temporary file's path. Temporary files
+// that an earlier save of the same target left behind (it was killed) are
+// removed.
 class AtomicFile {
 public:
     explicit AtomicFile(const std::filesystem::path& target);  // throws FileError
+    const std::filesystem::path& target() const { return m_target; }
     ~AtomicFile();
     File& file() { return m_file; }
     const std::filesystem::path& temporaryPath() const { return m_temp; }
@@ -87,6 +100,14 @@ private:
     File m_file;
     bool m_done = false;
 };
+
+// The file a save of `path` writes: `path` itself, or where the chain of
+// symbolic links starting at it ends (also when that file does not exist yet).
+std::filesystem::path resolveSaveTarget(const std::filesystem::path& path);
+
+// True when `path` exists and must not be written: no write permission for
+// this process, or (also for the superuser) no write bit at all.
+bool isWriteProtected(const std::filesystem::path& path);
 
 // True for an existing regular file (a link is followed only to a regular file).
 bool isRegularFile(const std::filesystem::path& path);

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace fuzzfile {
 
@@ -21,13 +23,28 @@ struct SilentUi : qrv::UiServices {
 inline std::string scratch(const std::string& name)
 {
     static SilentUi silent;
-    static const std::string base = [] {
+    // The folder, removed with what it holds when the process ends.
+    struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            std::error_code ec;
+            if (path != "/tmp")
+                std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder base = [] {
         qrv::SetUiServices(&silent);
+        // Memory-backed where the system has it: the targets save and read
+        // files on every input.
+        char shm[] = "/dev/shm/qrvfuzz.XXXXXX";
+        if (const char* d = ::mkdtemp(shm))
+            return Folder{d};
         char pattern[] = "/tmp/qrvfuzz.XXXXXX";
         const char* d = ::mkdtemp(pattern);
-        return std::string(d ? d : "/tmp");
+        return Folder{d ? d : "/tmp"};
     }();
-    return base + "/" + name;
+    return base.path + "/" + name;
 }
 
 // Writes the input to scratch file `name` and returns its path.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -64,6 +66,68 @@ TEST(AccessDatabase, MissingOrForeignFilesGiveAClearError)
     EXPECT_NE(error.find("not an Access database"), std::string::npos);
 
     EXPECT_FALSE(openAccessDatabase(dir.path().string(), error)) << "a folder";
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+}
+
+std::string fixtureBytes()
+{
+    std::ifstream in(kFixture, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(AccessDatabase, AFileCutInsideAPageIsRefusedAtOnce)
+{
+    const std::string bytes = fixtureBytes();
+    if (bytes.empty())
+        GTEST_SKIP() << "shared fixture not beside the checkout: " << kFixture;
+    TempDir dir;
+    const std::string cut = (dir / "cut.mdb").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 1000);
+    std::string error;
+    EXPECT_FALSE(openAccessDatabase(cut, error));
+    EXPECT_NE(error.find("ends inside a page"), std::string::npos) << error;
+}
+
+TEST(AccessDatabase, ReadingIsStoppedAtItsBudget)
+{
+    if (fixtureBytes().empty())
+        GTEST_SKIP() << "shared fixture not beside the checkout: " << kFixture;
+    std::string error;
+    EXPECT_FALSE(openAccessDatabase(kFixture, error, AccessBudget{std::chrono::milliseconds(0), size_t(1) << 30}));
+    EXPECT_NE(error.find("took too long"), std::string::npos) << error;
+    EXPECT_FALSE(openAccessDatabase(kFixture, error, AccessBudget{std::chrono::milliseconds(60000), 1}));
+    EXPECT_NE(error.find("too much memory"), std::string::npos) << error;
+}
+
+// Whole pages of garbage where the catalog and the tables should be: the read
+// ends within its budget with tables or a reason, and never takes the
+// program with it.
+TEST(AccessDatabase, DamagedPagesNeverHangOrCrashTheReader)
+{
+    const std::string bytes = fixtureBytes();
+    if (bytes.empty())
+        GTEST_SKIP() << "shared fixture not beside the checkout: " << kFixture;
+    TempDir dir;
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int variant = 0; variant < 6; ++variant) {
+        std::string damaged = bytes;
+        const size_t page = 4096;
+        for (size_t at = page; at < damaged.size(); ++at) {
+            const bool wipe = variant % 2 == 0 ? (at / page) % 2 == 1 : next() % 64 == 0;
+            if (wipe)
+                damaged[at] = char(variant < 4 ? next() : 0xFF);
+        }
+        const std::string path = (dir / ("damaged" + std::to_string(variant) + ".mdb")).string();
+        std::ofstream(path, std::ios::binary) << damaged;
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        auto db = openAccessDatabase(path, error, AccessBudget{std::chrono::milliseconds(3000), size_t(256) << 20});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << variant;
+        if (!db) {
+            EXPECT_FALSE(error.empty()) << variant;
+        }
+    }
 }
 
 TEST(MemoryTables, ServeTheSameInterface)

@@ -232,7 +232,8 @@ TEST_F(BlockFileTest, FailedWriteShowsMessageAndKeepsTarget)
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(dir / "keep.ovn"), stringBlock(1, 0, "old"));
     ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages[0].first, "File Write = $1B.");
+    // The message names the file being saved and the system's reason.
+    EXPECT_EQ(ui.messages[0].first, path("keep.ovn") + " could not be written: " + std::strerror(EFBIG) + ".");
     EXPECT_EQ(ui.messages[0].second, "CDataDisk - Write");
     // No temporary file left behind.
     size_t files = 0;

@@ -4,6 +4,8 @@
 #include "data/importcommand.h"
 #include "tests/data/imports/importtest.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace importtest;
@@ -192,4 +194,61 @@ TEST_F(ImportCommandTest, ExchangeFilesBecomeProfiles)
     std::string name;
     profile.GetProbeName(0, name);
     EXPECT_EQ(name, "Left");
+}
+
+TEST_F(ImportCommandTest, NamesOfDotsKeepTheirExtension)
+{
+    writeFile(source / "dots.#00", "Run name\t..\r\n");
+    writeFile(source / "..csv", "x");
+    writeFile(source / "...qrv", "");
+    EXPECT_EQ(qrv::ProposeImportFileName((source / "dots.#00").string()), "_.qrv");
+    EXPECT_EQ(qrv::ProposeImportFileName((source / "..csv").string()), "_.qrv");
+    EXPECT_EQ(qrv::ProposeImportFileName((source / "...qrv").string()), "_.qrv");
+}
+
+TEST_F(ImportCommandTest, OnlyRegularFilesAreRead)
+{
+    // A named pipe with no writer would block any reader for ever.
+    ASSERT_EQ(::mkfifo((source / "pipe.csv").c_str(), 0600), 0);
+    std::filesystem::create_directory(source / "folder.csv");
+    EXPECT_EQ(qrv::ProposeImportFileName((source / "pipe.csv").string()), "pipe.qrv");
+
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"pipe.csv", "It is not a regular file."}, Case{"folder.csv", "It is a folder."}}) {
+        std::string written, reason;
+        EXPECT_EQ(qrv::ImportFileToProfile(request(c.file, "x.qrv"), written, reason), ImportOutcome::SourceFailed)
+            << c.file;
+        EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_EQ(fileCount(), 0u);
+}
+
+TEST_F(ImportCommandTest, FilesWithoutRunsAreRefused)
+{
+    // A header that names no channel; readings files without a reading line,
+    // with the count given or to be counted; an empty profile file.
+    writeFile(source / "nochannels.#00", "Run name\tx\r\nNumber of readings\t1\r\n");
+    writeFile(source / "nochannels.#01", kRunReadings);
+    writeFile(source / "counted.#00", "Run name\tx\r\nNumber of Analogue channels\t1\r\n");
+    writeFile(source / "counted.#01", "t\tEvent\t1\r\n\r\n");
+    writeFile(source / "given.#00", kRunHeader);
+    writeFile(source / "given.#01", "this is no reading line at all\r\n");
+    writeFile(source / "empty.qrv", "");
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"nochannels.#00", "The run file names no channels."},
+                          Case{"counted.#00", "The file holds no readings."},
+                          Case{"given.#00", "The file holds no readings."},
+                          Case{"empty.qrv", "The file holds no profile."}}) {
+        std::string written, reason;
+        EXPECT_EQ(qrv::ImportFileToProfile(request(c.file, "x.qrv"), written, reason), ImportOutcome::SourceFailed)
+            << c.file;
+        EXPECT_EQ(reason, c.reason) << c.file;
+        EXPECT_EQ(fileCount(), 0u) << c.file;
+    }
 }
