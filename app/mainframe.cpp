@@ -82,9 +82,9 @@ const ModeRow* FindMode(int mode)
 constexpr int IDS_SAVE_ZOOM_AS = 54000;
 constexpr int ID_FILE_SAVE_ZOOM_AS = 33068;
 
-// Appends " (text)" to a tool tip of at most 80 characters; in the wide form
-// a text that does not fit ends in "..)" when more than 3 characters are left.
-void AppendToTip(std::string& tip, const std::string& text)
+}  // namespace
+
+void AppendToToolTip(std::string& tip, const std::string& text)
 {
     constexpr size_t kLimit = 79;  // characters besides the terminating zero
     const std::string add = " (" + text + ")";
@@ -96,8 +96,6 @@ void AppendToTip(std::string& tip, const std::string& text)
     if (room > 3)
         tip += add.substr(0, room - 3) + "..)";
 }
-
-}  // namespace
 
 CMainFrame* GetMainFrame()
 {
@@ -650,7 +648,7 @@ std::string CMainFrame::GetToolTipText(int id) const
     if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW_CMD) {
         const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
         if (!printer.isNull())
-            AppendToTip(tip, printer.printerName().toStdString());
+            AppendToToolTip(tip, printer.printerName().toStdString());
     }
     if (id == ID_MODE_PANE)
         if (const ModeRow* row = FindMode(m_nMode))
@@ -658,7 +656,7 @@ std::string CMainFrame::GetToolTipText(int id) const
     if (m_bToolTipShortcuts) {
         const std::string shortcut = ShortcutText(id);
         if (!shortcut.empty())
-            AppendToTip(tip, shortcut);
+            AppendToToolTip(tip, shortcut);
     }
     return tip;
 }

@@ -189,6 +189,11 @@ private:
     bool m_bClosing = false;
 };
 
+// Appends " (text)" to a tool tip of at most 80 characters (79 and the end);
+// a text that does not fit is cut to end in "..)" when more than 3
+// characters are left, else left out.
+void AppendToToolTip(std::string& tip, const std::string& text);
+
 // The main window when it is the main frame, else null.
 CMainFrame* GetMainFrame();
 // Tells the views of the main frame (no sending view); 0 without a main frame.
