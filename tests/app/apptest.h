@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace apptest {
 
@@ -99,6 +102,22 @@ protected:
     }
 
     CMainFrame* Frame() const { return m_app->GetMainFrame(); }
+
+    // Answers every message box that opens with its escape button; the texts
+    // are kept in `m_messages`.
+    void AnswerMessageBoxes()
+    {
+        m_boxTimer = std::make_unique<QTimer>();
+        QObject::connect(m_boxTimer.get(), &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_messages.push_back(box->text().toStdString());
+                box->reject();
+            }
+        });
+        m_boxTimer->start(20);
+    }
+    std::unique_ptr<QTimer> m_boxTimer;
+    std::vector<std::string> m_messages;
 
     TempDir m_dir;
     std::unique_ptr<CQRVApp> m_app;
