@@ -298,7 +298,7 @@ bool CSrcDoc::NewDocumentOfType(const std::string& path, int type)
     }
     m_pSubDoc->InitNew(type, path, 0, 0, 0);
     SetPathName(path, true);
-    UpdateAllViews(nullptr, 1, nullptr);
+    UpdateAllViews(nullptr, 1);
     return true;
 }
 
@@ -315,7 +315,7 @@ bool CSrcDoc::OpenDocumentOfType(const std::string& path, int type)
         return false;
     }
     SetPathName(path, true);
-    UpdateAllViews(nullptr, 2, nullptr);
+    UpdateAllViews(nullptr, 2);
     SetModifiedFlag(false);
     return true;
 }
@@ -328,7 +328,7 @@ bool CSrcDoc::SwitchToEmptyType(int type)
         return false;
     if (!CreateSubDocument(type))
         return false;
-    UpdateAllViews(nullptr, 3, nullptr);
+    UpdateAllViews(nullptr, 3);
     OnNewDocument();
     SetTitle(GetTitle());
     SetModifiedFlag(false);
@@ -442,8 +442,12 @@ bool CSrcDoc::SaveToFile(const std::string& path)
 
 void CSrcDoc::DoInitialUpdate()
 {
-    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
-        v->OnInitialUpdate();
+    ++m_nBroadcasts;
+    for (size_t i = 0, n = m_views.size(); i < n; ++i)
+        if (ISrcDocView* v = m_views[i])
+            v->OnInitialUpdate();
+    if (--m_nBroadcasts == 0)
+        std::erase(m_views, nullptr);
 }
 
 // --- Typed access --------------------------------------------------------------
@@ -510,26 +514,52 @@ CProfileDocument* CSrcDoc::GetProfileBasedDocument() const
 
 void CSrcDoc::AddView(ISrcDocView* view)
 {
-    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+    if (view && !HasView(view))
         m_views.push_back(view);
 }
 
 void CSrcDoc::RemoveView(ISrcDocView* view)
 {
-    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    auto it = std::find(m_views.begin(), m_views.end(), view);
+    if (it == m_views.end() || !view)
+        return;
+    // A broadcast under way walks the list by index: the slot is emptied and
+    // dropped when the last broadcast ends.
+    if (m_nBroadcasts > 0)
+        *it = nullptr;
+    else
+        m_views.erase(it);
 }
 
-void CSrcDoc::UpdateAllViews(ISrcDocView* sender, int hint, void* object)
+bool CSrcDoc::HasView(const ISrcDocView* view) const
 {
-    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
-        if (v != sender)
-            v->OnUpdate(sender, hint, object);
+    return view && std::find(m_views.begin(), m_views.end(), view) != m_views.end();
 }
 
-void CSrcDoc::UpdateViewsFrom(ISrcDocView* sender, const void* window, int hint, void* object)
+void CSrcDoc::broadcast(ISrcDocView* skip, const UpdateHint& hint)
+{
+    ++m_nBroadcasts;
+    // Views added by a handler are past `n`: they hear the next hint.
+    for (size_t i = 0, n = m_views.size(); i < n; ++i) {
+        ISrcDocView* v = m_views[i];
+        if (!v || v == skip)
+            continue;
+        const bool wasModified = IsModified();
+        if (v->OnUpdate(skip, hint) == HintEffect::ReadOnly && !wasModified &&
+            IsModified())
+            SetModifiedFlag(false);
+    }
+    if (--m_nBroadcasts == 0)
+        std::erase(m_views, nullptr);
+}
+
+void CSrcDoc::UpdateAllViews(ISrcDocView* sender, const UpdateHint& hint)
+{
+    broadcast(sender, hint);
+}
+
+void CSrcDoc::UpdateViewsFrom(ISrcDocView* sender, const void* window, const UpdateHint& hint)
 {
     const bool everyone = sender && (sender->IsPrintPreview() || (window && sender->Window() == window));
-    for (ISrcDocView* v : std::vector<ISrcDocView*>(m_views))
-        if (everyone || v != sender)
-            v->OnUpdate(sender, hint, object);
+    broadcast(everyone ? nullptr : sender, hint);
 }

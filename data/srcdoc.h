@@ -13,6 +13,7 @@
 #include "data/doctypes.h"
 #include "data/srcdocui.h"
 #include "data/subdocument.h"
+#include "platform/cmd/cmdtarget.h"
 
 #include <exception>
 #include <stdexcept>
@@ -90,7 +91,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class CSrcDoc : public IDocumentOwner {
+class CSrcDoc : public IDocumentOwner, public qrv::cmd::CmdTarget {
 public:
     CSrcDoc();
     ~CSrcDoc() override;
@@ -150,13 +151,16 @@ public:
     CProfileDocument* GetProfileBasedDocument() const;
 
     // --- Views and frame ---------------------------------------------------
+    // A view added while a hint is on its way hears the next hint on; a view
+    // removed then is told nothing more.
     void AddView(ISrcDocView* view);
     void RemoveView(ISrcDocView* view);
-    // Every view but the sender.
-    void UpdateAllViews(ISrcDocView* sender, int hint, void* object);
-    // Every view; the sender is left out unless it is a print preview or
-    // lives in `window`.
-    void UpdateViewsFrom(ISrcDocView* sender, const void* window, int hint, void* object);
+    bool HasView(const ISrcDocView* view) const;
+    // Every view but the sender (every view when the sender is null).
+    void UpdateAllViews(ISrcDocView* sender, const UpdateHint& hint);
+    // Every view but the sender; every view when the sender is a print
+    // preview or lives in `window` (the report view, or the other pane).
+    void UpdateViewsFrom(ISrcDocView* sender, const void* window, const UpdateHint& hint);
     void SetFrame(ISrcDocFrame* frame) { m_pFrame = frame; }
 
     // --- Live profile from a connected logger (srcdoc_live.cpp) -------------
@@ -173,6 +177,10 @@ public:
     bool OnUpdateProfileCommand() const;
     // Runs a profile command by id; false for an id that is not one or a disabled command.
     bool OnProfileCommand(int id);
+    static bool IsProfileCommand(int id);
+    // The document's place in command routing: it answers its profile
+    // commands (enabled while it holds a profile) and hands on the rest.
+    bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override;
     void OnTemplates();
     void OnCollectionDetails();
     void OnPaintType();
@@ -216,6 +224,9 @@ private:
     static void FinishBackup(const std::string& path, const std::string& backup, const KeptAttributes& kept);
 
     void saveAsCurve(int mode);
+    // Tells every view but `skip` (none when null) of a hint, keeping the
+    // modified mark through handlers that only read.
+    void broadcast(ISrcDocView* skip, const UpdateHint& hint);
 
     int m_nDocType = 0;
     std::string m_strLastSaved;
@@ -223,7 +234,8 @@ private:
     std::string m_strPathName;
     std::string m_strTitle;
     bool m_bModified = false;
-    std::vector<ISrcDocView*> m_views;
+    std::vector<ISrcDocView*> m_views;  // null: removed during a broadcast
+    int m_nBroadcasts = 0;               // broadcasts under way (they nest)
     ISrcDocFrame* m_pFrame = nullptr;
 };
 

@@ -173,8 +173,8 @@ bool CSrcDoc::StartLiveProfile(CDataloggerCom& link)
 
     profile->SetProbeCount(probes);
     profile->SetSampleInterval(interval);
-    UpdateAllViews(nullptr, 2, nullptr);
-    UpdateAllViews(nullptr, 194, nullptr);
+    UpdateAllViews(nullptr, 2);
+    UpdateAllViews(nullptr, 194);
     return true;
 }
 
@@ -189,6 +189,6 @@ bool CSrcDoc::AppendLiveReadings(double dateTime, const uint32_t* readings, int 
     profile->SetZoomRange(-1, 0, n);
     profile->SetZoomRange(-2, 0, n);
     profile->SetZoomRange(-3, 0, n);
-    UpdateAllViews(nullptr, n > 1 ? 6 : 2, nullptr);
+    UpdateAllViews(nullptr, n > 1 ? 6 : 2);
     return true;
 }

@@ -76,6 +76,32 @@ bool CSrcDoc::OnProfileCommand(int id)
     return true;
 }
 
+bool CSrcDoc::IsProfileCommand(int id)
+{
+    switch (id) {
+    case ID_PROFILE_TEMPLATES:
+    case ID_PROFILE_COLLECTION_DETAILS:
+    case ID_PROFILE_PAINT_TYPE:
+    case ID_PROFILE_PROBE_LAYOUT:
+    case ID_PROFILE_EXPORT:
+    case ID_PROFILE_SAVE_AS_TOLERANCE_BAND:
+    case ID_PROFILE_SAVE_AS_TARVEL_CURE:
+    case ID_PROFILE_SAVE_AS_REFERENCE_FILE: return true;
+    default: return false;
+    }
+}
+
+bool CSrcDoc::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
+{
+    if (!IsProfileCommand(id))
+        return false;
+    if (msg.IsUpdate())
+        msg.ui->Enable(OnUpdateProfileCommand());
+    else
+        OnProfileCommand(id);  // a disabled command does nothing
+    return true;
+}
+
 void CSrcDoc::OnTemplates()
 {
     if (CProfileDocument* profile = GetProfileDocument(); profile && g_profileUi)
@@ -139,7 +165,7 @@ int CSrcDoc::SaveZoomAsProfile(float x1, float y1, float x2, float y2, std::stri
     m_strLastSaved = target;
     if (written)
         *written = target;
-    UpdateAllViews(nullptr, 194, nullptr);
+    UpdateAllViews(nullptr, 194);
     qrv::Ui().MessageBox(message(1397, "Saved Zoom as '%s'", target), "", qrv::MB_OK | qrv::MB_ICONINFORMATION);
     return 0;
 }

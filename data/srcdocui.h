@@ -4,13 +4,17 @@
 // untitled document). The application implements them; tests may too.
 #pragma once
 
+#include "data/updatehint.h"
+
 #include <string>
 
 class ISrcDocView {
 public:
     virtual ~ISrcDocView() = default;
-    // An update hint with its object; `sender` is the view that caused it, or null.
-    virtual void OnUpdate(ISrcDocView* sender, int hint, void* object) = 0;
+    // An update hint; `sender` is the view that caused it, or null. A handler
+    // that stores a value in the document returns HintEffect::Stored; any
+    // other keeps the document's modified mark as it was (updatehint.h).
+    virtual HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) = 0;
     virtual void OnInitialUpdate() {}
     // A print-preview view is told of its own hints too.
     virtual bool IsPrintPreview() const { return false; }

@@ -11,12 +11,26 @@ std::atomic<UiServices*> g_current{nullptr};
 
 int UiServices::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    // Nobody can be asked: the answer is the one that changes and loses
+    // nothing (Cancel where it is offered, else No), and the message is logged
+    // with that answer.
+    int answer = IDOK;
+    const char* said = "OK";
     switch (flags & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+        answer = IDCANCEL;
+        said = "Cancel";
+        break;
     case MB_YESNO:
-    case MB_YESNOCANCEL: return IDYES;
-    default: return IDOK;
+        answer = IDNO;
+        said = "No";
+        break;
+    default: break;
     }
+    std::fprintf(stderr, "%s%s%s [answered %s: nobody to ask]\n", caption.c_str(), caption.empty() ? "" : ": ",
+                 text.c_str(), said);
+    return answer;
 }
 
 UiServices& Ui()

@@ -1,7 +1,8 @@
 // What the data model asks of the user interface, declared here and
 // implemented by the application. Without an application (tests, the reader
 // build, command-line tools) a quiet default answers: message boxes are
-// written to standard error and answered with their default button.
+// written to standard error and answered with the button that changes and
+// loses nothing (Cancel where offered, else No; OK for a plain message).
 #pragma once
 
 #include <string>

@@ -4,6 +4,8 @@
 // language a library is; the QrvLang* functions look texts up by id.
 #pragma once
 
+#include "lang/langtable.h"
+
 #if defined(__GNUC__)
 #define QRV_LANG_EXPORT __attribute__((visibility("default")))
 #else
@@ -30,5 +32,12 @@ QRV_LANG_EXPORT unsigned QrvLangEntryCount(const char* table);
 QRV_LANG_EXPORT const char* QrvLangEntryAt(const char* table, unsigned index, unsigned* key1, unsigned* key2);
 QRV_LANG_EXPORT unsigned QrvLangTableCount(void);
 QRV_LANG_EXPORT const char* QrvLangTableName(unsigned index);
+
+// The menus, tool bars, accelerators and pictures, each as one array in its
+// sort order (langtable.h); the count is written to *count.
+QRV_LANG_EXPORT const qrv::LangMenuItem* QrvLangMenuItems(unsigned* count);
+QRV_LANG_EXPORT const qrv::LangToolbarButton* QrvLangToolbarButtons(unsigned* count);
+QRV_LANG_EXPORT const qrv::LangAccelerator* QrvLangAccelerators(unsigned* count);
+QRV_LANG_EXPORT const qrv::LangPicture* QrvLangPictures(unsigned* count);
 
 }  // extern "C"

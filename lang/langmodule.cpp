@@ -17,6 +17,15 @@ const qrv::LangTable* findTable(const char* name)
     return nullptr;
 }
 
+// An array with its length written to *count.
+template <class T>
+const T* withCount(const T* items, unsigned n, unsigned* count)
+{
+    if (count)
+        *count = n;
+    return items;
+}
+
 }  // namespace
 
 extern "C" {
@@ -97,6 +106,26 @@ unsigned QrvLangTableCount(void)
 const char* QrvLangTableName(unsigned index)
 {
     return index < kQrvLangTableCount ? kQrvLangTables[index].name : nullptr;
+}
+
+const qrv::LangMenuItem* QrvLangMenuItems(unsigned* count)
+{
+    return withCount(kQrvLangMenuItems, kQrvLangMenuItemCount, count);
+}
+
+const qrv::LangToolbarButton* QrvLangToolbarButtons(unsigned* count)
+{
+    return withCount(kQrvLangToolbarButtons, kQrvLangToolbarButtonCount, count);
+}
+
+const qrv::LangAccelerator* QrvLangAccelerators(unsigned* count)
+{
+    return withCount(kQrvLangAccelerators, kQrvLangAcceleratorCount, count);
+}
+
+const qrv::LangPicture* QrvLangPictures(unsigned* count)
+{
+    return withCount(kQrvLangPictures, kQrvLangPictureCount, count);
 }
 
 }  // extern "C"

@@ -21,6 +21,31 @@ using FlagFn = int (*)(void);
 using NameFn = char* (*)(char*, int);
 using IdFn = unsigned (*)(void);
 using FindFn = const char* (*)(const char*, unsigned, unsigned);
+template <class T>
+using ArrayFn = const T* (*)(unsigned*);
+
+uint32_t idOf(const LangMenuItem& e) { return e.menu; }
+uint32_t idOf(const LangToolbarButton& e) { return e.bar; }
+uint32_t idOf(const LangAccelerator& e) { return e.table; }
+uint32_t idOf(const LangPicture& e) { return e.id; }
+
+// The run of a sorted array whose id is `id`.
+template <class T>
+std::span<const T> withId(std::span<const T> all, uint32_t id)
+{
+    auto lo = std::lower_bound(all.begin(), all.end(), id, [](const T& e, uint32_t v) { return idOf(e) < v; });
+    auto hi = std::upper_bound(lo, all.end(), id, [](uint32_t v, const T& e) { return v < idOf(e); });
+    return {lo, hi};
+}
+
+template <class T>
+std::span<const T> arrayOf(void* handle, const char* name)
+{
+    auto fn = reinterpret_cast<ArrayFn<T>>(::dlsym(handle, name));
+    unsigned count = 0;
+    const T* items = fn ? fn(&count) : nullptr;
+    return items ? std::span<const T>(items, count) : std::span<const T>();
+}
 
 bool fileExists(const std::string& path)
 {
@@ -113,6 +138,10 @@ struct CLanguageModule::Api {
     NameFn name = nullptr;
     IdFn id = nullptr;
     FindFn find = nullptr;
+    std::span<const LangMenuItem> menus;
+    std::span<const LangToolbarButton> toolbars;
+    std::span<const LangAccelerator> accelerators;
+    std::span<const LangPicture> pictures;
 };
 
 CLanguageModule::~CLanguageModule()
@@ -139,6 +168,10 @@ std::unique_ptr<CLanguageModule> CLanguageModule::Open(const std::string& absolu
     module->m_Api->find = reinterpret_cast<FindFn>(::dlsym(handle, "QrvLangFindText"));
     if (!module->m_Api->find || !module->m_Api->id)
         return nullptr;  // loads, but is no language library
+    module->m_Api->menus = arrayOf<LangMenuItem>(handle, "QrvLangMenuItems");
+    module->m_Api->toolbars = arrayOf<LangToolbarButton>(handle, "QrvLangToolbarButtons");
+    module->m_Api->accelerators = arrayOf<LangAccelerator>(handle, "QrvLangAccelerators");
+    module->m_Api->pictures = arrayOf<LangPicture>(handle, "QrvLangPictures");
     return module;
 }
 
@@ -164,6 +197,26 @@ std::string CLanguageModule::GetStringName() const
 const char* CLanguageModule::Find(const char* table, uint32_t key1, uint32_t key2) const
 {
     return m_Api->find(table, key1, key2);
+}
+
+std::span<const LangMenuItem> CLanguageModule::MenuItems() const
+{
+    return m_Api->menus;
+}
+
+std::span<const LangToolbarButton> CLanguageModule::ToolbarButtons() const
+{
+    return m_Api->toolbars;
+}
+
+std::span<const LangAccelerator> CLanguageModule::Accelerators() const
+{
+    return m_Api->accelerators;
+}
+
+std::span<const LangPicture> CLanguageModule::Pictures() const
+{
+    return m_Api->pictures;
 }
 
 // --- CLanguageManager ------------------------------------------------------
@@ -262,6 +315,41 @@ std::string CLanguageManager::DialogText(uint32_t dialog, uint32_t control) cons
     return text ? std::string(text) : std::string();
 }
 
+std::vector<LangMenuItem> CLanguageManager::Menu(uint32_t id) const
+{
+    if (!m_Current)
+        return {};
+    const auto items = withId(m_Current->MenuItems(), id);
+    return {items.begin(), items.end()};
+}
+
+std::vector<uint32_t> CLanguageManager::ToolBar(uint32_t id) const
+{
+    std::vector<uint32_t> commands;
+    if (m_Current)
+        for (const LangToolbarButton& b : withId(m_Current->ToolbarButtons(), id))
+            commands.push_back(b.command);
+    return commands;
+}
+
+std::vector<LangAccelerator> CLanguageManager::AcceleratorTable(uint32_t id) const
+{
+    if (!m_Current)
+        return {};
+    const auto keys = withId(m_Current->Accelerators(), id);
+    return {keys.begin(), keys.end()};
+}
+
+std::string_view CLanguageManager::Picture(uint32_t id) const
+{
+    if (!m_Current)
+        return {};
+    const auto found = withId(m_Current->Pictures(), id);
+    if (found.empty())
+        return {};
+    return {reinterpret_cast<const char*>(found.front().data), found.front().size};
+}
+
 std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& folder)
 {
     std::vector<LanguageLibraryInfo> found;
@@ -323,6 +411,30 @@ std::string LoadDialogText(uint32_t dialog, uint32_t control)
 {
     CLanguageManager* m = g_manager.load();
     return m ? m->DialogText(dialog, control) : std::string();
+}
+
+std::vector<LangMenuItem> LoadMenu(uint32_t id)
+{
+    CLanguageManager* m = g_manager.load();
+    return m ? m->Menu(id) : std::vector<LangMenuItem>();
+}
+
+std::vector<uint32_t> LoadToolBar(uint32_t id)
+{
+    CLanguageManager* m = g_manager.load();
+    return m ? m->ToolBar(id) : std::vector<uint32_t>();
+}
+
+std::vector<LangAccelerator> LoadAcceleratorTable(uint32_t id)
+{
+    CLanguageManager* m = g_manager.load();
+    return m ? m->AcceleratorTable(id) : std::vector<LangAccelerator>();
+}
+
+std::string_view LoadPicture(uint32_t id)
+{
+    CLanguageManager* m = g_manager.load();
+    return m ? m->Picture(id) : std::string_view();
 }
 
 }  // namespace qrv

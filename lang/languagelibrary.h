@@ -8,9 +8,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lang/langtable.h"
 
 namespace qrv {
 
@@ -60,6 +63,12 @@ public:
     std::string GetStringName() const;
     // The text of an id in a table ("strings", "dialogs", ...); null when missing.
     const char* Find(const char* table, uint32_t key1, uint32_t key2 = 0) const;
+    // Menus, tool bars, accelerators and pictures, each in its sort order
+    // (langtable.h); empty when the library has none.
+    std::span<const LangMenuItem> MenuItems() const;
+    std::span<const LangToolbarButton> ToolbarButtons() const;
+    std::span<const LangAccelerator> Accelerators() const;
+    std::span<const LangPicture> Pictures() const;
 
 private:
     CLanguageModule() = default;
@@ -109,6 +118,14 @@ public:
     // Texts of the library in force; empty when missing or none is loaded.
     std::string LoadString(uint32_t id) const;
     std::string DialogText(uint32_t dialog, uint32_t control) const;
+    // Menu `id`: its items in order, each popup before the items inside it.
+    std::vector<LangMenuItem> Menu(uint32_t id) const;
+    // Tool bar `id`: command ids in button order, 0 for a separator.
+    std::vector<uint32_t> ToolBar(uint32_t id) const;
+    // Accelerator table `id`, by key.
+    std::vector<LangAccelerator> AcceleratorTable(uint32_t id) const;
+    // The bytes of picture `id` (a PNG file); empty when missing.
+    std::string_view Picture(uint32_t id) const;
 
     // Called after a library replaced an earlier one (menus and bars are
     // rebuilt from the new library).
@@ -144,5 +161,9 @@ CLanguageManager* CurrentLanguageManager();
 // String id of the library in force; empty when there is none.
 std::string LoadString(uint32_t id);
 std::string LoadDialogText(uint32_t dialog, uint32_t control);
+std::vector<LangMenuItem> LoadMenu(uint32_t id);
+std::vector<uint32_t> LoadToolBar(uint32_t id);
+std::vector<LangAccelerator> LoadAcceleratorTable(uint32_t id);
+std::string_view LoadPicture(uint32_t id);
 
 }  // namespace qrv

@@ -3,6 +3,9 @@
 #include "drivers/facade/conversions.h"
 #include "platform/com/classregistry.h"
 
+#include <chrono>
+#include <thread>
+
 namespace qrv::facade {
 
 using namespace qrv::drivers;
@@ -10,6 +13,27 @@ using namespace qrv::drivers;
 HRESULT CZLM_General::notServedYet() const
 {
     return m_nActiveDriver == DRIVER_NONE ? E_FAIL : E_NOTIMPL;
+}
+
+// The wrapper opens the port without asking the logger anything and starts
+// reading the logger's memory; the logger has answered once that read is past
+// its first reply (progress 17 of 1000). A logger that answers does so within
+// milliseconds; the wait allows for a lost first reply and its resend.
+bool CZLM_General::riloLoggerAnswers()
+{
+    constexpr int16_t kFirstReplyProgress = 17;
+    constexpr auto kLimit = std::chrono::seconds(4);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        int16_t progress = 0;
+        if (FAILED(m_pRiloSoft->PX_GetMeetreeksStatus(&progress)))
+            return false;
+        if (progress >= kFirstReplyProgress)
+            return true;
+        if (std::chrono::steady_clock::now() - start > kLimit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -58,12 +82,18 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
             if (result == S_OK) {
                 if (lStatus)
                     *lStatus = status;
-                // Status 0 means the wrapper did not open the port: not a
-                // driver to keep.
-                if (status != 0)
+                // Status 0 means the wrapper did not open the port, and a
+                // port with no logger answering is no open logger either:
+                // neither is a driver to keep.
+                if (status != 0 && riloLoggerAnswers()) {
                     m_nActiveDriver = DRIVER_RILOSOFT;
-                else
+                } else {
+                    if (status != 0)
+                        m_pRiloSoft->PX_CloseRiloComm();
+                    if (lStatus)
+                        *lStatus = 0;
                     result = E_FAIL;
+                }
             }
             if (m_nActiveDriver != DRIVER_RILOSOFT)
                 m_pRiloSoft.reset();

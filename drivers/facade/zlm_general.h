@@ -127,6 +127,8 @@ private:
     // module yet: E_FAIL without a driver (as for every dispatching method),
     // E_NOTIMPL with one.
     HRESULT notServedYet() const;
+    // Whether the logger behind the just-opened wrapper answers.
+    bool riloLoggerAnswers();
 
     com::ComPtr<drivers::IPX2> m_pPX2;
     com::ComPtr<drivers::_PX_RiloSoft> m_pRiloSoft;

@@ -5,7 +5,7 @@
 #include "data/riloimport.h"
 #include "data/uiservices.h"
 #include "settings/settings.h"
-#include "ui/import/uitexts.h"
+#include "ui/controls/uitexts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 #include "data/importcommand.h"
 #include "data/importcommon.h"
 #include "settings/settings.h"
-#include "ui/import/uitexts.h"
+#include "ui/controls/uitexts.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "views/dialogs/exportdonedlg.h"
 
-#include "lang/languagelibrary.h"
+#include "ui/controls/uitexts.h"
 #include "views/dialogs/savecurvedlg.h"
 
 #include <QApplication>
@@ -16,8 +16,7 @@ namespace {
 
 QString dialogText(int control, const char* english)
 {
-    const std::string t = qrv::LoadDialogText(IDD_EXPORT_DONE, uint32_t(control));
-    return QString::fromStdString(t.empty() ? std::string(english) : t);
+    return qrv::ui::DialogText(IDD_EXPORT_DONE, control, english);
 }
 
 }  // namespace
@@ -26,11 +25,13 @@ CExportDoneDialog::CExportDoneDialog(const QString& path, QWidget* parent) : QDi
 {
     setWindowTitle(dialogText(0, "Profile Export"));
     auto* text = new QLabel(dialogText(65535, "Successfully exported file to:"), this);
-    m_pLink = new QLabel(this);
-    m_pLink->setObjectName(QString::number(IDC_EXPORT_LINK));
-    m_pLink->setTextFormat(Qt::RichText);
-    m_pLink->setText(QStringLiteral("<a href=\"file\">%1</a>").arg(path.toHtmlEscaped()));
-    m_pLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The path shortened in the middle, whole in its tool tip.
+    auto* link = new qrv::ui::CPathStatic(this);
+    link->setObjectName(QString::number(IDC_EXPORT_LINK));
+    link->setMinimumWidth(360);
+    link->SetLink(true);
+    link->SetText(path);
+    m_pLink = link;
     connect(m_pLink, &QLabel::linkActivated, this, [this] { OpenLink(); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setText(dialogText(1, "OK"));

@@ -5,6 +5,7 @@
 #include "lang/languagelibrary.h"
 #include "settings/settings.h"
 #include "settings/units.h"
+#include "ui/controls/uitexts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,14 +22,12 @@ namespace {
 
 QString dialogText(int control, const char* english)
 {
-    const std::string t = qrv::LoadDialogText(IDD_SAVE_AS_CURVE, uint32_t(control));
-    return QString::fromStdString(t.empty() ? std::string(english) : t);
+    return qrv::ui::DialogText(IDD_SAVE_AS_CURVE, control, english);
 }
 
 QString stringText(int id, const char* english)
 {
-    const std::string t = qrv::LoadResourceString(id);
-    return QString::fromStdString(t.empty() ? std::string(english) : t);
+    return qrv::ui::ResourceText(id, english);
 }
 
 // Limits are offsets from the curve: shown as temperature differences.

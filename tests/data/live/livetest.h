@@ -52,7 +52,11 @@ public:
 
 struct RecordingView : ISrcDocView {
     std::vector<int> hints;
-    void OnUpdate(ISrcDocView*, int hint, void*) override { hints.push_back(hint); }
+    HintEffect OnUpdate(ISrcDocView*, const UpdateHint& hint) override
+    {
+        hints.push_back(hint.id);
+        return HintEffect::ReadOnly;
+    }
 };
 
 struct RecordingUi : qrv::UiServices {

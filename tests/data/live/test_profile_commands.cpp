@@ -6,6 +6,7 @@
 #include "data/profileexcerpt.h"
 #include "data/tarvelcurvedocument.h"
 #include "data/tolerancebanddocument.h"
+#include "platform/cmd/cmdrouter.h"
 #include "tests/data/live/livetest.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,33 @@ TEST_F(ProfileCommands, EnabledOnlyForProfiles)
     EXPECT_FALSE(oven.OnUpdateProfileCommand());
     EXPECT_FALSE(oven.OnProfileCommand(ID_PROFILE_SAVE_AS_TOLERANCE_BAND));
     EXPECT_TRUE(commands.modes.empty());
+}
+
+TEST_F(ProfileCommands, RoutedToTheDocument)
+{
+    struct Frame : qrv::cmd::CmdTarget {
+        bool OnCmdMsg(int, qrv::cmd::CmdMsg&) override { return false; }
+    } frame;
+    qrv::cmd::CmdRouter router;
+    router.AddFrame(&frame, qrv::cmd::CmdRouter::FrameKind::Main);
+    router.SetDocument(&doc);
+    commands.answer.basedOn = kCurveAverageAll;
+    EXPECT_TRUE(router.Update(ID_PROFILE_SAVE_AS_TOLERANCE_BAND).enabled);
+    EXPECT_TRUE(router.Execute(ID_PROFILE_SAVE_AS_TOLERANCE_BAND));
+    EXPECT_EQ(commands.modes, std::vector<int>{1});
+    // Not a command of the document: handed on, and with nobody else disabled.
+    EXPECT_FALSE(router.Execute(ID_PROFILE_WEB_PREVIEW));
+    EXPECT_FALSE(router.Update(32792).enabled);
+
+    // Without a profile the command is the document's, disabled, and does nothing.
+    CSrcDoc oven;
+    ASSERT_TRUE(oven.CreateSubDocument(kDocOven));
+    router.SetDocument(&oven);
+    const qrv::cmd::CmdUI ui = router.Update(ID_PROFILE_EXPORT);
+    EXPECT_TRUE(ui.handled);
+    EXPECT_FALSE(ui.enabled);
+    EXPECT_TRUE(router.Execute(ID_PROFILE_SAVE_AS_TOLERANCE_BAND));
+    EXPECT_EQ(commands.modes, std::vector<int>{1});
 }
 
 TEST_F(ProfileCommands, ZoomSavedUnderTheNextFreeNumber)

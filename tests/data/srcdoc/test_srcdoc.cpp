@@ -45,10 +45,11 @@ struct Hint {
 class RecordingView : public ISrcDocView {
 public:
     explicit RecordingView(CSrcDoc* d = nullptr) : doc(d) {}
-    void OnUpdate(ISrcDocView* sender, int hint, void*) override
+    HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override
     {
-        hints.push_back({hint, doc ? doc->GetDocumentType() : -1});
+        hints.push_back({hint.id, doc ? doc->GetDocumentType() : -1});
         senders.push_back(sender);
+        return HintEffect::ReadOnly;
     }
     bool IsPrintPreview() const override { return preview; }
     CSrcDoc* doc;
@@ -416,15 +417,15 @@ TEST_F(SrcDocTest, UpdateViewsFromLeavesOutTheSenderUnlessPreview)
     preview.preview = true;
     doc.AddView(&second);
     doc.AddView(&preview);
-    doc.UpdateViewsFrom(&second, nullptr, 323, nullptr);
+    doc.UpdateViewsFrom(&second, nullptr, 323);
     EXPECT_EQ(view.hints.size(), 1u);
     EXPECT_TRUE(second.hints.empty());
     EXPECT_EQ(preview.hints.size(), 1u);
 
-    doc.UpdateViewsFrom(&preview, nullptr, 323, nullptr);
+    doc.UpdateViewsFrom(&preview, nullptr, 323);
     EXPECT_EQ(preview.hints.size(), 2u);  // a print preview hears its own hints
     EXPECT_EQ(second.hints.size(), 1u);
-    doc.UpdateViewsFrom(&second, second.Window(), 323, nullptr);
+    doc.UpdateViewsFrom(&second, second.Window(), 323);
     EXPECT_EQ(second.hints.size(), 2u);  // the sender lives in the given window
     doc.RemoveView(&second);
     doc.RemoveView(&preview);

@@ -209,3 +209,36 @@ TEST_F(SaveTest, FailedWriteNamesTheFileAndTheReason)
 }
 
 }  // namespace
+
+namespace {
+
+// With nobody to ask, every question is answered so that nothing changes.
+TEST(QuietAnswers, NothingChangesWithNobodyToAsk)
+{
+    qrv::SetUiServices(nullptr);
+    struct Case {
+        unsigned flags;
+        int answer;
+    };
+    for (const Case& c : {Case{qrv::MB_OK, qrv::IDOK}, Case{qrv::MB_OKCANCEL, qrv::IDCANCEL},
+                          Case{qrv::MB_YESNO | qrv::MB_ICONQUESTION, qrv::IDNO},
+                          Case{qrv::MB_YESNOCANCEL | qrv::MB_ICONQUESTION, qrv::IDCANCEL}})
+        EXPECT_EQ(qrv::Ui().MessageBox("question", "caption", c.flags), c.answer) << c.flags;
+
+    // The save question: the changed document stays as it is, unsaved, and
+    // its file keeps what it held.
+    TempDir dir;
+    const std::string p = (dir / "run.qrv").string();
+    const Bytes old = concat({stringBlock(2, 4, "old"), longBlock(17, 1, {0, 0, 0, 0, 0, 0, 0})});
+    writeFile(p, old);
+    CSrcDoc doc;
+    ASSERT_TRUE(doc.OpenDocumentOfType(p, 6));
+    doc.GetSubDocument()->SetStringValue(3, 1, "changed");
+    doc.SetModifiedFlag(true);
+    EXPECT_FALSE(doc.PromptSaveModified(false));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetSubDocument()->GetStringValue(3, 1), "changed");
+    EXPECT_EQ(readFile(p), old);
+}
+
+}  // namespace

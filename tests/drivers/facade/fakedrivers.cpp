@@ -240,7 +240,11 @@ public:
         t_.log("PX_CloseRiloComm()");
         return t_.setup().closeResult;
     }
-    HRESULT PX_GetMeetreeksStatus(int16_t*) override UNUSED_CALL
+    HRESULT PX_GetMeetreeksStatus(int16_t* result) override
+    {
+        *result = t_.setup().riloHeaderProgress;
+        return S_OK;
+    }
     HRESULT PX_GetFirstMeetreeks(BStr*, BStr*, int32_t*, int32_t*, int32_t*, int16_t*, int16_t*, BStr*, int16_t*,
                                  int16_t*, int16_t*, int16_t*, int16_t*, int32_t*, int32_t*, int32_t*, int32_t*,
                                  int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,

@@ -18,6 +18,7 @@ struct FakeDriverSetup {
     int32_t openStatus = 1;     // lStatus written by Open (not written when writeStatus is false)
     bool writeStatus = true;
     int16_t riloStatus = 1;  // short status of PX_OpenRiloComm
+    int16_t riloHeaderProgress = 1000;  // PX_GetMeetreeksStatus (a poll: not logged)
     HRESULT closeResult = S_OK;
     int32_t loggerId = 4711;
     int16_t fatalError = 0;  // first-generation diagnostics

@@ -8,7 +8,7 @@
 #include "ui/import/dlgimportrilosoft.h"
 #include "ui/import/importdlg.h"
 #include "ui/import/importfiles.h"
-#include "ui/import/uitexts.h"
+#include "ui/controls/uitexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -97,7 +97,7 @@ protected:
 TEST(FilterList, WindowsFiltersBecomeQtFilters)
 {
     EXPECT_EQ(qrv::ui::FilterListFromResource("Profiles (*.csv,*.bch)|*.csv;*.bch;;*.qrv|All Files (*.*)|*.*||"),
-              (QStringList{"Profiles (*.csv,*.bch) (*.csv *.bch *.qrv)", "All Files (*.*) (*)"}));
+              (QStringList{"Profiles (*.csv *.bch *.qrv)", "All Files (*)"}));
 }
 
 TEST_F(ImportDialogTest, PreviewProposesAFreeName)
@@ -237,4 +237,21 @@ TEST_F(ImportDialogTest, DatabaseDialogReadsARealAccessFile)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_GE(ui.messages.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+TEST_F(ImportDialogTest, WithNobodyToAskAnExistingProfileIsKept)
+{
+    const std::string bch = (source / "run.bch").string();
+    writeFile(bch, kBatch);
+    writeFile(target / "taken.qrv", "keep");
+    qrv::SetUiServices(nullptr);  // the quiet default: nobody to ask
+    onModal([&](QWidget* w) {
+        auto* dlg = dynamic_cast<CImportDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        typeFile(dlg, bch);
+        dlg->NameEdit()->setText("taken.qrv");
+        dlg->accept();
+    });
+    EXPECT_FALSE(ImportFiles(target.string() + "/", nullptr));
+    EXPECT_EQ(std::filesystem::file_size(target / "taken.qrv"), 4u);
 }

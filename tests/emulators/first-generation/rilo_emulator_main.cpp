@@ -1,0 +1,62 @@
+// Runs an emulated first-generation logger and prints the path of its port,
+// so the suite can be tried by hand: point QRV_SERIAL_COM<n> at the path.
+//
+//   rilo-emulator [--series N] [--echo]
+#include "tests/emulators/first-generation/rilo_emulator.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <pthread.h>
+#include <signal.h>
+
+int main(int argc, char** argv)
+{
+    int series = 2;
+    bool echo = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--series" && i + 1 < argc) {
+            series = std::atoi(argv[++i]);
+        } else if (a == "--echo") {
+            echo = true;
+        } else {
+            std::fprintf(stderr, "usage: %s [--series N (0..8)] [--echo]\n", argv[0]);
+            return 2;
+        }
+    }
+    qrv::emu::RiloModel model = qrv::emu::MakeRiloLogger();
+    for (int s = 0; s < series && s < 8; ++s) {
+        qrv::emu::SeriesSpec run;
+        run.slot = s;
+        run.number = uint16_t(s + 1);
+        run.date = {uint8_t(0x10 + s), 0x03, 0x24};
+        run.description = "Demo run " + std::to_string(s + 1);
+        for (int row = 0; row < 60; ++row)
+            for (int p = 0; p < 6; ++p)
+                run.values.push_back(uint16_t(300 + row * 40 + p * 7));
+        run.maxima = {2700, 2707, 2714, 2721, 2728, 2735};
+        qrv::emu::AddSeries(model, run);
+    }
+
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    qrv::emu::RiloEmulator emulator(model);
+    emulator.SetEcho(echo);
+    if (!emulator.Start()) {
+        std::perror("cannot create a pseudo-terminal");
+        return 1;
+    }
+    std::printf("%s\n", emulator.Path().c_str());
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    emulator.Stop();
+    return 0;
+}

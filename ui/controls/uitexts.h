@@ -1,0 +1,50 @@
+// Texts of windows and dialogs from the language library, with the English
+// text where no library is loaded or the id is missing; file-dialog filters;
+// and the path display: a path shortened in the middle to its width, whole
+// in its tool tip.
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+
+namespace qrv::ui {
+
+// String `id` of the library in force.
+QString ResourceText(int id, const char* english);
+// The text of a control of a dialog template (0 the caption, 65535 a static
+// text without an id of its own).
+QString DialogText(int dialog, int control, const char* english);
+
+// A filter list of the library ("Text|patterns|Text|patterns||", patterns
+// separated by ';') as Qt name filters "Text (*.a *.b)". A text that already
+// ends in its patterns in parentheses keeps its words only, so the patterns
+// never show twice; "*.*" becomes "*".
+QStringList FilterListFromResource(const QString& filters);
+
+// `path` shortened in the middle ("/home/.../run 12.qrv") to fit `width`
+// pixels of `metrics`.
+QString ElidePath(const QString& path, const QFontMetrics& metrics, int width);
+
+// A label that shows a path shortened in the middle to its width, with the
+// whole path as its tool tip; GetText gives the whole path back. As a link
+// (SetLink) it shows the path underlined and emits linkActivated on a click.
+class CPathStatic : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit CPathStatic(QWidget* parent = nullptr);
+    void SetText(const QString& text);
+    QString GetText() const { return m_full; }
+    void SetLink(bool link);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void compact();
+    QString m_full;
+    bool m_link = false;
+};
+
+}  // namespace qrv::ui
