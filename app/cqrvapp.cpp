@@ -124,6 +124,8 @@ CQRVApp::~CQRVApp()
         delete m_pMainFrame;
         m_pMainFrame = nullptr;
     }
+    m_Router.Forget(m_pDocument.get());
+    m_Router.Forget(this);
     m_pDocument.reset();
     qrv::SetUiServices(nullptr);
     qrv::script::SetMacroQuestion(nullptr);
@@ -413,8 +415,10 @@ bool CQRVApp::InitInstance(const QStringList& arguments)
     // 14. The document, then the main frame.
     m_pDocument = std::make_unique<CSrcDoc>();
     m_pDocument->OnNewDocument();
-    m_pMainFrame = new CMainFrame(this, m_pDocument.get());
-    m_pMainFrame->SetViewMaker(&MakePlaceholderView);
+    m_Router.SetApplication(this);
+    m_Router.SetDocument(m_pDocument.get());
+    RegisterPlaceholderViews();
+    m_pMainFrame = new CMainFrame(this, m_pDocument.get(), &m_Router);
     const bool ignoreLayout = QGuiApplication::queryKeyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     if (!m_pMainFrame->Create(ignoreLayout)) {
         m_nExitCode = 1;

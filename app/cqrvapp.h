@@ -9,7 +9,7 @@
 #include "identity/productidentity.h"
 #include "lang/languagelibrary.h"
 #include "lang/languagesettings.h"
-#include "platform/cmd/cmdtarget.h"
+#include "platform/cmd/cmdrouter.h"
 #include "ui/common/visualstyles.h"
 
 #include <QObject>
@@ -141,6 +141,7 @@ public:
     // --- Paths ----------------------------------------------------------------
     bool GetProgramFolder(std::string& folder) const;
     CVisualStyles& VisualStyles() { return m_VisualStyles; }
+    qrv::cmd::CmdRouter& Router() { return m_Router; }
     bool IsAutomationStart() const { return !m_bActivateFrame; }
     bool CanActivateFrame() const { return m_bActivateFrame; }
 
@@ -185,6 +186,7 @@ private:
     CMainFrame* m_pMainFrame = nullptr;
     std::unique_ptr<CAppUiServices> m_pUiServices;
     std::unique_ptr<CAppMacroQuestion> m_pMacroQuestion;
+    qrv::cmd::CmdRouter m_Router;
     QTimer m_IdleTimer;
     CCommandLineInfo m_CmdInfo;
 };

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
 #include "ui/common/windowplacement.h"
+#include "ui/controls/viewfactory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,8 +116,11 @@ void UpdateMainDocumentViews(int hint, void* object)
         frame->UpdateAllViews(hint, object);
 }
 
-CMainFrame::CMainFrame(CQRVApp* app, CSrcDoc* document) : m_pApp(app), m_pDocument(document)
+CMainFrame::CMainFrame(CQRVApp* app, CSrcDoc* document, qrv::cmd::CmdRouter* router)
+    : m_pApp(app), m_pDocument(document), m_pRouter(router)
 {
+    m_pRouter->AddFrame(this, qrv::cmd::CmdRouter::FrameKind::Main);
+    m_pRouter->SetFocusedFrame(this);
     setObjectName(QStringLiteral("MainFrame"));
     if (m_pDocument)
         m_pDocument->SetFrame(this);
@@ -127,6 +131,7 @@ CMainFrame::CMainFrame(CQRVApp* app, CSrcDoc* document) : m_pApp(app), m_pDocume
 CMainFrame::~CMainFrame()
 {
     DisposeLayout();
+    m_pRouter->Forget(this);
     if (m_pDocument)
         m_pDocument->SetFrame(nullptr);
 }
@@ -345,6 +350,13 @@ void CMainFrame::RebuildMenus()
             action->setText(Q(CommandTip(LoadCommandString(id))));
     }
     BuildMenuBar();
+    // The keys of the main window.
+    for (const auto& [key, id] : LoadAcceleratorResource(128)) {
+        QAction* action = MakeAction(id, {});
+        action->setShortcut(QKeySequence(QString::fromStdString(key)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
     const int level = m_pApp->GetUserLevel();
     for (int row = 0; row < 4; ++row) {
         QToolBar* bar = m_wndToolBars[size_t(row)];
@@ -502,37 +514,7 @@ void CMainFrame::ShowBarMenu(const QPoint& globalPos)
 
 // --- Commands --------------------------------------------------------------------------
 
-bool CMainFrame::RouteCommand(int id, qrv::cmd::CmdMsg& msg)
-{
-    if (m_pActiveView && m_pActiveView->OnCmdMsg(id, msg))
-        return true;
-    if (m_pDocument && (id >= 32954 && id <= 33084) && m_pDocument->OnUpdateProfileCommand()) {
-        // The document's profile commands.
-        if (msg.IsUpdate()) {
-            switch (id) {
-            case ID_PROFILE_EXPORT:
-            case ID_PROFILE_TEMPLATES:
-            case ID_PROFILE_COLLECTION_DETAILS:
-            case ID_PROFILE_WEB_PREVIEW:
-            case ID_PROFILE_PAINT_TYPE:
-            case ID_PROFILE_SAVE_AS_TOLERANCE_BAND:
-            case ID_PROFILE_SAVE_AS_TARVEL_CURE:
-            case ID_PROFILE_PROBE_LAYOUT:
-            case ID_PROFILE_SAVE_AS_REFERENCE_FILE: msg.ui->Enable(true); return true;
-            default: break;
-            }
-        } else if (m_pDocument->OnProfileCommand(id)) {
-            return true;
-        }
-    }
-    if (OnCmdMsg(id, msg))
-        return true;
-    if (m_pApp && m_pApp->OnCmdMsg(id, msg))
-        return true;
-    if (m_pReportView && m_pReportView != m_pActiveView && m_pReportView->OnCmdMsg(id, msg))
-        return true;
-    return false;
-}
+bool CMainFrame::RouteCommand(int id, qrv::cmd::CmdMsg& msg) { return m_pRouter->Route(id, msg, this); }
 
 void CMainFrame::ExecuteCommand(int id)
 {
@@ -543,15 +525,7 @@ void CMainFrame::ExecuteCommand(int id)
     RouteCommand(id, msg);
 }
 
-qrv::cmd::CmdUI CMainFrame::QueryCommand(int id)
-{
-    qrv::cmd::CmdUI ui;
-    ui.id = id;
-    qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Update(ui);
-    if (!RouteCommand(id, msg) && id < 0xF000)
-        ui.enabled = false;  // no handler: disabled
-    return ui;
-}
+qrv::cmd::CmdUI CMainFrame::QueryCommand(int id) { return m_pRouter->Update(id, this); }
 
 void CMainFrame::UpdateCommandUI()
 {
@@ -781,13 +755,12 @@ void CMainFrame::SavePaneSizes()
 
 void CMainFrame::DisposeLayout()
 {
-    for (CFrameView* view : m_Views) {
-        if (m_pDocument)
-            m_pDocument->RemoveView(view);
-        delete view->Widget();
-    }
-    m_Views.clear();
+    m_pRouter->SetActiveView(this, nullptr);
+    m_pRouter->SetReportView(this, nullptr);
     m_pActiveView = m_pReportView = nullptr;
+    for (const QPointer<CView>& view : m_Views)
+        delete view.data();
+    m_Views.clear();
     delete m_pOuterSplitter;
     m_pOuterSplitter = m_pInnerSplitter = nullptr;
 }
@@ -795,41 +768,41 @@ void CMainFrame::DisposeLayout()
 bool CMainFrame::BuildModeLayout(int mode)
 {
     const ModeRow* row = FindMode(mode);
-    if (!row || !m_ViewMaker)
+    if (!row)
         return false;
+    const ViewContext context{m_pDocument, this, m_pRouter};
     auto* outer = new QSplitter(Qt::Horizontal, this);
     outer->setObjectName(QStringLiteral("OuterSplitter"));
-    auto* inner = new QSplitter(Qt::Vertical, outer);
-    inner->setObjectName(QStringLiteral("InnerSplitter"));
     m_pOuterSplitter = outer;
-    CFrameView* left = m_ViewMaker(row->left, m_pDocument, outer);
+    CView* left = ViewFactory::Instance().Create(row->left, context, outer);
     if (!left)
         return false;
-    outer->insertWidget(0, left->Widget());
+    outer->insertWidget(0, left);
     m_Views.push_back(left);
-    CFrameView* top = m_ViewMaker(row->rightTop, m_pDocument, inner);
+    auto* inner = new QSplitter(Qt::Vertical, outer);
+    inner->setObjectName(QStringLiteral("InnerSplitter"));
+    m_pInnerSplitter = inner;
+    CView* top = ViewFactory::Instance().Create(row->rightTop, context, inner);
     if (!top)
         return false;
-    inner->addWidget(top->Widget());
+    inner->addWidget(top);
     m_Views.push_back(top);
-    CFrameView* bottom = m_ViewMaker(row->rightBottom, m_pDocument, inner);
+    CView* bottom = ViewFactory::Instance().Create(row->rightBottom, context, inner);
     if (!bottom)
         return false;
-    inner->addWidget(bottom->Widget());
+    inner->addWidget(bottom);
     m_Views.push_back(bottom);
-    m_pInnerSplitter = inner;
     setCentralWidget(outer);
-    const int frameWidth = std::max(this->width(), 400);
+    const int frameWidth = std::max(width(), 400);
     const int leftWidth = GetPaneSize(mode, 1, 130);
     outer->setSizes({leftWidth, std::max(100, frameWidth - leftWidth)});
     const int h = std::max(200, height() - 80);
     const int t = GetPaneSize(mode, 2, h * 2 / 3);
     inner->setSizes({t, GetPaneSize(mode, 4, h - t)});
-    for (CFrameView* view : m_Views)
-        if (m_pDocument)
-            m_pDocument->AddView(view);
     m_pActiveView = left;
     m_pReportView = top;
+    m_pRouter->SetActiveView(this, left);
+    m_pRouter->SetReportView(this, top);
     m_pApp->PopHelpContext();
     m_pApp->PushHelpContext(row->help);
     return true;
@@ -844,7 +817,7 @@ int CMainFrame::SwitchMode(int mode)
         return 0;
     m_nMode = mode;
     if (m_pDocument)
-        m_pDocument->UpdateAllViews(nullptr, 3, nullptr);
+        m_pDocument->UpdateAllViews(nullptr, UpdateHint(3));
     DisposeLayout();
     BuildModeLayout(mode);
     if (m_pDocument)
@@ -855,21 +828,28 @@ int CMainFrame::SwitchMode(int mode)
 
 // --- Views -----------------------------------------------------------------------------
 
+namespace {
+UpdateHint MakeHint(int hint, void* object)
+{
+    return object ? UpdateHint(hint, static_cast<const void*>(object)) : UpdateHint(hint);
+}
+}  // namespace
+
 int CMainFrame::NotifyViews(int hint, void* object)
 {
     if (!m_pDocument)
         return 1;
     if (!m_pReportView)
-        m_pDocument->UpdateAllViews(nullptr, hint, object);
+        m_pDocument->UpdateAllViews(nullptr, MakeHint(hint, object));
     else
-        m_pDocument->UpdateViewsFrom(m_pActiveView, m_pReportView->Window(), hint, object);
+        m_pDocument->UpdateViewsFrom(m_pActiveView, m_pReportView->Window(), MakeHint(hint, object));
     return 1;
 }
 
 void CMainFrame::UpdateAllViews(int hint, void* object)
 {
     if (m_pDocument)
-        m_pDocument->UpdateAllViews(nullptr, hint, object);
+        m_pDocument->UpdateAllViews(nullptr, MakeHint(hint, object));
 }
 
 void CMainFrame::SaveCurrentDocument()

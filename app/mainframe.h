@@ -8,7 +8,8 @@
 
 #include "app/menumodel.h"
 #include "data/srcdocui.h"
-#include "platform/cmd/cmdtarget.h"
+#include "platform/cmd/cmdrouter.h"
+#include "ui/controls/view.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -68,21 +69,11 @@ enum : int {
     ID_LANGUAGE_BAR = 1314,
 };
 
-// A view of the main window: a widget that the document tells of changes.
-class CFrameView : public ISrcDocView {
-public:
-    virtual QWidget* Widget() = 0;
-    // Commands offered to the active view first.
-    virtual bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) { return false; }
-};
-// Makes the view of a class name for the frame's document; null when no view
-// of that name is known.
-using CViewMaker = std::function<CFrameView*(const std::string& className, CSrcDoc* document, QWidget* parent)>;
-
 class CMainFrame : public QMainWindow, public qrv::cmd::CmdTarget, public ISrcDocFrame {
     Q_OBJECT
 public:
-    CMainFrame(CQRVApp* app, CSrcDoc* document);
+    // The frame joins the router as the main frame of the document's chain.
+    CMainFrame(CQRVApp* app, CSrcDoc* document, qrv::cmd::CmdRouter* router);
     ~CMainFrame() override;
 
     // Window creation in the order of the program: menus, bars, status bar,
@@ -93,8 +84,8 @@ public:
     // --- Reached by other parts ---------------------------------------------
     int GetMode() const { return m_nMode; }
     CSrcDoc* GetCurrentDocument() const { return m_pDocument; }
-    CFrameView* GetReportView() const { return m_pReportView; }
-    CFrameView* GetActiveView() const { return m_pActiveView; }
+    CView* GetReportView() const { return m_pReportView; }
+    CView* GetActiveView() const { return m_pActiveView; }
     int NotifyViews(int hint, void* object);
     void UpdateAllViews(int hint, void* object);
     void RebuildMenus();
@@ -114,7 +105,6 @@ public:
     void SetPaneSize(int mode, int value, int size) const;
     // The caption of a mode's mode-bar item (its string up to "\n").
     std::string ModeCaption(int mode) const;
-    void SetViewMaker(CViewMaker maker) { m_ViewMaker = std::move(maker); }
 
     // --- Title, tips, commands -------------------------------------------------
     // The window title by the frame's rule.
@@ -181,10 +171,10 @@ private:
     std::unique_ptr<CCommandImages> m_CommandImages;
     QSplitter* m_pOuterSplitter = nullptr;
     QSplitter* m_pInnerSplitter = nullptr;
-    std::vector<CFrameView*> m_Views;
-    CFrameView* m_pActiveView = nullptr;
-    CFrameView* m_pReportView = nullptr;
-    CViewMaker m_ViewMaker;
+    std::vector<QPointer<CView>> m_Views;
+    CView* m_pActiveView = nullptr;
+    CView* m_pReportView = nullptr;
+    qrv::cmd::CmdRouter* m_pRouter;
     std::map<QMenu*, std::string> m_RecentPlaceholderText;
     bool m_bClosing = false;
 };

@@ -3,52 +3,51 @@
 #include "data/documenttype.h"
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
+#include "ui/controls/viewfactory.h"
 
 #include <QPainter>
 
 namespace {
 
-bool IsLeftPaneClass(const std::string& name)
-{
-    for (const char* left : {"CViewOvenTree", "CViewOvenSetupTree", "CViewProbesDir", "CViewProductsDirectory",
-                             "CViewTemplateDirectory", "CViewProfileDirectory", "CViewToleranceBandsDir",
-                             "CViewTarvelCurvesDir"})
-        if (name == left)
-            return true;
-    return false;
-}
+constexpr const char* kLeftViews[] = {"CViewOvenTree",          "CViewOvenSetupTree",     "CViewProbesDir",
+                                      "CViewProductsDirectory", "CViewTemplateDirectory", "CViewProfileDirectory",
+                                      "CViewToleranceBandsDir", "CViewTarvelCurvesDir"};
+constexpr const char* kOtherViews[] = {"CViewGraphContainer", "COvenView",        "CViewOvenSetup",
+                                       "CViewProbeImage",     "CViewProbeSetup",  "CViewProductCharts",
+                                       "CViewProductSetup",   "CTemplateScrollView", "CProfileDataView",
+                                       "CViewToleranceBandSetup", "CViewTarvelCurveSetup"};
 
 }  // namespace
 
-CPlaceholderView::CPlaceholderView(std::string className, CSrcDoc* document, bool leftPane, QWidget* parent)
-    : QWidget(parent), m_strClass(std::move(className)), m_pDocument(document), m_bLeft(leftPane)
+CPlaceholderView::CPlaceholderView(const ViewContext& context, QWidget* parent, bool leftPane)
+    : CView(context, parent), m_bLeft(leftPane)
 {
-    setObjectName(QString::fromStdString(m_strClass));
     setMinimumSize(60, 40);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
 }
 
-void CPlaceholderView::OnUpdate(ISrcDocView*, int, void*)
+HintEffect CPlaceholderView::OnUpdate(ISrcDocView* sender, const UpdateHint& hint)
 {
     ++m_nUpdates;
-    update();
+    return CView::OnUpdate(sender, hint);
 }
 
 void CPlaceholderView::OnInitialUpdate()
 {
     ++m_nUpdates;
-    if (!m_bLeft || !m_pDocument)
+    CSrcDoc* doc = GetDocument();
+    if (!m_bLeft || !doc)
         return;
-    const std::string path = m_pDocument->GetPathName();
+    const std::string path = doc->GetPathName();
     if (path.empty())
         return;
-    CSubDocument* sub = m_pDocument->GetSubDocument();
-    if (sub && m_pDocument->HasDocumentType() && sub->GetPath() == path)
+    CSubDocument* sub = doc->GetSubDocument();
+    if (sub && doc->HasDocumentType() && sub->GetPath() == path)
         return;  // already open
     const int type = DocumentTypeFromFileKind(GetDocumentIndexFromExtension(path));
     if (type != kDocNone)
-        m_pDocument->OpenDocumentOfType(path, type);
+        doc->OpenDocumentOfType(path, type);
     update();
 }
 
@@ -56,20 +55,29 @@ void CPlaceholderView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(palette().color(QPalette::PlaceholderText));
-    QString text = QString::fromStdString(m_strClass);
-    if (m_pDocument && m_pDocument->HasDocumentType()) {
-        if (CProfileDocument* profile = m_pDocument->GetProfileDocument())
+    QString text = QString::fromStdString(GetClassName());
+    CSrcDoc* doc = GetDocument();
+    if (doc && doc->HasDocumentType()) {
+        if (CProfileDocument* profile = doc->GetProfileDocument())
             text += QStringLiteral("\n%1\n%2 × %3")
                         .arg(QString::fromStdString(profile->GetName()))
                         .arg(profile->GetProbeCount())
                         .arg(profile->GetSampleCount());
         else
-            text += QStringLiteral("\n") + QString::fromStdString(m_pDocument->GetTitle());
+            text += QStringLiteral("\n") + QString::fromStdString(doc->GetTitle());
     }
     p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
-CFrameView* MakePlaceholderView(const std::string& className, CSrcDoc* document, QWidget* parent)
+void RegisterPlaceholderViews()
 {
-    return new CPlaceholderView(className, document, IsLeftPaneClass(className), parent);
+    ViewFactory& factory = ViewFactory::Instance();
+    for (const char* name : kLeftViews)
+        factory.Register(name, [](const ViewContext& c, QWidget* parent) -> CView* {
+            return new CPlaceholderView(c, parent, true);
+        });
+    for (const char* name : kOtherViews)
+        factory.Register(name, [](const ViewContext& c, QWidget* parent) -> CView* {
+            return new CPlaceholderView(c, parent, false);
+        });
 }

@@ -3,35 +3,27 @@
 // path itself in its initial update, as a library browser would.
 #pragma once
 
-#include "app/mainframe.h"
-
-#include <QWidget>
+#include "ui/controls/view.h"
 
 #include <string>
 
-class CSrcDoc;
-
-class CPlaceholderView : public QWidget, public CFrameView {
+class CPlaceholderView : public CView {
     Q_OBJECT
 public:
-    CPlaceholderView(std::string className, CSrcDoc* document, bool leftPane, QWidget* parent);
+    CPlaceholderView(const ViewContext& context, QWidget* parent, bool leftPane);
 
-    QWidget* Widget() override { return this; }
-    void OnUpdate(ISrcDocView* sender, int hint, void* object) override;
+    HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override;
     void OnInitialUpdate() override;
-    const void* Window() const override { return static_cast<const QWidget*>(this); }
-    const std::string& ClassName() const { return m_strClass; }
     int UpdateCount() const { return m_nUpdates; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::string m_strClass;
-    CSrcDoc* m_pDocument;
     bool m_bLeft;
     int m_nUpdates = 0;
 };
 
-// The view maker of the frame until the real views are registered.
-CFrameView* MakePlaceholderView(const std::string& className, CSrcDoc* document, QWidget* parent);
+// Registers the placeholder under every view class of the modes that has no
+// view of its own yet.
+void RegisterPlaceholderViews();

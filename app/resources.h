@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Menu resource `id`; nothing when the library has no such menu.
@@ -13,6 +14,8 @@ std::optional<CMenuModel> LoadMenuResource(int id);
 // The command ids of tool-bar resource `id` in button order, 0 for a
 // separator; empty when the library has no such bar.
 std::vector<int> LoadToolBarResource(int id);
+// Accelerator table `id`: the keys ("Ctrl+S") with their commands.
+std::vector<std::pair<std::string, int>> LoadAcceleratorResource(int id);
 // The command string of an id ("prompt\ntip"); empty when missing.
 std::string LoadCommandString(int id);
 // The part of a command string before / after its first "\n".

@@ -172,9 +172,9 @@ TEST_F(AppFixture, TitleFollowsTheFramesRule)
 TEST_F(AppFixture, ToolTipsAreTheCommandTipWithTheShortcutCutAtEightyCharacters)
 {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Frame()->GetToolTipText(57603), "Save");
-    Frame()->Action(57603)->setShortcut(QKeySequence("Ctrl+S"));
+    // The key of the main window's accelerator table follows the tip.
     EXPECT_EQ(Frame()->GetToolTipText(57603), "Save (Ctrl+S)");
+    EXPECT_EQ(Frame()->GetToolTipText(57604), "Save As") << "no key";
     Frame()->m_bToolTipShortcuts = false;
     EXPECT_EQ(Frame()->GetToolTipText(57603), "Save");
     Frame()->m_bToolTipShortcuts = true;

@@ -27,7 +27,7 @@ TEST_F(AppFixture, StartsOnTheExampleProfileAndShowsIt)
     // The three panes of the profiles mode, the left one holding the document.
     auto* left = dynamic_cast<CPlaceholderView*>(Frame()->GetActiveView());
     ASSERT_NE(left, nullptr);
-    EXPECT_EQ(left->ClassName(), "CViewProfileDirectory");
+    EXPECT_EQ(left->GetClassName(), "CViewProfileDirectory");
     EXPECT_NE(Frame()->findChild<QSplitter*>("InnerSplitter"), nullptr);
     const QImage english = Grab("main-window-en");
     EXPECT_GT(english.width(), 600);
