@@ -76,7 +76,7 @@ QIcon CCommandImages::Icon(int command) const
         return {};
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
-    icon.addPixmap(QPixmap::fromImage(m_Settings.disabledInColour ? normal : MakeGreyedImage(normal, 1)), QIcon::Disabled);
+    icon.addPixmap(QPixmap::fromImage(MakeGreyedImage(normal, 1)), QIcon::Disabled);
     return icon;
 }
 

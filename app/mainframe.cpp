@@ -801,6 +801,7 @@ bool CMainFrame::BuildModeLayout(int mode)
     inner->setSizes({t, GetPaneSize(mode, 4, h - t)});
     m_pActiveView = left;
     m_pReportView = top;
+    left->setFocus();
     m_pRouter->SetActiveView(this, left);
     m_pRouter->SetReportView(this, top);
     m_pApp->PopHelpContext();

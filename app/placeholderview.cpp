@@ -23,6 +23,7 @@ CPlaceholderView::CPlaceholderView(const ViewContext& context, QWidget* parent, 
     : CView(context, parent), m_bLeft(leftPane)
 {
     setMinimumSize(60, 40);
+    setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
 }
