@@ -2,12 +2,12 @@
 
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
+#include "ui/common/programtoolbar.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
 
-#include <cmath>
 
 namespace {
 
@@ -80,29 +80,3 @@ QIcon CCommandImages::Icon(int command) const
     return icon;
 }
 
-QImage MakeGreyedImage(const QImage& source, int cells)
-{
-    QImage grey = source.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < grey.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
-        for (int x = 0; x < grey.width(); ++x) {
-            const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
-            const int v = int(std::floor(std::sqrt((r * r + g * g + b * b) / 3.0)));
-            line[x] = qRgb(v, v, v);
-        }
-    }
-    if (cells > 0) {
-        const int w = grey.width() / cells;
-        QPainter p(&grey);
-        for (int c = 0; c < cells; ++c) {
-            const QRect cell(c * w, 0, w, grey.height());
-            p.setPen(QColor(128, 128, 128));
-            p.drawLine(cell.topLeft(), cell.topRight());
-            p.drawLine(cell.topLeft(), cell.bottomLeft());
-            p.setPen(Qt::white);
-            p.drawLine(cell.bottomLeft(), cell.bottomRight());
-            p.drawLine(cell.topRight(), cell.bottomRight());
-        }
-    }
-    return grey;
-}

@@ -41,8 +41,3 @@ private:
     std::map<int, int> m_Table;
     MenuSettings m_Settings;
 };
-
-// A greyed copy of a picture: every pixel becomes its grey value
-// floor(sqrt((r^2 + g^2 + b^2) / 3)) in all three channels, then an etched
-// frame is drawn around each of the `cells` equal cells.
-QImage MakeGreyedImage(const QImage& source, int cells);

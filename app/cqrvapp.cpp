@@ -10,6 +10,7 @@
 #include "identity/programfolder.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
+#include "ui/common/filedialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -44,25 +45,6 @@ constexpr OpenKind kOpenKinds[] = {
     {32782, 0, "ovn"}, {32783, 0, "ost"},    {33018, 1, "ply"},       {32784, 3, "prd"},
     {32785, 4, "tem"}, {33074, 6, "tarvel"}, {33073, 7, "tolerance"}, {33017, 8, "qrv"},
 };
-
-// A filter of the form "Text|patterns|Text|patterns||" as Qt's name filters.
-QStringList NameFilters(const std::string& filter)
-{
-    QStringList parts = Q(filter).split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        QString text = parts[i];
-        const QString patterns = parts[i + 1];
-        // The text may already name its patterns: Qt adds them again.
-        const int paren = text.indexOf(QLatin1Char('('));
-        if (paren > 0)
-            text = text.left(paren).trimmed();
-        out << QStringLiteral("%1 (%2)").arg(text, QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')));
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -577,19 +559,13 @@ void CQRVApp::OnFileOpenKind(int command)
     const std::string filter = LoadString(1273);
     std::string folder;
     qrv::GetFolderSetting(kind->folder, folder);
-    QFileDialog dialog(m_pMainFrame);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDirectory(Q(folder));
-    dialog.setDefaultSuffix(QLatin1String(kind->extension));
-    const QStringList filters = NameFilters(filter);
-    dialog.setNameFilters(filters);
-    const int index = FilterIndexOf(filter, kind->extension);
-    if (index > 0 && index <= filters.size())
-        dialog.selectNameFilter(filters[index - 1]);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    CFileDialogEx dialog(true, kind->extension, {}, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, filter,
+                         m_pMainFrame);
+    dialog.m_ofn.initialDir = folder;
+    dialog.m_ofn.filterIndex = FilterIndexOf(filter, kind->extension);
+    if (dialog.DoModal() != IDOK_DIALOG)
         return;
-    OpenDocumentFile(dialog.selectedFiles().first().toStdString());
+    OpenDocumentFile(dialog.m_ofn.file);
 }
 
 bool CQRVApp::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)

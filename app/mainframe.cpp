@@ -11,6 +11,7 @@
 #include "data/srcdoc.h"
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/common/windowplacement.h"
 #include "ui/controls/viewfactory.h"
 
@@ -26,6 +27,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -131,6 +133,7 @@ CMainFrame::CMainFrame(CQRVApp* app, CSrcDoc* document, qrv::cmd::CmdRouter* rou
 CMainFrame::~CMainFrame()
 {
     DisposeLayout();
+    CQR_ToolBar::SetPictureSource({});
     m_pRouter->Forget(this);
     if (m_pDocument)
         m_pDocument->SetFrame(nullptr);
@@ -142,6 +145,10 @@ bool CMainFrame::Create(bool ignoreSavedLayout)
     if (!RestoreWindowPlacement(this, "Mainframe", &maximised))
         resize(1100, 760);
     m_CommandImages->BuildCommandImageTable();
+    // The tool bars of views and dialogs take the same pictures.
+    CQR_ToolBar::SetPictureSource([images = m_CommandImages.get()](int command, const QColor& background) {
+        return images->Picture(command, qrv::rgb(background.red(), background.green(), background.blue()));
+    });
     CreateToolBars();
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     m_MenuTips->Install(this);
@@ -262,29 +269,20 @@ void CMainFrame::AdjustMainMenu()
         items.erase(std::remove_if(items.begin(), items.end(), [id](const CMenuItem& i) { return i.id == id; }),
                     items.end());
     };
-    if (!feature(7)) {
-        deleteFromOpen(32782);
-        deleteFromOpen(32783);
-    }
-    if (!feature(8))
-        deleteFromOpen(32784);
-    if (!feature(9))
-        deleteFromOpen(33018);
-    if (!feature(10))
-        deleteFromOpen(33073);
-    if (!feature(11))
-        deleteFromOpen(33074);
+    // File > Open entries of the libraries this build has.
+    struct OpenEntry {
+        int id;
+        int feature;       // the library's feature
+        int basicFeature;  // what keeps it for a Basic user (-1: nothing)
+    };
+    static constexpr OpenEntry kOpenEntries[] = {{32782, 7, -1}, {32783, 7, -1}, {32784, 8, 4},
+                                                 {33018, 9, 5},  {33073, 10, -1}, {33074, 11, -1}};
+    for (const OpenEntry& e : kOpenEntries)
+        if (!feature(e.feature) || (level == 0 && (e.basicFeature < 0 || !feature(e.basicFeature))))
+            deleteFromOpen(e.id);
 
     if (level == 0) {
-        deleteFromOpen(32782);
-        deleteFromOpen(32783);
-        if (!feature(5))
-            deleteFromOpen(33018);
-        if (!feature(4))
-            deleteFromOpen(32784);
         deleteFromOpen(32785);
-        deleteFromOpen(33073);
-        deleteFromOpen(33074);
         if (file) {
             auto& items = file->items;
             auto drop = [&items](int id) {
@@ -801,7 +799,8 @@ bool CMainFrame::BuildModeLayout(int mode)
     inner->setSizes({t, GetPaneSize(mode, 4, h - t)});
     m_pActiveView = left;
     m_pReportView = top;
-    left->setFocus();
+    // The active view takes the keyboard focus once it is shown.
+    QTimer::singleShot(0, left, [left] { left->setFocus(); });
     m_pRouter->SetActiveView(this, left);
     m_pRouter->SetReportView(this, top);
     m_pApp->PopHelpContext();

@@ -68,7 +68,10 @@ std::string AbbreviatePath(const std::string& path, int length)
     return name;
 }
 
-std::string FormatLocaleDateTime(double oleDate)
+namespace {
+
+// An automation date through strftime in the user's locale.
+std::string FormatOleDate(double oleDate, const char* format)
 {
     const qrv::CivilTime t = qrv::fromOleDate(oleDate);
     std::tm tm{};
@@ -79,10 +82,14 @@ std::string FormatLocaleDateTime(double oleDate)
     tm.tm_min = t.minute;
     tm.tm_sec = t.second;
     tm.tm_wday = int((qrv::daysFromCivil(t.year, t.month, t.day) % 7 + 11) % 7);
-    char buffer[128];
-    const size_t n = std::strftime(buffer, sizeof buffer, "%x %X", &tm);
+    char buffer[160];
+    const size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
     return std::string(buffer, n);
 }
+
+}  // namespace
+
+std::string FormatLocaleDateTime(double oleDate) { return FormatOleDate(oleDate, "%x %X"); }
 
 double ParseLocaleDateTime(const std::string& text)
 {
@@ -252,15 +259,5 @@ std::string CRecentDownloadList::GetDisplayName(int index, const std::string& cu
     std::string name = CQRVRecentFileList::GetDisplayName(index, currentFolder);
     if (name.empty() || m_arrDates[size_t(index)] == 0)
         return name;
-    const qrv::CivilTime t = qrv::fromOleDate(m_arrDates[size_t(index)]);
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    char buffer[160];
-    const size_t n = std::strftime(buffer, sizeof buffer, "%X, %d %B %Y", &tm);
-    return name + "\n" + std::string(buffer, n);
+    return name + "\n" + FormatOleDate(m_arrDates[size_t(index)], "%X, %d %B %Y");
 }

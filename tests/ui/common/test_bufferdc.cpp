@@ -1,7 +1,14 @@
 // Double buffering: the picture reaches the target in one copy over the
 // clip box only, and a printer is drawn on directly.
 #include "ui/common/bufferdc.h"
+#include "ui/common/uihelpers.h"
 #include "ui/common/visualstyles.h"
+
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
@@ -91,4 +98,33 @@ TEST(VisualStyles, ClassicDrawing)
             narrowRow = y;
     }
     EXPECT_LT(widestRow, narrowRow) << "the arrow points down";
+}
+
+TEST(UiHelpers, FontSizesAndHalfPoints)
+{
+    struct Case {
+        int tenths, dpi, height;
+    };
+    for (const Case& c : std::vector<Case>{{100, 96, -13}, {90, 96, -12}, {120, 72, -12}, {80, 120, -13}}) {
+        EXPECT_EQ(PointsToFontHeight(c.tenths, c.dpi), c.height) << c.tenths << "@" << c.dpi;
+        EXPECT_NEAR(FontHeightToPoints(c.height, c.dpi), c.tenths, 720 / c.dpi + 1);
+    }
+    EXPECT_EQ(ToHalfPoints(11), 22);
+    EXPECT_EQ(FromHalfPoints(23), 11);
+}
+
+TEST(UiHelpers, GradientFadesFromTopColourToBottomColourOrFillsTheFace)
+{
+    QImage image(4, 10, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        EXPECT_TRUE(PaintGradientBackground(painter, image.rect()));
+    }
+    const qrv::Colour top = qrv::GetColourSetting(1);
+    EXPECT_EQ(image.pixelColor(1, 0), QColor(qrv::redOf(top), qrv::greenOf(top), qrv::blueOf(top)));
+    {
+        QPainter painter(&image);
+        EXPECT_FALSE(PaintGradientBackground(painter, image.rect(), 256)) << "a 256-colour display";
+    }
+    EXPECT_EQ(image.pixelColor(1, 9), QApplication::palette().color(QPalette::Button));
 }
