@@ -85,6 +85,19 @@ const ModeRow* FindMode(int mode)
 constexpr int IDS_SAVE_ZOOM_AS = 54000;
 constexpr int ID_FILE_SAVE_ZOOM_AS = 33068;
 
+// The state an update handler gave, on a menu item or bar button.
+void ApplyCmdUI(QAction* action, const qrv::cmd::CmdUI& ui)
+{
+    action->setEnabled(ui.enabled);
+    action->setCheckable(ui.checked.has_value() || ui.radio.has_value());
+    if (ui.checked)
+        action->setChecked(*ui.checked);
+    if (ui.radio)
+        action->setChecked(*ui.radio);
+    if (ui.text)
+        action->setText(Q(*ui.text));
+}
+
 }  // namespace
 
 void AppendToToolTip(std::string& tip, const std::string& text)
@@ -385,15 +398,7 @@ void CMainFrame::UpdateMenuUI(QMenu* menu)
         if (!id || action->objectName().startsWith(QLatin1String("placeholder")) ||
             action->objectName().startsWith(QLatin1String("recent")))
             continue;
-        const qrv::cmd::CmdUI ui = QueryCommand(id);
-        action->setEnabled(ui.enabled);
-        action->setCheckable(ui.checked.has_value() || ui.radio.has_value());
-        if (ui.checked)
-            action->setChecked(*ui.checked);
-        if (ui.radio)
-            action->setChecked(*ui.radio);
-        if (ui.text)
-            action->setText(Q(*ui.text));
+        ApplyCmdUI(action, QueryCommand(id));
     }
 }
 
@@ -528,13 +533,9 @@ qrv::cmd::CmdUI CMainFrame::QueryCommand(int id) { return m_pRouter->Update(id, 
 void CMainFrame::UpdateCommandUI()
 {
     for (auto& [id, action] : m_Actions) {
-        const qrv::cmd::CmdUI ui = QueryCommand(id);
-        action->setEnabled(ui.enabled);
-        action->setCheckable(ui.checked.has_value() || ui.radio.has_value());
-        if (ui.checked)
-            action->setChecked(*ui.checked);
-        if (ui.radio)
-            action->setChecked(*ui.radio);
+        qrv::cmd::CmdUI ui = QueryCommand(id);
+        ui.text.reset();  // texts change only in open menus
+        ApplyCmdUI(action, ui);
     }
     if (m_wndLanguageBar)
         m_wndLanguageBar->OnUpdateCmdUI();

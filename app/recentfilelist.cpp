@@ -117,17 +117,22 @@ int CQRVRecentFileList::IndexOf(const std::string& path) const
     return -1;
 }
 
-void CQRVRecentFileList::Add(const std::string& pathIn)
+int CQRVRecentFileList::MakeRoomAtTop(const std::string& path)
 {
-    const std::string path = Absolute(pathIn);
-    if (path.empty())
-        return;
     int at = IndexOf(path);
     if (at < 0)
         at = GetSize() - 1;
     for (int i = at; i > 0; --i)
         m_arrNames[size_t(i)] = m_arrNames[size_t(i - 1)];
     m_arrNames[0] = path;
+    return at;
+}
+
+void CQRVRecentFileList::Add(const std::string& pathIn)
+{
+    const std::string path = Absolute(pathIn);
+    if (!path.empty())
+        MakeRoomAtTop(path);
 }
 
 void CQRVRecentFileList::Remove(int index)
@@ -218,14 +223,9 @@ void CRecentDownloadList::Add(const std::string& pathIn, double date)
     const std::string path = Absolute(pathIn);
     if (path.empty())
         return;
-    int at = IndexOf(path);
-    if (at < 0)
-        at = GetSize() - 1;
-    for (int i = at; i > 0; --i) {
-        m_arrNames[size_t(i)] = m_arrNames[size_t(i - 1)];
+    const int at = MakeRoomAtTop(path);
+    for (int i = at; i > 0; --i)
         m_arrDates[size_t(i)] = m_arrDates[size_t(i - 1)];
-    }
-    m_arrNames[0] = path;
     m_arrDates[0] = date;
 }
 

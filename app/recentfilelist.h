@@ -48,6 +48,9 @@ public:
 
 protected:
     int IndexOf(const std::string& path) const;
+    // Puts the path on top (moving it up when it is there, else pushing the
+    // others down); the place it came from, or the last place.
+    int MakeRoomAtTop(const std::string& path);
 
     int m_nStart;
     std::string m_strSection;
