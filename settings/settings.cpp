@@ -1,11 +1,16 @@
 #include "settings/settings.h"
 
+#include "platform/file/file.h"
 #include "platform/registry/registry.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/textutil.h"
+#include "settings/machinesettings.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace qrv {
 namespace {
@@ -20,6 +25,8 @@ struct Roots {
     std::string global = "Curaval";
     std::function<bool(int)> hasFeature;
     std::function<std::string(int)> loadString;
+    std::function<Colour(int)> systemColour;
+    std::unique_ptr<registry::Store> profile;
 };
 
 Roots& roots()
@@ -28,9 +35,33 @@ Roots& roots()
     return r;
 }
 
+// UTF-16LE text up to its first zero, as UTF-8.
+std::string fromUtf16(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        uint32_t c = bytes[i] | (uint32_t(bytes[i + 1]) << 8);
+        if (c == 0)
+            break;
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const uint32_t low = bytes[i + 2] | (uint32_t(bytes[i + 3]) << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        appendUtf8(out, char32_t(c));
+    }
+    return out;
+}
+
+}  // namespace
+
 // A string read takes the stored data as text whatever its type: a DWORD's
-// four little-endian bytes up to the first zero, so it is not a number.
-std::string valueAsText(const Value& v)
+// four little-endian bytes up to the first zero, so it is not a number; the
+// text types written in hex form (plain, expandable and multi-string) are
+// UTF-16 and give their (first) text.
+std::string SettingText(const Value& v)
 {
     std::string raw;
     switch (v.type) {
@@ -39,10 +70,16 @@ std::string valueAsText(const Value& v)
         for (int i = 0; i < 4; ++i)
             raw += char(uint8_t(v.dword >> (8 * i)));
         break;
-    case Type::Binary: raw.assign(v.bytes.begin(), v.bytes.end()); break;
+    case Type::Binary:
+        if (v.hexType == registry::kRegSz || v.hexType == registry::kRegExpandSz || v.hexType == registry::kRegMultiSz)
+            return fromUtf16(v.bytes);
+        raw.assign(v.bytes.begin(), v.bytes.end());
+        break;
     }
     return raw.substr(0, raw.find('\0'));
 }
+
+namespace {
 
 // Built-in colours; the second table differs only in ids 4..9.
 constexpr Colour kColours[73] = {
@@ -75,16 +112,57 @@ void SetSettingsRoots(const std::string& localRegistryName, const std::string& g
     roots().global = globalLocation;
 }
 
+void SetProfileFile(const std::filesystem::path& file)
+{
+    std::lock_guard lock(roots().mutex);
+    roots().profile = file.empty() ? nullptr : std::make_unique<registry::Store>(file, true, registry::Syntax::Ini);
+}
+
+bool UsesProfileFile()
+{
+    std::lock_guard lock(roots().mutex);
+    return roots().profile != nullptr;
+}
+
+registry::Store& UserSettingsStore()
+{
+    {
+        std::lock_guard lock(roots().mutex);
+        if (roots().profile)
+            return *roots().profile;
+    }
+    return Registry::instance().user();
+}
+
+registry::Store& MachineSettingsStore()
+{
+    {
+        std::lock_guard lock(roots().mutex);
+        if (roots().profile)
+            return *roots().profile;
+    }
+    return Registry::instance().machine();
+}
+
 std::string UserSectionKey(const std::string& section)
 {
     std::lock_guard lock(roots().mutex);
+    if (roots().profile)
+        return section;
     return "HKEY_CURRENT_USER\\Software\\QRV\\" + roots().local + "\\" + section;
+}
+
+std::string MachineProductKey()
+{
+    std::lock_guard lock(roots().mutex);
+    return "HKEY_LOCAL_MACHINE\\software\\Ostavik\\" + roots().global;
 }
 
 std::string MachineSectionKey(const std::string& section)
 {
-    std::lock_guard lock(roots().mutex);
-    return "HKEY_LOCAL_MACHINE\\software\\Ostavik\\" + roots().global + "\\" + section;
+    if (UsesProfileFile())
+        return section;
+    return MachineProductKey() + "\\" + section;
 }
 
 void SetFeatureQuery(std::function<bool(int)> hasFeature)
@@ -97,6 +175,28 @@ void SetStringLoader(std::function<std::string(int)> loadString)
 {
     std::lock_guard lock(roots().mutex);
     roots().loadString = std::move(loadString);
+}
+
+void SetSystemColourQuery(std::function<Colour(int)> systemColour)
+{
+    std::lock_guard lock(roots().mutex);
+    roots().systemColour = std::move(systemColour);
+}
+
+Colour SystemColour(int index)
+{
+    std::function<Colour(int)> f;
+    {
+        std::lock_guard lock(roots().mutex);
+        f = roots().systemColour;
+    }
+    if (f)
+        return f(index);
+    switch (index) {
+    case 5: return rgb(255, 255, 255);
+    case 8: return rgb(0, 0, 0);
+    default: return rgb(200, 200, 200);
+    }
 }
 
 bool HasProductFeature(int feature)
@@ -126,12 +226,12 @@ long ParseLeadingLong(const std::string& text)
 
 bool WriteSettingString(const std::string& section, const std::string& name, const std::string& text)
 {
-    return Registry::instance().user().setValue(UserSectionKey(section), name, Value::ofString(text));
+    return UserSettingsStore().setValue(UserSectionKey(section), name, Value::ofString(text));
 }
 
 bool WriteSettingInt(const std::string& section, const std::string& name, int value)
 {
-    return Registry::instance().user().setValue(UserSectionKey(section), name, Value::ofDword(uint32_t(value)));
+    return UserSettingsStore().setValue(UserSectionKey(section), name, Value::ofDword(uint32_t(value)));
 }
 
 bool WriteSettingLongText(const std::string& section, const std::string& name, long value)
@@ -153,18 +253,21 @@ bool WriteSettingIndexed(const std::string& section, const std::string& name, in
 
 std::string ReadSettingString(const std::string& section, const std::string& name, const std::string& defaultText)
 {
-    if (auto v = Registry::instance().user().value(UserSectionKey(section), name))
-        return valueAsText(*v);
-    if (auto v = Registry::instance().machine().value(MachineSectionKey(section), name))
-        return valueAsText(*v);
+    if (auto v = UserSettingsStore().value(UserSectionKey(section), name))
+        return SettingText(*v);
+    if (auto v = MachineSettingsStore().value(MachineSectionKey(section), name))
+        return SettingText(*v);
     return defaultText;
 }
 
 int ReadSettingInt(const std::string& section, const std::string& name, int defaultValue)
 {
-    const auto v = Registry::instance().user().value(UserSectionKey(section), name);
+    const auto v = UserSettingsStore().value(UserSectionKey(section), name);
     if (v && v->type == Type::Dword)
         return int(v->dword);
+    // The profile file keeps numbers as decimal text.
+    if (v && UsesProfileFile())
+        return int(ParseLeadingLong(SettingText(*v)));
     return defaultValue;
 }
 
@@ -187,30 +290,24 @@ long ReadSettingIndexed(const std::string& section, const std::string& name, int
 
 bool WriteKeyString(const std::string& section, const char* name, const char* text)
 {
-    auto& store = Registry::instance().machine();
     if (!name)
-        return store.deleteKey(MachineSectionKey(section));
-    if (!text)
-        return store.deleteValue(MachineSectionKey(section), name);
-    return store.setValue(MachineSectionKey(section), name, Value::ofString(text));
+        return MachineSettingsStore().deleteKey(MachineSectionKey(section));
+    return CMachineSettings().WriteMachineProfileString(section, name, text);
 }
 
 bool WriteKeyInt(const std::string& section, const std::string& name, int value)
 {
-    return Registry::instance().machine().setValue(MachineSectionKey(section), name, Value::ofDword(uint32_t(value)));
+    return CMachineSettings().WriteMachineProfileInt(section, name, value);
 }
 
 std::string ReadKeyString(const std::string& section, const std::string& name, const std::string& defaultText)
 {
-    if (auto v = Registry::instance().machine().value(MachineSectionKey(section), name))
-        return valueAsText(*v);
-    return defaultText;
+    return CMachineSettings().GetMachineProfileString(section, name, defaultText.c_str());
 }
 
 int ReadKeyInt(const std::string& section, const std::string& name, int defaultValue)
 {
-    const auto v = Registry::instance().machine().value(MachineSectionKey(section), name);
-    return v && v->type == Type::Dword ? int(v->dword) : defaultValue;
+    return CMachineSettings().GetMachineProfileInt(section, name, defaultValue);
 }
 
 int GetColourCount() { return 73; }
@@ -219,6 +316,13 @@ Colour DefaultColour(int id)
 {
     if (id < 0 || id >= 73)
         return 0;
+    // The script editor's background, text and margin follow the desktop.
+    if (id == 38)
+        return SystemColour(5);
+    if (id == 39)
+        return SystemColour(8);
+    if (id == 45)
+        return SystemColour(0);
     if (id >= 4 && id <= 9 && HasProductFeature(12))
         return kFeature12Probes[id - 4];
     return kColours[id];
@@ -238,6 +342,16 @@ Colour GetProbeColour(int n)
 {
     const int m = ((n % 11) + 11) % 11;
     return GetColourSetting(59 + m);
+}
+
+long GetColourStyleFlag(int id, int kind, long defaultValue)
+{
+    return ReadSettingLongText("ColourIds", (kind == 0 ? "Bold" : "Italic") + std::to_string(id), defaultValue);
+}
+
+bool SetColourStyleFlag(int id, int kind, long value)
+{
+    return WriteSettingLongText("ColourIds", (kind == 0 ? "Bold" : "Italic") + std::to_string(id), value);
 }
 
 void AdjustColour(Colour& colour, int amount)
@@ -261,6 +375,101 @@ bool GetFolderSetting(int n, std::string& folder)
     return true;
 }
 
+int FolderIconIndex(int n)
+{
+    static constexpr int kIcons[9] = {2, 4, -1, 5, 6, -1, 9, 8, 7};
+    return n >= 0 && n < 9 ? kIcons[n] : -1;
+}
+
+bool SetFileTypeFolder(int n, const std::string& folder, const std::string& infoTip)
+{
+    WriteSettingString("Path", std::to_string(n), folder);
+    if (const int icon = FolderIconIndex(n); icon >= 0)
+        WriteFolderDesktopIni(folder, icon, infoTip);
+    return true;
+}
+
+bool WriteFolderDesktopIni(const std::string& folder, int iconIndex, const std::string& infoTip)
+{
+    const std::filesystem::path file = folder + "desktop.ini";
+    ::chmod(file.c_str(), 0644);
+    File f;
+    if (!f.open(file, File::Write))
+        return true;
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::string text = "[.ShellClassInfo]\r\nIconFile=" + program.string() + "\r\nIconIndex=" + std::to_string(iconIndex) +
+                                 "\r\nInfoTip=" + infoTip;
+        try {
+            const std::string bytes = utf8ToCp1252(text);
+            f.write(bytes.data(), bytes.size());
+            f.close();
+        } catch (const FileError&) {
+        }
+    }
+    return true;
+}
+
+bool LoadFolderDisplayName(int n, std::string& text)
+{
+    static constexpr int kNames[9] = {1073, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1140};
+    text = (n >= 0 && n < 9) ? LoadResourceString(kNames[n]) : std::string();
+    return true;
+}
+
+bool MakeLibraryDisplayPath(std::string& path)
+{
+    static constexpr struct {
+        const char* extension;
+        int folder;
+    } kTypes[] = {{"ovn", 0}, {"ost", 0}, {"ply", 1}, {"prd", 3}, {"tem", 4}, {"tolerance", 7}, {"tarvel", 6}, {"qrv", 8}, {"qrv", 5}};
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    const std::string extension = path.substr(dot + 1);
+    for (const auto& type : kTypes) {
+        if (!EqualNoCase(extension, type.extension))
+            continue;
+        std::string folder;
+        GetFolderSetting(type.folder, folder);
+        if (folder.size() > path.size() || !EqualNoCase(std::string_view(path).substr(0, folder.size()), folder))
+            continue;
+        std::string rest = path.substr(folder.size());
+        if (type.folder == 8) {
+            // A downloaded run is named "<serial>-<batch>__<name>".
+            const size_t nameStart = rest.rfind('/') == std::string::npos ? 0 : rest.rfind('/') + 1;
+            const size_t mark = rest.find("__", nameStart);
+            if (mark != std::string::npos && mark > nameStart)
+                rest.erase(nameStart, mark + 2 - nameStart);
+        }
+        std::string name;
+        LoadFolderDisplayName(type.folder, name);
+        path = name + rest;
+        return true;
+    }
+    return false;
+}
+
+int ParseNextInt(const char*& cursor)
+{
+    while (*cursor == ' ')
+        ++cursor;
+    unsigned value = 0;  // a damaged setting with too many digits wraps
+    bool negative = false;
+    while (*cursor) {
+        const char c = *cursor++;
+        if (c == '-')
+            negative = !negative;
+        else if (c >= '0' && c <= '9')
+            value = value * 10 + unsigned(c - '0');
+        else
+            break;
+    }
+    return int(negative ? 0u - value : value);
+}
+
 namespace {
 // Splits "$n$rest": the number after the first '$' and what follows the next '$'.
 bool splitToken(const std::string& text, long& n, std::string& rest)
@@ -282,8 +491,7 @@ bool ExpandResourceToken(std::string& text, bool display)
         return true;
     std::string head;
     if (display) {
-        static constexpr int kNames[9] = {1073, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1140};
-        head = (n >= 0 && n < 9) ? LoadResourceString(kNames[n]) : std::string();
+        LoadFolderDisplayName(int(n), head);
     } else {
         GetFolderSetting(int(n), head);
     }

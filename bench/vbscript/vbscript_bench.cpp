@@ -1,11 +1,13 @@
 // Script engine speed: a loop of a million simple statements, and a walk over
-// 100,000 readings through a host object's indexed property. Reported as
-// statements per second.
+// 100,000 readings through a host object's indexed property, reported as
+// statements per second; parsing one very long line, and an array grown one
+// element at a time.
 #include "platform/vbscript/convert.h"
 #include "platform/vbscript/engine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 using namespace qrv::vbs;
@@ -18,6 +20,17 @@ void runOrFail(benchmark::State& state, Engine& engine, const char* script)
         state.SkipWithError(engine.error()->description.c_str());
 }
 
+// Runs the script in a fresh engine per iteration and reports units of its
+// work per second.
+void runScriptBench(benchmark::State& state, const char* script, double units, const char* counter)
+{
+    for (auto _ : state) {
+        Engine engine;
+        runOrFail(state, engine, script);
+    }
+    state.counters[counter] = benchmark::Counter(units * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_MillionSimpleStatements(benchmark::State& state)
 {
     const char* script = R"(Dim i, x, y
@@ -26,13 +39,8 @@ For i = 1 To 1000000
   x = x + 1
 Next
 )";
-    for (auto _ : state) {
-        Engine engine;
-        runOrFail(state, engine, script);
-    }
     // The assignment and the loop step each count as a statement.
-    state.counters["statements/s"] =
-        benchmark::Counter(2.0 * 1000000 * double(state.iterations()), benchmark::Counter::kIsRate);
+    runScriptBench(state, script, 2.0 * 1000000, "statements/s");
 }
 BENCHMARK(BM_MillionSimpleStatements)->Unit(benchmark::kMillisecond);
 
@@ -49,12 +57,7 @@ void BM_MixedStatementsInProcedure(benchmark::State& state)
 End Function
 x = Work(1000000)
 )";
-    for (auto _ : state) {
-        Engine engine;
-        runOrFail(state, engine, script);
-    }
-    state.counters["statements/s"] =
-        benchmark::Counter(4.0 * 1000000 * double(state.iterations()), benchmark::Counter::kIsRate);
+    runScriptBench(state, script, 4.0 * 1000000, "statements/s");
 }
 BENCHMARK(BM_MixedStatementsInProcedure)->Unit(benchmark::kMillisecond);
 
@@ -121,5 +124,35 @@ Next
         benchmark::Counter(2.0 * 100000 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ArrayFromHostWalk)->Unit(benchmark::kMillisecond);
+
+// One line of about 320 KB: statements separated by colons. Parsing walks
+// the line once.
+void BM_ParseOneLongLine(benchmark::State& state)
+{
+    std::string line = "x = 0";
+    while (line.size() < 320 * 1024)
+        line += " : x = x + 1";
+    for (auto _ : state) {
+        Engine engine;
+        if (!engine.parse(line))
+            state.SkipWithError(engine.error()->description.c_str());
+    }
+    state.counters["bytes/s"] =
+        benchmark::Counter(double(line.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseOneLongLine)->Unit(benchmark::kMillisecond);
+
+// An array grown one element at a time with ReDim Preserve, 50,000 times.
+void BM_ReDimPreserveOneAtATime(benchmark::State& state)
+{
+    const char* script = R"(ReDim a(0)
+For i = 1 To 50000
+  ReDim Preserve a(i)
+  a(i) = i
+Next
+)";
+    runScriptBench(state, script, 50000.0, "growths/s");
+}
+BENCHMARK(BM_ReDimPreserveOneAtATime)->Unit(benchmark::kMillisecond);
 
 }  // namespace

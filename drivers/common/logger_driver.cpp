@@ -28,7 +28,7 @@ uint8_t FrameChecksum(const uint8_t* bytes, size_t count)
 }
 
 CLoggerDriverApp::CLoggerDriverApp(int probePacks, long readingInterval)
-    : m_nProbePacks(probePacks), m_nReadingInterval(readingInterval)
+    : m_nProbePacks(probePacks), m_nReadingInterval(readingInterval), m_nDefaultReadingInterval(readingInterval)
 {
     m_dReadings.fill(kNoReading);
 }
@@ -87,8 +87,15 @@ bool CLoggerDriverApp::IsPortOpen()
 
 int CLoggerDriverApp::OffloadState()
 {
-    std::lock_guard lock(m_csPort);
     return m_nOffloadState;
+}
+
+long CLoggerDriverApp::PollingInterval() const
+{
+    // An interval of 0 or below (set so, or a logger reporting a sample
+    // interval of 0) would poll without pause or never.
+    const long interval = m_nReadingInterval;
+    return interval > 0 ? interval : m_nDefaultReadingInterval;
 }
 
 HRESULT CLoggerDriverApp::OpenPort(long port, long& status, bool reopen)
@@ -301,6 +308,37 @@ void CLoggerDriverApp::ClearProbeSlots()
         SetReading(slot, kNoReading);
 }
 
+bool CLoggerDriverApp::ReadLiveSlots(int first, int last, int lastCleared, const SlotRead& read)
+{
+    HRESULT failure = S_OK;
+    for (int slot = first; slot <= last; ++slot) {
+        if (StopRequested())
+            return false;
+        double value = 0;
+        bool got = false;
+        const HRESULT hr = read(slot, value, got);
+        std::lock_guard lock(m_csReadings);
+        m_dReadings[size_t(slot)] = kNoReading;
+        if (SUCCEEDED(hr)) {
+            if (got)
+                m_dReadings[size_t(slot)] = value;
+            continue;
+        }
+        m_hrLastReading = hr;
+        failure = hr;
+        break;
+    }
+    if (failure == S_OK)
+        return true;
+    // A cycle cut short by the stop signal leaves the port alone.
+    if (StopRequested())
+        return false;
+    for (int slot = 1; slot <= lastCleared; ++slot)
+        SetReading(slot, kNoReading);
+    ReopenPort();
+    return false;
+}
+
 void CLoggerDriverApp::SetReading(int slot, double value)
 {
     std::lock_guard lock(m_csReadings);
@@ -387,26 +425,49 @@ HRESULT CLoggerDriverApp::ExchangeCommand(const std::vector<uint8_t>& frame, con
             hr = check(reply);
         if (SUCCEEDED(hr))
             return hr;
-        Pause(kRetryPauseMs);
+        if (hr == E_ACCESSDENIED || hr == E_INVALIDARG) {
+            // The reply did not come (in full) in time: what may still come
+            // belongs to this frame, not to the next one.
+            std::lock_guard lock(m_csPort);
+            Pause(kRetryPauseMs);
+            SettleLine();
+        } else {
+            Pause(kRetryPauseMs);
+        }
     }
     return hr;
 }
 
+void CLoggerDriverApp::SettleLine()
+{
+    std::lock_guard lock(m_csPort);
+    if (!m_hPort.IsOpen())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    auto lastByte = start;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_hPort.BytesWaiting() > 0) {
+            m_hPort.Purge(false, true);
+            lastByte = now;
+        } else if (now - lastByte >= std::chrono::milliseconds(kSettleQuietMs)) {
+            return;
+        }
+        if (now - start >= std::chrono::milliseconds(kSettleLimitMs))
+            return;
+        if (Pause(10))
+            return;
+    }
+}
+
 int CLoggerDriverApp::OffloadThread()
 {
-    {
-        std::lock_guard lock(m_csPort);
-        m_nRequestedBatch = -1;
-    }
+    m_nRequestedBatch = -1;
     int timeout = 1;
     for (;;) {
         if (m_pStopEvent.Wait(timeout))
             return 0;
-        int state;
-        {
-            std::lock_guard lock(m_csPort);
-            state = m_nOffloadState;
-        }
+        const int state = m_nOffloadState;
         switch (state) {
         case kOffloadIdle:
             {
@@ -451,9 +512,10 @@ int CLoggerDriverApp::RealTimeThread()
             std::lock_guard lock(m_csReadings);
             if (!m_bValuesWanted)
                 continue;
-            timeout = int(m_nReadingInterval);
+            timeout = int(std::min<long>(PollingInterval(), 0x7FFFFFFF));
         }
-        ReadLiveValues();
+        if (!ReadLiveValues())
+            continue;
         std::lock_guard lock(m_csReadings);
         m_dtLastReading = NowAsDate();
     }

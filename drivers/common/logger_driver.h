@@ -47,10 +47,26 @@ constexpr double kNoReading = -300.0;
 constexpr int kCommandTries = 2;
 constexpr int kRetryPauseMs = 100;
 constexpr int kStopWaitMs = 10000;
+// After a try whose reply did not come in time, what still arrives is
+// discarded until the line has been quiet this long, so that a late reply is
+// never taken for the answer to the next frame.
+constexpr int kSettleQuietMs = 150;
+constexpr int kSettleLimitMs = 3000;
 
 // The port time-outs every driver uses.
 constexpr serial::Timeouts kDriverTimeouts{250, 10, 750, 10, 250};
 constexpr uint32_t kDriverBaudRate = 115200;
+
+// A logger's clock as the interfaces hand it out.
+struct LoggerClock {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int day = 1;
+    int month = 1;
+    int year = 2000;  // century × 100 + year in century
+    friend bool operator==(const LoggerClock&, const LoggerClock&) = default;
+};
 
 // The checksum closing every frame and reply: 0x5A XOR all bytes before it.
 uint8_t FrameChecksum(const uint8_t* bytes, size_t count);
@@ -148,7 +164,9 @@ protected:
     // Real-time thread: enter the logger's live mode when needed (true when
     // entered here), one live-value cycle, leave the live mode again.
     virtual bool EnterLiveMode() { return false; }
-    virtual void ReadLiveValues() = 0;
+    // One cycle; true when it read new values (only then does the time of
+    // the last reading move).
+    virtual bool ReadLiveValues() = 0;
     virtual void LeaveLiveMode() {}
     // Driver-specific generic values; return false for ids the driver does
     // not know.
@@ -157,13 +175,20 @@ protected:
 
     // Sets every probe slot (1..12) to kNoReading, one lock each.
     void ClearProbeSlots();
+    // Reads the slots first..last of one live cycle: each slot becomes
+    // kNoReading, then the value read (when the logger gave one). The first
+    // failed read is kept for the client and ends the cycle, which then sets
+    // slots 1..lastCleared to kNoReading and reopens the port. The cycle is
+    // judged by its own reads only; true when all of them succeeded.
+    using SlotRead = std::function<HRESULT(int slot, double& value, bool& got)>;
+    bool ReadLiveSlots(int first, int last, int lastCleared, const SlotRead& read);
     void SetReading(int slot, double value);
 
     // State of the application object (guarded as noted in the class text).
-    long m_nRequestedBatch = -1;
+    std::atomic<long> m_nRequestedBatch{-1};
     serial::SerialPort m_hPort;
     bool m_bValuesWanted = false;
-    int m_nOffloadState = kOffloadIdle;
+    std::atomic<int> m_nOffloadState{kOffloadIdle};
     std::string m_strLoggerName;  // under m_csPort
     // Written by the identification (client thread at open, real-time thread
     // when it reopens the port), read by both.
@@ -171,6 +196,8 @@ protected:
     std::atomic<int> m_nFirmwareMinor{0};
     std::atomic<int> m_nProbePacks;
     std::atomic<long> m_nReadingInterval;
+    // The polling interval used while the option or the logger gives none.
+    const long m_nDefaultReadingInterval;
     std::atomic<bool> m_bOffloadEnabled{true};
     std::atomic<bool> m_bRealTimeEnabled{true};
     long m_nPort = 0;
@@ -185,6 +212,9 @@ private:
     int OffloadThread();
     int RealTimeThread();
     bool OnWorkerThread() const;
+    // Discards what arrives until the line has been quiet (see kSettleQuietMs).
+    void SettleLine();
+    long PollingInterval() const;
 
     std::function<uint64_t()> m_tickSource;
 };

@@ -12,6 +12,9 @@ namespace {
 
 using drivers::ReplySpec;
 
+// The longest version text a 23-byte reply can carry.
+constexpr uint8_t kVersionTextMax = 21;
+
 uint16_t Word(uint8_t high, uint8_t low)
 {
     return uint16_t((high << 8) | low);
@@ -52,7 +55,7 @@ double CalibrationRecord::Date() const
     return toOleDate(t);
 }
 
-CPyrox2App::CPyrox2App() : CLoggerDriverApp(2, 2000) {}
+CPyrox2App::CPyrox2App() : COffloadDriverApp(2, 2000, true) {}
 
 CPyrox2App::~CPyrox2App()
 {
@@ -105,7 +108,7 @@ HRESULT CPyrox2App::ReadMemoryByte(int space, int address, uint8_t& value)
     return hr;
 }
 
-HRESULT CPyrox2App::ReadLogBlock(long address, uint8_t (&block)[kLogBlockSize])
+HRESULT CPyrox2App::ReadLogBlock(long address, uint8_t* block)
 {
     const std::vector<uint8_t> frame = {kCmdReadLogBlock, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
     std::vector<uint8_t> reply;
@@ -176,13 +179,18 @@ HRESULT CPyrox2App::ReadVersion(std::string& text)
     std::vector<uint8_t> reply;
     ReplySpec spec{23, 3};
     spec.pauseBeforeReadMs = 100;
-    const HRESULT hr = ExchangeCommand(frame, spec, [](const std::vector<uint8_t>& r) {
-        return CheckReplyHeader(kCmdReadVersion, r);
+    const HRESULT hr = ExchangeCommand(frame, spec, [](const std::vector<uint8_t>& r) -> HRESULT {
+        const HRESULT check = CheckReplyHeader(kCmdReadVersion, r);
+        if (FAILED(check))
+            return check;
+        // A reply shorter than its own length byte lost bytes on the way.
+        if (r.size() < 2 || r.size() < 2 + size_t(std::min<uint8_t>(r[1], kVersionTextMax)))
+            return E_ACCESSDENIED;
+        return S_OK;
     }, reply);
     if (FAILED(hr))
         return hr;
-    // The length byte counts only what actually arrived after it.
-    const size_t length = std::min<size_t>(reply[1], reply.size() - 2);
+    const size_t length = std::min<size_t>(reply[1], kVersionTextMax);
     const std::string raw = FieldText(reply.data() + 2, length);
     int major = 0, minor = 0;
     ParseVersionText(raw, major, minor);
@@ -463,6 +471,53 @@ HRESULT CPyrox2App::Identify()
     return S_OK;
 }
 
+// ---- batches -------------------------------------------------------------------
+
+void CPyrox2App::ScanSlots()
+{
+    int slots = kLogSlots;
+    if (m_nFirmwareMajor >= 10) {
+        uint8_t mode = 0;
+        if (SUCCEEDED(ReadConfigByte(kSlotModeAddress, mode)) && mode == 1)
+            slots = 1;
+    }
+    for (int i = 0; i < slots; ++i) {
+        if (StopRequested())
+            return;
+        const long base = long(i) * kLogSlotSize;
+        std::vector<uint8_t> used;
+        if (ReadLogRange(used, base + 149, 1) != S_OK || used[0] != 1)
+            continue;
+        std::vector<uint8_t> header;
+        if (ReadLogRange(header, base, kLogHeaderSize) != S_OK || header[149] != 1)
+            continue;
+        auto r = std::make_unique<drivers::BatchRecord>();
+        const auto word = [&](size_t at) { return uint16_t(header[at] | (header[at + 1] << 8)); };
+        r->dataAddress = base + kLogDataOffset;
+        const uint16_t mask = word(12) & 0x0FFF;
+        for (int bit = 0; bit < 12; ++bit)
+            if (mask & (1u << bit)) {
+                ++r->probes;
+                r->lastProbe = bit + 1;
+            }
+        long total = word(10);
+        if (m_nFirmwareMajor >= 10)
+            total += long(header[225]) * 65536;
+        // A header may claim more samples than its slot holds; nothing past
+        // the slot's data area is read.
+        total = std::min(total, kLogSlotSamples);
+        r->byteCount = 2 * total;
+        r->rows = r->probes > 0 ? total / r->probes : 0;
+        header[10] = uint8_t(r->rows);
+        header[11] = uint8_t(r->rows >> 8);
+        std::string text = FieldText(header.data() + 150, 75);
+        r->description = text.empty() ? "Readings: " + std::to_string(r->rows) : text;
+        r->batchId = word(6);
+        r->header = std::move(header);
+        AddBatch(std::move(r));
+    }
+}
+
 bool CPyrox2App::EnterLiveMode()
 {
     if (m_nFirmwareMajor < 10)
@@ -480,53 +535,34 @@ void CPyrox2App::LeaveLiveMode()
     RealTimeMode(3, value);
 }
 
-void CPyrox2App::ReadLiveValues()
+bool CPyrox2App::ReadLiveValues()
 {
     if (FirmwareAtLeast5())
-        ReadProbeValuesCycle();
-    else
-        ReadRawValuesCycle();
+        return ReadProbeValuesCycle();
+    return ReadRawValuesCycle();
 }
 
-void CPyrox2App::ReadProbeValuesCycle()
+bool CPyrox2App::ReadProbeValuesCycle()
 {
-    const int probes = 6 * m_nProbePacks;
-    for (int probe = 1; probe <= probes; ++probe) {
-        if (StopRequested())
-            return;
+    return ReadLiveSlots(1, 6 * m_nProbePacks, 12, [this](int probe, double& value, bool& got) {
         long tenths = 0;
         const HRESULT hr = ReadProbeParameter(probe, tenths);
-        std::lock_guard lock(m_csReadings);
-        m_dReadings[size_t(probe)] = drivers::kNoReading;
-        if (SUCCEEDED(hr)) {
-            m_dReadings[size_t(probe)] = tenths * 0.1;
-            continue;
-        }
-        m_hrLastReading = hr;
-        break;
-    }
-    bool failed;
-    {
-        std::lock_guard lock(m_csReadings);
-        failed = m_hrLastReading != S_OK;
-    }
-    // A cycle cut short by the stop signal leaves the port alone.
-    if (!failed || StopRequested())
-        return;
-    ClearProbeSlots();
-    ReopenPort();
+        value = tenths * 0.1;
+        got = true;
+        return hr;
+    });
 }
 
-void CPyrox2App::ReadRawValuesCycle()
+bool CPyrox2App::ReadRawValuesCycle()
 {
     if (FAILED(LoadCalibration()) && !m_bCalibrationLoaded)
-        return;
+        return false;
     uint16_t raw = 0;
     ReadAdc(0, raw);
     if (Pause(250))
-        return;
+        return false;
     if (FAILED(ReadAdc(0, raw)))
-        return;
+        return false;
     const double cjTenths = ColdJunctionTenths(raw, m_pCalibration[0].ColdJunctionOffset());
     SetReading(0, cjTenths * 0.1);
 
@@ -571,6 +607,7 @@ void CPyrox2App::ReadRawValuesCycle()
         }
     }
     m_nChannelMask = newMask;
+    return true;
 }
 
 bool CPyrox2App::SetDriverGenericValue(long id, long value, HRESULT& hr)

@@ -3,7 +3,7 @@
 // of the shared driver skeleton.
 #pragma once
 
-#include "drivers/common/logger_driver.h"
+#include "drivers/common/batch_offload.h"
 #include "drivers/second-generation/type_k.h"
 
 #include <array>
@@ -47,6 +47,8 @@ constexpr int kLogSlots = 10;
 constexpr int kLogHeaderSize = 226;
 constexpr long kLogDataOffset = 600;
 constexpr int kLogBlockSize = 32;
+// Samples a slot can hold after its data start.
+constexpr long kLogSlotSamples = (kLogSlotSize - kLogDataOffset) / 2;
 
 // Setup parameters.
 enum SetupParameterId : int {
@@ -72,15 +74,7 @@ constexpr uint64_t kWakeRepeatMs = 10000;
 constexpr uint64_t kKeepAliveRepeatMs = 15000;
 constexpr uint64_t kReprobeMs = 5000;
 
-struct ClockValue {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int day = 1;
-    int month = 1;
-    int year = 2000;  // century × 100 + year in century
-    friend bool operator==(const ClockValue&, const ClockValue&) = default;
-};
+using ClockValue = drivers::LoggerClock;
 
 // The calibration record of one probe pack as read from its memory space.
 struct CalibrationRecord {
@@ -96,7 +90,7 @@ struct CalibrationRecord {
     double Date() const;
 };
 
-class CPyrox2App : public drivers::CLoggerDriverApp {
+class CPyrox2App : public drivers::COffloadDriverApp {
 public:
     CPyrox2App();
     ~CPyrox2App() override;
@@ -105,7 +99,7 @@ public:
     HRESULT ReadConfigByte(int address, uint8_t& value);
     HRESULT WriteConfigByte(int address, uint8_t value);
     HRESULT ReadMemoryByte(int space, int address, uint8_t& value);
-    HRESULT ReadLogBlock(long address, uint8_t (&block)[kLogBlockSize]);
+    HRESULT ReadLogBlock(long address, uint8_t* block) override;
     HRESULT ReadClock(ClockValue& clock);
     HRESULT SetClock(const ClockValue& clock);
     // Reads the firmware version into the firmware members; `text` becomes
@@ -153,7 +147,8 @@ protected:
     void ClearLoggerState() override;
     void OnOpening() override;
     bool EnterLiveMode() override;
-    void ReadLiveValues() override;
+    bool ReadLiveValues() override;
+    void ScanSlots() override;
     void LeaveLiveMode() override;
     bool SetDriverGenericValue(long id, long value, HRESULT& hr) override;
     bool GetDriverGenericValue(long id, long& value, HRESULT& hr) override;
@@ -161,8 +156,8 @@ protected:
 private:
     HRESULT SetupParameter(int id, bool read, uint16_t data, uint16_t* value, int waitMs);
     bool FirmwareAtLeast5() const { return m_nFirmwareMajor >= 5; }
-    void ReadProbeValuesCycle();
-    void ReadRawValuesCycle();
+    bool ReadProbeValuesCycle();
+    bool ReadRawValuesCycle();
 
     std::atomic<bool> m_bWakePending{true};
     std::atomic<uint64_t> m_nNextWake{0};

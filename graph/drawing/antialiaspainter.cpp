@@ -50,6 +50,15 @@ public:
     }
 
     bool HasPixels() const { return m_hasPixels; }
+    // The box outside which nothing is drawn, when one is known.
+    bool Bounds(QRect& box) const
+    {
+        if (m_bits || m_clip) {
+            box = m_clipBox;
+            return true;
+        }
+        return false;
+    }
 
     bool Visible(int x, int y) const
     {
@@ -137,25 +146,84 @@ private:
     int m_saved;
 };
 
+// The range [from, to] of the major coordinate (x when `alongX`) of a line
+// from (x0, y0) to (x1, y1), x0 <= x1 along the major axis, whose pixels can
+// fall into the box (widened by two pixels); false when none can.
+bool visibleSpan(const QRect& box, double a0, double b0, double a1, double b1, bool alongX, int64_t& from,
+                 int64_t& to)
+{
+    const double lo = (alongX ? box.left() : box.top()) - 2.0;
+    const double hi = (alongX ? box.right() : box.bottom()) + 2.0;
+    const double mlo = (alongX ? box.top() : box.left()) - 2.0;
+    const double mhi = (alongX ? box.bottom() : box.right()) + 2.0;
+    double t0 = std::max(lo, a0), t1 = std::min(hi, a1);
+    if (a1 > a0) {
+        // Where the minor coordinate passes the box's other edges.
+        const double slope = (b1 - b0) / (a1 - a0);
+        if (slope != 0) {
+            double u0 = a0 + (mlo - b0) / slope, u1 = a0 + (mhi - b0) / slope;
+            if (u0 > u1)
+                std::swap(u0, u1);
+            t0 = std::max(t0, std::floor(u0) - 1);
+            t1 = std::min(t1, std::ceil(u1) + 1);
+        } else if (b0 < mlo || b0 > mhi) {
+            return false;
+        }
+    }
+    if (t0 > t1)
+        return false;
+    from = int64_t(std::floor(t0));
+    to = int64_t(std::ceil(t1));
+    return true;
+}
+
+// A line reaching beyond the box (by more than two pixels) walks only the
+// steps [from, to] along its major axis that can show; the minor coordinate
+// m at `from` moves with it. (a0, b0) to (a1, b1) are the ends as (major,
+// minor), a0 <= a1. False when no step can show.
+bool clipSteps(const QRect& box, int a0, int b0, int a1, int b1, bool alongX, float slope, int64_t& from,
+               int64_t& to, float& m)
+{
+    const int lo = alongX ? box.left() : box.top(), hi = alongX ? box.right() : box.bottom();
+    const int mlo = alongX ? box.top() : box.left(), mhi = alongX ? box.bottom() : box.right();
+    if (a0 >= lo - 2 && a1 <= hi + 2 && std::min(b0, b1) >= mlo - 2 && std::max(b0, b1) <= mhi + 2)
+        return true;
+    int64_t a = 0, b = -1;
+    if (!visibleSpan(box, a0, b0, a1, b1, alongX, a, b))
+        return false;
+    if (a > from) {
+        m = float(double(b0) + double(slope) * double(a - a0));
+        from = a;
+    }
+    to = std::min(to, b);
+    return true;
+}
+
 void wuLine(Surface& s, int x0, int y0, int x1, int y1, Colour c)
 {
     s.Set(x0, y0, c);
     s.Set(x1, y1, c);
-    const int dx = x1 - x0, dy = y1 - y0;
-    if (std::abs(dy) < std::abs(dx)) {
+    // Differences in 64 bits: far-off points (a deep zoom) must not overflow.
+    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
+    QRect box;
+    const bool bounded = s.Bounds(box);
+    if (std::llabs(dy) < std::llabs(dx)) {
         if (x1 < x0) {
             std::swap(x0, x1);
             std::swap(y0, y1);
         }
-        const float slope = float(y1 - y0) / float(x1 - x0);
+        const float slope = float(int64_t(y1) - y0) / float(int64_t(x1) - x0);
+        int64_t from = int64_t(x0) + 1, to = int64_t(x1) - 1;
         float y = float(y0) + slope;
-        for (int x = x0 + 1; x < x1; ++x) {
+        if (bounded && !clipSteps(box, x0, y0, x1, y1, true, slope, from, to, y))
+            return;
+        for (int64_t x = from; x <= to; ++x) {
             // floor equals truncation for the rows of the image; it keeps the
             // weights between 0 and 1 above the top edge as well.
             const int yi = int(std::floor(y));
             const float f = y - float(yi);
-            s.Blend(x, yi, f, c);
-            s.Blend(x, yi + 1, 1.0f - f, c);
+            s.Blend(int(x), yi, f, c);
+            s.Blend(int(x), yi + 1, 1.0f - f, c);
             y += slope;
         }
     } else if (dy != 0) {
@@ -163,13 +231,16 @@ void wuLine(Surface& s, int x0, int y0, int x1, int y1, Colour c)
             std::swap(x0, x1);
             std::swap(y0, y1);
         }
-        const float slope = float(x1 - x0) / float(y1 - y0);
+        const float slope = float(int64_t(x1) - x0) / float(int64_t(y1) - y0);
+        int64_t from = int64_t(y0) + 1, to = int64_t(y1) - 1;
         float x = float(x0) + slope;
-        for (int y = y0 + 1; y < y1; ++y) {
+        if (bounded && !clipSteps(box, y0, x0, y1, x1, false, slope, from, to, x))
+            return;
+        for (int64_t y = from; y <= to; ++y) {
             const int xi = int(std::floor(x));
             const float f = x - float(xi);
-            s.Blend(xi, y, f, c);
-            s.Blend(xi + 1, y, 1.0f - f, c);
+            s.Blend(xi, int(y), f, c);
+            s.Blend(xi + 1, int(y), 1.0f - f, c);
             x += slope;
         }
     }

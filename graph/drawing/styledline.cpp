@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/gdi/dc.h"
 
@@ -180,6 +181,35 @@ void CStyledLine::MoveTo(int32_t x, int32_t y)
         m_pDC->MoveTo(x, y);
 }
 
+void CStyledLine::Advance(int64_t steps)
+{
+    // Element by element until the first full cycle, then whole cycles at once.
+    int64_t cycle = 0;
+    for (int32_t v : m_Pattern) {
+        if (v <= 0) {
+            cycle = 0;
+            break;
+        }
+        cycle += v;
+    }
+    bool wrapped = false;
+    while (steps > 0) {
+        if (m_Remaining <= 0)
+            return;  // an element that never runs out: its state lasts
+        if (steps < m_Remaining) {
+            m_Remaining -= int32_t(steps);
+            return;
+        }
+        steps -= m_Remaining;
+        m_PatternIndex = (m_PatternIndex + 1) % m_PatternCount;
+        m_Remaining = m_Pattern[size_t(m_PatternIndex)];
+        if (!wrapped && m_PatternIndex == 0 && cycle > 0) {
+            steps %= cycle;
+            wrapped = true;
+        }
+    }
+}
+
 void CStyledLine::LineTo(int32_t x, int32_t y)
 {
     if (m_PatternCount == 0) {
@@ -188,16 +218,46 @@ void CStyledLine::LineTo(int32_t x, int32_t y)
         m_Position = qrv::Point{x, y};
         return;
     }
-    const int32_t dx = x - m_Position.x, dy = y - m_Position.y;
-    const bool alongY = std::abs(dx) < std::abs(dy);
-    const int32_t n = alongY ? std::abs(dy) : std::abs(dx);
-    const int32_t m = alongY ? std::abs(dx) : std::abs(dy);
+    const int64_t dx = int64_t(x) - m_Position.x, dy = int64_t(y) - m_Position.y;
+    const bool alongY = std::llabs(dx) < std::llabs(dy);
+    const int64_t n = alongY ? std::llabs(dy) : std::llabs(dx);
+    const int64_t m = alongY ? std::llabs(dx) : std::llabs(dy);
     const int32_t sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
     if (n == 0)
         return;  // nothing to walk; the pattern stays where it is
-    int32_t e = n;
+
+    // Only the steps that can show are walked pixel by pixel: a line that
+    // runs far outside the clip box (a deep zoom) skips the rest
+    // arithmetically, keeping the rhythm of the pattern.
+    int64_t first = 0, last = n;
+    if (n > kWalkAll)
+        VisibleSteps(dx, dy, n, first, last);
+
+    // The Bresenham state after i steps: the minor axis has moved
+    // floor(i * m / n) times and the error term is n * (1 + that) - i * m.
+    const auto stateAt = [&](int64_t i, qrv::Point& p, int64_t& err) {
+        const int64_t c = i * m / n;
+        const int64_t major = i, minor = c;
+        p = m_Position;
+        if (alongY) {
+            p.y = int32_t(m_Position.y + sy * major);
+            p.x = int32_t(m_Position.x + sx * minor);
+        } else {
+            p.x = int32_t(m_Position.x + sx * major);
+            p.y = int32_t(m_Position.y + sy * minor);
+        }
+        err = n * (1 + c) - i * m;
+    };
+
     qrv::Point cur = m_Position;
-    for (int32_t step = 0; step < n; ++step) {
+    int64_t e = n;
+    if (first > 0) {
+        Advance(first);
+        stateAt(first, cur, e);
+        if (m_pDC)
+            m_pDC->MoveTo(cur);
+    }
+    for (int64_t step = first; step < last; ++step) {
         e -= m;
         if (e <= 0) {
             if (alongY)
@@ -225,9 +285,58 @@ void CStyledLine::LineTo(int32_t x, int32_t y)
             }
         }
     }
+    if (last < n) {
+        // The dash in progress ends where the walk stopped; the rest of the
+        // line lies outside the clip box.
+        if (!(m_PatternIndex & 1) && m_pDC && last > first)
+            m_pDC->LineTo(cur);
+        Advance(n - last);
+        if (m_pDC)
+            m_pDC->MoveTo(x, y);
+        m_Position = qrv::Point{x, y};
+        return;
+    }
     if (!(m_PatternIndex & 1) && m_pDC)
         m_pDC->LineTo(x, y);
     m_Position = qrv::Point{x, y};
+}
+
+void CStyledLine::VisibleSteps(int64_t dx, int64_t dy, int64_t n, int64_t& first, int64_t& last) const
+{
+    // Without a context nothing shows: every step is skipped.
+    first = last = n;
+    if (!m_pDC)
+        return;
+    const qrv::Rect box = m_pDC->GetClipBox();
+    if (box.isEmpty()) {
+        // A surface of unknown size without a clip: everything may show.
+        if (!m_pDC->HasClip())
+            first = 0;
+        return;
+    }
+    // Liang-Barsky on the box widened by a margin for wide pens.
+    const double margin = kClipMargin;
+    const double x0 = m_Position.x, y0 = m_Position.y;
+    const double p[4] = {-double(dx), double(dx), -double(dy), double(dy)};
+    const double q[4] = {x0 - (box.left - margin), (box.right + margin) - x0, y0 - (box.top - margin),
+                         (box.bottom + margin) - y0};
+    double t0 = 0, t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return;
+    first = std::clamp<int64_t>(int64_t(std::floor(t0 * double(n))) - 2, 0, n);
+    last = std::clamp<int64_t>(int64_t(std::ceil(t1 * double(n))) + 2, first, n);
 }
 
 void CStyledLine::PolyBezierTo(const qrv::Point pts[3])

@@ -94,6 +94,16 @@ public:
     int32_t GetRemaining() const { return m_Remaining; }
 
 private:
+    // Lines longer than this many steps are walked only where they can show.
+    static constexpr int64_t kWalkAll = 4096;
+    // Device pixels around the clip box that still count as visible (wide pens).
+    static constexpr double kClipMargin = 256;
+    // Moves the pattern on by `steps` pixels without drawing.
+    void Advance(int64_t steps);
+    // The steps of a line from the current position by (dx, dy) that lie in
+    // the context's clip box (with a margin): [first, last) of 0..n.
+    void VisibleSteps(int64_t dx, int64_t dy, int64_t n, int64_t& first, int64_t& last) const;
+
     qrv::gdi::DC* m_pDC;
     int32_t m_PatternIndex = 0;
     int32_t m_PatternCount = 0;

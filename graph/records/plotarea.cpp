@@ -29,20 +29,12 @@ int CGraphAxisMap::SetMapping(const qrv::Rect& rect, float xMin, float yMax, flo
     return 1;
 }
 
-int32_t CGraphAxisMap::XToPixel(float x) const
-{
-    return qrv::SaturatingInt32(m_rect.left + std::trunc((double(x) - m_xMin) * m_xScale + 0.5));
-}
-
-int32_t CGraphAxisMap::YToPixel(float y, int axis) const
-{
-    if (!axisOk(axis))
-        return m_rect.bottom;
-    return qrv::SaturatingInt32(m_rect.bottom - std::trunc((double(y) - m_yMin[axis]) * m_yScale[axis] + 0.5));
-}
 
 double CGraphAxisMap::PixelToX(int32_t column) const
 {
+    // An empty rectangle has no pixels to map back: the window's start.
+    if (m_xScale == 0)
+        return m_xMin;
     return double(column - m_rect.left) / m_xScale + m_xMin;
 }
 
@@ -50,6 +42,8 @@ double CGraphAxisMap::PixelToY(int32_t row, int axis) const
 {
     if (!axisOk(axis))
         return 0.0;
+    if (m_yScale[axis] == 0)
+        return m_yMax[axis];
     return m_yMax[axis] - double(row - m_rect.top) / m_yScale[axis];
 }
 
@@ -61,13 +55,15 @@ int32_t CGraphPlotArea::XValueToPixel(float seconds) const { return m_map.XToPix
 int32_t CGraphPlotArea::DistanceToPixel(double distance) const
 {
     // Without a line speed no distance maps to a time; the left edge stands in.
-    if (m_lineSpeed == 0)
+    if (m_lineSpeed <= 0)
         return m_map.GetRect().left;
     return m_map.XToPixel(float(distance * 3600.0 / m_lineSpeed));
 }
 
 double CGraphPlotArea::PixelToDistance(int32_t column) const
 {
+    if (m_lineSpeed <= 0)
+        return 0.0;
     return m_map.PixelToX(column) * m_lineSpeed / 60.0 / 60.0;
 }
 
@@ -95,6 +91,8 @@ void CGraphPlotArea::SetRect(const qrv::Rect& rect, int axis)
     m_leftPixel = XValueToPixel(m_xStart);
     m_rightPixel = XValueToPixel(m_xEnd);
 }
+
+bool CGraphAxisMap::HasArea() const { return m_rect.right != m_rect.left && m_rect.bottom != m_rect.top; }
 
 qrv::Rect CGraphPlotArea::GetPixelRect(int axis) const
 {

@@ -4,7 +4,10 @@
 // line speed (distance per hour).
 #pragma once
 
+#include "platform/base/numeric.h"
 #include "platform/base/types.h"
+
+#include <cmath>
 
 #include <cstdint>
 
@@ -16,11 +19,23 @@ public:
     virtual ~CGraphAxisMap() = default;
 
     int SetMapping(const qrv::Rect& rect, float xMin, float yMax, float xMax, float yMin, double lineSpeed, int axis);
-    int32_t XToPixel(float x) const;
-    int32_t YToPixel(float y, int axis) const;
+    // Inline: curves map every sample in view through them.
+    int32_t XToPixel(float x) const
+    {
+        return qrv::SaturatingInt32(m_rect.left + std::trunc((double(x) - m_xMin) * m_xScale + 0.5));
+    }
+    int32_t YToPixel(float y, int axis) const
+    {
+        if (axis < 0 || axis >= kAxes)
+            return m_rect.bottom;
+        return qrv::SaturatingInt32(m_rect.bottom - std::trunc((double(y) - m_yMin[axis]) * m_yScale[axis] + 0.5));
+    }
     double PixelToX(int32_t column) const;
     double PixelToY(int32_t row, int axis) const;
     qrv::Rect GetRect() const { return m_rect; }
+    // False for an empty rectangle: its pixels map to no time or value (the
+    // mapping back then answers the window's start and top).
+    bool HasArea() const;
 
 private:
     qrv::Rect m_rect;
@@ -55,6 +70,12 @@ public:
     void SetLineSpeed(double speed) { m_lineSpeed = speed; }
     double GetLineSpeed() const { return m_lineSpeed; }
     bool IsMapped() const { return m_mapped != 0; }
+    // The value window as set (not read back from pixels).
+    float GetXStart() const { return m_xStart; }
+    float GetXEnd() const { return m_xEnd; }
+    float GetTop(int axis) const { return validAxis(axis) ? m_top[axis] : 0.0f; }
+    float GetBottom(int axis) const { return validAxis(axis) ? m_bottom[axis] : 0.0f; }
+    bool HasArea() const { return m_mapped != 0 && m_map.HasArea(); }
     const CGraphAxisMap& AxisMap() const { return m_map; }
 
 private:

@@ -13,6 +13,8 @@ constexpr char32_t kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -31,6 +33,8 @@ void appendUtf8(std::string& out, char32_t cp)
         out += char(0x80 | (cp & 0x3F));
     }
 }
+
+namespace {
 
 int byteFor(char32_t cp)
 {

@@ -15,6 +15,9 @@ std::string cp1252ToUtf8(std::string_view bytes);
 // UTF-8 sequences do too.
 std::string utf8ToCp1252(std::string_view text, char replacement = '?');
 
+// Appends one code point encoded as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // True when every character of `text` has a code page 1252 byte.
 bool fitsCp1252(std::string_view text);
 

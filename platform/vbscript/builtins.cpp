@@ -208,6 +208,7 @@ Value fRight(Interp& in, std::span<Value> a)
 Value fMid(Interp& in, std::span<Value> a)
 {
     Value v = val(in, a[0]);
+    if (v.isNull()) raise(94);
     int32_t start = lArg(in, a, 1);
     if (start < 1) raise(5);
     int64_t len = INT32_MAX;
@@ -215,7 +216,6 @@ Value fMid(Interp& in, std::span<Value> a)
         len = lArg(in, a, 2);
         if (len < 0) raise(5);
     }
-    if (v.isNull()) return v;
     return str(substr(toString(v), start - 1, len));
 }
 
@@ -243,10 +243,10 @@ Value fInStr(Interp& in, std::span<Value> a)
 Value fInStrRev(Interp& in, std::span<Value> a)
 {
     Value h = val(in, a[0]), n = val(in, a[1]);
+    if (h.isNull() || n.isNull()) raise(94);
     int64_t start = missing(a, 2) ? -1 : lArg(in, a, 2);
     if (start == 0 || start < -1) raise(5);
     bool text = textCompareArg(in, a, 3);
-    if (h.isNull() || n.isNull()) return Value::null();
     std::string hs = toString(h), ns = toString(n);
     int64_t len = textLength(hs);
     if (start == -1) start = len;
@@ -257,7 +257,7 @@ Value fInStrRev(Interp& in, std::span<Value> a)
 
 Value fReplace(Interp& in, std::span<Value> a)
 {
-    if (anyNull(in, a, 3)) return Value::null();
+    if (anyNull(in, a, 3)) raise(94);
     std::string s = sArg(in, a, 0), f = sArg(in, a, 1), r = sArg(in, a, 2);
     int64_t start = missing(a, 3) ? 1 : lArg(in, a, 3);
     int64_t count = missing(a, 4) ? -1 : lArg(in, a, 4);
@@ -463,6 +463,7 @@ Value fSplit(Interp& in, std::span<Value> a)
     std::string d = missing(a, 1) ? " " : sArg(in, a, 1);
     int32_t count = missing(a, 2) ? -1 : lArg(in, a, 2);
     if (count < -1) raise(5);
+    if (!missing(a, 3) && toLong(val(in, a[3])) == 2) raise(5);  // no database compare here
     bool text = textCompareArg(in, a, 3);
     std::vector<Value> parts;
     if (!s.empty() && count != 0) {
@@ -492,6 +493,8 @@ Value fSplit(Interp& in, std::span<Value> a)
 
 Value fJoin(Interp& in, std::span<Value> a)
 {
+    if (a[0].isNull()) raise(94);
+    if (a[0].isObject()) raise(438);
     if (!a[0].isArray() || a[0].arr()->dims() != 1) raise(13);
     std::string d = missing(a, 1) ? " " : sArg(in, a, 1);
     std::string r;
@@ -530,9 +533,9 @@ Value fIsEmpty(Interp&, std::span<Value> a) { return Value::boolean(a[0].isEmpty
 Value fIsNull(Interp&, std::span<Value> a) { return Value::boolean(a[0].isNull()); }
 Value fIsObject(Interp&, std::span<Value> a) { return Value::boolean(a[0].isObject()); }
 
-Value fIsNumeric(Interp& in, std::span<Value> a)
+Value fIsNumeric(Interp&, std::span<Value> a)
 {
-    Value v = a[0].isObject() && a[0].obj() ? val(in, a[0]) : a[0];
+    const Value& v = a[0];
     switch (v.type()) {
     case VT::Empty: case VT::Boolean: case VT::Byte: case VT::Integer: case VT::Long: case VT::Single:
     case VT::Double: case VT::Currency:
@@ -545,9 +548,9 @@ Value fIsNumeric(Interp& in, std::span<Value> a)
     }
 }
 
-Value fIsDate(Interp& in, std::span<Value> a)
+Value fIsDate(Interp&, std::span<Value> a)
 {
-    Value v = a[0].isObject() && a[0].obj() ? val(in, a[0]) : a[0];
+    const Value& v = a[0];
     if (v.type() == VT::Date) return Value::boolean(true);
     if (v.isString()) {
         double d;
@@ -645,6 +648,7 @@ Value fRound(Interp& in, std::span<Value> a)
     if (v.isNull()) return v;
     int32_t n = missing(a, 1) ? 0 : lArg(in, a, 1);
     if (n < 0) raise(5);
+    if (val(in, a[0]).type() == VT::Boolean) return val(in, a[0]);
     switch (v.type()) {
     case VT::Byte: case VT::Integer: case VT::Long: return v;
     default: break;
@@ -1269,6 +1273,8 @@ const Builtin kBuiltins[] = {
     CONST_INT("vbquestion", 32), CONST_INT("vbexclamation", 48), CONST_INT("vbinformation", 64),
     CONST_INT("vbdefaultbutton1", 0), CONST_INT("vbdefaultbutton2", 256), CONST_INT("vbdefaultbutton3", 512),
     CONST_INT("vbdefaultbutton4", 768), CONST_INT("vbapplicationmodal", 0), CONST_INT("vbsystemmodal", 4096),
+    CONST_INT("vbmsgboxhelpbutton", 16384), CONST_LONG("vbmsgboxsetforeground", 65536),
+    CONST_LONG("vbmsgboxright", 524288), CONST_LONG("vbmsgboxrtlreading", 1048576),
     CONST_INT("vbok", 1), CONST_INT("vbcancel", 2), CONST_INT("vbabort", 3), CONST_INT("vbretry", 4),
     CONST_INT("vbignore", 5), CONST_INT("vbyes", 6), CONST_INT("vbno", 7), CONST_INT("vbempty", 0),
     CONST_INT("vbnull", 1), CONST_INT("vbinteger", 2), CONST_INT("vblong", 3), CONST_INT("vbsingle", 4),

@@ -3,6 +3,7 @@
 #include "platform/text/oledate.h"
 #include "platform/text/textutil.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +37,48 @@ std::string_view trim(std::string_view s)
 }
 
 
+// True when a number out of the double's range is so because it is too
+// small: the power of ten of its first significant digit is negative.
+bool belowSmallest(std::string_view t)
+{
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        ++i;
+    long mag = 0;
+    bool nonzero = false, point = false;
+    for (; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        if (!nonzero) {
+            if (c != '0')
+                nonzero = true;
+            else if (point)
+                --mag;
+        } else if (!point) {
+            ++mag;
+        }
+    }
+    if (!nonzero)
+        return true;
+    long exp = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool neg = false;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+            neg = t[i++] == '-';
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+            exp = std::min(exp * 10 + (t[i] - '0'), 1000000L);
+        if (neg)
+            exp = -exp;
+    }
+    return mag + exp < 0;
+}
+
 }  // namespace
 
 double plainToDouble(std::string_view text)
@@ -46,8 +89,12 @@ double plainToDouble(std::string_view text)
     if (b != e && *b == '+')
         ++b;
     auto [p, ec] = std::from_chars(b, e, v);
-    if (ec == std::errc::result_out_of_range)
-        return (b != e && *b == '-') ? -HUGE_VAL : HUGE_VAL;
+    if (ec == std::errc::result_out_of_range) {
+        bool neg = b != e && *b == '-';
+        if (belowSmallest(std::string_view(b, size_t(e - b))))
+            return neg ? -0.0 : 0.0;
+        return neg ? -HUGE_VAL : HUGE_VAL;
+    }
     if (ec != std::errc() || p != e)
         return std::nan("");
     return v;
@@ -765,9 +812,9 @@ bool toBoolean(const Value& v)
     case VT::Empty: return false;
     case VT::String: {
         std::string_view s = trim(v.str());
-        if (equalsNoCase(s, "true"))
+        if (equalsNoCase(s, "true") || equalsNoCase(s, "#true#"))
             return true;
-        if (equalsNoCase(s, "false"))
+        if (equalsNoCase(s, "false") || equalsNoCase(s, "#false#"))
             return false;
         double d;
         if (parseNumber(s, d))
@@ -1159,6 +1206,18 @@ int compareValues(const Value& a, const Value& b, bool textCompare, bool aConst,
         int sign = as ? 1 : -1;  // result from the string's side
         if (o.isEmpty())
             return sign * compareText(s.str(), "", textCompare);
+        if (oConst && o.type() == VT::Boolean) {
+            // True or False written in the script: a string that reads as a
+            // Boolean is compared as one; any other string is greater.
+            double d;
+            std::string_view t = trim(s.str());
+            bool known = equalsNoCase(t, "true") || equalsNoCase(t, "#true#") || equalsNoCase(t, "false") ||
+                equalsNoCase(t, "#false#") || parseNumber(t, d);
+            if (!known)
+                return sign;
+            int x = toBoolean(s) ? -1 : 0, y = o.asBool() ? -1 : 0;
+            return sign * (x < y ? -1 : x > y ? 1 : 0);
+        }
         if (oConst) {
             // A number written in the script against a string: the string is
             // read as a number (13 when it is none).

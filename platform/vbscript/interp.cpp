@@ -2,7 +2,9 @@
 // first use.
 #include "platform/vbscript/interp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -10,7 +12,7 @@ namespace qrv::vbs {
 
 void raiseNamed(int32_t number, const std::string& name)
 {
-    throw ScriptError{number, errorDescription(number) + ": '" + name + "'", {}};
+    throw ScriptError{number, errorDescription(number), {}, -1, -1, name};
 }
 
 // ---- the Err object ------------------------------------------------------
@@ -180,7 +182,7 @@ void Interp::recordError(const ScriptError& e, bool compile)
         return;
     ErrorInfo info;
     info.number = e.number;
-    info.description = e.description;
+    info.description = e.name.empty() ? e.description : e.description + ": '" + e.name + "'";
     info.source = !e.source.empty() ? e.source
         : compile ? "Microsoft VBScript compilation error" : "Microsoft VBScript runtime error";
     info.line = e.line < 0 ? 0 : e.line;
@@ -195,7 +197,7 @@ bool Interp::addChunk(std::string_view text, int startLine)
     try {
         c = parseChunk(text, startLine, false, nullptr, nullptr);
     } catch (const SyntaxError& se) {
-        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col};
+        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col, {}};
         recordError(e, true);
         return false;
     }
@@ -278,10 +280,8 @@ ClassDef* classOf(const Frame* f) { return f->me ? f->me->cls : nullptr; }
 
 }  // namespace
 
-void Interp::resolve(NameExpr* n)
+void Interp::resolveName(NameExpr* n)
 {
-    if (n->rk != RK::Unresolved && n->rk != RK::Dynamic)
-        return;
     bool cache = !n->execScope;
     if (cache && n->proc) {
         auto it = n->proc->locals.find(n->name);
@@ -450,16 +450,70 @@ Value Interp::defaultValue(const Value& v)
     return defaultMemberValue(v);
 }
 
-Value Interp::evalValue(Expr* e)
+
+// The value of a literal or of a plain variable read, where it is stored;
+// nullptr for anything else and for objects (they need their default value).
+[[gnu::always_inline]] static inline const Value* plainValue(Interp& in, Expr* e)
 {
-    Value v = eval(e);
-    if (v.isObject())
-        return defaultValue(v);
-    return v;
+    const Value* v = nullptr;
+    if (e->kind == EK::Const) {
+        v = &static_cast<ConstExpr*>(e)->value;
+    } else if (e->kind == EK::Name) {
+        auto* n = static_cast<NameExpr*>(e);
+        if (!n->args.empty() || n->parens)
+            return nullptr;
+        if (n->rk == RK::Local)
+            v = in.cur->slots[n->index];
+        else if (n->rk == RK::Global && n->global->kind == GlobalEntry::Var)
+            v = &n->global->value;
+        else
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+    return v->isObject() ? nullptr : v;
+}
+
+// = <> < > <= >= (not Is).
+inline bool isRelation(Op op) { return op >= Op::Eq && op <= Op::Ge; }
+
+template <class T>
+inline bool relation(Op op, T x, T y)
+{
+    switch (op) {
+    case Op::Eq: return x == y;
+    case Op::Ne: return x != y;
+    case Op::Lt: return x < y;
+    case Op::Gt: return x > y;
+    case Op::Le: return x <= y;
+    default: return x >= y;
+    }
+}
+
+// An Integer, Long or Double as a double.
+[[gnu::always_inline]] static inline bool plainNumber(const Value& v, double& d)
+{
+    switch (v.type()) {
+    case VT::Double: d = v.asDouble(); return true;
+    case VT::Integer: d = v.asInteger(); return true;
+    case VT::Long: d = v.asLong(); return true;
+    default: return false;
+    }
 }
 
 bool Interp::evalCondition(Expr* e)
 {
+    if (e->kind == EK::Binary) {
+        // A comparison of numbers read from variables or literals.
+        auto* b = static_cast<BinaryExpr*>(e);
+        if (isRelation(b->op)) {
+            const Value* r = plainValue(*this, b->right.get());
+            const Value* l = r ? plainValue(*this, b->left.get()) : nullptr;
+            double x, y;
+            if (l && plainNumber(*l, x) && plainNumber(*r, y))
+                return relation(b->op, x, y);
+        }
+    }
     Value v = evalValue(e);
     if (v.type() == VT::Boolean)
         return v.asBool();
@@ -482,6 +536,19 @@ void indicesOf(Interp& in, std::vector<ExprP>& args, std::vector<int32_t>& idx)
 
 }  // namespace
 
+// A literal, or a local or global variable read as it is: evaluating it
+// runs no script code.
+static bool isPlainRead(const Expr* e)
+{
+    if (e->kind == EK::Const)
+        return true;
+    if (e->kind != EK::Name)
+        return false;
+    auto* n = static_cast<const NameExpr*>(e);
+    return n->args.empty() && !n->parens &&
+        (n->rk == RK::Local || (n->rk == RK::Global && n->global->kind == GlobalEntry::Var));
+}
+
 // The value of v with args applied: an array element, or the object's default member.
 static Value applyArgs(Interp& in, Value& v, std::vector<ExprP>& args, bool parens, const std::string& name)
 {
@@ -497,9 +564,15 @@ static Value applyArgs(Interp& in, Value& v, std::vector<ExprP>& args, bool pare
         return v;
     }
     if (v.isArray()) {
+        int32_t small[4];
+        if (args.size() <= 4 && std::all_of(args.begin(), args.end(), [](const ExprP& a) { return isPlainRead(a.get()); })) {
+            // Indices that only read variables cannot change v.
+            for (size_t i = 0; i < args.size(); ++i)
+                small[i] = toLong(in.evalValue(args[i].get()));
+            return v.arr()->at(std::span<const int32_t>(small, args.size()));
+        }
         // The indices may change the variable: keep the array being read.
         Value hold = v;
-        int32_t small[4];
         if (args.size() <= 4) {
             for (size_t i = 0; i < args.size(); ++i) {
                 if (args[i]->kind == EK::Missing)
@@ -826,7 +899,57 @@ Value intResult(int64_t r, bool wide)
 
 }  // namespace
 
+// Integers, Longs and Doubles read from literals or variables: + - * and
+// the comparisons without the general path. False when it does not apply.
+[[gnu::always_inline]] static inline bool plainArithmetic(Op op, const Value& l, const Value& r, Value& out)
+{
+    if (smallInt(l) && smallInt(r)) {
+        int64_t x = smallVal(l), y = smallVal(r);
+        bool wide = l.type() == VT::Long || r.type() == VT::Long;
+        if (isRelation(op)) {
+            out = Value::boolean(relation(op, x, y));
+            return true;
+        }
+        switch (op) {
+        case Op::Add: out = intResult(x + y, wide); return true;
+        case Op::Sub: out = intResult(x - y, wide); return true;
+        case Op::Mul: out = intResult(x * y, wide); return true;
+        default: return false;
+        }
+    }
+    double x, y;
+    if (!plainNumber(l, x) || !plainNumber(r, y))
+        return false;
+    if (isRelation(op)) {
+        out = Value::boolean(relation(op, x, y));
+        return true;
+    }
+    double z;
+    switch (op) {
+    case Op::Add: z = x + y; break;
+    case Op::Sub: z = x - y; break;
+    case Op::Mul: z = x * y; break;
+    default: return false;
+    }
+    if (!std::isfinite(z))
+        return false;  // overflow: the general path raises it
+    out = Value::dbl(z);
+    return true;
+}
+
 Value Interp::evalBinary(BinaryExpr* b)
+{
+    if (b->op != Op::Is) {
+        const Value* rp = plainValue(*this, b->right.get());
+        const Value* lp = rp ? plainValue(*this, b->left.get()) : nullptr;
+        Value out;
+        if (lp && plainArithmetic(b->op, *lp, *rp, out))
+            return out;
+    }
+    return evalBinaryGeneral(b);
+}
+
+Value Interp::evalBinaryGeneral(BinaryExpr* b)
 {
     if (b->op == Op::Is) {
         Value l = eval(b->left.get()), r = eval(b->right.get());
@@ -834,24 +957,25 @@ Value Interp::evalBinary(BinaryExpr* b)
             raise(424);
         return Value::boolean(l.obj() == r.obj());
     }
-    Value l = evalValue(b->left.get());
-    Value r = evalValue(b->right.get());
-    if (smallInt(l) && smallInt(r)) {
-        int64_t x = smallVal(l), y = smallVal(r);
-        bool wide = l.type() == VT::Long || r.type() == VT::Long;
-        switch (b->op) {
-        case Op::Add: return intResult(x + y, wide);
-        case Op::Sub: return intResult(x - y, wide);
-        case Op::Mul: return intResult(x * y, wide);
-        case Op::Eq: return Value::boolean(x == y);
-        case Op::Ne: return Value::boolean(x != y);
-        case Op::Lt: return Value::boolean(x < y);
-        case Op::Gt: return Value::boolean(x > y);
-        case Op::Le: return Value::boolean(x <= y);
-        case Op::Ge: return Value::boolean(x >= y);
-        default: break;
-        }
+    // Literals and variables are used where they are instead of copied; the
+    // left one only when reading the right one runs no code that could
+    // change it.
+    const Value* rp = plainValue(*this, b->right.get());
+    const Value* lp = rp ? plainValue(*this, b->left.get()) : nullptr;
+    Value lv, rv;
+    if (!lp) {
+        lv = evalValue(b->left.get());
+        lp = &lv;
     }
+    if (!rp) {
+        rv = evalValue(b->right.get());
+        rp = &rv;
+    }
+    const Value& l = *lp;
+    const Value& r = *rp;
+    Value out;
+    if (plainArithmetic(b->op, l, r, out))
+        return out;
     auto cmp = [&](auto pred) -> Value {
         int c = compareValues(l, r, false, b->leftConst, b->rightConst);
         if (c == 2)
@@ -884,6 +1008,30 @@ Value Interp::evalBinary(BinaryExpr* b)
 
 Value Interp::eval(Expr* e)
 {
+    if (e->kind == EK::Const)
+        return static_cast<ConstExpr*>(e)->value;
+    if (e->kind == EK::Name) {
+        // A plain variable, or an element of a one-dimensional array at a
+        // plain index, is read without going through the general path.
+        auto* n = static_cast<NameExpr*>(e);
+        Value* var = n->rk == RK::Local ? cur->slots[n->index]
+            : n->rk == RK::Global && n->global->kind == GlobalEntry::Var ? &n->global->value
+            : nullptr;
+        if (var) {
+            if (n->args.empty() && !n->parens)
+                return *var;
+            if (n->args.size() == 1 && var->isArray() && !(n->rk == RK::Local && n->index == 0)) {
+                const Value* ip = plainValue(*this, n->args[0].get());
+                const Array* a = var->arr();
+                if (ip && smallInt(*ip) && a->dims() == 1) {
+                    int64_t i = int64_t(smallVal(*ip)) - a->lbound(0);
+                    if (i >= 0 && i < int64_t(a->size()))
+                        return a->data()[size_t(i)];
+                }
+            }
+        }
+    }
+    Nest nest(*this);
     switch (e->kind) {
     case EK::Const: return static_cast<ConstExpr*>(e)->value;
     case EK::Name: return evalName(static_cast<NameExpr*>(e));
@@ -927,6 +1075,73 @@ void Interp::storeTo(Value& slot, Value v, bool isSet)
     slot = std::move(v);
 }
 
+// "s = s & a & b": the pieces are appended to the variable's own string
+// when nothing else shares it, so building a text piece by piece is linear.
+// The variable is read before the pieces are worked out, as the operator
+// does; when they change it, the old text and the pieces are joined anew.
+bool Interp::appendInPlace(NameExpr* target, Expr* valueExpr)
+{
+    Expr* pieces[8];
+    size_t n = 0;
+    Expr* e = valueExpr;
+    while (e->kind == EK::Binary && static_cast<BinaryExpr*>(e)->op == Op::Concat) {
+        if (n == 8)
+            return false;
+        pieces[n++] = static_cast<BinaryExpr*>(e)->right.get();
+        e = static_cast<BinaryExpr*>(e)->left.get();
+    }
+    if (n == 0 || e->kind != EK::Name)
+        return false;
+    auto* src = static_cast<NameExpr*>(e);
+    if (!src->args.empty() || src->parens)
+        return false;
+    resolve(src);
+    if (src->rk != target->rk)
+        return false;
+    Value* slot;
+    switch (target->rk) {
+    case RK::Local:
+        if (src->index != target->index || target->proc->constSlot[size_t(target->index)])
+            return false;
+        slot = cur->slots[target->index];
+        break;
+    case RK::Field:
+        if (src->index != target->index)
+            return false;
+        slot = &cur->me->fields[size_t(target->index)];
+        break;
+    case RK::Global:
+        if (src->global != target->global || target->global->kind != GlobalEntry::Var)
+            return false;
+        slot = &target->global->value;
+        break;
+    default: return false;
+    }
+    if (!slot->isString())
+        return false;
+    Value held = *slot;
+    std::string tail;
+    while (n > 0) {
+        Value r = evalValue(pieces[--n]);
+        if (!r.isNull())
+            tail += toString(r);
+    }
+    checkStringLength(held.str().size() + tail.size());
+    if (slot->sameRef(held)) {
+        held = Value();
+        if (std::string* own = slot->ownedStr()) {
+            own->append(tail);
+            return true;
+        }
+        held = *slot;
+    }
+    std::string joined;
+    joined.reserve(held.str().size() + tail.size());
+    joined.append(held.str()).append(tail);
+    storeTo(*slot, Value::string(std::move(joined)), false);
+    return true;
+}
+
 void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
 {
     Value v = isSet ? eval(valueExpr) : evalValue(valueExpr);
@@ -968,13 +1183,25 @@ void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
             return;
         }
         if (p->isArray()) {
+            int32_t small[4];
             std::vector<int32_t> idx;
-            indicesOf(*this, n->args, idx);
+            std::span<const int32_t> at;
+            if (n->args.size() <= 4) {
+                for (size_t i = 0; i < n->args.size(); ++i) {
+                    if (n->args[i]->kind == EK::Missing)
+                        raise(9);
+                    small[i] = toLong(evalValue(n->args[i].get()));
+                }
+                at = std::span<const int32_t>(small, n->args.size());
+            } else {
+                indicesOf(*this, n->args, idx);
+                at = idx;
+            }
             p = varRef(n, true);  // the indices may have changed the variable
             if (!p || !p->isArray())
                 raiseNamed(13, n->display);
             Array* a = p->mutableArr();
-            Value& el = a->at(idx);
+            Value& el = a->at(at);
             if (!isSet && v.isArray() && v.arr()->fixed) {
                 auto copy = std::make_shared<Array>(*v.arr());
                 copy->fixed = false;
@@ -1041,7 +1268,7 @@ void Interp::assign(Expr* target, Expr* valueExpr, bool isSet)
 namespace {
 
 struct CallGuard {
-    CallGuard(Interp& in, Frame& f) : in_(in), saved_(in.cur)
+    CallGuard(Interp& in, Frame& f) : in_(in), saved_(in.cur), nest_(in, Interp::kCallNesting)
     {
         if (++in.depth > in.depthLimit) {
             --in.depth;
@@ -1056,6 +1283,43 @@ struct CallGuard {
     }
     Interp& in_;
     Frame* saved_;
+    Interp::Nest nest_;
+};
+
+// The local variables of a call: on the stack for small procedures, only as
+// many as the procedure has, each slot first pointing at its own variable.
+struct LocalSlots {
+    explicit LocalSlots(size_t n) : count(n)
+    {
+        if (n > kInline) {
+            heapValues.reset(new Value[n]);
+            heapSlots.reset(new Value*[n]);
+            values = heapValues.get();
+            slots = heapSlots.get();
+        } else {
+            values = std::launder(reinterpret_cast<Value*>(inlineValues));
+            std::uninitialized_default_construct_n(values, n);
+            slots = inlineSlots;
+        }
+        for (size_t i = 0; i < n; ++i)
+            slots[i] = &values[i];
+    }
+    ~LocalSlots()
+    {
+        if (count <= kInline)
+            std::destroy_n(values, count);
+    }
+    LocalSlots(const LocalSlots&) = delete;
+    LocalSlots& operator=(const LocalSlots&) = delete;
+
+    static constexpr size_t kInline = 8;
+    size_t count;
+    Value* values;
+    Value** slots;
+    alignas(Value) unsigned char inlineValues[kInline * sizeof(Value)];
+    Value* inlineSlots[kInline];
+    std::unique_ptr<Value[]> heapValues;
+    std::unique_ptr<Value*[]> heapSlots;
 };
 
 struct LockedArrays {
@@ -1087,21 +1351,9 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
 {
     if (args.size() != p->params.size())
         raiseNamed(450, p->name);
-    size_t n = size_t(p->slotCount);
-    Value localBuf[8];
-    Value* localPtrBuf[8];
-    std::unique_ptr<Value[]> heapLocals;
-    std::unique_ptr<Value*[]> heapPtrs;
-    Value* locals = localBuf;
-    Value** slots = localPtrBuf;
-    if (n > 8) {
-        heapLocals.reset(new Value[n]);
-        heapPtrs.reset(new Value*[n]);
-        locals = heapLocals.get();
-        slots = heapPtrs.get();
-    }
-    for (size_t i = 0; i < n; ++i)
-        slots[i] = &locals[i];
+    LocalSlots frameSlots(size_t(p->slotCount));
+    Value* locals = frameSlots.values;
+    Value** slots = frameSlots.slots;
     LockedArrays locks;
     for (size_t i = 0; i < args.size(); ++i) {
         Expr* a = args[i].get();
@@ -1118,7 +1370,7 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
                     nm->proc->constSlot[size_t(nm->index)])
                     isVar = false;
                 if (isVar) {
-                    if (Value* r = varRef(nm, true)) {
+                    if (Value* r = nm->rk == RK::Local ? cur->slots[nm->index] : varRef(nm, true)) {
                         slots[slot] = r;
                         continue;
                     }
@@ -1157,7 +1409,8 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
     f.slots = slots;
     f.me = me;
     CallGuard guard(*this, f);
-    enterScope(f, p);
+    if (!p->consts.empty() || !p->arrays.empty())
+        enterScope(f, p);
     execBlock(p->body);
     return std::move(locals[0]);
 }
@@ -1187,7 +1440,8 @@ Value Interp::callProcValues(Proc* p, ScriptObject* me, std::span<Value> args, c
     f.slots = slots.data();
     f.me = me;
     CallGuard guard(*this, f);
-    enterScope(f, p);
+    if (!p->consts.empty() || !p->arrays.empty())
+        enterScope(f, p);
     execBlock(p->body);
     return std::move(locals[0]);
 }
@@ -1254,6 +1508,7 @@ Value Interp::invokeScriptMember(ScriptObject* o, int id, Invoke kind, std::span
 
 Flow Interp::execBlock(Block& b)
 {
+    Nest nest(*this);
     for (auto& s : b) {
         Flow f = execStmt(s.get());
         if (f != Flow::Normal)
@@ -1283,12 +1538,15 @@ Flow Interp::execFor(ForStmt* s)
     Value* v = varRef(var, true);
     if (!v)
         raise(1040);
+    // A local, field or global stays where it is while the loop runs.
+    bool moves = !(var->rk == RK::Local || var->rk == RK::Field || var->rk == RK::Global);
     if (smallInt(from) && smallInt(to) && smallInt(stepV)) {
         int64_t limit = smallVal(to), st = smallVal(stepV);
         bool wide = from.type() == VT::Long || to.type() == VT::Long || stepV.type() == VT::Long;
         *v = intResult(smallVal(from), wide);
         while (true) {
-            v = varRef(var, true);
+            if (moves)
+                v = varRef(var, true);
             int64_t c;
             if (smallInt(*v))
                 c = smallVal(*v);
@@ -1302,7 +1560,8 @@ Flow Interp::execFor(ForStmt* s)
                 break;
             if (f != Flow::Normal)
                 return f;
-            v = varRef(var, true);
+            if (moves)
+                v = varRef(var, true);
             if (smallInt(*v))
                 *v = intResult(smallVal(*v) + st, wide || v->type() == VT::Long);
             else
@@ -1313,7 +1572,8 @@ Flow Interp::execFor(ForStmt* s)
     double limit = toDouble(to), st = toDouble(stepV);
     *v = from;
     while (true) {
-        v = varRef(var, true);
+        if (moves)
+            v = varRef(var, true);
         double c = toDouble(*v);
         if (st >= 0 ? c > limit : c < limit)
             break;
@@ -1323,7 +1583,8 @@ Flow Interp::execFor(ForStmt* s)
             break;
         if (f != Flow::Normal)
             return f;
-        v = varRef(var, true);
+        if (moves)
+            v = varRef(var, true);
         *v = opAdd(*v, stepV);
     }
     return Flow::Normal;
@@ -1369,8 +1630,12 @@ Flow Interp::execStmt(Stmt* s)
                 resolve(n);
                 bool isVar = n->rk == RK::Local || n->rk == RK::Field ||
                     (n->rk == RK::Global && (n->global->kind == GlobalEntry::Var || n->global->kind == GlobalEntry::Const || n->global->kind == GlobalEntry::Item));
-                if (n->rk == RK::Local && n->index == 0 && n->proc && !n->args.empty())
-                    isVar = false;
+                if (n->rk == RK::Local && n->index == 0 && n->proc &&
+                    (n->proc->kind == ProcKind::Function || n->proc->kind == ProcKind::PropGet)) {
+                    // A function naming itself as a statement calls itself.
+                    callProc(n->proc, cur->me, n->args);
+                    return Flow::Normal;
+                }
                 if (isVar) {
                     Value* p = varRef(n, false);
                     Value v = p ? *p : (n->rk == RK::Global ? n->global->value : Value());
@@ -1413,6 +1678,9 @@ Flow Interp::execStmt(Stmt* s)
             if (a->target->kind == EK::Name) {
                 auto* n = static_cast<NameExpr*>(a->target.get());
                 if (n->args.empty() && !n->parens) {
+                    if (a->value->kind == EK::Binary && static_cast<BinaryExpr*>(a->value.get())->op == Op::Concat &&
+                        appendInPlace(n, a->value.get()))
+                        return Flow::Normal;
                     if (n->rk == RK::Local && !(n->proc->constSlot[size_t(n->index)])) {
                         Value v = evalValue(a->value.get());
                         storeTo(*cur->slots[n->index], std::move(v), false);
@@ -1438,7 +1706,7 @@ Flow Interp::execStmt(Stmt* s)
             for (auto& [cond, block] : i->branches)
                 if (evalCondition(cond.get()))
                     return execBlock(block);
-            return execBlock(i->elseBlock);
+            return i->elseBlock.empty() ? Flow::Normal : execBlock(i->elseBlock);
         }
         case SK::Select: {
             auto* sel = static_cast<SelectStmt*>(s);
@@ -1516,6 +1784,13 @@ Flow Interp::execStmt(Stmt* s)
                 Value* v = varRef(n, true, true);
                 if (!v)
                     raiseNamed(501, n->display);
+                // The elements to be made count against the step budget.
+                double after = 1;
+                for (auto [lo, up] : b)
+                    after *= double(up) - lo + 1;
+                double before = v->isArray() && r->preserve ? double(v->arr()->size()) : 0;
+                if (after > before)
+                    charge(uint64_t(std::min(after - before, 1e15) / 16));
                 if (v->isArray() && (r->preserve || v->arr()->fixed || v->arr()->locks)) {
                     v->mutableArr()->redim(b, r->preserve);
                 } else {
@@ -1574,9 +1849,9 @@ Flow Interp::execStmt(Stmt* s)
         }
         throw;
     } catch (const std::bad_alloc&) {
-        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col});
+        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col, {}});
     } catch (const std::exception& x) {
-        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col});
+        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col, {}});
     }
 }
 

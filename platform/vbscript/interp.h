@@ -245,7 +245,7 @@ struct Proc {
     std::vector<Param> params;
     std::unordered_map<std::string, int> locals;  // slot 0: the result
     int slotCount = 1;
-    std::vector<bool> constSlot;
+    std::vector<uint8_t> constSlot;  // 1: the slot holds a Const
     Block body;
     std::vector<ArrayDecl> arrays;
     std::vector<ConstDecl> consts;
@@ -371,6 +371,23 @@ public:
     int depthLimit = 1000;
     Limits limits;
     int depth = 0;
+    // Nesting of blocks, expressions and calls being run, in units of stack
+    // use; past the limit the run stops with 28 ("Out of stack space")
+    // long before the machine's stack runs out.
+    int nesting = 0;
+#if defined(__SANITIZE_ADDRESS__)
+#define QRV_VBS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRV_VBS_SANITIZED 1
+#endif
+#endif
+#ifdef QRV_VBS_SANITIZED
+    static constexpr int kNestingLimit = 800;  // instrumented frames are several times larger
+#else
+    static constexpr int kNestingLimit = 6000;
+#endif
+    static constexpr int kCallNesting = 3;  // a call weighs as much as three blocks
     std::atomic<bool> cancelled{false};
     bool aborting = false;
     bool closed = false;  // step limit or cancel: not catchable by scripts
@@ -402,16 +419,28 @@ public:
 
     // evaluation
     Value eval(Expr* e);
-    Value evalValue(Expr* e);  // objects replaced by their default value
+    Value evalValue(Expr* e)  // objects replaced by their default value
+    {
+        Value v = eval(e);
+        if (v.isObject()) [[unlikely]]
+            v = defaultValue(v);
+        return v;
+    }
     Value defaultValue(const Value& v);
     bool evalCondition(Expr* e);
     Value evalName(NameExpr* n, bool wantCallResult = true);
     Value evalMember(MemberExpr* m);
     Value evalIndex(IndexExpr* x);
     Value evalBinary(BinaryExpr* b);
+    [[gnu::noinline]] Value evalBinaryGeneral(BinaryExpr* b);
     Value* varRef(NameExpr* n, bool create, bool declare = false);
     void writeBack(std::vector<ExprP>& args, std::span<Value> vals);
-    void resolve(NameExpr* n);
+    void resolve(NameExpr* n)
+    {
+        if (n->rk == RK::Unresolved || n->rk == RK::Dynamic)
+            resolveName(n);
+    }
+    void resolveName(NameExpr* n);
     Value callValueWithArgs(Value& target, std::span<Value> args, const std::string& name);
     Value invokeObject(Object* o, std::string_view lname, const std::string& display, Invoke kind,
         std::span<Value> args, const Value* value);
@@ -419,6 +448,7 @@ public:
 
     // assignments
     void assign(Expr* target, Expr* valueExpr, bool isSet);
+    bool appendInPlace(NameExpr* target, Expr* valueExpr);
     void storeTo(Value& slot, Value v, bool isSet);
 
     // calls
@@ -440,9 +470,38 @@ public:
     void executeText(const std::string& text, bool global);
     Value evalText(const std::string& text);
 
-    void step()
+    struct Nest {
+        Nest(Interp& in, int weight = 1) : in_(in), w_(weight)
+        {
+            if ((in.nesting += weight) > kNestingLimit) {
+                in.nesting -= weight;
+                raise(28);
+            }
+        }
+        ~Nest() { in_.nesting -= w_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        Interp& in_;
+        int w_;
+    };
+
+    // Work worth n statements (large allocations).
+    void charge(uint64_t n)
     {
-        if (++steps > stepLimit && stepLimit) {
+        if (n == 0)
+            return;
+        steps += n - 1;
+        step();
+    }
+    [[gnu::always_inline]] void step()
+    {
+        ++steps;
+        if ((steps > stepLimit && stepLimit) || (steps & 1023) == 0) [[unlikely]]
+            stepCheck();
+    }
+    [[gnu::noinline]] void stepCheck()
+    {
+        if (steps > stepLimit && stepLimit) {
             aborting = true;
             raise(-2147467260, "The script ran longer than its step limit allows");
         }

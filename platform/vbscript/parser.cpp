@@ -88,7 +88,8 @@ public:
                     fail(1030, t.line, t.col);
                 t.text = toLowerAscii(t.raw);
                 i_ = j;
-                if (t.text == "rem") {
+                bool afterDot = !out.empty() && out.back().k == TK::Op && out.back().text == "." && !space;
+                if (t.text == "rem" && !afterDot) {
                     skipToLineEnd();
                     continue;
                 }
@@ -154,7 +155,7 @@ public:
                     continue;
                 }
             }
-            static const char* twoChar[] = {"<>", "<=", ">=", "=<", "=>"};
+            static const char* twoChar[] = {"<>", "<=", ">=", "=<", "=>", "><"};
             t.k = TK::Op;
             bool two = false;
             if (i_ + 1 < s_.size())
@@ -165,6 +166,8 @@ public:
                             t.text = "<=";
                         if (t.text == "=>")
                             t.text = ">=";
+                        if (t.text == "><")
+                            t.text = "<>";
                         i_ += 2;
                         two = true;
                         break;
@@ -186,18 +189,27 @@ public:
     }
 
 private:
-    int col() const
+    // Characters (not bytes) from the line's start to the current position,
+    // counted on from the last position asked for so that a long line is
+    // walked once.
+    int col()
     {
-        int n = 0;
-        for (size_t k = lineStart_; k < i_ && k < s_.size(); ++k)
-            if ((uint8_t(s_[k]) & 0xC0) != 0x80)
-                ++n;
-        return n;
+        size_t end = std::min(i_, s_.size());
+        if (colPos_ > end) {
+            colPos_ = lineStart_;
+            colCount_ = 0;
+        }
+        for (; colPos_ < end; ++colPos_)
+            if ((uint8_t(s_[colPos_]) & 0xC0) != 0x80)
+                ++colCount_;
+        return colCount_;
     }
     void newLine()
     {
         ++line_;
         lineStart_ = i_;
+        colPos_ = i_;
+        colCount_ = 0;
     }
     bool skipBlanks()
     {
@@ -298,6 +310,8 @@ private:
     std::string_view s_;
     size_t i_ = 0;
     size_t lineStart_ = 0;
+    size_t colPos_ = 0;
+    int colCount_ = 0;
     int line_;
 };
 
@@ -502,74 +516,50 @@ private:
     }
     ExprP mulExpr()
     {
-        ExprP l = unaryExpr();
+        ExprP l = powExpr();
         while (isOp("*") || isOp("/")) {
             Op op = isOp("*") ? Op::Mul : Op::Div;
             const Token& at = next();
-            l = binary(op, std::move(l), unaryExpr(), at);
+            l = binary(op, std::move(l), powExpr(), at);
         }
         return l;
-    }
-    ExprP unaryExpr()
-    {
-        if (isOp("-") || isOp("+")) {
-            DepthGuard g(*this);
-            bool neg = isOp("-");
-            const Token& at = next();
-            ExprP operand = unaryExpr();
-            if (!neg)
-                return operand;
-            if (operand->kind == EK::Const) {
-                // Fold a negative literal so that -32768 stays an Integer.
-                auto* c = static_cast<ConstExpr*>(operand.get());
-                if (c->value.type() == VT::Long && c->value.asLong() == 32768) {
-                    c->value = Value::integer(-32768);
-                    return operand;
-                }
-                if (c->value.type() == VT::Double && c->value.asDouble() == 2147483648.0) {
-                    c->value = Value::lng(INT32_MIN);
-                    return operand;
-                }
-                if (c->value.isNumeric() && c->value.type() != VT::Boolean) {
-                    try {
-                        c->value = opNeg(c->value);
-                        c->line = at.line;
-                        c->col = at.col;
-                        return operand;
-                    } catch (const ScriptError&) {
-                    }
-                }
-            }
-            auto u = make<UnaryExpr>(at);
-            u->op = Op::Neg;
-            u->operand = std::move(operand);
-            return u;
-        }
-        return powExpr();
     }
     ExprP powExpr()
     {
-        ExprP l = postfix();
+        ExprP l = signedExpr();
         while (isOp("^")) {
             const Token& at = next();
-            ExprP r;
-            if (isOp("-") || isOp("+")) {
-                DepthGuard g(*this);
-                bool neg = isOp("-");
-                const Token& at2 = next();
-                r = postfix();
-                if (neg) {
-                    auto u = make<UnaryExpr>(at2);
-                    u->op = Op::Neg;
-                    u->operand = std::move(r);
-                    r = std::move(u);
-                }
-            } else {
-                r = postfix();
-            }
-            l = binary(Op::Pow, std::move(l), std::move(r), at);
+            l = binary(Op::Pow, std::move(l), signedExpr(), at);
         }
         return l;
+    }
+    // A sign binds tighter than every binary operator: -3^2 is 9.
+    ExprP signedExpr()
+    {
+        if (!isOp("-") && !isOp("+"))
+            return postfix();
+        DepthGuard g(*this);
+        bool neg = isOp("-");
+        const Token& at = next();
+        ExprP operand = signedExpr();
+        if (!neg)
+            return operand;
+        if (operand->kind == EK::Const) {
+            auto* c = static_cast<ConstExpr*>(operand.get());
+            if (c->value.isNumeric() && c->value.type() != VT::Boolean) {
+                try {
+                    c->value = opNeg(c->value);
+                    c->line = at.line;
+                    c->col = at.col;
+                    return operand;
+                } catch (const ScriptError&) {
+                }
+            }
+        }
+        auto u = make<UnaryExpr>(at);
+        u->op = Op::Neg;
+        u->operand = std::move(operand);
+        return u;
     }
 
     ExprP constant(Value v, const Token& at)
@@ -689,7 +679,7 @@ private:
         while (true) {
             if (++chainDepth > 200)
                 failHere(28);
-            if (isOp("(") && !(e->kind == EK::Const || e->kind == EK::Paren || e->kind == EK::New)) {
+            if (isOp("(") && !(e->kind == EK::Const || e->kind == EK::New)) {
                 size_t at = p_;
                 next();
                 std::vector<ExprP> args;
@@ -758,8 +748,9 @@ private:
         return false;
     }
 
-    // Statements up to one of the enders (not consumed).
-    void parseBlock(Block& out, const std::vector<const char*>& enders, int32_t missingErr)
+    // Statements up to one of the enders (not consumed). top: procedures may
+    // be declared here (the block of an If in global code).
+    void parseBlock(Block& out, const std::vector<const char*>& enders, int32_t missingErr, bool top = false)
     {
         while (true) {
             skipEols();
@@ -767,10 +758,15 @@ private:
                 failHere(missingErr);
             if (blockEnds(enders))
                 return;
-            parseStatement(out, false);
-            endOfStatement();
+            parseStatement(out, top);
+            if (!atBodyEnd())
+                endOfStatement();
         }
     }
+
+    // "End Sub", "End Function" or "End Property" of the procedure being
+    // read: it may follow the body's last statement on the same line.
+    bool atBodyEnd() const { return bodyEnd_ && isKw("end") && isKw(bodyEnd_, 1); }
 
     void declareVar(const std::string& ln, const std::string& disp, std::vector<int32_t>* uppers, bool dynamicArray, const Token& at, Block* out)
     {
@@ -791,7 +787,7 @@ private:
                 fail(1041, at.line, at.col);
             int slot = p->slotCount++;
             p->locals[ln] = slot;
-            p->constSlot.resize(size_t(p->slotCount), false);
+            p->constSlot.resize(size_t(p->slotCount), 0);
             if (uppers || dynamicArray)
                 p->arrays.push_back({slot, ln, uppers ? *uppers : std::vector<int32_t>{}});
             return;
@@ -880,8 +876,8 @@ private:
                     fail(1041, at.line, at.col);
                 int slot = p->slotCount++;
                 p->locals[ln] = slot;
-                p->constSlot.resize(size_t(p->slotCount), false);
-                p->constSlot[size_t(slot)] = true;
+                p->constSlot.resize(size_t(p->slotCount), 0);
+                p->constSlot[size_t(slot)] = 1;
                 ConstDecl c;
                 c.name = ln;
                 c.slot = slot;
@@ -941,7 +937,7 @@ private:
             return;
         }
         auto s = makeStmt<CallStmt>(at);
-        if (atEol() || (isKw("else") && singleLineIf_)) {
+        if (atEol() || (isKw("else") && singleLineIf_) || atBodyEnd()) {
             if (!isCallKw && lastParen != SIZE_MAX) {
                 std::vector<ExprP>* args = nullptr;
                 if (target->kind == EK::Name)
@@ -1035,9 +1031,10 @@ private:
         auto s = makeStmt<IfStmt>(at);
         ExprP cond = expr();
         expectKw("then", 1017);
-        if (peek().k == TK::EOL || peek().k == TK::End) {
+        // A line end after Then opens a block; a colon begins a one-line If.
+        if ((peek().k == TK::EOL && peek().newline) || peek().k == TK::End) {
             Block b;
-            parseBlock(b, {"elseif", "else", "end if"}, 1014);
+            parseBlock(b, {"elseif", "else", "end if"}, 1014, atTop_);
             s->branches.emplace_back(std::move(cond), std::move(b));
             while (true) {
                 if (isKw("elseif")) {
@@ -1049,13 +1046,13 @@ private:
                         // "ElseIf x Then stmt" on one line continues the block.
                         parseStatement(eb, false);
                     }
-                    parseBlock(eb, {"elseif", "else", "end if"}, 1014);
+                    parseBlock(eb, {"elseif", "else", "end if"}, 1014, atTop_);
                     s->branches.emplace_back(std::move(c), std::move(eb));
                     continue;
                 }
                 if (isKw("else")) {
                     next();
-                    parseBlock(s->elseBlock, {"end if"}, 1014);
+                    parseBlock(s->elseBlock, {"end if"}, 1014, atTop_);
                 }
                 break;
             }
@@ -1149,22 +1146,28 @@ private:
         }
         if ((kind == ProcKind::PropLet || kind == ProcKind::PropSet) && proc->params.empty())
             fail(1054, at.line, at.col);
-        proc->constSlot.assign(size_t(proc->slotCount), false);
+        proc->constSlot.assign(size_t(proc->slotCount), 0);
         endOfStatement();
         const char* ender = kind == ProcKind::Sub ? "end sub" : kind == ProcKind::Function ? "end function" : "end property";
         int32_t missing = kind == ProcKind::Sub ? 1016 : kind == ProcKind::Function ? 1015 : 1050;
         Proc* saved = proc_;
+        const char* savedEnd = bodyEnd_;
         proc_ = proc.get();
+        bodyEnd_ = ender + 4;
         parseBlock(proc->body, {ender}, 1014);
         proc_ = saved;
+        bodyEnd_ = savedEnd;
         expectKw("end", 1014);
         expectKw(ender + 4, missing);
         if (cls_) {
             addClassProc(std::move(proc), at);
         } else {
+            // A procedure defined again replaces the earlier one.
             for (auto& q : chunk_->procs)
-                if (q->lname == proc->lname)
-                    fail(1041, at.line, at.col);
+                if (q->lname == proc->lname) {
+                    q = std::move(proc);
+                    return;
+                }
             chunk_->procs.push_back(std::move(proc));
         }
     }
@@ -1254,17 +1257,15 @@ private:
             } else if (isKw("dim")) {
                 next();
                 parseFields(true);
-                endOfStatement();
+                endOfMember();
                 continue;
             }
             if (isKw("sub") || isKw("function")) {
                 ProcKind k = isKw("sub") ? ProcKind::Sub : ProcKind::Function;
-                if (isDefault && k == ProcKind::Sub)
-                    failHere(1058);
                 next();
                 Block dummy;
                 parseProcedure(dummy, k, isPublic, isDefault, mt);
-                endOfStatement();
+                endOfMember();
                 continue;
             }
             if (isKw("property")) {
@@ -1279,7 +1280,7 @@ private:
                 next();
                 Block dummy;
                 parseProcedure(dummy, k, isPublic, isDefault, mt);
-                endOfStatement();
+                endOfMember();
                 continue;
             }
             if (isKw("const")) {
@@ -1287,7 +1288,7 @@ private:
             }
             if (sawScope && !isDefault) {
                 parseFields(isPublic);
-                endOfStatement();
+                endOfMember();
                 continue;
             }
             failHere(1024);
@@ -1297,6 +1298,13 @@ private:
             if (k->lname == c->lname)
                 fail(1041, at.line, at.col);
         chunk_->classes.push_back(std::move(c));
+    }
+
+    // After a class member: a separator, or "End Class" on the same line.
+    void endOfMember()
+    {
+        if (!(isKw("end") && isKw("class", 1)))
+            endOfStatement();
     }
 
     void parseFields(bool isPublic)
@@ -1396,7 +1404,7 @@ private:
             parseProcedure(out, w == "sub" ? ProcKind::Sub : ProcKind::Function, true, false, at);
             return;
         }
-        if (w == "property")
+        if (w == "property" && (isKw("get", 1) || isKw("let", 1) || isKw("set", 1)))
             failHere(1048);
         if (w == "class") {
             next();
@@ -1673,6 +1681,7 @@ private:
     int loopDo_ = 0;
     bool atTop_ = true;
     bool singleLineIf_ = false;
+    const char* bodyEnd_ = nullptr;
     std::vector<std::string> fieldDisplay_;
 
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/vbscript/convert.h"
 
+#include <iterator>
 #include <limits>
 
 namespace qrv::vbs {
@@ -126,8 +127,8 @@ void checkStringLength(size_t bytes)
         raise(14);
 }
 
-void raise(int32_t number) { throw ScriptError{number, errorDescription(number), {}}; }
-void raise(int32_t number, std::string description) { throw ScriptError{number, std::move(description), {}}; }
+void raise(int32_t number) { throw ScriptError{number, errorDescription(number), {}, -1, -1, {}}; }
+void raise(int32_t number, std::string description) { throw ScriptError{number, std::move(description), {}, -1, -1, {}}; }
 
 Value Value::string(std::string s)
 {
@@ -261,6 +262,36 @@ void Array::redim(std::span<const std::pair<int32_t, int32_t>> bounds, bool pres
 {
     if (fixed || locks > 0)
         raise(10);
+    if (preserve && !data_.empty() && bounds.size() == bounds_.size()) {
+        // Only the last dimension changes: with the first index running
+        // fastest the kept elements are a prefix, so the storage grows or
+        // shrinks in place and a growing vector's spare room makes adding
+        // one element at a time linear overall.
+        size_t total = 1;
+        std::vector<Bound> nb;
+        for (size_t k = 0; k < bounds.size(); ++k) {
+            auto [lo, hi] = bounds[k];
+            int64_t count = int64_t(hi) - lo + 1;
+            if (count < 0)
+                raise(9);
+            if (k + 1 < bounds.size() && (lo != bounds_[k].lower || count != bounds_[k].count))
+                raise(9);
+            if (count > 0 && total > currentLimits().maxArrayElements / size_t(count))
+                raise(7);
+            total *= size_t(count);
+            nb.push_back({lo, int32_t(count)});
+        }
+        if (total < data_.size()) {
+            std::vector<Value> tail(std::make_move_iterator(data_.begin() + ptrdiff_t(total)),
+                std::make_move_iterator(data_.end()));
+            data_.resize(total);
+            releaseValues(tail);
+        } else {
+            data_.resize(total);
+        }
+        bounds_ = std::move(nb);
+        return;
+    }
     Array fresh(bounds);
     if (preserve && !data_.empty()) {
         if (bounds.size() != bounds_.size())

@@ -42,6 +42,9 @@ struct ScriptError {
     std::string source;  // empty: the engine fills in the usual source text
     int line = -1;       // where it happened, from 0; filled in by the engine
     int column = -1;
+    // The name the error is about: the host's report shows it after the
+    // description ("Type mismatch: 'x'"); Err.Description has the text alone.
+    std::string name;
 };
 
 // Sizes a script may build: longer strings raise 14 ("Out of string space"),
@@ -68,6 +71,25 @@ std::string errorDescription(int32_t number);
 class Value {
 public:
     Value() = default;
+    // Written out so that copies of the plain kinds (numbers, dates,
+    // Booleans) stay a few moves wherever values are passed around.
+    [[gnu::always_inline]] Value(const Value& o) noexcept : t_(o.t_), u_(o.u_), ref_(o.ref_) {}
+    [[gnu::always_inline]] Value(Value&& o) noexcept : t_(o.t_), u_(o.u_), ref_(std::move(o.ref_)) {}
+    [[gnu::always_inline]] Value& operator=(const Value& o)
+    {
+        t_ = o.t_;
+        u_ = o.u_;
+        ref_ = o.ref_;
+        return *this;
+    }
+    [[gnu::always_inline]] Value& operator=(Value&& o) noexcept
+    {
+        t_ = o.t_;
+        u_ = o.u_;
+        ref_ = std::move(o.ref_);
+        return *this;
+    }
+    ~Value() = default;
     static Value null() { Value v; v.t_ = VT::Null; return v; }
     static Value boolean(bool b) { Value v; v.t_ = VT::Boolean; v.u_.b = b; return v; }
     static Value integer(int16_t i) { Value v; v.t_ = VT::Integer; v.u_.i = i; return v; }
@@ -113,6 +135,11 @@ public:
     std::shared_ptr<Array> arrRef() const { return std::static_pointer_cast<Array>(ref_); }
     // The array, copied first when another value shares it (arrays are values).
     Array* mutableArr();
+    // The string of a String value that no other value shares (so it may be
+    // changed in place), else nullptr.
+    std::string* ownedStr() { return t_ == VT::String && ref_.use_count() == 1 ? static_cast<std::string*>(ref_.get()) : nullptr; }
+    // Both values refer to the same string, array or object.
+    bool sameRef(const Value& o) const { return ref_ && ref_ == o.ref_; }
 
 private:
     VT t_ = VT::Empty;

@@ -37,17 +37,14 @@ void Put16Low(std::vector<uint8_t>& b, size_t at, uint16_t v)
 
 void Close(std::vector<uint8_t>& reply)
 {
-    reply.push_back(Pyrox2Checksum(reply.data(), reply.size()));
+    CloseFrame(reply);
 }
 
 }  // namespace
 
 uint8_t Pyrox2Checksum(const uint8_t* bytes, size_t count)
 {
-    uint8_t c = 0x5A;
-    for (size_t i = 0; i < count; ++i)
-        c = uint8_t(c ^ bytes[i]);
-    return c;
+    return LoggerChecksum(bytes, count);
 }
 
 // ---- fixture builders --------------------------------------------------------
@@ -188,177 +185,17 @@ void AddBatch(Pyrox2Model& m, const BatchSpec& batch)
 
 // ---- emulator ------------------------------------------------------------------
 
-Pyrox2Emulator::Pyrox2Emulator(Pyrox2Model model) : m_model(std::move(model)) {}
+Pyrox2Emulator::Pyrox2Emulator(Pyrox2Model model) : ModelEmulator(std::move(model)) {}
 
 Pyrox2Emulator::~Pyrox2Emulator()
 {
     Stop();
 }
 
-bool Pyrox2Emulator::Start()
+size_t Pyrox2Emulator::FrameLength(const std::vector<uint8_t>& bytes) const
 {
-    if (!m_pty.Open())
-        return false;
-    m_stop = false;
-    m_thread = std::thread([this] { Run(); });
-    return true;
-}
-
-void Pyrox2Emulator::Stop()
-{
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    m_pty.Close();
-}
-
-void Pyrox2Emulator::InjectFault(const FaultSpec& fault)
-{
-    std::lock_guard lock(m_mutex);
-    m_faults.push_back(fault);
-}
-
-void Pyrox2Emulator::ClearFaults()
-{
-    std::lock_guard lock(m_mutex);
-    m_faults.clear();
-}
-
-std::vector<std::vector<uint8_t>> Pyrox2Emulator::Frames()
-{
-    std::lock_guard lock(m_mutex);
-    return m_log;
-}
-
-size_t Pyrox2Emulator::CountFrames(int command)
-{
-    std::lock_guard lock(m_mutex);
-    return size_t(std::count_if(m_log.begin(), m_log.end(),
-                                [&](const auto& f) { return command < 0 || f[0] == command; }));
-}
-
-void Pyrox2Emulator::ClearLog()
-{
-    std::lock_guard lock(m_mutex);
-    m_log.clear();
-}
-
-bool Pyrox2Emulator::WaitForFrames(int command, size_t count, std::chrono::milliseconds limit)
-{
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, limit, [&] {
-        return size_t(std::count_if(m_log.begin(), m_log.end(),
-                                    [&](const auto& f) { return command < 0 || f[0] == command; })) >= count;
-    });
-}
-
-bool Pyrox2Emulator::WaitLateRepliesSent(std::chrono::milliseconds limit)
-{
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, limit, [&] { return m_late.empty(); });
-}
-
-void Pyrox2Emulator::Send(const std::vector<uint8_t>& bytes)
-{
-    if (!bytes.empty())
-        m_pty.WriteMaster(bytes.data(), bytes.size());
-}
-
-void Pyrox2Emulator::Run()
-{
-    while (!m_stop) {
-        int waitMs = 20;
-        {
-            std::lock_guard lock(m_mutex);
-            const auto now = std::chrono::steady_clock::now();
-            for (auto it = m_late.begin(); it != m_late.end();) {
-                if (it->due <= now) {
-                    Send(it->bytes);
-                    it = m_late.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            if (m_late.empty())
-                m_changed.notify_all();
-        }
-        pollfd fd{m_pty.Master(), POLLIN, 0};
-        if (::poll(&fd, 1, waitMs) > 0 && (fd.revents & POLLIN)) {
-            uint8_t buf[256];
-            const ssize_t n = ::read(m_pty.Master(), buf, sizeof buf);
-            if (n > 0) {
-                m_input.insert(m_input.end(), buf, buf + n);
-                Consume();
-            }
-        }
-    }
-}
-
-void Pyrox2Emulator::Consume()
-{
-    // A frame is a known command byte, its arguments and a checksum; bytes
-    // that do not start one are line noise and are skipped one at a time.
-    for (;;) {
-        if (m_input.empty())
-            return;
-        const int args = ArgumentCount(m_input[0]);
-        if (args < 0) {
-            m_input.erase(m_input.begin());
-            continue;
-        }
-        const size_t need = size_t(args) + 2;
-        if (m_input.size() < need)
-            return;
-        if (Pyrox2Checksum(m_input.data(), need - 1) != m_input[need - 1]) {
-            m_input.erase(m_input.begin());
-            continue;
-        }
-        std::vector<uint8_t> frame(m_input.begin(), m_input.begin() + long(need));
-        m_input.erase(m_input.begin(), m_input.begin() + long(need));
-
-        std::lock_guard lock(m_mutex);
-        m_log.push_back(frame);
-        if (m_echo) {
-            for (uint8_t b : frame)
-                std::printf("%02X ", b);
-            std::printf("\n");
-            std::fflush(stdout);
-        }
-        std::vector<uint8_t> reply = Answer(frame);
-
-        auto fault = std::find_if(m_faults.begin(), m_faults.end(),
-                                  [&](const FaultSpec& f) { return f.command < 0 || f.command == frame[0]; });
-        if (fault == m_faults.end()) {
-            Send(reply);
-        } else {
-            switch (fault->kind) {
-            case Fault::NoReply:
-                break;
-            case Fault::ShortReply:
-                reply.resize(std::min(reply.size(), fault->shortBytes));
-                Send(reply);
-                break;
-            case Fault::BadChecksum:
-                reply.back() = uint8_t(reply.back() ^ 0x5A);
-                Send(reply);
-                break;
-            case Fault::Noise:
-                reply.insert(reply.begin(), {0x00, 0x13, 0x37});
-                Send(reply);
-                break;
-            case Fault::LateReply:
-                m_late.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(fault->lateMs), reply});
-                break;
-            case Fault::WrongReplyByte:
-                reply[0] = frame[0];
-                Send(reply);
-                break;
-            }
-            if (--fault->count <= 0)
-                m_faults.erase(fault);
-        }
-        m_changed.notify_all();
-    }
+    const int args = ArgumentCount(bytes[0]);
+    return args < 0 ? 0 : size_t(args) + 2;
 }
 
 std::vector<uint8_t> Pyrox2Emulator::Answer(const std::vector<uint8_t>& f)

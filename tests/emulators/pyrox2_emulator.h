@@ -8,7 +8,7 @@
 // can be told to misbehave for chosen commands.
 #pragma once
 
-#include "tests/emulators/pty_pair.h"
+#include "tests/emulators/logger_emulator.h"
 
 #include <array>
 #include <atomic>
@@ -99,80 +99,16 @@ struct BatchSpec {
 };
 void AddBatch(Pyrox2Model& m, const BatchSpec& batch);
 
-// ---- faults ------------------------------------------------------------------
-
-enum class Fault {
-    NoReply,         // the frame is ignored
-    ShortReply,      // only the first `shortBytes` bytes of the reply are sent
-    BadChecksum,     // the last byte of the reply is wrong
-    Noise,           // junk bytes go out before the reply
-    LateReply,       // the reply is sent `lateMs` after the frame arrived
-    WrongReplyByte,  // the first byte is the command itself, not its complement
-};
-
-struct FaultSpec {
-    Fault kind = Fault::NoReply;
-    int command = -1;  // the command byte it applies to, -1 any
-    int count = 1;     // replies it spoils
-    size_t shortBytes = 2;
-    int lateMs = 2500;
-};
-
 // ---- the emulator --------------------------------------------------------------
 
-class Pyrox2Emulator {
+class Pyrox2Emulator : public ModelEmulator<Pyrox2Model> {
 public:
     explicit Pyrox2Emulator(Pyrox2Model model);
-    ~Pyrox2Emulator();
+    ~Pyrox2Emulator() override;
 
-    bool Start();
-    void Stop();
-    const std::string& Path() const { return m_pty.SlavePath(); }
-
-    // Reads or changes the model while no frame is being answered.
-    template <typename F>
-    auto WithModel(F&& f)
-    {
-        std::lock_guard lock(m_mutex);
-        return f(m_model);
-    }
-
-    void InjectFault(const FaultSpec& fault);
-    void ClearFaults();
-
-    // Frames received with a valid checksum (checksum included), in order.
-    std::vector<std::vector<uint8_t>> Frames();
-    size_t CountFrames(int command);
-    void ClearLog();
-    // Waits until `count` frames of `command` (-1 any) have been logged.
-    bool WaitForFrames(int command, size_t count, std::chrono::milliseconds limit);
-    // Waits until every late reply has gone out.
-    bool WaitLateRepliesSent(std::chrono::milliseconds limit);
-
-    // Prints each frame to standard output as it arrives.
-    void SetEcho(bool echo) { m_echo = echo; }
-
-private:
-    void Run();
-    void Consume();
-    std::vector<uint8_t> Answer(const std::vector<uint8_t>& frame);
-    void Send(const std::vector<uint8_t>& bytes);
-
-    Pyrox2Model m_model;
-    PtyPair m_pty;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<uint8_t> m_input;
-    std::vector<std::vector<uint8_t>> m_log;
-    std::deque<FaultSpec> m_faults;
-    struct Pending {
-        std::chrono::steady_clock::time_point due;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<Pending> m_late;
-    bool m_echo = false;
+protected:
+    size_t FrameLength(const std::vector<uint8_t>& bytes) const override;
+    std::vector<uint8_t> Answer(const std::vector<uint8_t>& frame) override;
 };
 
 // The checksum of the wire format: 0x5A XOR every byte before it.

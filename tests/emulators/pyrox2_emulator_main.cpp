@@ -1,39 +1,52 @@
 // Runs an emulated second-generation logger and prints the path of its port,
 // so the suite can be tried by hand: point QRV_SERIAL_COM<n> at the path.
-//
-//   pyrox2-emulator [--firmware MAJOR.MINOR] [--probes 6|12] [--echo]
+#include "tests/emulators/emulator_options.h"
 #include "tests/emulators/pyrox2_emulator.h"
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include <pthread.h>
-#include <signal.h>
+namespace {
+
+const char* const kUsage =
+    "usage: %s [options]\n"
+    "Emulates a second-generation logger on a pseudo-terminal and prints the\n"
+    "terminal's path; runs until interrupted.\n"
+    "  --firmware MAJOR.MINOR  firmware version (default 5.7)\n"
+    "  --probes 6|12           one probe pack or two (default 12)\n"
+    "  --baud RATE             pace the replies to this line rate (default: no pacing)\n"
+    "  --echo                  print every frame received\n"
+    "  --help                  show this text\n";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    int major = 5, minor = 7, probes = 12;
+    int major = 5, minor = 7;
+    long probes = 12, baud = 0;
     bool echo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--firmware" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%d.%d", &major, &minor) < 1) {
-                std::fprintf(stderr, "bad firmware version: %s\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--probes" && i + 1 < argc) {
-            probes = std::atoi(argv[++i]);
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help" || a == "-h") {
+            std::printf(kUsage, argv[0]);
+            return 0;
+        } else if (a == "--firmware" && hasValue) {
+            if (!qrv::emu::ParseVersion(argv[++i], major, minor))
+                return qrv::emu::RefuseOption(argv[0], kUsage, std::string("bad firmware version: ") + argv[i]);
+        } else if (a == "--probes" && hasValue) {
+            if (!qrv::emu::ParseNumber(argv[++i], 6, 12, probes) || (probes != 6 && probes != 12))
+                return qrv::emu::RefuseOption(argv[0], kUsage, std::string("probes must be 6 or 12: ") + argv[i]);
+        } else if (a == "--baud" && hasValue) {
+            if (!qrv::emu::ParseNumber(argv[++i], 300, 4000000, baud))
+                return qrv::emu::RefuseOption(argv[0], kUsage, std::string("bad baud rate: ") + argv[i]);
         } else if (a == "--echo") {
             echo = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--firmware MAJOR.MINOR] [--probes 6|12] [--echo]\n", argv[0]);
-            return 2;
+            return qrv::emu::RefuseOption(argv[0], kUsage, "unknown option or missing value: " + a);
         }
     }
-    qrv::emu::Pyrox2Model model = qrv::emu::MakePyrox2(major, minor, probes);
+    qrv::emu::Pyrox2Model model = qrv::emu::MakePyrox2(major, minor, int(probes));
     qrv::emu::SetCalibration(model, 0, {});
     if (probes != 6)
         qrv::emu::SetCalibration(model, 1, {});
@@ -45,24 +58,17 @@ int main(int argc, char** argv)
             batch.samples.push_back(int16_t(200 + row * 30 + p * 5));
     qrv::emu::AddBatch(model, batch);
 
-    // The signals that end the program are taken by sigwait below; blocked
-    // before the emulator's thread starts, so that thread inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
+    qrv::emu::BlockStopSignals();
     qrv::emu::Pyrox2Emulator emulator(model);
     emulator.SetEcho(echo);
+    emulator.SetBaudRate(uint32_t(baud));
     if (!emulator.Start()) {
         std::perror("cannot create a pseudo-terminal");
         return 1;
     }
     std::printf("%s\n", emulator.Path().c_str());
     std::fflush(stdout);
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    qrv::emu::WaitForStopSignal();
     emulator.Stop();
     return 0;
 }

@@ -59,6 +59,7 @@ public:
     }
     PtyPair pty;
     std::atomic<bool> silent{false};
+    std::atomic<int> lateMs{0};  // > 0: replies go out this late
 
 private:
     void Run()
@@ -84,6 +85,8 @@ private:
                     continue;
                 uint8_t reply[3] = {uint8_t(~frame[0]), frame[1], 0};
                 reply[2] = uint8_t(0x5A ^ reply[0] ^ reply[1]);
+                if (lateMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(lateMs.load()));
                 pty.WriteMaster(reply, 3);
             }
         }
@@ -117,6 +120,7 @@ public:
     std::atomic<int> cycles{0};
     std::atomic<int> batchTableClears{0};
     std::atomic<bool> cycleBlocks{false};
+    std::atomic<bool> cycleReadsNothing{false};
     std::atomic<bool> offloadBusy{false};
     std::atomic<int> workerUse{0};  // set while a worker uses driver state
 
@@ -145,7 +149,7 @@ protected:
         }
         return passes < 3 || offloadBusy;
     }
-    void ReadLiveValues() override
+    bool ReadLiveValues() override
     {
         ++workerUse;
         ++cycles;
@@ -153,6 +157,7 @@ protected:
         if (cycleBlocks)
             Pause(60000);
         --workerUse;
+        return !cycleReadsNothing;
     }
     bool GetDriverGenericValue(long id, long& value, HRESULT& hr) override
     {
@@ -343,6 +348,51 @@ TEST_F(SkeletonTest, ReopenKeepsTheWorkersAndThePortWorks)
     EXPECT_EQ(driver.identifications.load(), 2);
     uint8_t v = 0;
     EXPECT_EQ(driver.Ping(9, v), S_OK);
+}
+
+TEST_F(SkeletonTest, PollingIntervalOfZeroOrBelowUsesTheDefault)
+{
+    for (long interval : {0L, -5L}) {
+        driver.ClosePort();
+        driver.cycles = 0;
+        driver.SetGenericValue(1001, interval);
+        ASSERT_EQ(Open(true, false), S_OK);
+        driver.TakeReadings();
+        // The default of this driver is 50 ms: some cycles, never a busy loop
+        // and never a wait for ever.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const int cycles = driver.cycles.load();
+        EXPECT_GE(cycles, 2) << interval;
+        EXPECT_LE(cycles, 20) << interval;
+    }
+}
+
+TEST_F(SkeletonTest, CycleWithoutNewValuesKeepsTheTimeOfTheLastReading)
+{
+    ASSERT_EQ(Open(true, false), S_OK);
+    driver.TakeReadings();
+    ASSERT_TRUE(Eventually([&] { return driver.LastReadingTime() != 0.0; }));
+    driver.cycleReadsNothing = true;
+    const int cycles = driver.cycles.load();
+    ASSERT_TRUE(Eventually([&] { return driver.cycles.load() >= cycles + 2; }));
+    const double stamp = driver.LastReadingTime();
+    ASSERT_TRUE(Eventually([&] { return driver.cycles.load() >= cycles + 30; }));
+    EXPECT_EQ(driver.LastReadingTime(), stamp);
+}
+
+TEST_F(SkeletonTest, LateReplyIsNeverTakenForTheNextFramesReply)
+{
+    ASSERT_EQ(Open(false, false), S_OK);
+    // Replies come after the read's time-out (750 ms + 10 ms per byte).
+    responder.lateMs = 950;
+    uint8_t v = 0;
+    EXPECT_TRUE(FAILED(driver.Ping(1, v)));
+    responder.lateMs = 0;
+    // The next frame's reply is its own, not the late one of argument 1.
+    ASSERT_EQ(driver.Ping(2, v), S_OK);
+    EXPECT_EQ(v, 2);
+    ASSERT_EQ(driver.Ping(3, v), S_OK);
+    EXPECT_EQ(v, 3);
 }
 
 }  // namespace

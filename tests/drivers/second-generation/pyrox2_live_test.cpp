@@ -121,6 +121,27 @@ TEST_F(Pyrox2LiveTest, FailedProbeReadIsReportedOnceAndThePortReopened)
     EXPECT_NEAR(later.slots[12], 31.0, 1e-9);
 }
 
+TEST_F(Pyrox2LiveTest, CyclesAfterAFailureKeepTheirReadingsWhileTheClientIsAway)
+{
+    Start(MakePyrox2(5, 7));
+    NextCycle();
+    const size_t versions = emu->CountFrames('Z');
+    emu->InjectFault({Fault::NoReply, '[', 2});
+    // One reopen identifies the logger again (one version read); the error
+    // then waits for the client, who does not ask for a while.
+    ASSERT_TRUE(emu->WaitForFrames('Z', versions + 1, std::chrono::seconds(20)));
+    const size_t probeReads = emu->CountFrames('[');
+    ASSERT_TRUE(emu->WaitForFrames('[', probeReads + 3 * 12, std::chrono::seconds(20)));
+    // Later cycles judged themselves good: no further reopen.
+    EXPECT_EQ(emu->CountFrames('Z'), versions + 1);
+    const auto failed = app.TakeReadings();
+    EXPECT_EQ(failed.lastError, E_ACCESSDENIED);
+    const auto good = app.TakeReadings();
+    EXPECT_EQ(good.lastError, S_OK);
+    for (int p = 1; p <= 12; ++p)
+        EXPECT_NEAR(good.slots[size_t(p)], 20.0 + (p - 1), 1e-9) << p;
+}
+
 struct CloseCase {
     int major, minor;
 };

@@ -221,16 +221,37 @@ TEST(Pyrox2Version, TextForms)
     }
 }
 
-TEST_F(Pyrox2CommandTest, VersionLengthByteIsClampedToTheReply)
+TEST_F(Pyrox2CommandTest, VersionReplyShorterThanItsLengthByteFails)
 {
-    emu->WithModel([](Pyrox2Model& m) {
-        m.versionText = "PX2 58";
-        m.versionLengthOverride = 250;
-    });
+    // The length byte says more than arrived: a damaged reply, never a version.
+    struct Case {
+        int lengthByte;
+        HRESULT expected;
+        size_t frames;
+    };
+    for (const Case& c : {Case{6, S_OK, 1}, Case{7, E_ACCESSDENIED, 2}, Case{250, E_ACCESSDENIED, 2}}) {
+        emu->ClearLog();
+        emu->WithModel([&](Pyrox2Model& m) {
+            m.versionText = "PX2 58";
+            m.versionLengthOverride = c.lengthByte;
+        });
+        std::string text;
+        EXPECT_EQ(app.ReadVersion(text), c.expected) << c.lengthByte;
+        EXPECT_EQ(emu->CountFrames('Z'), c.frames) << c.lengthByte;
+        if (c.expected == S_OK) {
+            EXPECT_EQ(text, "V: 5.8");
+        }
+    }
+}
+
+TEST_F(Pyrox2CommandTest, TruncatedVersionReplyIsRetried)
+{
+    emu->WithModel([](Pyrox2Model& m) { m.versionText = "PX2 58"; });
+    emu->InjectFault({Fault::ShortReply, 'Z', 1, 5});
     std::string text;
     ASSERT_EQ(app.ReadVersion(text), S_OK);
     EXPECT_EQ(text, "V: 5.8");
-    EXPECT_EQ(emu->CountFrames('Z'), 1u);
+    EXPECT_EQ(emu->CountFrames('Z'), 2u);
 }
 
 TEST_F(Pyrox2CommandTest, ConfigWriteStatusRules)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(PlotArea, MapsValuesBothWays)
@@ -60,6 +62,24 @@ TEST(PlotArea, EmptyRangesAndOtherAxes)
     // Out-of-range axes are ignored rather than read past the arrays.
     area.SetRange(0, 1, 2, 3, 11);
     EXPECT_FALSE(area.PtInPlot({0, 0}, -1));
+}
+
+TEST(PlotArea, EmptyRectangleAndNegativeLineSpeedMapToNothing)
+{
+    CGraphPlotArea area;
+    area.SetLineSpeed(-5000);
+    area.SetRange(0.0f, 250.0f, 600.0f, 0.0f, 1);
+    area.SetRect({50, 40, 50, 40}, 1);  // a view too small to hold a plot
+    EXPECT_FALSE(area.HasArea());
+    // No infinite or undefined values reach a readout.
+    for (int pixel : {0, 50, 400}) {
+        EXPECT_TRUE(std::isfinite(area.PixelToXValue(pixel))) << pixel;
+        EXPECT_TRUE(std::isfinite(area.PixelToYValue(pixel, 1))) << pixel;
+        EXPECT_DOUBLE_EQ(area.PixelToDistance(pixel), 0.0) << pixel;
+    }
+    EXPECT_EQ(area.DistanceToPixel(1000.0), 50);
+    area.SetRect({50, 40, 650, 290}, 1);
+    EXPECT_TRUE(area.HasArea());
 }
 
 TEST(Annotation, DefaultsKeysAndWidth)

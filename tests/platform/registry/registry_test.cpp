@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,6 +16,42 @@ using qrv::registry::Value;
 namespace {
 
 const char* kKey = "HKEY_CURRENT_USER\\Software\\QRV\\ZLM Curaval\\General";
+
+std::string slurp(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::filesystem::path& p, const std::string& text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Starts the writer program on file; with refuseFlock the file system seems
+// to refuse flock to it.
+pid_t startWriter(const std::filesystem::path& file, int id, int count, bool refuseFlock)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (refuseFlock)
+            setenv("LD_PRELOAD", FLOCK_REFUSED, 1);
+        const std::string ids = std::to_string(id), counts = std::to_string(count);
+        execl(REGISTRY_WRITER, REGISTRY_WRITER, file.c_str(), ids.c_str(), counts.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+int exitCodeOf(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 TEST(RegistryStore, ReadsHandWrittenExport)
 {
@@ -96,6 +134,177 @@ TEST(RegistryStore, TwoWritersAtOnceLoseNothing)
     Store check(file, true);
     EXPECT_EQ(check.valueNames(kKey).size(), size_t(2 * kPerWriter));
     EXPECT_EQ(check.value(kKey, "w1_39"), Value::ofDword(39));
+}
+
+TEST(RegistryStore, ThreeProgramsWritingAtOnceLoseNothing)
+{
+    for (const bool refuseFlock : {false, true}) {
+        SCOPED_TRACE(refuseFlock ? "flock refused" : "flock");
+        TempDir dir;
+        const auto file = dir / "u.reg";
+        constexpr int kPerWriter = 30;
+        pid_t writers[3];
+        for (int w = 0; w < 3; ++w)
+            writers[w] = startWriter(file, w, kPerWriter, refuseFlock);
+        for (pid_t pid : writers)
+            EXPECT_EQ(exitCodeOf(pid), 0);
+        Store check(file, true);
+        EXPECT_EQ(check.valueNames(kKey).size(), size_t(3 * kPerWriter));
+        for (int w = 0; w < 3; ++w)
+            EXPECT_EQ(check.value(kKey, "w" + std::to_string(w) + "_29"), Value::ofDword(29)) << w;
+        EXPECT_FALSE(std::filesystem::exists(dir / "u.reg.lck"));
+    }
+}
+
+TEST(RegistryStore, WithoutFlockAWriterWaitsForTheLockFileAndBreaksAStaleOne)
+{
+    TempDir dir;
+    const auto file = dir / "u.reg";
+    const auto lockFile = dir / "u.reg.lck";
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+
+    // Held by a live program (this one): the writer waits and writes nothing.
+    spit(lockFile, std::to_string(getpid()) + " " + host + "\n");
+    const pid_t writer = startWriter(file, 0, 1, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer went on without the lock";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::filesystem::remove(lockFile);
+    EXPECT_EQ(exitCodeOf(writer), 0);
+    EXPECT_EQ(Store(file, true).value(kKey, "w0_0"), Value::ofDword(0));
+
+    // Left behind by a program that is gone: broken at once.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(exitCodeOf(gone), 0);
+    spit(lockFile, std::to_string(gone) + " " + host + "\n");
+    EXPECT_EQ(exitCodeOf(startWriter(file, 1, 1, true)), 0);
+    EXPECT_EQ(Store(file, true).value(kKey, "w1_0"), Value::ofDword(0));
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
+TEST(RegistryStore, NeverReplacesAFileItCannotReadOrParse)
+{
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"no export header", "[HKEY_CURRENT_USER\\Software]\n\"Units\"=dword:00000001\n"},
+        {"an ini file", "[General]\nUnits=1\n"},
+        {"binary data", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"binary data after a header", std::string("REGEDIT4\n\0\x01\x02", 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto file = dir / "u.reg";
+        spit(file, c.text);
+        Store s(file, true);
+        EXPECT_FALSE(s.setValue(kKey, "Level", Value::ofDword(2)));
+        EXPECT_NE(s.lastError().find(file.string()), std::string::npos) << s.lastError();
+        EXPECT_EQ(slurp(file), c.text);
+        EXPECT_FALSE(s.value(kKey, "Level").has_value());
+    }
+    // A path that cannot be read as a file at all.
+    TempDir dir;
+    const auto file = dir / "u.reg";
+    std::filesystem::create_directories(file / "inside");
+    Store s(file, true);
+    EXPECT_FALSE(s.setValue(kKey, "Level", Value::ofDword(2)));
+    EXPECT_NE(s.lastError().find(file.string()), std::string::npos) << s.lastError();
+    EXPECT_TRUE(std::filesystem::exists(file / "inside"));
+}
+
+TEST(RegistryStore, HandEditedFileKeepsWhatAWriteDoesNotTouch)
+{
+    const std::string head = "Windows Registry Editor Version 5.00\r\n"
+                             "\r\n"
+                             "; oven PC of line 3\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\QRV\\ZLM Curaval\\General]\r\n"
+                             "\"Big\"=dword:123456789\r\n"
+                             "\"Expand\"=hex(2):25,00,54,00,4d,00,50,00,25,00,00,00\r\n"
+                             "\"Multi\"=hex(7):61,00,00,00,62,00,00,00,\\\r\n"
+                             "  00,00\r\n"
+                             "\"Quad\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+                             "; keep me\r\n"
+                             "this line is not a value\r\n"
+                             "\"Units\"=dword:00000001\r\n";
+    const std::string tail = "\r\n"
+                             "[-HKEY_CURRENT_USER\\Software\\Old]\r\n"
+                             "\"Gone\"=\"x\"\r\n";
+    TempDir dir;
+    const auto file = dir / "u.reg";
+    spit(file, head + tail);
+    Store s(file, true);
+
+    ASSERT_TRUE(s.setValue(kKey, "Level", Value::ofDword(2))) << s.lastError();
+    EXPECT_EQ(slurp(file), head + "\"Level\"=dword:00000002\r\n" + tail);
+
+    ASSERT_TRUE(s.setValue(kKey, "units", Value::ofDword(3)));
+    std::string changed = head;
+    const std::string units = "\"Units\"=dword:00000001";
+    changed.replace(changed.find(units), units.size(), "\"Units\"=dword:00000003");
+    EXPECT_EQ(slurp(file), changed + "\"Level\"=dword:00000002\r\n" + tail);
+
+    // The values keep their types, and the malformed one is not read as a
+    // number cut to eight digits.
+    Store fresh(file, true);
+    EXPECT_EQ(fresh.value(kKey, "Expand"), Value::ofBinary({0x25, 0, 0x54, 0, 0x4d, 0, 0x50, 0, 0x25, 0, 0, 0}, 2));
+    EXPECT_EQ(fresh.value(kKey, "Multi"), Value::ofBinary({0x61, 0, 0, 0, 0x62, 0, 0, 0, 0, 0}, 7));
+    EXPECT_EQ(fresh.value(kKey, "Quad"), Value::ofBinary({1, 0, 0, 0, 0, 0, 0, 0}, 11));
+    EXPECT_FALSE(fresh.value(kKey, "Big").has_value());
+    EXPECT_FALSE(fresh.keyExists("HKEY_CURRENT_USER\\Software\\Old"));
+
+    // Writing the malformed value replaces its line; a rewritten hex(7)
+    // value stays a hex(7) value.
+    ASSERT_TRUE(s.setValue(kKey, "Big", Value::ofDword(0x12345678)));
+    ASSERT_TRUE(s.setValue(kKey, "Multi", Value::ofBinary({0x63, 0, 0, 0, 0, 0}, 7)));
+    const std::string text = slurp(file);
+    EXPECT_NE(text.find("\"Big\"=dword:12345678\r\n\"Expand\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Multi\"=hex(7):63,00,00,00,00,00\r\n\"Quad\""), std::string::npos) << text;
+    EXPECT_NE(text.find("; keep me\r\nthis line is not a value\r\n"), std::string::npos) << text;
+}
+
+TEST(RegistryStore, AValueWrittenAfterAHexLineCutOffByTheEndStaysAValue)
+{
+    TempDir dir;
+    const auto file = dir / "u.reg";
+    spit(file, "REGEDIT4\n\n[" + std::string(kKey) + "]\n\"Blob\"=hex:01,02,\\\n");
+    Store s(file, true);
+    ASSERT_TRUE(s.setValue(kKey, "Level", Value::ofDword(2)));
+    ASSERT_TRUE(s.setValue("HKEY_CURRENT_USER\\Other", "X", Value::ofString("x")));
+    Store fresh(file, true);
+    EXPECT_EQ(fresh.value(kKey, "Level"), Value::ofDword(2)) << slurp(file);
+    EXPECT_EQ(fresh.value("HKEY_CURRENT_USER\\Other", "X"), Value::ofString("x"));
+    EXPECT_NE(slurp(file).find("\"Blob\"=hex:01,02,\\\n"), std::string::npos);
+}
+
+TEST(RegistryStore, MalformedValuesAreNotRead)
+{
+    const struct {
+        const char* line;
+        bool readable;
+    } cases[] = {
+        {"\"V\"=dword:123456789", false},
+        {"\"V\"=dword:", false},
+        {"\"V\"=dword:12x", false},
+        {"\"V\"=dword:0000000A", true},
+        {"\"V\"=hex:100,02", false},
+        {"\"V\"=hex:01,,02", false},
+        {"\"V\"=hex(zz):01", false},
+        {"\"V\"=\"text\" trailing", false},
+        {"\"V\"=\"unterminated", false},
+        {"\"V\"=\"text\"", true},
+        {"\"V\"=hex:", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        spit(dir / "u.reg", "REGEDIT4\n\n[" + std::string(kKey) + "]\n" + c.line + "\n");
+        EXPECT_EQ(Store(dir / "u.reg", false).value(kKey, "V").has_value(), c.readable) << c.line;
+    }
 }
 
 TEST(Registry, FilesFollowTheEnvironment)

@@ -350,7 +350,7 @@ Out.Echo Err.Number
     {"integer_promotion", "Out.Echo TypeName(32767 + 1), TypeName(2147483647 + 1), TypeName(1 + 1), TypeName(CByte(255) + CByte(1))\n",
         "Long Double Integer Integer\n"},
     {"division_types", "Out.Echo 7 / 2, 7 \\ 2, -7 \\ 2, 7 Mod 3, -7 Mod 3, 2 ^ 10, TypeName(4 / 2)\n", "3.5 3 -3 1 -1 1024 Double\n"},
-    {"unary_minus_and_power", "Out.Echo -2 ^ 2, 2 ^ -1, -(3)\n", "-4 0.5 -3\n"},
+    {"unary_minus_and_power", "Out.Echo -2 ^ 2, 2 ^ -1, -(3)\n", "4 0.5 -3\n"},
     {"hex_octal_literals", "Out.Echo &HFF, &HFFFF, &HFFFF&, &H10000, &O17, &HFFFFFFFF\n", "255 -1 65535 65536 15 -1\n"},
     {"booleans", "Out.Echo True, CInt(True), True + True, Not True, TypeName(True + True)\n", "True -1 -2 False Integer\n"},
     {"logical_bitwise", "Out.Echo 5 And 3, 5 Or 3, 5 Xor 3, Not 5, True Eqv False, False Imp True, 12 Imp 5\n", "1 7 6 -6 False True -9\n"},

@@ -1,0 +1,165 @@
+// A 2-D redraw of a 32-probe run of 216,000 samples at 1920 x 1080: the whole
+// run and a zoomed window, against a plain QPainter polyline over the same
+// curves after min/max decimation per pixel column. Counters: x_polyline,
+// the graph's redraw time over the polyline's; for the zoom steps also
+// median_ms, the median redraw after a new window (the curves reduced afresh).
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "data/doctypes.h"
+#include "data/srcdoc.h"
+#include "graph/host/headlessgraphhost.h"
+#include "graph/twod/graph2d.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/targets.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kProbes = 32;
+constexpr int kSamples = 216000;
+
+using Clock = std::chrono::steady_clock;
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "graph_redraw_bench";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+double reading(int p, int s)
+{
+    return 20.0 + 180.0 * (1 - std::exp(-s / (3000.0 + 150.0 * p))) + 2.0 * std::sin(s / (37.0 + p));
+}
+
+// One profile for every benchmark: 60 hours at one sample a second.
+CSrcDoc& profile()
+{
+    static std::unique_ptr<CSrcDoc> doc = [] {
+        ::setenv("XDG_CONFIG_HOME", "/tmp/qrv-graph-bench-config", 1);
+        qrv::WriteSettingInt("OverView", "SmoothLines", 0);
+        auto d = std::make_unique<CSrcDoc>();
+        d->CreateSubDocument(kDocProfile);
+        CProfileDocument& p = *d->GetProfileDocument();
+        p.InitNew(kDocProfile, "bench", 0, 0, 0);
+        p.SetProbeCount(kProbes);
+        p.SetSampleInterval(1000);
+        p.SetSampleCount(kSamples);
+        std::vector<qrv::ReadingWord> words(kSamples);
+        for (int probe = 0; probe < kProbes; ++probe) {
+            for (int s = 0; s < kSamples; ++s)
+                words[size_t(s)] = qrv::EncodeTemperature(reading(probe, s));
+            p.SetStructValue(18, probe, words.data(), int(words.size() * 4));
+        }
+        p.ReloadCachedValues();
+        p.AllocZoomTable(0);
+        return d;
+    }();
+    return *doc;
+}
+
+struct Surface {
+    QImage image{kWidth, kHeight, QImage::Format_RGB32};
+    qrv::gdi::PainterTarget target{&image};
+    qrv::gdi::DC dc{target, qrv::gdi::DeviceInfo::Image(image, 96)};
+};
+
+// The plain polyline over the curves of [x0, x1] seconds, reduced to each
+// column's first, lowest, highest and last sample, mapped as the graph maps.
+double polylineSeconds(const C2DGraph& graph, double x0, double x1, int runs)
+{
+    const CGraphPlotArea& area = graph.PlotArea();
+    std::vector<QPolygon> curves;
+    for (int probe = 0; probe < kProbes; ++probe) {
+        QPolygon poly;
+        int column = INT32_MIN, lo = 0, hi = 0, first = 0, last = 0;
+        const auto flush = [&] {
+            if (column == INT32_MIN)
+                return;
+            poly << QPoint(column, first) << QPoint(column, lo) << QPoint(column, hi) << QPoint(column, last);
+        };
+        for (int s = std::max(0, int(x0)); s <= std::min(kSamples - 1, int(x1)); ++s) {
+            const int x = area.XValueToPixel(float(s));
+            const int y = area.YValueToPixel(float(reading(probe, s)), 1);
+            if (x != column) {
+                flush();
+                column = x;
+                first = lo = hi = y;
+            }
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+            last = y;
+        }
+        flush();
+        curves.push_back(poly);
+    }
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const auto start = Clock::now();
+    for (int r = 0; r < runs; ++r) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (int probe = 0; probe < kProbes; ++probe) {
+            painter.setPen(QColor::fromHsv(probe * 11, 255, 200));
+            painter.drawPolyline(curves[size_t(probe)]);
+        }
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() / runs;
+}
+
+void redraw(benchmark::State& state, double x0, double x1, bool zoomSteps)
+{
+    ensureApp();
+    CSrcDoc& doc = profile();
+    qrv::graph::HeadlessGraphHost host(&doc, {0, 0, kWidth, kHeight});
+    C2DGraph graph(&host, false);
+    graph.SetTextLayout(nullptr, 16, 2);
+    graph.PlotArea().SetRange(float(x0), 230, float(x1), 0, 1);
+    Surface surface;
+    graph.Paint(surface.dc, &doc, {0, 0, kWidth, kHeight}, 0);  // lays out, fills the cache
+
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        if (zoomSteps) {
+            // Each step moves the window by a tenth of its width: every
+            // curve is reduced again from the samples in view.
+            const double shift = (x1 - x0) / 10 * (++step % 10);
+            graph.PlotArea().SetRange(float(x0 + shift), 230, float(x1 + shift), 0, 1);
+        }
+        const auto start = Clock::now();
+        graph.Paint(surface.dc, &doc, {0, 0, kWidth, kHeight}, 0);
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        benchmark::ClobberMemory();
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 0 : times[times.size() / 2];
+    state.counters["median_ms"] = median * 1000;
+    state.counters["x_polyline"] = median / polylineSeconds(graph, x0, x1, 5);
+}
+
+void BM_Redraw2D_FullRun(benchmark::State& state) { redraw(state, 0, kSamples, false); }
+void BM_Redraw2D_ZoomedWindow(benchmark::State& state) { redraw(state, 100000, 110800, false); }
+void BM_Redraw2D_ZoomStep_FullRun(benchmark::State& state) { redraw(state, 0, kSamples, true); }
+void BM_Redraw2D_ZoomStep_Window(benchmark::State& state) { redraw(state, 100000, 110800, true); }
+
+BENCHMARK(BM_Redraw2D_FullRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw2D_ZoomedWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw2D_ZoomStep_FullRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw2D_ZoomStep_Window)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The script engine against the Lua 5.4 interpreter on the same programs: a
+// walk over 100,000 readings, a million small function calls, and a text
+// built from 100,000 pieces (in Lua the usual way, a table joined at the
+// end). Each benchmark reports x_lua: the engine's best time over Lua's best
+// time, both as processor time of the work alone.
+#include "platform/vbscript/engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <unistd.h>
+
+using namespace qrv::vbs;
+
+namespace {
+
+struct Program {
+    const char* vbs;
+    const char* lua;
+};
+
+const Program kReadings = {R"(Sub Walk()
+  Dim v(99999), i, x, hi, lo, s, above, pass
+  For i = 0 To 99999
+    v(i) = 20 + (i Mod 500) * 0.5
+  Next
+  For pass = 1 To 10
+    hi = v(0) : lo = v(0) : s = 0 : above = 0
+    For i = 0 To 99999
+      x = v(i)
+      If x > hi Then hi = x
+      If x < lo Then lo = x
+      If x >= 150 Then above = above + 1
+      s = s + x
+    Next
+  Next
+End Sub
+Walk
+)",
+    R"(local function walk()
+  local v = {}
+  for i = 0, 99999 do v[i] = 20 + (i % 500) * 0.5 end
+  local hi, lo, s, above
+  for pass = 1, 10 do
+    hi = v[0]; lo = v[0]; s = 0; above = 0
+    for i = 0, 99999 do
+      local x = v[i]
+      if x > hi then hi = x end
+      if x < lo then lo = x end
+      if x >= 150 then above = above + 1 end
+      s = s + x
+    end
+  end
+end
+walk()
+)"};
+
+const Program kCalls = {R"(Function Add(a, b)
+  Add = a + b
+End Function
+Sub Run()
+  Dim i, s
+  s = 0
+  For i = 1 To 1000000
+    s = Add(s, 1)
+  Next
+End Sub
+Run
+)",
+    R"(local function add(a, b) return a + b end
+local function run()
+  local s = 0
+  for i = 1, 1000000 do s = add(s, 1) end
+end
+run()
+)"};
+
+const Program kStrings = {R"(Sub Build()
+  Dim i, s
+  s = ""
+  For i = 1 To 100000
+    s = s & "r" & i & ";"
+  Next
+End Sub
+Build
+)",
+    R"(local function build()
+  local t = {}
+  for i = 1, 100000 do t[#t + 1] = "r" .. i .. ";" end
+  return table.concat(t)
+end
+build()
+)"};
+
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Lua's best of five runs, or a negative number when lua5.4 is missing.
+double luaSeconds(const char* program)
+{
+    char path[] = "/tmp/vbs_lua_benchXXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return -1;
+    {
+        // The program prints the processor time its work took.
+        std::ofstream f(path);
+        f << "local t0 = os.clock()\n" << program << "print(os.clock() - t0)\n";
+    }
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < 5; ++run) {
+        std::string cmd = std::string("lua5.4 ") + path + " 2>/dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p)
+            break;
+        double t = -1;
+        if (std::fscanf(p, "%lf", &t) != 1)
+            t = -1;
+        if (pclose(p) != 0 || t < 0) {
+            best = -1;
+            break;
+        }
+        best = std::min(best, t);
+    }
+    std::remove(path);
+    ::close(fd);
+    return best;
+}
+
+void runAgainstLua(benchmark::State& state, const Program& program)
+{
+    double lua = luaSeconds(program.lua);
+    if (lua <= 0) {
+        state.SkipWithError("lua5.4 is not installed");
+        return;
+    }
+    double best = std::numeric_limits<double>::max();
+    for (auto _ : state) {
+        Engine engine;
+        double t0 = threadSeconds();
+        bool ok = engine.execute(program.vbs);
+        double t = threadSeconds() - t0;
+        if (!ok) {
+            state.SkipWithError(engine.error()->description.c_str());
+            return;
+        }
+        best = std::min(best, t);
+    }
+    state.counters["x_lua"] = best / lua;
+    state.counters["lua_ms"] = lua * 1000;
+}
+
+void BM_ReadingsLoopAgainstLua(benchmark::State& state) { runAgainstLua(state, kReadings); }
+BENCHMARK(BM_ReadingsLoopAgainstLua)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_FunctionCallsAgainstLua(benchmark::State& state) { runAgainstLua(state, kCalls); }
+BENCHMARK(BM_FunctionCallsAgainstLua)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_StringBuildingAgainstLua(benchmark::State& state) { runAgainstLua(state, kStrings); }
+BENCHMARK(BM_StringBuildingAgainstLua)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace

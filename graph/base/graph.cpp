@@ -1,0 +1,339 @@
+#include "graph/base/graph.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "data/doctypes.h"
+#include "data/srcdoc.h"
+#include "graph/base/printsettings.h"
+#include "graph/drawing/styledline.h"
+#include "platform/gdi/bufferdc.h"
+#include "platform/gdi/dc.h"
+#include "settings/settings.h"
+
+using qrv::Colour;
+using qrv::Point;
+using qrv::Rect;
+namespace gdi = qrv::gdi;
+
+namespace qrv::graph {
+
+int ReadPrintInColor() { return ReadSettingInt("Settings", "In Color", 1); }
+int ReadPrintLineThickness() { return ReadSettingInt("Settings", "Line Thickness", 1); }
+int ReadPrintSolidLines() { return ReadSettingInt("Settings", "Solid Lines", 1); }
+int ReadPrintKeyPosition() { return ReadSettingInt("Settings", "KeyPosition", 1); }
+int ReadPrintIncludeEvents() { return ReadSettingInt("Settings", "IncludeEventsInPrintedReport", 1); }
+
+}  // namespace qrv::graph
+
+namespace {
+
+// The face colour of buttons and dialogs, the background of every graph.
+constexpr Colour kButtonFace = qrv::rgb(0xF0, 0xF0, 0xF0);
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+CGraph::CGraph(qrv::graph::IGraphHost* view) : m_pView(view)
+{
+    m_bSmoothLines = qrv::ReadSettingInt("OverView", "SmoothLines", 1) == 1;
+}
+
+bool CGraph::OnCmdMsg(int, qrv::cmd::CmdMsg&) { return false; }
+
+void CGraph::Draw(gdi::DC* dc, CSrcDoc* doc, int flag)
+{
+    m_pDC = dc;
+    m_pDoc = doc;
+    m_bDrawFlag = flag;
+    if (dc && m_pTextFont)
+        dc->SelectFont(*m_pTextFont);
+}
+
+int CGraph::GetCursorReadout(Point, std::string&, std::string&, std::string&) { return 0; }
+
+int CGraph::GetPaneText(std::string& text, int)
+{
+    text.clear();
+    return 0;
+}
+
+int CGraph::OnUpdate(const void*, const qrv::graph::UpdateHint&)
+{
+    InvalidateView(true);
+    return 1;
+}
+
+void CGraph::AutoPan(int, int) {}
+int CGraph::OnMouseWheel(unsigned, int32_t, int, int) { return 0; }
+void CGraph::OnLButtonDown() {}
+void CGraph::OnMouseMove(int x, int y) { m_ptMouse = {x, y}; }
+void CGraph::OnLButtonUp(int) {}
+void CGraph::OnRButtonDown(int, int) {}
+void CGraph::OnRButtonHeld(int, int) {}
+void CGraph::OnRButtonUp(int, int) {}
+int CGraph::OnSetCursor(int, int) { return 0; }
+int CGraph::Layout(gdi::DC*, const Rect*, Rect*, int) { return 0; }
+void CGraph::OnChar(unsigned, unsigned, unsigned) {}
+void CGraph::OnKeyDown(unsigned, unsigned, unsigned) {}
+bool CGraph::GetZoomWindow(float&, float&, float&, float&, int&) { return false; }
+bool CGraph::HasAbsoluteStart() { return false; }
+bool CGraph::UseBufferDC() { return true; }
+int CGraph::OnPaneRightClick(int) { return 0; }
+int CGraph::OnPaneDoubleClick(int) { return 0; }
+int CGraph::OnPaneClick(int) { return 0; }
+void CGraph::OnViewDestroyed() {}
+void CGraph::DrawOverlay(gdi::DC&) {}
+
+void CGraph::InvalidateView(bool erase)
+{
+    if (m_pView)
+        m_pView->InvalidateContent(erase);
+}
+
+void CGraph::Paint(gdi::DC& dc, CSrcDoc* doc, Rect rect, int flag)
+{
+    const Rect savedPlot = m_rectPlot;
+    gdi::DC* const savedDC = m_pDC;
+
+    std::unique_ptr<gdi::BufferDC> buffer;
+    gdi::DC* drawDC = &dc;
+    if (!dc.IsPrinting() && UseBufferDC()) {
+        buffer = std::make_unique<gdi::BufferDC>(dc);
+        drawDC = &buffer->dc();
+        if (buffer->IsBuffered())
+            drawDC->FillSolidRect(drawDC->GetClipBox(), kButtonFace);
+    }
+
+    m_rectPlot = rect;
+    Draw(drawDC, doc, flag);
+
+    if (savedDC && m_pDC != drawDC) {
+        m_pDC = drawDC;
+        m_rectPlot = savedPlot;
+        Layout(m_pDC, nullptr, nullptr, 1);
+    }
+    if (buffer)
+        buffer->Finish();
+    // Nothing may keep the drawing context once it is gone.
+    if (m_pDC == drawDC && buffer)
+        m_pDC = nullptr;
+}
+
+void CGraph::SetTextLayout(const gdi::Font* font, int lineHeight, int textLines)
+{
+    m_pTextFont = font;
+    m_nLineHeight = lineHeight;
+    m_nTextLines = textLines;
+}
+
+CGraph* CGraph::SetExportMode(int on)
+{
+    m_bExportMode = on;
+    return this;
+}
+
+void CGraph::DrawDocumentTitle(gdi::DC& dc, int type, const Rect& rect)
+{
+    std::string first, second;
+    CSrcDoc* doc = m_pDoc ? m_pDoc : (m_pView ? m_pView->GetSrcDoc() : nullptr);
+    auto templateName = [&] {
+        CTemplateDocument* t = doc ? doc->GetTemplateDocument() : nullptr;
+        return t ? t->GetName() : std::string();
+    };
+    switch (type) {
+    case kDocOven:
+        first = qrv::LoadResourceString(1117);
+        if (COvenDocument* oven = doc ? doc->GetOvenDocument() : nullptr)
+            second = oven->GetName();
+        break;
+    case kDocOvenSetup: {
+        first = qrv::LoadResourceString(1118);
+        COvenSetupDocument* setup = doc ? doc->GetOvenSetupDocument() : nullptr;
+        COvenDocument* oven = doc ? doc->GetOvenDocument() : nullptr;
+        std::string ovenName = oven ? oven->GetName() : std::string();
+        second = ovenName.empty() ? std::string() : ovenName + "\\";
+        if (setup)
+            second += setup->GetName();
+        break;
+    }
+    case kDocTemplate:
+        first = qrv::LoadResourceString(1119);
+        second = templateName();
+        break;
+    case kDocToleranceBand:
+        first = "Tolerance";
+        second = templateName();
+        break;
+    case kDocTarvelCurve:
+        first = "Tarvel-Cure";
+        second = templateName();
+        break;
+    default:
+        return;
+    }
+
+    const int v = qrv::ReadSettingInt("Graph Options", "Shadow Direction", 1);
+    const int n = qrv::ReadSettingInt("Graph Options", "Shadow Depth", 3);
+    const int dy = v / 3 - 1;
+    const int dx = v % 3 - 1;
+
+    const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
+    const gdi::Font oldFont = dc.SelectFont(dc.PointFont(m_nTitlePointSize));
+    const unsigned oldAlign = dc.SetTextAlign(gdi::TextAlign::Left | gdi::TextAlign::Top);
+    const QString firstText = qs(first);
+    const qrv::Size ext = dc.GetTextExtent(firstText);
+    int x = rect.left + rect.width() / 2 - ext.cx / 2 - n * dx;
+    int y = rect.top + rect.height() / 2 - ext.cy / 2 - n * dy;
+    const Colour oldColour = dc.SetTextColor(qrv::GetColourSetting(36));
+    for (int i = 0; i < n; ++i) {
+        dc.TextOut(x, y, firstText);
+        x += dx;
+        y += dy;
+    }
+    dc.SetTextColor(qrv::GetColourSetting(37));
+    dc.TextOut(x, y, firstText);
+    dc.SelectFont(oldFont);
+    if (!second.empty()) {
+        dc.SetTextColor(0);
+        dc.TextOut(x, y + ext.cy, qs(second));
+    }
+    dc.SetTextColor(oldColour);
+    dc.SetTextAlign(oldAlign);
+    dc.SetBkMode(oldMode);
+}
+
+void CGraph::ClipToRect(const Rect& rect)
+{
+    if (!m_pDC || m_pDC->IsMetafile())
+        return;
+    // The device context maps logical to device units itself (a preview
+    // scales in its target), so the rectangle is given as it is.
+    m_pDC->SelectClipRgn(nullptr);
+    m_pDC->IntersectClipRect(rect);
+}
+
+bool CGraph::DrawsInColour() const
+{
+    if (m_pDC && m_pDC->IsPrinting())
+        return qrv::graph::ReadPrintInColor() != 0;
+    return true;
+}
+
+void CGraph::DrawKey(const Rect& plot)
+{
+    const int position = qrv::graph::ReadPrintKeyPosition();
+    if (position < 0 || position > 3 || !m_pDC || !m_pDoc || !m_bDrawFlag)
+        return;
+    CProfileDocument* profile = m_pDoc->GetProfileDocument();
+    if (!profile)
+        return;
+    CSubDocument::PreserveModified keep(*profile);
+    gdi::DC& dc = *m_pDC;
+    CProbeDocument* probes = profile->GetProbeDocument();
+
+    struct Row {
+        int probe;
+        QString name;
+    };
+    std::vector<Row> rows;
+    int W = 0, H = 0;
+    const int count = profile->CountResultProbes();
+    for (int k = 0; k < count; ++k) {
+        const int p = profile->GetResultProbe(k);
+        if (p < 0 || (probes && !probes->IsProbeEnabled(p)))
+            continue;
+        std::string name;
+        profile->GetProbeName(p, name);
+        Row r{p, qs(name)};
+        const qrv::Size s = dc.GetTextExtent(r.name);
+        W = std::max(W, int(s.cx));
+        H = std::max(H, int(s.cy));
+        rows.push_back(std::move(r));
+    }
+    if (H == 0)
+        H = dc.GetTextMetrics().height;
+    const int L = 5 * H / 2;
+
+    int t = 1;
+    bool solid = true;
+    if (dc.IsPrinting()) {
+        t = qrv::graph::ReadPrintLineThickness();
+        solid = qrv::graph::ReadPrintSolidLines() != 0;
+    }
+
+    const int c = plot.left, d = plot.top, e = plot.right, b = plot.bottom;
+    const int nRows = int(rows.size());
+    Rect header;
+    switch (position) {
+    case 0:
+        header = {c + L, d, c + L + W + 6 * L / 5, d + H};
+        break;
+    case 1:
+        header = {e - W - 6 * L / 5 - H / 2, d, e - H / 2, d + H};
+        break;
+    case 2:
+        header.left = c + 6 * W / 5;
+        header.right = header.left + W + 6 * L / 5;
+        header.top = d + (b - d) - (nRows + 2) * H;
+        header.bottom = header.top + H;
+        break;
+    default:
+        header = {e - 2 * W - 6 * L / 5 - H / 2, d, e - W - H / 2, d + H};
+        header.top += (b - d) - (nRows + 2) * H;
+        header.bottom = header.top + H;
+        break;
+    }
+
+    const bool colour = qrv::graph::ReadPrintInColor() != 0;
+    const Colour oldText = dc.GetTextColor();
+    const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
+    dc.FillSolidRect(header, colour ? qrv::GetColourSetting(50) : qrv::rgb(255, 255, 255));
+    if (colour)
+        dc.SetTextColor(qrv::GetColourSetting(49));
+    Rect textRect = header;
+    dc.DrawText(qs(qrv::LoadResourceString(1232)), textRect,
+                gdi::DT::Center | gdi::DT::VCenter | gdi::DT::SingleLine | gdi::DT::NoPrefix);
+    dc.SetTextColor(oldText);
+
+    const Rect body{header.left, header.bottom, header.right, header.bottom + nRows * H + H / 4};
+    dc.FillSolidRect(body, qrv::rgb(255, 255, 255));
+    const gdi::Pen oldPen = dc.SelectPen(gdi::Pen(gdi::PenStyle::Solid, 0, 0));
+    dc.MoveTo(header.left, header.bottom);
+    dc.LineTo(header.right, header.bottom);
+
+    Rect row{header.left, header.top + 5 * H / 4, header.right, header.top + 5 * H / 4 + H};
+    for (const Row& r : rows) {
+        int flag = 0;
+        const Colour probeColour = probes ? probes->GetProbeColour(r.probe, flag) : qrv::GetProbeColour(r.probe);
+        const int style = solid ? 0 : (r.probe % 10) + 1;
+        const int y = row.top + (H - t) / 2;
+        StrokeStyledPath(dc, t, style, probeColour, row.left + L / 5, y, row.left + L / 5 + 3 * L / 5, y);
+        Rect nameRect{row.left + L, row.top, row.right, row.bottom};
+        dc.DrawText(r.name, nameRect, gdi::DT::Left | gdi::DT::VCenter | gdi::DT::SingleLine | gdi::DT::NoPrefix);
+        row.top += H;
+        row.bottom += H;
+    }
+
+    const Rect whole{header.left, header.top, header.right, body.bottom};
+    dc.FrameRect(whole, gdi::Brush(0));
+    dc.SelectPen(gdi::Pen(gdi::PenStyle::Solid, std::max(1, H / 10), qrv::rgb(0xC0, 0xC0, 0xC0)));
+    dc.MoveTo(whole.left + H / 10, whole.bottom + H / 20);
+    dc.LineTo(whole.right + H / 20, whole.bottom + H / 20);
+    dc.LineTo(whole.right + H / 20, whole.top + H / 10);
+    dc.SelectPen(oldPen);
+    dc.SetBkMode(oldMode);
+}
+
+void StrokePathWithPen(Colour colour, gdi::DC& dc, int width, bool round)
+{
+    const gdi::Pen pen = round ? gdi::Pen::Geometric(gdi::PenStyle::Solid, width, colour, gdi::LineCap::Round,
+                                                     gdi::LineJoin::Round)
+                               : gdi::Pen::Geometric(gdi::PenStyle::Solid, width, colour, gdi::LineCap::Flat,
+                                                     gdi::LineJoin::Miter);
+    const gdi::Pen old = dc.SelectPen(pen);
+    dc.StrokePath();
+    dc.SelectPen(old);
+}

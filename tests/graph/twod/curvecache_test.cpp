@@ -1,0 +1,142 @@
+// The per-column reduction of long curves: the same pixels as joining every
+// sample, runs broken at invalid readings, and a cache that lives as long as
+// the zoom window and the document stay.
+#include "tests/graph/twod/graphtest.h"
+
+#include <random>
+
+#include "graph/twod/curvecache.h"
+
+using namespace graphtest;
+using qrv::Point;
+using qrv::graph::HeadlessGraphHost;
+
+namespace {
+
+QImage drawRuns(const std::vector<std::vector<Point>>& runs)
+{
+    Canvas c(400, 300);
+    c.dc->SelectPen(qrv::gdi::Pen(qrv::gdi::PenStyle::Solid, 0, 0));
+    for (const auto& r : runs)
+        if (r.size() >= 2)
+            c.dc->Polyline(r.data(), int(r.size()));
+    c.Finish();
+    return c.image;
+}
+
+bool ink(const QImage& im, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < im.width() && y < im.height() && qRed(im.pixel(x, y)) == 0;
+}
+
+// Per column, the rows of the highest and the lowest ink.
+std::vector<std::pair<int, int>> inkSpans(const QImage& im)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (int x = 0; x < im.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < im.height(); ++y)
+            if (ink(im, x, y)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        if (top >= 0)
+            spans.emplace_back(top, bottom);
+    }
+    return spans;
+}
+
+// Ink of `a` with no ink of `b` within one pixel.
+int strayPixels(const QImage& a, const QImage& b)
+{
+    int stray = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!ink(a, x, y))
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = ink(b, x + dx, y + dy);
+            stray += near ? 0 : 1;
+        }
+    return stray;
+}
+
+}  // namespace
+
+TEST(ColumnReduction, DrawsTheSamePixelsAsEverySegment)
+{
+    // Random walks of many samples per column, with gaps of invalid readings
+    // that end runs in the middle of a column, and a lone spike.
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> noise(-40, 40);
+        const int samples = 2000 + int(seed) * 1500;
+        std::vector<std::vector<Point>> all(1);
+        CCurveRuns runs;
+        {
+            CColumnReducer reducer(runs);
+            int y = 150;
+            for (int k = 0; k < samples; ++k) {
+                if (k % 1001 == 500 + int(seed)) {
+                    reducer.Break();
+                    all.emplace_back();
+                    continue;
+                }
+                y = std::clamp(y + noise(random) / 10, 5, 295);
+                const Point p{10 + int(int64_t(k) * 380 / samples), k == samples / 3 ? 290 : y};
+                reducer.Add(p);
+                all.back().push_back(p);
+            }
+        }
+        std::vector<std::vector<Point>> reduced;
+        for (size_t r = 0; r < runs.RunCount(); ++r) {
+            int32_t n = 0;
+            const Point* p = runs.Run(r, n);
+            reduced.emplace_back(p, p + n);
+        }
+        EXPECT_EQ(reduced.size(), all.size()) << seed;
+        EXPECT_LT(runs.points.size(), 4u * 400u + 4u * all.size()) << seed;
+        const QImage a = drawRuns(reduced), b = drawRuns(all);
+        // Every column spans the same rows, to within the one end pixel a
+        // rasteriser may leave out of a line.
+        const auto sa = inkSpans(a), sb = inkSpans(b);
+        ASSERT_EQ(sa.size(), sb.size()) << seed;
+        for (size_t x = 0; x < sa.size(); ++x) {
+            EXPECT_NEAR(sa[x].first, sb[x].first, 1) << seed << " " << x;
+            EXPECT_NEAR(sa[x].second, sb[x].second, 1) << seed << " " << x;
+        }
+        EXPECT_LE(strayPixels(a, b), 0) << seed;
+        EXPECT_LE(strayPixels(b, a), 0) << seed;
+    }
+}
+
+TEST(ColumnReduction, CacheLivesWithTheWindow)
+{
+    qrv::WriteSettingInt("OverView", "SmoothLines", 0);
+    ProfileSpec spec;
+    for (int p = 0; p < 3; ++p)
+        spec.probes.push_back(curve(5000, [p](int s) { return 50.0 + (s % 700) * 0.2 + p; }));
+    auto doc = profileDoc(spec);
+    HeadlessGraphHost host(doc.get());
+    C2DGraph g(&host, false);
+    Canvas c;
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    EXPECT_EQ(g.CurveCache().Builds(), 3u);
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    EXPECT_EQ(g.CurveCache().Builds(), 3u);  // unchanged window: nothing read again
+
+    g.SetZoomWindow(100, 900, 200, 40, 1);  // a zoom step
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    EXPECT_EQ(g.CurveCache().Builds(), 6u);
+
+    g.OnUpdate(nullptr, UpdateHint(HINT_LIVE_READINGS));  // readings appended
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    EXPECT_GT(g.CurveCache().Builds(), 6u);
+    const uint64_t before = g.CurveCache().Builds();
+    ++host.generation;  // the document changed
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    EXPECT_EQ(g.CurveCache().Builds(), before + 3);
+}
