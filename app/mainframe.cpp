@@ -9,10 +9,10 @@
 #include "data/profiledocument.h"
 #include "data/resourceformat.h"
 #include "data/srcdoc.h"
+#include "settings/placement.h"
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
 #include "ui/common/programtoolbar.h"
-#include "ui/common/windowplacement.h"
 #include "ui/controls/viewfactory.h"
 
 #include <QAction>
@@ -154,8 +154,7 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create(bool ignoreSavedLayout)
 {
-    bool maximised = false;
-    if (!RestoreWindowPlacement(this, "Mainframe", &maximised))
+    if (!qrv::RestoreWindowPlacement(this, "Mainframe"))
         resize(1100, 760);
     m_CommandImages->BuildCommandImageTable();
     // The tool bars of views and dialogs take the same pictures.
@@ -173,8 +172,6 @@ bool CMainFrame::Create(bool ignoreSavedLayout)
     for (int row = 0; row < 4; ++row)
         if (!m_pApp->GetModeFlag(kBars[row].feature))
             m_wndToolBars[size_t(row)]->hide();
-    if (maximised)
-        setWindowState(windowState() | Qt::WindowMaximized);
     return true;
 }
 
@@ -874,7 +871,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     SaveBarState();
-    SaveWindowPlacement(this, "Mainframe");
+    qrv::SaveWindowPlacement(this, "Mainframe");
     SavePaneSizes();
     QMainWindow::closeEvent(event);
     FreePngCache();

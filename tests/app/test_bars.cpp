@@ -6,7 +6,6 @@
 #include "app/menutips.h"
 #include "ui/common/flagcombobox.h"
 #include "ui/common/programtoolbar.h"
-#include "ui/common/windowplacement.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,14 +19,14 @@ using apptest::AppFixture;
 TEST_F(AppFixture, PlacementAndBarLayoutComeBackAtTheNextStart)
 {
     ASSERT_TRUE(Start());
-    Frame()->setGeometry(QRect(40, 30, 900, 640));
+    Frame()->setGeometry(QRect(20, 30, 700, 500));
     Frame()->ToolBar(1)->hide();
     Frame()->close();
     m_app->ExitInstance();
     m_app.reset();
 
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Frame()->geometry().size(), QSize(900, 640));
+    EXPECT_EQ(Frame()->geometry(), QRect(20, 30, 700, 500));
     EXPECT_FALSE(Frame()->ToolBar(1)->isVisible()) << "the hidden Mode bar stays hidden";
     EXPECT_TRUE(Frame()->ToolBar(0)->isVisible());
 }
@@ -45,24 +44,6 @@ TEST_F(AppFixture, ADamagedBarLayoutIsDroppedWithItsMessage)
     // The next start shows the default bars.
     ASSERT_TRUE(Start());
     EXPECT_TRUE(Frame()->ToolBar(0)->isVisible());
-}
-
-TEST(WindowPlacementText, StoredFormAndScreenClamp)
-{
-    CWindowPlacement p;
-    p.flags = 2;
-    p.normal = QRect(QPoint(10, 20), QPoint(809, 619));
-    const std::string text = FormatWindowPlacement(p);
-    EXPECT_EQ(text, "44,2,1,-1,-1,-1,-1,10,20,810,620");
-    CWindowPlacement back;
-    ASSERT_TRUE(ParseWindowPlacement(text, back));
-    EXPECT_EQ(back.normal, p.normal);
-    EXPECT_FALSE(ParseWindowPlacement("43,0,1", back));
-    ASSERT_TRUE(ParseWindowPlacement("44,0,2,0,0,0,0,0,0,100,100", back));
-    EXPECT_EQ(back.showCmd, 9) << "a minimised window is restored";
-    QRect off(QPoint(1500, 900), QSize(400, 300));
-    EXPECT_TRUE(ClampPlacementToScreen(off, QSize(1280, 1024)));
-    EXPECT_EQ(off.topLeft(), QPoint(880, 724));
 }
 
 TEST_F(AppFixture, LanguageBarListsTheLibrariesSortedAndFollowsTheLanguage)

@@ -58,7 +58,7 @@ TEST(FileDialogEx, DerivedDialogsSeeTheRunningValues)
         emit d->filterSelected(d->nameFilters()[0]);
         d->selectFile(QString::fromStdString((dir / "oven.ovn").string()));
         emit d->currentChanged(QString::fromStdString((dir / "oven.ovn").string()));
-        QMetaObject::invokeMethod(d, "accept");
+        static_cast<QDialog*>(d)->done(QDialog::Accepted);
     });
     ASSERT_EQ(dialog.DoModal(), IDOK_DIALOG);
     EXPECT_EQ(dialog.m_ofn.file, (dir / "oven.ovn").string());
@@ -81,7 +81,7 @@ TEST(FolderPicker, ConfirmedFolderGetsOneTrailingSlash)
     std::filesystem::create_directories(dir / "lib");
     for (const std::string& start : {(dir / "lib").string(), (dir / "lib").string() + "/"}) {
         std::string path = start;
-        WhenOpen([](QFileDialog* d) { QMetaObject::invokeMethod(d, "accept"); });
+        WhenOpen([](QFileDialog* d) { static_cast<QDialog*>(d)->done(QDialog::Accepted); });
         ASSERT_TRUE(BrowseForFolder(path));
         EXPECT_EQ(path, (dir / "lib").string() + "/") << start;
     }
