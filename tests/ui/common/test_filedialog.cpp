@@ -5,6 +5,8 @@
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -56,7 +58,11 @@ TEST(FileDialogEx, DerivedDialogsSeeTheRunningValues)
     WhenOpen([&](QFileDialog* d) {
         d->selectNameFilter(d->nameFilters()[0]);
         emit d->filterSelected(d->nameFilters()[0]);
-        d->selectFile(QString::fromStdString((dir / "oven.ovn").string()));
+        // Typed into the file name field, as a user would.
+        const QString oven = QString::fromStdString((dir / "oven.ovn").string());
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(QStringLiteral("oven.ovn"));
+        ASSERT_EQ(d->selectedFiles().value(0), oven);
         emit d->currentChanged(QString::fromStdString((dir / "oven.ovn").string()));
         static_cast<QDialog*>(d)->done(QDialog::Accepted);
     });
