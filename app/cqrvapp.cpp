@@ -8,9 +8,14 @@
 #include "data/documenttype.h"
 #include "data/srcdoc.h"
 #include "identity/programfolder.h"
+#include "library/probesetup.h"
+#include "library/registerviews.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
 #include "ui/common/filedialog.h"
+#include "views/graphview/graphview.h"
+#include "views/profile/registerviews.h"
+#include "views/results/viewservices.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -399,7 +404,7 @@ bool CQRVApp::InitInstance(const QStringList& arguments)
     m_pDocument->OnNewDocument();
     m_Router.SetApplication(this);
     m_Router.SetDocument(m_pDocument.get());
-    RegisterPlaceholderViews();
+    RegisterProgramViews();
     m_pMainFrame = new CMainFrame(this, m_pDocument.get(), &m_Router);
     const bool ignoreLayout = QGuiApplication::queryKeyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     if (!m_pMainFrame->Create(ignoreLayout)) {
@@ -623,4 +628,26 @@ bool CQRVApp::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         return true;
     }
     return false;
+}
+
+void CQRVApp::RegisterProgramViews()
+{
+    // The real views first: a class name keeps the first view registered
+    // under it, so the placeholders only fill the panes of views still to come.
+    CViewGraphContainer::Shell shell;
+    shell.mode = [this] { return m_pMainFrame ? m_pMainFrame->GetMode() : 0; };
+    shell.userLevel = [this] { return GetUserLevel(); };
+    shell.defaultTemperatureUnit = [this] { return m_nDefaultTemperatureUnit; };
+    CViewGraphContainer::SetShell(std::move(shell));
+    RegisterGraphViews();
+
+    qrv::views::ViewServices& services = qrv::views::Services();
+    services.userLevel = [this] { return GetUserLevel(); };
+    services.defaultTemperatureUnit = [this] { return m_nDefaultTemperatureUnit; };
+    qrv::views::RegisterProfileViews();
+
+    qrv::library::SetUserLevelSource([this] { return GetUserLevel(); });
+    qrv::library::RegisterLibraryViews();
+
+    RegisterPlaceholderViews();
 }

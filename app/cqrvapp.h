@@ -89,6 +89,8 @@ public:
     CMainFrame* GetMainFrame() const { return m_pMainFrame; }
     CSrcDoc* GetDocument() const { return m_pDocument.get(); }
     int GetUserLevel() const { return m_nUserLevel; }
+    // Registers every view of the modes with the view factory.
+    void RegisterProgramViews();
     void SetUserLevel(int level) { m_nUserLevel = level; }
     int GetHotKeyLook() const;
     int m_nDefaultTemperatureUnit = 0;

@@ -1,5 +1,9 @@
 #include "graph/base/graph.h"
 
+#include "data/srcdoc.h"
+
+#include <optional>
+
 #include <QString>
 
 #include <algorithm>
@@ -108,7 +112,14 @@ void CGraph::Paint(gdi::DC& dc, CSrcDoc* doc, Rect rect, int flag)
     }
 
     m_rectPlot = rect;
-    Draw(drawDC, doc, flag);
+    {
+        // Drawing only reads the document, but a read may create a value
+        // with its default: a painted graph leaves the modified mark alone.
+        std::optional<CSubDocument::PreserveModified> keep;
+        if (doc && doc->GetSubDocument())
+            keep.emplace(*doc->GetSubDocument());
+        Draw(drawDC, doc, flag);
+    }
 
     if (savedDC && m_pDC != drawDC) {
         m_pDC = drawDC;

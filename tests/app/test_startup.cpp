@@ -25,7 +25,7 @@ TEST_F(AppFixture, StartsOnTheExampleProfileAndShowsIt)
     EXPECT_EQ(Frame()->GetMode(), 7);
     EXPECT_EQ(Frame()->windowTitle().toStdString(), "Powder panels.qrv - Curaval (Basic) [Profile] ");
     // The three panes of the profiles mode, the left one holding the document.
-    auto* left = dynamic_cast<CPlaceholderView*>(Frame()->GetActiveView());
+    CView* left = Frame()->GetActiveView();
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->GetClassName(), "CViewProfileDirectory");
     EXPECT_NE(Frame()->findChild<QSplitter*>("InnerSplitter"), nullptr);

@@ -37,14 +37,23 @@ QString CViewProfileDirectory::GetRootFolder() const { return m_model->rootPath(
 
 void CViewProfileDirectory::OnInitialUpdate()
 {
-    if (!m_model->rootPath().isEmpty() && m_model->rootPath() != "/") {
-        if (CSrcDoc* document = GetDocument())
-            SelectPath(QString::fromStdString(document->GetPathName()));
-        return;
+    if (m_model->rootPath().isEmpty() || m_model->rootPath() == "/") {
+        std::string folder;
+        qrv::GetFolderSetting(8, folder);
+        SetRootFolder(QString::fromStdString(folder));
     }
-    std::string folder;
-    qrv::GetFolderSetting(8, folder);
-    SetRootFolder(QString::fromStdString(folder));
+    CSrcDoc* document = GetDocument();
+    if (!document)
+        return;
+    // A file opened by path has its path set on the document but is not read
+    // yet: the browser of its mode opens it.
+    const std::string path = document->GetPathName();
+    CSubDocument* sub = document->GetSubDocument();
+    const bool open = sub && document->HasDocumentType() && sub->GetPath() == path;
+    if (!path.empty() && !open
+        && DocumentTypeFromFileKind(GetDocumentIndexFromExtension(path)) == kDocProfile)
+        document->OpenDocumentOfType(path, kDocProfile);
+    SelectPath(QString::fromStdString(path));
 }
 
 HintEffect CViewProfileDirectory::OnUpdate(ISrcDocView*, const UpdateHint& hint)
