@@ -125,6 +125,9 @@ public:
     virtual void ClipCursor(const Rect& clientRect) = 0;
     // Client point to screen point (menus open in screen coordinates).
     virtual Point ClientToScreen(Point p) const = 0;
+    // The modifier keys held down now: KeyShift and KeyControl bits.
+    enum KeyModifier : unsigned { KeyShift = 1, KeyControl = 2 };
+    virtual unsigned KeyModifiers() const { return 0; }
 
     // --- Status bar ------------------------------------------------------------
     virtual void SetPaneText(int paneIndex, const std::string& text) = 0;

@@ -56,12 +56,16 @@ void HeadlessGraphHost::UpdateMainDocumentViews(const UpdateHint& hint)
 {
     hints.push_back(hint);
     record("UpdateMainDocumentViews", hintText(hint));
+    if (onHint)
+        onHint(hint);
 }
 
 void HeadlessGraphHost::UpdateAllViews(const UpdateHint& hint)
 {
     hints.push_back(hint);
     record("UpdateAllViews", hintText(hint));
+    if (onHint)
+        onHint(hint);
 }
 
 void HeadlessGraphHost::TrackPopupMenu(int menuId, int subMenu, const PopupPlacement& where, const MenuEdit& edit)

@@ -309,7 +309,7 @@ void C2DGraph::SetZoomWindow(float xStart, float xEnd, float top, float bottom, 
     EnforceMinimumSpan(xStart, xEnd, top, bottom);
     m_plot.SetRange(xStart, top, xEnd, bottom, axis);
     if (m_pView) {
-        const CZoomRect zoom{top, bottom, xStart, xEnd};
+        const CZoomRect zoom{top, bottom, xStart, xEnd, axis};
         m_pView->UpdateMainDocumentViews({HINT_ZOOM_WINDOW, static_cast<const void*>(&zoom)});
     }
 }
