@@ -137,6 +137,9 @@ public:
     virtual void HideExtraPanes(bool hide) = 0;
     // The screen rectangle of a pane by resource id (for menus that open at it).
     virtual Rect GetPaneRect(int paneId) const = 0;
+    // The screen rectangle of the view's tool-bar button of a command; empty
+    // when the view has no such button.
+    virtual Rect GetToolButtonRect(int commandId) const { return {}; }
 
     // --- Program state -----------------------------------------------------------
     virtual bool HasFeature(int feature) const = 0;

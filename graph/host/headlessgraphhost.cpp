@@ -143,6 +143,12 @@ Rect HeadlessGraphHost::GetPaneRect(int paneId) const
     return it == paneRects.end() ? Rect{} : it->second;
 }
 
+Rect HeadlessGraphHost::GetToolButtonRect(int commandId) const
+{
+    auto it = toolButtonRects.find(commandId);
+    return it == toolButtonRects.end() ? Rect{} : it->second;
+}
+
 bool HeadlessGraphHost::HasFeature(int feature) const { return features ? features(feature) : true; }
 int HeadlessGraphHost::UserLevel() const { return userLevel; }
 int HeadlessGraphHost::DefaultTemperatureUnit() const { return defaultTemperatureUnit; }

@@ -43,6 +43,7 @@ public:
     void SetWideReadoutPane(bool wide) override;
     void HideExtraPanes(bool hide) override;
     Rect GetPaneRect(int paneId) const override;
+    Rect GetToolButtonRect(int commandId) const override;
     bool HasFeature(int feature) const override;
     int UserLevel() const override;
     int DefaultTemperatureUnit() const override;
@@ -60,6 +61,7 @@ public:
     // then), after it was recorded.
     std::function<void(const UpdateHint&)> onHint;
     std::map<int, Rect> paneRects;      // GetPaneRect answers, empty when absent
+    std::map<int, Rect> toolButtonRects;  // GetToolButtonRect answers, empty when absent
     std::function<bool(int)> features;  // null: every feature present
     int userLevel = 0;
     int defaultTemperatureUnit = 0;
