@@ -269,6 +269,8 @@ protected:
     void DrawZoneLabelIn(int zone, int left, int right, int top, qrv::Colour colour);
     void ReloadOverlays();
     CProfileDocument* ViewProfile() const;
+    // The second axis and the computed-curves option of the profile's template.
+    void LoadSecondAxis(CProfileDocument* profile);
     // The marker list index of a marker of the view's profile, -1 when none.
     int MarkerIndex(const qrv::CGraphMarker* marker) const;
     // Screen pixels per 1/25 inch, as measured at the last screen drawing.

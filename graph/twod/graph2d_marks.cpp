@@ -35,6 +35,17 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
 
 bool contains(const int32_t r[4], Point pt) { return r[0] <= pt.x && pt.x < r[2] && r[1] <= pt.y && pt.y < r[3]; }
 
+// The first marker of the profile whose rectangle `which` holds the point.
+qrv::CGraphMarker* hitRect(CProfileDocument* profile, Point pt, int32_t (qrv::CGraphMarker::*which)[4])
+{
+    if (!profile)
+        return nullptr;
+    for (qrv::CGraphMarker& m : profile->GetMarkers())
+        if (contains(m.*which, pt))
+            return &m;
+    return nullptr;
+}
+
 void keepRect(int32_t out[4], const Rect& r)
 {
     out[0] = r.left;
@@ -137,26 +148,11 @@ void C2DGraph::DrawMarkersOfKey(gdi::DC* dc, CSrcDoc* doc, int key)
     }
 }
 
-qrv::CGraphMarker* C2DGraph::HitMarker(Point pt) const
-{
-    CProfileDocument* profile = ViewProfile();
-    if (!profile)
-        return nullptr;
-    for (qrv::CGraphMarker& m : profile->GetMarkers())
-        if (contains(m.m_MarkerRect, pt))
-            return &m;
-    return nullptr;
-}
+qrv::CGraphMarker* C2DGraph::HitMarker(Point pt) const { return hitRect(ViewProfile(), pt, &qrv::CGraphMarker::m_MarkerRect); }
 
 qrv::CGraphMarker* C2DGraph::HitMarkerLabel(Point pt) const
 {
-    CProfileDocument* profile = ViewProfile();
-    if (!profile)
-        return nullptr;
-    for (qrv::CGraphMarker& m : profile->GetMarkers())
-        if (contains(m.m_LabelRect, pt))
-            return &m;
-    return nullptr;
+    return hitRect(ViewProfile(), pt, &qrv::CGraphMarker::m_LabelRect);
 }
 
 // ----------------------------------------------------------------------- events

@@ -24,10 +24,7 @@ C2DDewPointGraph::C2DDewPointGraph(qrv::graph::IGraphHost* view, bool publish) :
     CSrcDoc* doc = ViewDocument();
     if (CProfileDocument* profile = doc ? doc->GetProfileDocument() : nullptr) {
         CSubDocument::PreserveModified keep(*profile);
-        UpdateSecondAxis(profile);
-        m_bComputedCurves = profile->GetOption(14);
-        if (m_bComputedCurves)
-            m_nSecondAxis = 9;
+        LoadSecondAxis(profile);
     }
     if (view)
         view->HideExtraPanes(true);

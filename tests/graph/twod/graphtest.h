@@ -34,6 +34,12 @@ using qrv::ReadingWord;
 
 inline ReadingWord T(double celsius) { return qrv::EncodeTemperature(celsius); }
 
+// Probe colours and the view of the render tests.
+constexpr qrv::Colour kRed = qrv::rgb(255, 0, 0);
+constexpr qrv::Colour kBlue = qrv::rgb(0, 0, 255);
+constexpr qrv::Colour kGreen = qrv::rgb(0, 160, 0);
+inline const qrv::Rect kView{0, 0, 640, 480};
+
 // The English texts of every string table (strings.tsv and strings.*.tsv).
 inline const std::map<int, std::string>& englishStrings()
 {

@@ -12,11 +12,7 @@ using qrv::graph::HeadlessGraphHost;
 
 namespace {
 
-constexpr qrv::Colour kRed = qrv::rgb(255, 0, 0);
-constexpr qrv::Colour kBlue = qrv::rgb(0, 0, 255);
-constexpr qrv::Colour kGreen = qrv::rgb(0, 160, 0);
 constexpr qrv::Colour kMagenta = qrv::rgb(200, 0, 200);
-const qrv::Rect kView{0, 0, 640, 480};
 
 bool near(const Canvas& c, int x, int y, qrv::Colour colour, int reach = 2)
 {
