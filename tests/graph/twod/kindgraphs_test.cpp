@@ -81,7 +81,6 @@ TEST(DewPointGraph, HidesAirAndHumidityAndDrawsTheDewPointDoubleWide)
     EXPECT_TRUE(near(c, x, g.PlotArea().YValueToPixel(20, 1), kGreen));
     EXPECT_FALSE(near(c, x, g.PlotArea().YValueToPixel(30, 1), kRed, 4));
     EXPECT_EQ(thickness(c, x, kGreen), 2 * thickness(c, x, kBlue));
-    c.image.save("/tmp/dewpoint_graph.png");
 
     // The 2-D graph of the same run hides the dew point instead.
     HeadlessGraphHost host2(doc.get());
@@ -116,7 +115,6 @@ TEST(CureGraph, ShowsOnlyTheCureCurvesScaledToTheData)
     Canvas c;
     paint(g, *c.dc, doc.get(), kView);
     c.Finish();
-    c.image.save("/tmp/cure_graph.png");
     // A new layout rescales the cure axis: 0 to the largest total (150) + 10.
     EXPECT_NEAR(g.PlotArea().GetTop(9), 160.0, 0.5);
     EXPECT_EQ(g.PlotArea().GetBottom(9), 0.0f);
