@@ -3,6 +3,9 @@
 // curves after min/max decimation per pixel column. Counters: x_polyline,
 // the graph's redraw time over the polyline's; for the zoom steps also
 // median_ms, the median redraw after a new window (the curves reduced afresh).
+// The overlay benchmarks move a rubber band or the time cursor with the
+// mouse and repaint as the view does: the retained image copied, the overlay
+// drawn over it; full_redraw_ms beside them is a full redraw of the same run.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -152,6 +155,52 @@ void redraw(benchmark::State& state, double x0, double x1, bool zoomSteps)
     state.counters["x_polyline"] = median / polylineSeconds(graph, x0, x1, 5);
 }
 
+// A drag over the whole run at full width: every iteration is one mouse move
+// and one repaint of the view from the retained image.
+void overlay(benchmark::State& state, bool timeCursor)
+{
+    ensureApp();
+    CSrcDoc& doc = profile();
+    qrv::graph::HeadlessGraphHost host(&doc, {0, 0, kWidth, kHeight});
+    C2DGraph graph(&host, false);
+    graph.SetTextLayout(nullptr, 16, 2);
+    graph.PlotArea().SetRange(0, 230, float(kSamples), 0, 1);
+    Surface retained;
+    const auto fullStart = Clock::now();
+    graph.Paint(retained.dc, &doc, {0, 0, kWidth, kHeight}, 0);
+    const double full = std::chrono::duration<double>(Clock::now() - fullStart).count();
+    retained.target.End();
+    if (timeCursor) {
+        graph.OnUpdate(nullptr, {HINT_TIME_CURSOR, int64_t(kSamples / 2)});
+        host.onHint = [&](const qrv::graph::UpdateHint& h) { graph.OnUpdate(nullptr, h); };
+    }
+    QImage frame = retained.image.copy();
+    qrv::gdi::PainterTarget frameTarget(&frame);
+    qrv::gdi::DC frameDC(frameTarget, qrv::gdi::DeviceInfo::Image(frame, 96));
+    graph.DrawOverlay(frameDC);  // places the time cursor
+    const qrv::Rect plot = graph.PlotArea().GetPixelRect(1);
+    const qrv::Point start{timeCursor ? graph.GetCursorX() : plot.left + 50, plot.top + 50};
+    graph.OnMouseMove(start.x, start.y);
+    graph.OnLButtonDown();
+    host.Clear();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        graph.OnMouseMove(plot.left + 60 + (step * 7) % (plot.width() - 120), plot.top + 80 + step % 300);
+        frameDC.DrawImage({0, 0, kWidth, kHeight}, retained.image);
+        graph.DrawOverlay(frameDC);
+        benchmark::ClobberMemory();
+    }
+    graph.OnLButtonUp(1);
+    frameTarget.End();
+    if (host.contentInvalidations != 0)
+        state.SkipWithError("the retained image was thrown away during the drag");
+    state.counters["full_redraw_ms"] = full * 1000;
+}
+
+void BM_Overlay2D_RubberBand_FullRun(benchmark::State& state) { overlay(state, false); }
+void BM_Overlay2D_TimeCursor_FullRun(benchmark::State& state) { overlay(state, true); }
+
 void BM_Redraw2D_FullRun(benchmark::State& state) { redraw(state, 0, kSamples, false); }
 void BM_Redraw2D_ZoomedWindow(benchmark::State& state) { redraw(state, 100000, 110800, false); }
 void BM_Redraw2D_ZoomStep_FullRun(benchmark::State& state) { redraw(state, 0, kSamples, true); }
@@ -161,5 +210,7 @@ BENCHMARK(BM_Redraw2D_FullRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw2D_ZoomedWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw2D_ZoomStep_FullRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw2D_ZoomStep_Window)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Overlay2D_RubberBand_FullRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Overlay2D_TimeCursor_FullRun)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -125,6 +125,9 @@ public:
     virtual void ClipCursor(const Rect& clientRect) = 0;
     // Client point to screen point (menus open in screen coordinates).
     virtual Point ClientToScreen(Point p) const = 0;
+    // The modifier keys held down now: KeyShift and KeyControl bits.
+    enum KeyModifier : unsigned { KeyShift = 1, KeyControl = 2 };
+    virtual unsigned KeyModifiers() const { return 0; }
 
     // --- Status bar ------------------------------------------------------------
     virtual void SetPaneText(int paneIndex, const std::string& text) = 0;
@@ -134,6 +137,9 @@ public:
     virtual void HideExtraPanes(bool hide) = 0;
     // The screen rectangle of a pane by resource id (for menus that open at it).
     virtual Rect GetPaneRect(int paneId) const = 0;
+    // The screen rectangle of the view's tool-bar button of a command; empty
+    // when the view has no such button.
+    virtual Rect GetToolButtonRect(int commandId) const { return {}; }
 
     // --- Program state -----------------------------------------------------------
     virtual bool HasFeature(int feature) const = 0;

@@ -56,12 +56,16 @@ void HeadlessGraphHost::UpdateMainDocumentViews(const UpdateHint& hint)
 {
     hints.push_back(hint);
     record("UpdateMainDocumentViews", hintText(hint));
+    if (onHint)
+        onHint(hint);
 }
 
 void HeadlessGraphHost::UpdateAllViews(const UpdateHint& hint)
 {
     hints.push_back(hint);
     record("UpdateAllViews", hintText(hint));
+    if (onHint)
+        onHint(hint);
 }
 
 void HeadlessGraphHost::TrackPopupMenu(int menuId, int subMenu, const PopupPlacement& where, const MenuEdit& edit)
@@ -137,6 +141,12 @@ Rect HeadlessGraphHost::GetPaneRect(int paneId) const
 {
     auto it = paneRects.find(paneId);
     return it == paneRects.end() ? Rect{} : it->second;
+}
+
+Rect HeadlessGraphHost::GetToolButtonRect(int commandId) const
+{
+    auto it = toolButtonRects.find(commandId);
+    return it == toolButtonRects.end() ? Rect{} : it->second;
 }
 
 bool HeadlessGraphHost::HasFeature(int feature) const { return features ? features(feature) : true; }

@@ -38,10 +38,12 @@ public:
     bool HasCapture() const override;
     void ClipCursor(const Rect& clientRect) override;
     Point ClientToScreen(Point p) const override;
+    unsigned KeyModifiers() const override { return modifiers; }
     void SetPaneText(int paneIndex, const std::string& text) override;
     void SetWideReadoutPane(bool wide) override;
     void HideExtraPanes(bool hide) override;
     Rect GetPaneRect(int paneId) const override;
+    Rect GetToolButtonRect(int commandId) const override;
     bool HasFeature(int feature) const override;
     int UserLevel() const override;
     int DefaultTemperatureUnit() const override;
@@ -54,7 +56,12 @@ public:
     Rect graphRect;
     double pixelRatio = 1.0;
     Point screenOffset;                 // added by ClientToScreen
+    unsigned modifiers = 0;             // KeyModifiers answers
+    // Called with every hint while it is broadcast (its object is valid only
+    // then), after it was recorded.
+    std::function<void(const UpdateHint&)> onHint;
     std::map<int, Rect> paneRects;      // GetPaneRect answers, empty when absent
+    std::map<int, Rect> toolButtonRects;  // GetToolButtonRect answers, empty when absent
     std::function<bool(int)> features;  // null: every feature present
     int userLevel = 0;
     int defaultTemperatureUnit = 0;

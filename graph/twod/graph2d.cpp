@@ -106,6 +106,14 @@ bool C2DGraph::IsProbeHidden(int probe) const
     return std::find(m_arrHiddenProbes.begin(), m_arrHiddenProbes.end(), uint32_t(probe)) != m_arrHiddenProbes.end();
 }
 
+void C2DGraph::LoadSecondAxis(CProfileDocument* profile)
+{
+    UpdateSecondAxis(profile);
+    m_bComputedCurves = profile->GetOption(14);
+    if (m_bComputedCurves)
+        m_nSecondAxis = 9;
+}
+
 void C2DGraph::UpdateSecondAxis(CProfileDocument* profile)
 {
     m_nSecondAxis = 0;
@@ -309,7 +317,7 @@ void C2DGraph::SetZoomWindow(float xStart, float xEnd, float top, float bottom, 
     EnforceMinimumSpan(xStart, xEnd, top, bottom);
     m_plot.SetRange(xStart, top, xEnd, bottom, axis);
     if (m_pView) {
-        const CZoomRect zoom{top, bottom, xStart, xEnd};
+        const CZoomRect zoom{top, bottom, xStart, xEnd, axis};
         m_pView->UpdateMainDocumentViews({HINT_ZOOM_WINDOW, static_cast<const void*>(&zoom)});
     }
 }
@@ -818,10 +826,7 @@ int C2DGraph::OnUpdate(const void*, const UpdateHint& hint)
         if (profile) {
             CSubDocument::PreserveModified keep(*profile);
             const int32_t before = m_bComputedCurves;
-            UpdateSecondAxis(profile);
-            m_bComputedCurves = profile->GetOption(14);
-            if (m_bComputedCurves)
-                m_nSecondAxis = 9;
+            LoadSecondAxis(profile);
             if (before != m_bComputedCurves)
                 result = repaint();
         }

@@ -18,6 +18,10 @@ class CSampleReader;
 class CTarvelCurveDocument;
 class CToleranceBandDocument;
 class CGraphAnnotation;
+namespace qrv {
+class CGraphMarker;
+class CLoggerLimit;
+}
 
 namespace qrv::graph {
 class IGraphHost;
@@ -39,6 +43,33 @@ enum : int {
     ID_GRAPH_ZOOM_PREVIOUS_ZONE = 32948,
 };
 
+// Mouse cursors of the 2-D graph, by resource id.
+enum : int {
+    CURSOR_PLOT = 177,
+    CURSOR_OVER_MARKER = 22902,
+    CURSOR_MOVE_MARKER = 22903,
+    CURSOR_TIME_CURSOR = 22904,
+    CURSOR_OVER_LABEL = 22905,
+    CURSOR_MOVE_LABEL = 22906,
+};
+
+// Virtual key codes the graphs take.
+enum : unsigned {
+    VKEY_ESCAPE = 0x1B,
+    VKEY_END = 0x23,
+    VKEY_HOME = 0x24,
+    VKEY_LEFT = 0x25,
+    VKEY_UP = 0x26,
+    VKEY_RIGHT = 0x27,
+    VKEY_DOWN = 0x28,
+    VKEY_7 = 0x37,
+    VKEY_NUMPAD2 = 0x62,
+    VKEY_NUMPAD4 = 0x64,
+    VKEY_NUMPAD6 = 0x66,
+    VKEY_NUMPAD7 = 0x67,
+    VKEY_NUMPAD8 = 0x68,
+};
+
 // Update hints the 2-D graph sends or takes.
 enum : int {
     HINT_LIVE_READINGS = 6,
@@ -52,6 +83,7 @@ enum : int {
     HINT_UNITS_ZOOM = 320,
     HINT_TEMPERATURE_UNIT = 321,
     HINT_TIME_CURSOR = 323,
+    HINT_TIME_CURSOR_SAMPLE = 329,
     HINT_SECOND_AXIS = 325,
     HINT_OVERLAYS = 328,
     HINT_ZOOM_OUT = 330,
@@ -61,12 +93,20 @@ enum : int {
     HINT_HIDDEN_PROBES = 400,
 };
 
-// The zoom window announced with hint 281.
+// The zoom window announced with hint 281: top and bottom on the value axis
+// `axis`, start and end in seconds. Two windows are equal when their four
+// values are (the axis does not count); all four 0 is an empty window.
 struct CZoomRect {
     float top = 0;
     float bottom = 0;
     float xStart = 0;
     float xEnd = 0;
+    int32_t axis = 1;
+    bool IsEmpty() const { return top == 0 && bottom == 0 && xStart == 0 && xEnd == 0; }
+    friend bool operator==(const CZoomRect& a, const CZoomRect& b)
+    {
+        return a.top == b.top && a.bottom == b.bottom && a.xStart == b.xStart && a.xEnd == b.xEnd;
+    }
 };
 
 class C2DGraph : public CGraph {
@@ -84,6 +124,16 @@ public:
     bool GetZoomWindow(float& xStart, float& xEnd, float& top, float& bottom, int& axis) override;
     bool HasAbsoluteStart() override;
     int OnPaneClick(int pane) override;
+    void OnLButtonDown() override;
+    void OnMouseMove(int x, int y) override;
+    void OnLButtonUp(int cancel) override;
+    void OnRButtonUp(int x, int y) override;
+    void OnRButtonHeld(int x, int y) override;
+    int OnMouseWheel(unsigned flags, int32_t delta, int x, int y) override;
+    int OnSetCursor(int hitTest, int message) override;
+    int GetCursorReadout(qrv::Point pt, std::string& xText, std::string& yText, std::string& secondText) override;
+    void OnKeyDown(unsigned key, unsigned repeat, unsigned flags) override;
+    void AutoPan(int dx, int dy) override;
 
     // --- Slots the 2-D graphs add, in order -----------------------------------
     virtual void DrawMarkers(qrv::gdi::DC* dc, CSrcDoc* doc);
@@ -100,7 +150,7 @@ public:
     virtual void GetTitleText(int index, std::string& text);
     virtual void DrawComputedCurves();
     virtual bool ShowsGrid() { return true; }
-    virtual bool DrawEventLabel(qrv::Point pt, const void* event) { return false; }
+    virtual bool DrawEventLabel(qrv::Point pt, const void* event);
     virtual void DrawShadedRun(int32_t first, const std::vector<std::pair<uint32_t, uint32_t>>& pairs,
                                CSampleReader& reader, qrv::Colour colour);
     virtual void DrawDeltaTShading(CProfileDocument* profile);
@@ -122,6 +172,25 @@ public:
     double GetOvenTotals(double& top, double& bottom);
     double GetLineSpeed();
     static void EnforceMinimumSpan(float& xStart, float& xEnd, float& top, float& bottom);
+    // The zoom menu with the oven's zone names at a screen point.
+    void ShowZoneMenu(int x, int y);
+
+    // --- Markers, events, limits, result lines ---------------------------------------
+    void DrawMarkersOfKey(qrv::gdi::DC* dc, CSrcDoc* doc, int key);
+    // The first marker (of any key) whose symbol, respectively label,
+    // rectangle of its last drawing holds the point; null when none does.
+    qrv::CGraphMarker* HitMarker(qrv::Point pt) const;
+    qrv::CGraphMarker* HitMarkerLabel(qrv::Point pt) const;
+    void DrawLimitLine(uint32_t word, qrv::Colour colour, const qrv::CLoggerLimit& limit, const std::string& label);
+    static double GetReadingValue(uint32_t word);
+    bool DrawLevelLine(double temperature, const std::string& text);
+
+    // --- Drag feedback, drawn with the overlay ---------------------------------------
+    void DrawRubberBand(qrv::gdi::DC& dc);
+    void DrawLabelLeader(qrv::gdi::DC& dc);
+    int GetDragMode() const { return m_nDragMode; }
+    int GetCursorSample() const { return m_nCursorSample; }
+    int GetCursorX() const { return m_nCursorX; }
 
     // --- Layout and axes -------------------------------------------------------------
     void DrawAxes(bool grid);
@@ -199,6 +268,16 @@ protected:
     // The label in the zone's second colour, transparent, at the strip's top left.
     void DrawZoneLabelIn(int zone, int left, int right, int top, qrv::Colour colour);
     void ReloadOverlays();
+    CProfileDocument* ViewProfile() const;
+    // The second axis and the computed-curves option of the profile's template.
+    void LoadSecondAxis(CProfileDocument* profile);
+    // The marker list index of a marker of the view's profile, -1 when none.
+    int MarkerIndex(const qrv::CGraphMarker* marker) const;
+    // Screen pixels per 1/25 inch, as measured at the last screen drawing.
+    void MeasureUnits(const qrv::gdi::DC& dc);
+    qrv::Point ClampToPlot(qrv::Point pt) const;
+    bool NearTimeCursor(qrv::Point pt) const;
+    void SendCursorSample(int32_t sample);
 
     std::vector<uint32_t> m_arrHiddenProbes;
     int32_t m_nAxis = 1;
@@ -233,4 +312,12 @@ protected:
     int32_t m_nHighlightZone = 0;
     // Per-column reduction of the long curves in view.
     CCurveColumnCache m_curveCache;
+    // Drag state: the dragged marker (index in the profile's list), whether
+    // the mouse moved, where the drag began and where it is now.
+    int32_t m_nDragMarker = -1;
+    bool m_bDragMoved = false;
+    qrv::Point m_ptDragStart;
+    qrv::Point m_ptDragEnd;
+    int32_t m_nUnitX = 96 / 25;
+    int32_t m_nUnitY = 96 / 25;
 };

@@ -78,6 +78,10 @@ void C2DGraph::DrawOverlay(gdi::DC& dc)
         HighlightZoneHeader(dc, m_nHighlightZone);
     if (m_bTimeCursor)
         DrawTimeCursor(&dc, 1);
+    if (m_bDragMoved && m_nDragMode == 1)
+        DrawRubberBand(dc);
+    else if (m_bDragMoved && m_nDragMode == 3)
+        DrawLabelLeader(dc);
     dc.RestoreDC(saved);
     m_pDC = previous;
 }
@@ -112,12 +116,6 @@ void C2DGraph::DrawCurveLayer()
     }
 }
 
-// Hooks of the markers, events, limits and time cursor, drawn by the graph
-// kinds that show them.
-void C2DGraph::DrawMarkers(gdi::DC*, CSrcDoc*) {}
-void C2DGraph::DrawEvents() {}
-void C2DGraph::DrawLoggerLimits() {}
-void C2DGraph::DrawTimeCursor(gdi::DC*, int) {}
 
 void C2DGraph::DrawResultMarkup(CProfileDocument* profile, int)
 {

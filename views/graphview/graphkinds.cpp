@@ -1,6 +1,8 @@
 #include "views/graphview/graphkinds.h"
 
+#include "graph/overview/overviewgraph.h"
 #include "graph/twod/graph2d.h"
+#include "graph/twod/kindgraphs.h"
 
 #include <map>
 
@@ -12,6 +14,15 @@ std::map<int, GraphKind>& kinds()
         std::map<int, GraphKind> t;
         t[GraphType2D].create = [](qrv::graph::IGraphHost* view, bool interactive) -> std::unique_ptr<CGraph> {
             return std::make_unique<C2DGraph>(view, interactive);
+        };
+        t[GraphTypeCure].create = [](qrv::graph::IGraphHost* view, bool) -> std::unique_ptr<CGraph> {
+            return std::make_unique<C2DCureGraph>(view);
+        };
+        t[GraphTypeOverview].create = [](qrv::graph::IGraphHost* view, bool) -> std::unique_ptr<CGraph> {
+            return std::make_unique<C2DOverviewGraph>(view);
+        };
+        t[GraphTypeDewPoint].create = [](qrv::graph::IGraphHost* view, bool interactive) -> std::unique_ptr<CGraph> {
+            return std::make_unique<C2DDewPointGraph>(view, interactive);
         };
         return t;
     }();

@@ -34,12 +34,18 @@ using qrv::ReadingWord;
 
 inline ReadingWord T(double celsius) { return qrv::EncodeTemperature(celsius); }
 
+// Probe colours and the view of the render tests.
+constexpr qrv::Colour kRed = qrv::rgb(255, 0, 0);
+constexpr qrv::Colour kBlue = qrv::rgb(0, 0, 255);
+constexpr qrv::Colour kGreen = qrv::rgb(0, 160, 0);
+inline const qrv::Rect kView{0, 0, 640, 480};
+
 // The English texts of every string table (strings.tsv and strings.*.tsv).
 inline const std::map<int, std::string>& englishStrings()
 {
     static const std::map<int, std::string> table = [] {
         std::map<int, std::string> t;
-        for (const char* name : {"strings.tsv", "strings.graph.tsv"}) {
+        for (const char* name : {"strings.tsv", "strings.graph.tsv", "strings.graph2.tsv"}) {
             std::ifstream in(std::string(QRV_SOURCE_DIR) + "/lang/resources/" + name);
             std::string line;
             while (std::getline(in, line)) {

@@ -17,10 +17,6 @@ using qrv::graph::HeadlessGraphHost;
 
 namespace {
 
-constexpr qrv::Colour kRed = qrv::rgb(255, 0, 0);
-constexpr qrv::Colour kBlue = qrv::rgb(0, 0, 255);
-constexpr qrv::Colour kGreen = qrv::rgb(0, 160, 0);
-const qrv::Rect kView{0, 0, 640, 480};
 
 class Render : public ::testing::Test {
 protected:
