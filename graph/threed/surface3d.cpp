@@ -186,7 +186,7 @@ void C3DSurface::buildMesh(CProfileDocument& profile)
     // Rows in descending key order (a neighbour moves up only when its key is
     // larger by more than 0.1). Rows are probes: a handful, so the adjacent
     // swaps cost nothing.
-    std::vector<int> order(size_t(R));
+    std::vector<int> order(static_cast<size_t>(R));
     for (int r = 0; r < R; ++r)
         order[size_t(r)] = r;
     for (bool swapped = true; swapped;) {

@@ -89,12 +89,11 @@ TEST_F(Graph3D, ZoneBandsSeenFromBelowHaveTheOvenColours)
     Canvas c;
     paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
     c.Finish();
-    c.image.save(QString::fromStdString((dir.path() / "below.png").string()));
     const C3DSurface& s = g.Surface();
     ASSERT_EQ(s.ZoneStarts().size(), 3u);
-    // Zone 1 runs from the start of the run to 360 s, zone 2 from there on.
+    // Zone 1 runs from the start of the run to 100 s, zone 2 to 300 s.
     const double x1 = (s.ZoneStarts()[0] + s.ZoneStarts()[1]) / 2;
-    const double x2 = (s.ZoneStarts()[1] + 200) / 2;
+    const double x2 = (s.ZoneStarts()[1] + s.ZoneStarts()[2]) / 2;
     for (double y : {-30.0, 0.0, 30.0}) {
         const QPoint a = project(g, {x1, y, -10}, 640, 480), b = project(g, {x2, y, -10}, 640, 480);
         EXPECT_EQ(c.At(a.x(), a.y()), zone1) << y;

@@ -137,15 +137,15 @@ TEST(SurfaceMesh, ZoneStartsFollowTheLineSpeed)
 {
     TempDir dir;
     auto doc = rampDoc(2000, 2);
-    // Zones of 1 m and 2 m at 10 m per hour: 360 s and 720 s, 1 s samples.
+    // Zones of 1 m and 2 m at 36 m per hour: 100 s and 200 s, 1 s samples.
     ASSERT_TRUE(profileOf(*doc).AttachLink(0, libraryfiles::writeOvenAndSetup(dir.path(), {1000, 2000}, 36000)));
     C3DSurface s;
     s.Build(doc.get(), 0);
     ASSERT_EQ(s.Step(), 5);
     ASSERT_EQ(s.ZoneStarts().size(), 3u);
     EXPECT_FLOAT_EQ(s.ZoneStarts()[0], -200.0f);
-    EXPECT_FLOAT_EQ(s.ZoneStarts()[1], 360 / 5 - 200.0f);
-    EXPECT_FLOAT_EQ(s.ZoneStarts()[2], 1080 / 5 - 200.0f);
+    EXPECT_FLOAT_EQ(s.ZoneStarts()[1], 100 / 5 - 200.0f);
+    EXPECT_FLOAT_EQ(s.ZoneStarts()[2], 300 / 5 - 200.0f);
 
     // Without a line speed: no zones.
     auto bare = rampDoc(2000, 2);
