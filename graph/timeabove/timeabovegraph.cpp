@@ -506,7 +506,7 @@ void CTimeAboveGraph::DrawAxes()
         const gdi::Font old = dc.SelectFont(big);
         const std::string title = text(1058);
         const qrv::Size ts = dc.GetTextExtent(qs(title));
-        dc.TextOut((r.left + r.right - ts.cx) / 2, r.top - ts.cy - ts.cy, qs(title));
+        dc.TextOut((r.left + r.right - ts.cx) / 2, r.top - ts.cy, qs(title));
         dc.SelectFont(old);
     }
     DrawTimeTicks(h);
