@@ -231,6 +231,7 @@ void C3DSurface::buildZones(CProfileDocument& profile)
     COvenSetupDocument* setup = m_pDoc->GetOvenSetupDocument();
     if (!oven || !setup || m_nColumns <= 0)
         return;
+    CSubDocument::PreserveModified keepOven(*oven), keepSetup(*setup);
     const double speed = setup->GetLineSpeed();
     if (speed <= 0)
         return;

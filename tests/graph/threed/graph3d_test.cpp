@@ -228,3 +228,33 @@ TEST_F(Graph3D, UpdateHintsAndStoredCamera)
     C3DGraph g(&empty);
     EXPECT_EQ(g.OnUpdate(nullptr, 6), 0);
 }
+
+TEST_F(Graph3D, LevelLinesInFahrenheitCrossWhereTheProbesRiseThroughThem)
+{
+    camera(-20, 0, 0);
+    qrv::WriteSettingInt("Graph Options", "Thermobars", 1);
+    qrv::WriteSettingInt("Graph Options", "Thermobar Height", 10);
+    // Both probes rise by 0.3 degrees Celsius per sample from 0 to 300.
+    ProfileSpec spec;
+    for (int p = 0; p < 2; ++p)
+        spec.probes.push_back(curve(1000, [](int s) { return 0.3 * s; }));
+    auto doc = profileDoc(spec);
+    profileOf(*doc).SetTemperatureUnit(1);
+    HeadlessGraphHost host(doc.get());
+    C3DGraph g(&host);
+    Canvas c;
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    c.Finish();
+    // The level of 200 F (93.3 C) is crossed at sample 312, drawn in its own
+    // colour (200 / 300, 0, 100 / 300) on the plane z = -9. Searched in
+    // Celsius units it would lie at sample 667.
+    const double L = 200;
+    const QPoint p = project(g, {g.Surface().SampleX(312), 0, -9}, 640, 480);
+    bool found = false;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QRgb v = c.image.pixel(p.x() + dx, p.y() + dy);
+            found = found || (std::abs(qRed(v) - 170) <= 1 && qGreen(v) == 0 && std::abs(qBlue(v) - 85) <= 1);
+        }
+    EXPECT_TRUE(found) << L;
+}
