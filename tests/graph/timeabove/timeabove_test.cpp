@@ -5,6 +5,7 @@
 
 #include "data/productdocument.h"
 #include "graph/timeabove/timeabovegraph.h"
+#include "settings/units.h"
 
 using namespace graphtest;
 using qrv::graph::HeadlessGraphHost;
@@ -223,6 +224,25 @@ TEST_F(TimeAbove, PanesSwapTheAxesOrToggleTheUnit)
     auto doc = flatRun(150, 50);
     HeadlessGraphHost host(doc.get());
     CTimeAboveGraph g(&host);
+    Canvas canvas;
+    paint(g, *canvas.dc, doc.get(), kView);
+    // The readout at a point of the axes: the duration of its column and the
+    // temperature of its row.
+    const qrv::Point p = g.ValueToPixel(150, 30 * 6000);
+    std::string first, second, unused;
+    EXPECT_EQ(g.GetCursorReadout(p, first, second, unused), 1);
+    const qrv::Rect r = g.GetAxesRect();
+    const double seconds = double(p.x - r.left) / r.width() * g.LongestTime();
+    EXPECT_EQ(first, qrv::FormatDuration(int(std::lround(seconds * 100)), 0));
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%.1f",
+                  g.TemperatureLow() + double(r.bottom - p.y) / r.height() * (g.TemperatureHigh() - g.TemperatureLow()));
+    EXPECT_EQ(second, expected);
+    EXPECT_NEAR(std::atof(second.c_str()), 150, 0.5);
+    g.OnMouseMove(p.x, p.y);
+    EXPECT_EQ(g.OnSetCursor(1, 0), 1);
+    EXPECT_EQ(host.cursor, 177);
+
     std::string text;
     EXPECT_EQ(g.GetPaneText(text, 1), 1);  // temperature on y, switchable with a template
     g.OnPaneClick(qrv::graph::PaneTemperatureUnit);
