@@ -1,11 +1,14 @@
 #include "data/exchange.h"
 
 #include "data/documenttype.h"
+#include "data/exchangenumbers.h"
+#include "data/importcommon.h"
 #include "data/librarypath.h"
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
 #include "data/resultevents.h"
 #include "data/samplereader.h"
+#include "data/widepass.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/userdate.h"
 #include "settings/settings.h"
@@ -17,10 +20,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qrv;
 namespace fs = std::filesystem;
@@ -167,6 +173,91 @@ double parseMinutesSeconds(const std::string& value)
     return double(minutes) * 60.0 + seconds;
 }
 
+// Why a file could not be read, or that it was.
+enum class ReadOutcome { Imported, NotOpened, NotRegular, OutOfMemory, ReadFailed, NoHeader, NoReadings };
+
+// Bytes of an exchange file in pieces, from the file or from memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to n bytes into `to`: the count, 0 at the end, -1 when reading failed.
+    virtual long Read(char* to, size_t n) = 0;
+    // The size of the whole text in bytes.
+    virtual uint64_t Size() const = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : m_bytes(bytes) {}
+    long Read(char* to, size_t n) override
+    {
+        n = std::min(n, m_bytes.size() - m_pos);
+        std::memcpy(to, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return long(n);
+    }
+    uint64_t Size() const override { return m_bytes.size(); }
+
+private:
+    std::string_view m_bytes;
+    size_t m_pos = 0;
+};
+
+class FileSource final : public ByteSource {
+public:
+    ~FileSource() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Only a regular file is read: a named pipe, a device or a folder is
+    // refused before anything is read from it (opening does not wait for a
+    // pipe's writer).
+    ReadOutcome Open(const std::string& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0)
+            return ReadOutcome::NotOpened;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return ReadOutcome::NotOpened;
+        if (!S_ISREG(st.st_mode))
+            return ReadOutcome::NotRegular;
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags != -1)
+            ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        m_size = uint64_t(st.st_size);
+        return ReadOutcome::Imported;
+    }
+    long Read(char* to, size_t n) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, to, n);
+            if (got >= 0 || errno != EINTR)
+                return long(got);
+        }
+    }
+    uint64_t Size() const override { return m_size; }
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
+
+// The reading of a number in a channel of a kind: temperatures above -271,
+// humidities between 0 and 100 (under or over range outside), gloss from 0.
+ReadingWord channelReading(int kind, double v)
+{
+    switch (kind) {
+    case int(kReadingKindTemperature): return v > -271.0 ? EncodeTemperature(v) : kReadingNoValue;
+    case int(kReadingKindHumidity):
+        return v <= 0 ? kReadingUnderRange : v >= 100 ? kReadingOverRange : EncodeHumidity(v);
+    case int(kReadingKindGloss): return v >= 0 ? EncodeGloss(v) : kReadingNoValue;
+    default: return kReadingNoValue;
+    }
+}
+
 // Text of a key with an index.
 std::string numberedKey(const char* key, int index) { return std::string(key) + std::to_string(index); }
 
@@ -186,24 +277,24 @@ CTextDataFile::CTextDataFile()
 bool CTextDataFile::Load(const std::string& path)
 {
     m_nStatus = kNotOpened;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FileSource source;
+    if (source.Open(path) != ReadOutcome::Imported)
         return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) {
-        m_nStatus = kReadFailed;
-        return false;
-    }
     std::string bytes;
     try {
-        bytes.resize(size_t(size));
-    } catch (const std::bad_alloc&) {
+        bytes.resize(size_t(source.Size()));
+    } catch (const std::exception&) {
         m_nStatus = kOutOfMemory;
         return false;
     }
-    if (size > 0 && !in.read(bytes.data(), size)) {
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const long n = source.Read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    if (got < bytes.size()) {
         m_nStatus = kReadFailed;
         return false;
     }
@@ -508,94 +599,101 @@ bool CTextDataFile::GetField(const std::string& line, int index, std::string& te
     return false;
 }
 
-bool CTextDataFile::ParseNumber(const std::string& s, size_t& pos, double& value) const
+bool CTextDataFile::ParseNumber(std::string_view s, size_t& pos, double& value) const
 {
-    size_t p = pos;
-    bool negative = false;
-    if (p < s.size() && s[p] == '-') {
-        negative = true;
-        ++p;
-    }
-    double v = 0;
-    bool digits = false;
-    while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
-        v = v * 10 + (s[p++] - '0');
-        digits = true;
-    }
-    if (s.compare(p, m_strDecimal.size(), m_strDecimal) == 0) {
-        p += m_strDecimal.size();
-        double scale = 0.1;
-        while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
-            v += (s[p++] - '0') * scale;
-            scale /= 10;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return false;
-    value = negative ? -v : v;
-    pos = p;
-    return true;
+    return qrv::exchange::ParseDecimal(s, pos, m_strDecimal, value);
 }
 
-bool CTextDataFile::ParseRow(const std::string& line, ReadingWord* readings, int channels) const
+bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int channels) const
 {
     for (int c = 0; c < channels; ++c)
         readings[c] = kReadingNoValue;
     size_t pos = line.find(m_strQuotedSeparator);
-    if (pos != std::string::npos) {
+    if (pos != std::string_view::npos) {
         pos += m_strQuotedSeparator.size();
     } else {
         pos = line.find(m_strSeparator);
-        if (pos == std::string::npos)
+        if (pos == std::string_view::npos)
             return true;  // no readings
         pos += m_strSeparator.size();
     }
+    const std::string_view dec = m_strDecimal;
+    const char dec0 = dec[0];
+    const bool allTemperatures =
+        dec.size() == 1 && std::all_of(m_channelKinds.begin(), m_channelKinds.end(),
+                                       [](int k) { return k == int(kReadingKindTemperature); });
+    auto isDecimalAt = [&](size_t p) { return line[p] == dec0 && (dec.size() == 1 || line.substr(p, dec.size()) == dec); };
     auto isNumberChar = [&](size_t p) {
         const char c = line[p];
-        return (c >= '0' && c <= '9') || c == '-' || c == '*' || line.compare(p, m_strDecimal.size(), m_strDecimal) == 0;
+        return (c >= '0' && c <= '9') || c == '-' || c == '*' || isDecimalAt(p);
     };
     auto skipToNumber = [&] {
         while (pos < line.size() && !isNumberChar(pos))
             ++pos;
     };
+    auto skipField = [&] {
+        const size_t next = line.find(m_strSeparator, pos);
+        pos = next == std::string_view::npos ? line.size() : next + m_strSeparator.size();
+    };
     skipToNumber();
     if (m_nRowLayout == 2) {
         double skipped;
-        if (pos < line.size() && line[pos] == '*') {
-            const size_t next = line.find(m_strSeparator, pos);
-            pos = next == std::string::npos ? line.size() : next + m_strSeparator.size();
-        } else if (!ParseNumber(line, pos, skipped)) {
+        if (pos < line.size() && line[pos] == '*')
+            skipField();
+        else if (!ParseNumber(line, pos, skipped))
             return true;
-        }
         skipToNumber();
+    }
+    if (allTemperatures && m_strSeparator.size() == 1) {
+        // Temperatures only, with one-character separators: the same walk
+        // over the characters, without the general steps.
+        const char sep = m_strSeparator[0];
+        const size_t n = line.size();
+        auto numberChar = [&](char ch) { return uint32_t(ch - '0') < 10 || ch == '-' || ch == '*' || ch == dec0; };
+        for (int c = 0; c < channels && pos < n; ++c) {
+            if (line[pos] == '*') {
+                const size_t next = line.find(sep, pos);
+                pos = next == std::string_view::npos ? n : next + 1;
+            } else {
+                if (!qrv::exchange::ParseTemperatureWord(line, pos, dec0, readings[c])) {
+                    double v = 0;
+                    if (!ParseNumber(line, pos, v))
+                        break;  // no more numbers: the rest stays without a value
+                    readings[c] = channelReading(int(kReadingKindTemperature), v);
+                }
+                while (pos < n && (uint32_t(line[pos] - '0') < 10 || line[pos] == '-' || line[pos] == dec0))
+                    ++pos;
+            }
+            while (pos < n && !numberChar(line[pos]))
+                ++pos;
+        }
+        return true;
     }
     for (int c = 0; c < channels && pos < line.size(); ++c) {
         if (line[pos] == '*') {
-            const size_t next = line.find(m_strSeparator, pos);
-            pos = next == std::string::npos ? line.size() : next + m_strSeparator.size();
+            skipField();
             skipToNumber();
             continue;
         }
-        double v = 0;
-        if (!ParseNumber(line, pos, v))
-            break;  // no more numbers: the rest stays without a value
-        switch (m_channelKinds.empty() ? int(kReadingKindTemperature) : GetChannelKind(c)) {
-        case int(kReadingKindTemperature):
-            readings[c] = v > -271.0 ? EncodeTemperature(v) : kReadingNoValue;
-            break;
-        case int(kReadingKindHumidity):
-            readings[c] = v <= 0 ? kReadingUnderRange : v >= 100 ? kReadingOverRange : EncodeHumidity(v);
-            break;
-        case int(kReadingKindGloss):
-            readings[c] = v >= 0 ? EncodeGloss(v) : kReadingNoValue;
-            break;
-        default: readings[c] = kReadingNoValue; break;
+        const int kind = m_channelKinds.empty() ? int(kReadingKindTemperature) : GetChannelKind(c);
+        const bool fast = kind == int(kReadingKindTemperature) && dec.size() == 1 &&
+                          qrv::exchange::ParseTemperatureWord(line, pos, dec0, readings[c]);
+        if (!fast) {
+            double v = 0;
+            if (!ParseNumber(line, pos, v))
+                break;  // no more numbers: the rest stays without a value
+            readings[c] = channelReading(kind, v);
         }
         // Past the number's own characters, then to the next number.
-        while (pos < line.size() && ((line[pos] >= '0' && line[pos] <= '9') || line[pos] == '-' ||
-                                     line.compare(pos, m_strDecimal.size(), m_strDecimal) == 0))
-            pos += line[pos] >= '0' && line[pos] <= '9' ? 1 : line[pos] == '-' ? 1 : m_strDecimal.size();
+        while (pos < line.size()) {
+            const char ch = line[pos];
+            if ((ch >= '0' && ch <= '9') || ch == '-')
+                ++pos;
+            else if (isDecimalAt(pos))
+                pos += dec.size();
+            else
+                break;
+        }
         skipToNumber();
     }
     return true;
@@ -760,65 +858,321 @@ bool CTextDataFile::ReadAsynchBlock(int index, CProfileDocument& profile)
 
 namespace {
 
-bool readRows(CTextDataFile& file, CProfileDocument& profile, bool columnHeader, bool namesFromList)
+// The text of an exchange file read once, front to back: the header whole,
+// then the lines after it one at a time. A zero byte ends the text.
+class TextStream {
+public:
+    explicit TextStream(ByteSource& source) : m_source(source) {}
+
+    // The header of a ".csv" file: its lines up to the first line that is
+    // not empty and begins with none of ":", "*" and ";". A plain table has none.
+    bool ReadHeader(bool csv, std::string& header)
+    {
+        header.clear();
+        if (!csv)
+            return !m_failed;
+        size_t pos = m_begin;
+        for (;;) {
+            const char* base = m_buffer.get();
+            const void* lf = pos < m_end ? std::memchr(base + pos, '\n', m_end - pos) : nullptr;
+            size_t b = pos;
+            const size_t known = lf ? size_t(static_cast<const char*>(lf) - base) : m_end;
+            while (b < known && isBlank(base[b]))
+                ++b;
+            if (b < known && base[b] != ':' && base[b] != '*' && base[b] != ';')
+                break;  // the first line after the header
+            if (!lf) {
+                if (m_eof || !fill()) {
+                    pos = m_end;
+                    break;
+                }
+                continue;  // the line goes on in the next piece
+            }
+            pos = known + 1;
+        }
+        header.assign(m_buffer.get() + m_begin, pos - m_begin);
+        m_begin = pos;
+        m_afterHeader = m_begin < m_end || fillOnce();
+        return !m_failed;
+    }
+
+    // The next line after the header, blanks, tabs and carriage returns
+    // trimmed; false at the end of the text. A last line without a line feed counts.
+    bool NextLine(std::string_view& line)
+    {
+        for (;;) {
+            const char* base = m_buffer.get();
+            if (const void* lf = m_begin < m_end ? std::memchr(base + m_begin, '\n', m_end - m_begin) : nullptr) {
+                const size_t end = size_t(static_cast<const char*>(lf) - base);
+                line = trimmedView(base + m_begin, end - m_begin);
+                m_begin = end + 1;
+                ++m_lineFeeds;
+                return true;
+            }
+            if (!m_eof && fill())
+                continue;
+            if (m_begin >= m_end)
+                return false;
+            line = trimmedView(base + m_begin, m_end - m_begin);
+            m_begin = m_end;
+            return true;
+        }
+    }
+
+    // All of the text has been read.
+    bool AtEnd() const { return m_eof && m_begin >= m_end; }
+    bool Failed() const { return m_failed; }
+    bool OutOfMemory() const { return m_outOfMemory; }
+    // Lines of the text after the header as far as it has been read: its
+    // line feeds and one more, none when nothing follows the header.
+    uint64_t LinesAfterHeader() const { return m_afterHeader ? m_lineFeeds + 1 : 0; }
+
+private:
+    static std::string_view trimmedView(const char* p, size_t n)
+    {
+        size_t b = 0, e = n;
+        while (b < e && isBlank(p[b]))
+            ++b;
+        while (e > b && isBlank(p[e - 1]))
+            --e;
+        return std::string_view(p + b, e - b);
+    }
+
+    // More of the text after what the buffer holds; false at its end.
+    bool fill()
+    {
+        if (m_eof)
+            return false;
+        if (m_begin > 0) {
+            std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
+            m_end -= m_begin;
+            m_begin = 0;
+        }
+        if (m_size - m_end < kPiece / 2) {
+            // A line longer than what the buffer holds: a larger one.
+            const size_t size = std::max(m_size * 2, m_end + kPiece);
+            LargeArray<char> larger = AllocateLargeArray<char>(size);
+            if (!larger) {
+                m_failed = m_outOfMemory = true;
+                m_eof = true;
+                return false;
+            }
+            if (m_end)
+                std::memcpy(larger.get(), m_buffer.get(), m_end);
+            m_buffer = std::move(larger);
+            m_size = size;
+        }
+        const long got = m_source.Read(m_buffer.get() + m_end, m_size - m_end);
+        if (got <= 0) {
+            m_failed = got < 0;
+            m_eof = true;
+            return false;
+        }
+        const char* from = m_buffer.get() + m_end;
+        if (const void* zero = std::memchr(from, 0, size_t(got))) {
+            m_end += size_t(static_cast<const char*>(zero) - from);
+            m_eof = true;
+            return true;
+        }
+        m_end += size_t(got);
+        return true;
+    }
+    bool fillOnce() { return fill() && m_begin < m_end; }
+
+    static constexpr size_t kPiece = 1 << 20;
+
+    ByteSource& m_source;
+    LargeArray<char> m_buffer;
+    size_t m_size = 0;
+    size_t m_begin = 0, m_end = 0;
+    bool m_eof = false;
+    bool m_failed = false;
+    bool m_outOfMemory = false;
+    bool m_afterHeader = false;
+    uint64_t m_lineFeeds = 0;
+};
+
+// Readings as rows are read: one column per probe, grown as rows come.
+// Rows are parsed into a small table that stays in the cache and go to the
+// columns a few hundred at a time.
+class ProbeColumns {
+public:
+    static constexpr int32_t kStaged = 256;
+
+    // `expected`: the rows the file is likely to hold.
+    ProbeColumns(int probes, int64_t expected)
+        : m_probes(size_t(std::max(probes, 1))), m_stage(size_t(kStaged) * m_probes),
+          m_columns(m_probes), m_expected(size_t(std::clamp<int64_t>(expected, kStaged, int64_t(1) << 20)))
+    {
+    }
+    // The next row's readings, one per probe, to be filled and then kept with Keep.
+    ReadingWord* Row() { return m_stage.data() + size_t(m_staged) * m_probes; }
+    // False without the memory.
+    bool Keep()
+    {
+        ++m_staged;
+        return m_staged < kStaged || Flush();
+    }
+    // The staged rows into the columns.
+    bool Flush()
+    {
+        if (m_staged == 0)
+            return true;
+        if (!reserve(size_t(m_rows) + size_t(m_staged)))
+            return false;
+        for (size_t p = 0; p < m_probes; ++p) {
+            ReadingWord* to = m_columns[p].get() + m_rows;
+            for (size_t r = 0; r < size_t(m_staged); ++r)
+                to[r] = m_stage[r * m_probes + p];
+        }
+        m_rows += m_staged;
+        m_staged = 0;
+        return true;
+    }
+    int32_t Rows() const { return m_rows + m_staged; }
+    // Probe p's readings of `samples` samples (after Flush): no value past
+    // the rows read; null without the memory.
+    const ReadingWord* Column(size_t p, int32_t samples)
+    {
+        if (!reserve(size_t(samples)))
+            return nullptr;
+        ReadingWord* column = m_columns[p].get();
+        std::fill(column + std::min(m_rows, samples), column + samples, kReadingNoValue);
+        return column;
+    }
+    void Release(size_t p) { m_columns[p].reset(); }
+
+private:
+    bool reserve(size_t rows)
+    {
+        if (rows <= m_capacity)
+            return true;
+        const size_t capacity = std::max({rows, 2 * m_capacity, m_expected});
+        for (size_t p = 0; p < m_probes; ++p) {
+            LargeArray<ReadingWord> larger = AllocateLargeArray<ReadingWord>(capacity);
+            if (!larger)
+                return false;
+            if (m_columns[p] && m_rows)
+                std::memcpy(larger.get(), m_columns[p].get(), size_t(m_rows) * sizeof(ReadingWord));
+            m_columns[p] = std::move(larger);
+        }
+        m_capacity = capacity;
+        return true;
+    }
+
+    size_t m_probes;
+    std::vector<ReadingWord> m_stage;
+    int32_t m_staged = 0;
+    int32_t m_rows = 0;
+    std::vector<LargeArray<ReadingWord>> m_columns;
+    size_t m_capacity = 0;
+    size_t m_expected;
+};
+
+// Stores the rows as the probes' readings of a profile of `samples` samples;
+// samples without a row have no value. False without the memory.
+bool storeReadings(CProfileDocument& profile, ProbeColumns& rows, int32_t samples)
 {
-    int32_t samples = 0;
-    file.GetInt(kTextKeySampleCount, samples);
-    if (samples <= 0)
-        return false;
     const int probes = profile.GetProbeCount();
-    // A sample needs a line of the file, and the readings of all probes stay
-    // within a small multiple of the file's size: a count in the header sizes
-    // no allocation the file cannot back.
-    samples = int32_t(std::min<size_t>(size_t(samples), file.CountLinesAfterHeader()));
-    samples = int32_t(std::min<size_t>(size_t(samples), 64 * std::max<size_t>(file.GetTextSize(), 1) /
-                                                            size_t(std::max(probes, 1))));
-    if (samples <= 0)
-        return false;
     profile.SetSampleCount(samples);
-    file.SkipHeader();
-    std::string line;
-    CProbeDocument* layout = profile.GetProbeDocument();
-    if (columnHeader) {
-        file.ReadLine(line);
-        for (int i = 0; i < probes && layout; ++i) {
-            std::string name;
-            if (file.GetField(line, i + 2, name))
-                layout->SetProbeName(i, name);
+    // As many words as a buffer of the profile holds: each probe's readings
+    // are stored as they are, and its column given back at once.
+    bool plain = profile.GetSampleCapacity() == samples;
+    for (int p = 0; p < probes && plain; ++p)
+        plain = !profile.IsComputedProbe(p) && !profile.HasLiveBuffer(p);
+    if (plain) {
+        for (int p = 0; p < probes; ++p) {
+            const ReadingWord* column = rows.Column(size_t(p), samples);
+            if (!column)
+                return false;
+            profile.SetStructValue(18, p, column, int(std::min<int64_t>(int64_t(samples) * 4, INT32_MAX / 4 * 4)));
+            rows.Release(size_t(p));
         }
-    } else if (namesFromList && layout) {
-        for (int i = 0; i < probes; ++i) {
-            const std::string name = file.GetListItem(kTextKeyProbeNames, i);
-            if (!name.empty())
-                layout->SetProbeName(i, name);
-        }
+        return true;
     }
     std::vector<ReadingWord*> buffers(size_t(probes), nullptr);
     bool all = true;
-    for (int p = 0; p < probes; ++p)
-        if (!profile.AllocateProbe(p, buffers[size_t(p)])) {
-            all = false;
-            break;
-        }
-    if (all) {
-        std::vector<ReadingWord> row(size_t(std::max(probes, 1)));
-        int32_t s = 0;
-        while (s < samples && file.ReadLine(line)) {
-            if (line.empty())
-                continue;
-            file.ParseRow(line, row.data(), probes);
-            for (int p = 0; p < probes; ++p)
-                buffers[size_t(p)][s] = row[size_t(p)];
-            ++s;
-        }
-        for (; s < samples; ++s)
-            for (int p = 0; p < probes; ++p)
-                buffers[size_t(p)][s] = kReadingNoValue;
+    for (int p = 0; p < probes && all; ++p)
+        all = profile.AllocateProbe(p, buffers[size_t(p)]);
+    for (int p = 0; p < probes && all; ++p) {
+        const ReadingWord* column = rows.Column(size_t(p), samples);
+        all = column != nullptr;
+        if (all)
+            std::copy(column, column + samples, buffers[size_t(p)]);
     }
     for (int p = 0; p < probes; ++p)
         if (buffers[size_t(p)])
             profile.FreeProbe(p, buffers[size_t(p)], all);
     return all;
+}
+
+ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProfileDocument& profile,
+                     bool columnHeader, bool namesFromList)
+{
+    const int probes = profile.GetProbeCount();
+    if (probes <= 0)
+        return ReadOutcome::NoHeader;  // no channel to read
+    // A sample needs a line of the file, and the readings of all probes stay
+    // within a small multiple of the file's size: a count in the header sizes
+    // no allocation the file cannot back.
+    int32_t declared = 0;
+    if (file.GetFormat() == 1)
+        file.GetInt(kTextKeyReadings, declared);
+    const int64_t bySize = int64_t(std::min<uint64_t>(64 * std::max<uint64_t>(size, 1) / uint64_t(probes), INT32_MAX));
+    const int64_t cap = declared > 0 ? std::min<int64_t>(declared, bySize) : std::min<int64_t>(bySize, int64_t(size));
+
+    std::string_view line;
+    std::vector<std::string> names(static_cast<size_t>(probes));
+    std::vector<uint8_t> named(size_t(probes), 0);
+    if (columnHeader && text.NextLine(line)) {
+        const std::string header = cp1252ToUtf8(line);
+        for (int i = 0; i < probes; ++i)
+            named[size_t(i)] = file.GetField(header, i + 2, names[size_t(i)]) ? 1 : 0;
+    }
+    // Lines are parsed as they are in the file when the separators are
+    // plain characters: code page 1252 and UTF-8 agree on those.
+    const bool plainSeparators = std::all_of(file.GetSeparator().begin(), file.GetSeparator().end(),
+                                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+                                 std::all_of(file.GetDecimal().begin(), file.GetDecimal().end(),
+                                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    ProbeColumns rows(probes, declared > 0 ? std::min<int64_t>(declared, cap) : 0);
+    bool anyReading = false;
+    while (rows.Rows() < cap && text.NextLine(line)) {
+        if (line.empty())
+            continue;
+        ReadingWord* row = rows.Row();
+        if (plainSeparators)
+            file.ParseRow(line, row, probes);
+        else
+            file.ParseRow(cp1252ToUtf8(line), row, probes);
+        for (int p = 0; p < probes; ++p)
+            anyReading |= row[p] != kReadingNoValue;
+        if (!rows.Keep())
+            return ReadOutcome::OutOfMemory;
+    }
+    if (text.Failed())
+        return text.OutOfMemory() ? ReadOutcome::OutOfMemory : ReadOutcome::ReadFailed;
+    if (!rows.Flush())
+        return ReadOutcome::OutOfMemory;
+    // Stopped at the count: the file has at least that many lines. Read to
+    // its end: the count is bounded by its lines.
+    int64_t samples = rows.Rows();
+    if (declared > 0 && rows.Rows() < cap)
+        samples = std::min<int64_t>(cap, int64_t(text.LinesAfterHeader()));
+    if (samples <= 0 || !anyReading)
+        return ReadOutcome::NoReadings;
+
+    CProbeDocument* layout = profile.GetProbeDocument();
+    for (int i = 0; i < probes && layout; ++i) {
+        if (columnHeader && named[size_t(i)])
+            layout->SetProbeName(i, names[size_t(i)]);
+        if (!columnHeader && namesFromList) {
+            const std::string name = file.GetListItem(kTextKeyProbeNames, i);
+            if (!name.empty())
+                layout->SetProbeName(i, name);
+        }
+    }
+    return storeReadings(profile, rows, int32_t(samples)) ? ReadOutcome::Imported : ReadOutcome::OutOfMemory;
 }
 
 void readCommonHeader(CTextDataFile& file, CProfileDocument& profile)
@@ -844,7 +1198,7 @@ void readCommonHeader(CTextDataFile& file, CProfileDocument& profile)
     profile.SetProbeCount(std::clamp(channels, 0, file.GetChannelCount()));
 }
 
-bool readVersion2(CTextDataFile& file, CProfileDocument& profile)
+ReadOutcome readVersion2(CTextDataFile& file, TextStream& text, uint64_t size, CProfileDocument& profile)
 {
     file.SetRowLayout(2);
     readCommonHeader(file, profile);
@@ -887,70 +1241,97 @@ bool readVersion2(CTextDataFile& file, CProfileDocument& profile)
         file.ReadAsynchBlock(i, profile);
     profile.SetInfo(ZLM_METHOD_OF_FILE_CREATION, file.GetFormat() == 1 ? 3 : 2);
     profile.SetInfo(ZLM_AUTOGENERATE_RESULTS_FROM_PAINT_TYPE, 1);
-    return readRows(file, profile, true, false);
+    return readRows(file, text, size, profile, true, false);
 }
 
-bool readVersion1(CTextDataFile& file, CProfileDocument& profile)
+ReadOutcome readVersion1(CTextDataFile& file, TextStream& text, uint64_t size, CProfileDocument& profile)
 {
     file.SetRowLayout(0);
     readCommonHeader(file, profile);
     profile.SetInfo(ZLM_METHOD_OF_FILE_CREATION, file.GetFormat() == 1 ? 3 : 2);
     profile.SetInfo(ZLM_AUTOGENERATE_RESULTS_FROM_PAINT_TYPE, 1);
-    return readRows(file, profile, false, file.GetFormat() == 1);
+    return readRows(file, text, size, profile, false, file.GetFormat() == 1);
 }
 
-bool importLoaded(CTextDataFile& file, CProfileDocument& profile)
+// The header is read whole and the rows as they come: the file is read once
+// and never held in memory as a whole.
+ReadOutcome importFrom(const std::string& path, ByteSource& source, CProfileDocument& profile)
 {
+    CTextDataFile file;
+    TextStream text(source);
+    std::string header;
+    const bool csv = fs::path(path).extension().string() == ".csv";
+    if (!text.ReadHeader(csv, header))
+        return text.OutOfMemory() ? ReadOutcome::OutOfMemory : ReadOutcome::ReadFailed;
+    if (!file.LoadText(path, header))
+        return ReadOutcome::OutOfMemory;
+    header = std::string();
+    // A ".csv" file names its channels in its header.
+    int32_t channels = 0;
+    if (!file.GetInt(kTextKeyChannels, channels) || channels <= 0)
+        return ReadOutcome::NoHeader;
     int32_t version = 1;
     if (!file.GetInt(kTextKeyVersion, version))
         version = 1;
-    return version == 2 ? readVersion2(file, profile) : readVersion1(file, profile);
+    return version == 2 ? readVersion2(file, text, source.Size(), profile)
+                        : readVersion1(file, text, source.Size(), profile);
+}
+
+ReadOutcome importFile(const std::string& path, CProfileDocument& profile)
+{
+    FileSource source;
+    const ReadOutcome opened = source.Open(path);
+    if (opened != ReadOutcome::Imported)
+        return opened;
+    return importFrom(path, source, profile);
+}
+
+std::string reasonText(int id, const char* english, const std::string& path)
+{
+    std::string pattern = LoadResourceString(id);
+    if (pattern.empty())
+        pattern = english;
+    return FormatResource(pattern, path);
 }
 
 }  // namespace
 
 bool ImportTextProfile(const std::string& path, CProfileDocument& profile)
 {
-    CTextDataFile file;
-    if (!file.Load(path))
-        return false;
-    return importLoaded(file, profile);
+    return importFile(path, profile) == ReadOutcome::Imported;
 }
 
 bool ImportTextProfileFromBytes(const std::string& path, const std::string& bytes, CProfileDocument& profile)
 {
-    CTextDataFile file;
-    if (!file.LoadText(path, bytes))
-        return false;
-    return importLoaded(file, profile);
+    MemorySource source(bytes);
+    return importFrom(path, source, profile) == ReadOutcome::Imported;
 }
 
 int GetTextFileTitle(const std::string& path, std::string& title)
 {
-    CTextDataFile file;
-    file.Load(path);
-    if (file.GetStatus() == CTextDataFile::kLoaded)
-        file.GetValue(kTextKeyTitle, title);
-    return file.GetStatus();
+    // The title is the file's name: the file is only checked, not read.
+    FileSource source;
+    if (source.Open(path) != ReadOutcome::Imported)
+        return CTextDataFile::kNotOpened;
+    title = fs::path(path).stem().string();
+    return CTextDataFile::kLoaded;
 }
 
 bool ImportExchangeFile(const std::string& path, CProfileDocument& profile, std::string& error)
 {
     error.clear();
-    CTextDataFile file;
-    if (!file.Load(path)) {
-        switch (file.GetStatus()) {
-        case CTextDataFile::kOutOfMemory: error = "out of memory reading " + path; break;
-        case CTextDataFile::kReadFailed: error = "could not read " + path; break;
-        default: error = "could not open " + path; break;
-        }
-        return false;
+    switch (importFile(path, profile)) {
+    case ReadOutcome::Imported: return true;
+    case ReadOutcome::NotOpened: error = reasonText(53500, "could not open %s", path); break;
+    case ReadOutcome::NotRegular: error = reasonText(53501, "%s is not a file that can be read", path); break;
+    case ReadOutcome::OutOfMemory: error = reasonText(53502, "out of memory reading %s", path); break;
+    case ReadOutcome::ReadFailed: error = reasonText(53503, "could not read %s", path); break;
+    case ReadOutcome::NoHeader:
+        error = reasonText(53504, "%s has no valid header: the number of channels is missing", path);
+        break;
+    case ReadOutcome::NoReadings: error = reasonText(53505, "no readings in %s", path); break;
     }
-    if (!importLoaded(file, profile)) {
-        error = "no readings in " + path;
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // --- Writing ---------------------------------------------------------------------------
@@ -989,30 +1370,166 @@ std::string quoted(std::string text)
 
 }  // namespace
 
+namespace {
+
+// The profile's time texts of samples (FormatSampleTime in style 2 without
+// decimals), made once per minute of the clock: within a minute only the
+// seconds' two digits change, and they are put into the minute's text.
+class SampleTimeTexts {
+public:
+    explicit SampleTimeTexts(CProfileDocument& profile)
+        : m_ovenStartHundredths(int64_t(profile.GetOvenStartSample()) * profile.GetSampleInterval() / 10)
+    {
+        CSubDocument::PreserveModified keep(profile);
+        m_relative = profile.GetInfo(ZLM_RELATIVE_TIME) != 0;
+        profile.GetDateTime(ZLM_START_RUN_DATE_TIME, m_start);
+    }
+
+    // `hundredths` counted from the oven start; "??" when there is no text.
+    void Format(int64_t hundredths, std::string& text)
+    {
+        if (m_relative) {
+            FormatDuration(text, int(std::clamp<int64_t>(hundredths, INT32_MIN + 1, INT32_MAX)), 0);
+            return;
+        }
+        const int64_t h = hundredths + m_ovenStartHundredths;
+        struct tm tm {};
+        if (!AutomationDateToTm(m_start + double(h / 100) / 86400.0, tm)) {
+            text = "??";
+            return;
+        }
+        const int64_t minute = (((int64_t(tm.tm_year) * 12 + tm.tm_mon) * 32 + tm.tm_mday) * 24 + tm.tm_hour) * 60 +
+                               tm.tm_min;
+        if (minute != m_minute)
+            learnMinute(tm, minute);
+        switch (m_mode) {
+        case Mode::SecondsAt:
+            text = m_text;
+            text[m_secondsAt] = char('0' + tm.tm_sec / 10);
+            text[m_secondsAt + 1] = char('0' + tm.tm_sec % 10);
+            break;
+        case Mode::Fixed: text = m_text; break;
+        case Mode::Each: text = clock(tm); break;
+        }
+        if (text.empty())
+            text = "??";
+    }
+
+private:
+    enum class Mode { SecondsAt, Fixed, Each };
+
+    static std::string clock(const struct tm& tm)
+    {
+        char buffer[128];
+        if (std::strftime(buffer, sizeof buffer, "%d %b %Y %X", &tm) == 0)
+            buffer[0] = 0;
+        return buffer;
+    }
+
+    // The minute's text at three seconds: where only two places differ, and
+    // they hold the seconds' digits, those are the seconds.
+    void learnMinute(struct tm tm, int64_t minute)
+    {
+        m_minute = minute;
+        tm.tm_sec = 0;
+        const std::string a = clock(tm);
+        tm.tm_sec = 37;
+        const std::string b = clock(tm);
+        tm.tm_sec = 59;
+        const std::string c = clock(tm);
+        m_text = a;
+        m_mode = Mode::Each;
+        if (a == b && a == c) {
+            m_mode = Mode::Fixed;
+            return;
+        }
+        const size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+        if (a.size() == b.size() && b.size() == c.size() && at + 1 < a.size() && a.compare(at, 2, "00") == 0 &&
+            b.compare(at, 2, "37") == 0 && c.compare(at, 2, "59") == 0 &&
+            a.compare(at + 2, std::string::npos, b, at + 2) == 0 && a.compare(at + 2, std::string::npos, c, at + 2) == 0 &&
+            a.compare(0, at, c, 0, at) == 0) {
+            m_mode = Mode::SecondsAt;
+            m_secondsAt = at;
+        }
+    }
+
+    int64_t m_ovenStartHundredths = 0;
+    bool m_relative = false;
+    double m_start = 0;
+    int64_t m_minute = INT64_MIN;
+    Mode m_mode = Mode::Each;
+    std::string m_text;
+    size_t m_secondsAt = 0;
+};
+
+// One large buffer of UTF-8 text, written out as code page 1252 in pieces
+// that end at line ends.
+class CsvOut {
+public:
+    explicit CsvOut(std::FILE* out) : m_out(out), m_buffer(kSize) {}
+
+    // Room for `n` more bytes; false once writing has failed.
+    bool Reserve(size_t n)
+    {
+        if (m_used + n > m_buffer.size())
+            Flush();
+        if (m_used + n > m_buffer.size())
+            m_buffer.resize(m_used + n);
+        return m_ok;
+    }
+    char* End() { return m_buffer.data() + m_used; }
+    void SetEnd(char* end) { m_used = size_t(end - m_buffer.data()); }
+    void Put(std::string_view text)
+    {
+        Reserve(text.size());
+        std::memcpy(End(), text.data(), text.size());
+        m_used += text.size();
+    }
+    void Line(std::string_view text)
+    {
+        Put(text);
+        Put("\r\n");
+        if (m_used >= kSize)
+            Flush();
+    }
+    bool Flush()
+    {
+        if (m_used == 0 || !m_ok)
+            return m_ok;
+        const std::string_view text(m_buffer.data(), m_used);
+        unsigned char high = 0;
+        for (const char c : text)
+            high |= static_cast<unsigned char>(c);
+        const std::string converted = high & 0x80 ? utf8ToCp1252(text) : std::string();
+        const std::string_view bytes = high & 0x80 ? std::string_view(converted) : text;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_out) != bytes.size())
+            m_ok = false;
+        m_used = 0;
+        return m_ok;
+    }
+    bool Ok() const { return m_ok; }
+
+    static constexpr size_t kSize = 1 << 20;
+
+private:
+    std::FILE* m_out;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+    bool m_ok = true;
+};
+
+}  // namespace
+
 bool WriteProfileCsv(CProfileDocument& profile, const std::string& path)
 {
     const std::string sep = ExchangeListSeparator();
     const std::string dec = GetUnitText(1).empty() ? std::string(".") : GetUnitText(1);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
         return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(out, &std::fclose);
-    std::string buf;
-    buf.reserve(1 << 20);
-    bool ok = true;
-    auto flush = [&](bool force) {
-        if (buf.size() < (1u << 20) && !force)
-            return;
-        const std::string bytes = utf8ToCp1252(buf);
-        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
-            ok = false;
-        buf.clear();
-    };
-    auto line = [&](const std::string& text) {
-        buf += text;
-        buf += "\r\n";
-        flush(false);
-    };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+    CsvOut out(file);
+    auto line = [&](const std::string& text) { out.Line(text); };
 
     const int probes = profile.GetProbeCount();
     const int32_t samples = profile.GetSampleCount();
@@ -1083,31 +1600,58 @@ bool WriteProfileCsv(CProfileDocument& profile, const std::string& path)
         }
         line(header);
     }
-    CSampleReader reader(profile);
-    reader.LoadAllProbes();
-    std::string reading;
-    for (int32_t s = 0; s < samples; ++s) {
-        const int64_t ms = int64_t(s) * interval;
-        profile.FormatSampleTime((ms - int64_t(ovenStart) * interval) / 10, 2, 0, text);
-        if (text.empty())
-            text = "??";
-        const int64_t tenths = (ms + 50) / 100;
-        buf += quoted(text);
-        buf += sep;
-        buf += "\"" + std::to_string(tenths / 10) + dec + char('0' + tenths % 10) + "\"";
-        for (int p = 0; p < probes; ++p) {
-            FormatReading(reader.GetProbeReading(p, s), reading, 0);
-            buf += sep;
-            buf += reading;
-        }
-        buf += "\r\n";
-        flush(false);
-        if (!ok)
-            break;
+    // Each probe's readings moved by its shift, read where the profile keeps
+    // them: words past the readings it holds read as 0, as in a buffer it
+    // hands out.
+    std::vector<const ReadingWord*> readings(size_t(std::max(probes, 0)));
+    std::vector<size_t> held(readings.size());
+    std::vector<int64_t> shifts(readings.size());
+    for (int p = 0; p < probes; ++p) {
+        readings[size_t(p)] = profile.PeekProbeReadings(p, held[size_t(p)]);
+        shifts[size_t(p)] = profile.GetProbeShift(p);
     }
-    reader.ReleaseAllProbes();
-    flush(true);
-    if (std::fflush(out) != 0)
+    SampleTimeTexts times(profile);
+    const bool oneCharSeparator = sep.size() == 1;
+    const size_t perReading = qrv::exchange::kMaxReadingText + sep.size() + dec.size();
+    for (int32_t s = 0; s < samples && out.Ok(); ++s) {
+        const int64_t ms = int64_t(s) * interval;
+        times.Format((ms - int64_t(ovenStart) * interval) / 10, text);
+        const int64_t tenths = (ms + 50) / 100;
+        if (!out.Reserve(text.size() + 2 * sep.size() + dec.size() + 64 + size_t(std::max(probes, 0)) * perReading))
+            break;
+        char* w = out.End();
+        auto put = [&w](std::string_view t) {
+            std::memcpy(w, t.data(), t.size());
+            w += t.size();
+        };
+        *w++ = '"';
+        // A double quote inside would end the field early: it becomes a single quote.
+        for (const char c : text)
+            *w++ = c == '"' ? '\'' : c;
+        *w++ = '"';
+        put(sep);
+        *w++ = '"';
+        w = qrv::exchange::AppendInteger(w, tenths / 10);
+        put(dec);
+        *w++ = char('0' + tenths % 10);
+        *w++ = '"';
+        for (int p = 0; p < probes; ++p) {
+            const int64_t at = int64_t(s) - shifts[size_t(p)];
+            ReadingWord word = kReadingNoValue;
+            if (at >= 0 && at < samples)
+                word = uint64_t(at) < held[size_t(p)] ? readings[size_t(p)][at] : 0;
+            if (oneCharSeparator)
+                *w++ = sep[0];
+            else
+                put(sep);
+            w = qrv::exchange::AppendReadingText(w, word, dec);
+        }
+        *w++ = '\r';
+        *w++ = '\n';
+        out.SetEnd(w);
+    }
+    bool ok = out.Flush();
+    if (std::fflush(file) != 0)
         ok = false;
     return ok;
 }

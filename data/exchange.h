@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +68,7 @@ public:
     int GetRowLayout() const { return m_nRowLayout; }
     void SetRowLayout(int layout) { m_nRowLayout = layout; }
     const std::string& GetSeparator() const { return m_strSeparator; }
+    const std::string& GetDecimal() const { return m_strDecimal; }
 
     // The key text of a number (numbered keys with their index); false for
     // numbers without a key and in a plain table.
@@ -84,7 +86,9 @@ public:
 
     bool GetField(const std::string& line, int index, std::string& text) const;
     // The readings of a data row; channels without a number get no value.
-    bool ParseRow(const std::string& line, qrv::ReadingWord* readings, int channels) const;
+    // Lines of the file's own bytes may be given where the separators are
+    // plain characters.
+    bool ParseRow(std::string_view line, qrv::ReadingWord* readings, int channels) const;
     bool ParseEvent(const std::string& value, qrv::CGraphEvents& event) const;
     bool ParseTrigger(const std::string& value, qrv::CLoggerTriggers& trigger) const;
     bool ReadAsynchBlock(int index, CProfileDocument& profile);
@@ -98,7 +102,7 @@ public:
     size_t GetTextSize() const { return m_text.size(); }
 
     // A number written with the locale's decimal separator; false when none starts at `pos`.
-    bool ParseNumber(const std::string& text, size_t& pos, double& value) const;
+    bool ParseNumber(std::string_view text, size_t& pos, double& value) const;
 
 private:
     void setUp();

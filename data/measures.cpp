@@ -230,6 +230,15 @@ QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32
     }
 }
 
+// The sum of the weights of the words of w[0..n) in the run.
+QRV_WIDE int64_t weightsInRun(const uint32_t* w, const int64_t* weight, size_t n, uint32_t from, uint32_t span)
+{
+    int64_t t = 0;
+    for (size_t i = 0; i < n; ++i)
+        t += w[i] - from <= span ? weight[i] : 0;
+    return t;
+}
+
 // Half of the time to the row before and half of the time to the row after:
 // the share of row i in a time above or between levels.
 inline int64_t rowShare(const RowSeries& s, int32_t i)
@@ -436,6 +445,51 @@ inline double pairRate(ReadingWord later, ReadingWord earlier, int64_t ms)
 }
 }  // namespace
 
+namespace {
+// Of n pairs (later[k], earlier[k]) of readings that all span the same time,
+// the ones that can hold the largest (rise) or smallest rate, in order: of
+// the pairs of one scale only the first of the largest difference in steps,
+// and each pair of readings of two scales.
+template <class Visit>
+void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bool rise, Visit visit)
+{
+    if (n == 0)
+        return;
+    const uint32_t* p = rise ? later : earlier;
+    const uint32_t* q = rise ? earlier : later;
+    const size_t blocks = (n + kRateBlock - 1) / kRateBlock;
+    std::vector<int32_t> steps(2 * blocks);
+    std::vector<uint32_t> mixed(blocks);
+    int32_t* blockT = steps.data();
+    int32_t* blockH = blockT + blocks;
+    largestSteps(p, q, n, blockT, blockH, mixed.data());
+    // The first pair of a scale at its largest difference; n for none.
+    auto firstLargest = [&](const int32_t* block, bool (*scale)(uint32_t)) -> size_t {
+        const int32_t best = *std::max_element(block, block + blocks);
+        if (best == INT32_MIN)
+            return n;
+        const size_t b = size_t(std::find(block, block + blocks, best) - block);
+        for (size_t i = b * kRateBlock;; ++i)
+            if (scale(p[i]) && scale(q[i]) && int32_t(p[i] & kMask) - int32_t(q[i] & kMask) == best)
+                return i;
+    };
+    const size_t t = firstLargest(blockT, thousandths), h = firstLargest(blockH, hundredths);
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t b0 = b * kRateBlock, b1 = std::min(n, b0 + kRateBlock);
+        const bool hasT = t >= b0 && t < b1, hasH = h >= b0 && h < b1;
+        if (!hasT && !hasH && !mixed[b])
+            continue;
+        for (size_t i = b0; i < b1; ++i) {
+            const uint32_t x = p[i], y = q[i];
+            const bool twoScales = valid(x) && valid(y) && !(thousandths(x) && thousandths(y)) &&
+                                   !(hundredths(x) && hundredths(y));
+            if (i == t || i == h || twoScales)
+                visit(i);
+        }
+    }
+}
+}  // namespace
+
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
                  int32_t& kind, int32_t& row)
 {
@@ -473,43 +527,95 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
             consider(i);
         return found;
     }
-    // On a regular grid every pair spans the same time: of the pairs of one
-    // scale only the first of the largest difference in steps can hold the
-    // answer. Pairs of readings of two scales are each taken as they come.
+    // On a regular grid every pair spans the same time.
     const size_t n = size_t(to - from + 1);
-    const uint32_t* later = s.readings + from + ahead;
-    const uint32_t* earlier = s.readings + from + behind;
-    const uint32_t* p = rise ? later : earlier;
-    const uint32_t* q = rise ? earlier : later;
-    const size_t blocks = (n + kRateBlock - 1) / kRateBlock;
-    std::vector<int32_t> steps(2 * blocks);
-    std::vector<uint32_t> mixed(blocks);
-    int32_t* blockT = steps.data();
-    int32_t* blockH = blockT + blocks;
-    largestSteps(p, q, n, blockT, blockH, mixed.data());
-    // The first pair of a scale at its largest difference; n for none.
-    auto firstLargest = [&](const int32_t* block, bool (*scale)(uint32_t)) -> size_t {
-        const int32_t best = *std::max_element(block, block + blocks);
-        if (best == INT32_MIN)
-            return n;
-        const size_t b = size_t(std::find(block, block + blocks, best) - block);
-        for (size_t i = b * kRateBlock;; ++i)
-            if (scale(p[i]) && scale(q[i]) && int32_t(p[i] & kMask) - int32_t(q[i] & kMask) == best)
-                return i;
+    candidatePairs(s.readings + from + ahead, s.readings + from + behind, n, rise,
+                   [&](size_t i) { consider(from + int64_t(i)); });
+    return found;
+}
+
+RatePairs PairsOfRows(const int32_t* sampleOfRow, const int64_t* times, int32_t rows, int32_t window)
+{
+    RatePairs out;
+    out.window = window;
+    const int64_t ahead = window / 2, behind = ahead - window;
+    const int64_t from = std::max<int64_t>({0, -behind, -ahead});
+    const int64_t to = std::min<int64_t>({rows, rows - ahead, rows - behind});
+    // The group of a time spanned: mostly the last pair's.
+    size_t last = 0;
+    auto groupOf = [&](int64_t ms) {
+        if (last < out.groups.size() && out.groups[last].ms == ms)
+            return last;
+        last = 0;
+        while (last < out.groups.size() && out.groups[last].ms != ms)
+            ++last;
+        if (last == out.groups.size())
+            out.groups.push_back({ms, {}, {}, {}});
+        return last;
     };
-    const size_t t = firstLargest(blockT, thousandths), h = firstLargest(blockH, hundredths);
-    for (size_t b = 0; b < blocks; ++b) {
-        const size_t b0 = b * kRateBlock, b1 = std::min(n, b0 + kRateBlock);
-        const bool hasT = t >= b0 && t < b1, hasH = h >= b0 && h < b1;
-        if (!hasT && !hasH && !mixed[b])
-            continue;
-        for (size_t i = b0; i < b1; ++i) {
-            const uint32_t x = p[i], y = q[i];
-            const bool twoScales = valid(x) && valid(y) && !(thousandths(x) && thousandths(y)) &&
-                                   !(hundredths(x) && hundredths(y));
-            if (i == t || i == h || twoScales)
-                consider(from + int64_t(i));
+    // Counted first, then filled: each group's lists are made once.
+    std::vector<size_t> counts;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int64_t i = from; i < to; ++i) {
+            if (sampleOfRow[i + ahead] < 0 || sampleOfRow[i + behind] < 0)
+                continue;
+            const size_t g = groupOf(times[i + ahead] - times[i + behind]);
+            if (pass == 0) {
+                counts.resize(out.groups.size());
+                ++counts[g];
+                continue;
+            }
+            auto& group = out.groups[g];
+            group.row.push_back(int32_t(i));
+            group.later.push_back(sampleOfRow[i + ahead]);
+            group.earlier.push_back(sampleOfRow[i + behind]);
         }
+        for (size_t g = 0; pass == 0 && g < out.groups.size(); ++g) {
+            out.groups[g].row.reserve(counts[g]);
+            out.groups[g].later.reserve(counts[g]);
+            out.groups[g].earlier.reserve(counts[g]);
+        }
+    }
+    return out;
+}
+
+bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int32_t first, int32_t last, bool rise,
+                        double& rate, int32_t& kind, int32_t& row)
+{
+    // As LargestRate over the rows, where only the listed pairs of rows can
+    // hold two readings: the best rate, and the first row among equal ones.
+    bool found = false;
+    std::vector<uint32_t>& later = pairs.later;
+    std::vector<uint32_t>& earlier = pairs.earlier;
+    for (const auto& g : pairs.groups) {
+        const auto r0 = std::lower_bound(g.row.begin(), g.row.end(), first) - g.row.begin();
+        const auto r1 = std::upper_bound(g.row.begin(), g.row.end(), last) - g.row.begin();
+        if (r0 >= r1 || g.ms == 0)
+            continue;  // rows at the same time give no rate
+        const size_t n = size_t(r1 - r0);
+        if (later.size() < n) {
+            later.resize(n);
+            earlier.resize(n);
+        }
+        for (size_t k = 0; k < n; ++k) {
+            later[k] = readings[g.later[size_t(r0) + k]];
+            earlier[k] = readings[g.earlier[size_t(r0) + k]];
+        }
+        candidatePairs(later.data(), earlier.data(), n, rise, [&](size_t k) {
+            const ReadingWord wa = later[k], wb = earlier[k];
+            if (!IsValidReading(wa) || !IsValidReading(wb))
+                return;
+            const double r = pairRate(wa, wb, g.ms);
+            const int32_t at = g.row[size_t(r0) + k];
+            if (!std::isfinite(r))
+                return;
+            if (!found || (rise ? r > rate : r < rate) || (r == rate && at < row)) {
+                rate = r;
+                kind = int32_t(ReadingKind(wa));
+                row = at;
+                found = true;
+            }
+        });
     }
     return found;
 }
@@ -525,6 +631,31 @@ bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last)
 
 bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time)
 {
+    return TimeAboveWeighted(s, first, last, nullptr, level, inclusive, time);
+}
+
+bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
+                 int64_t& time)
+{
+    return TimeBetweenWeighted(s, first, last, nullptr, lower, upper, time);
+}
+
+namespace {
+// The shares of the rows first..last whose words lie in the run: the
+// weights given, or the rows' own shares.
+int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, const WordRun& run)
+{
+    if (!weights)
+        return sharesInRun(s, first, last, run);
+    if (run.empty)
+        return 0;
+    return weightsInRun(s.readings + first, weights + first, size_t(last - first + 1), run.from, run.span);
+}
+}  // namespace
+
+bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
+                       bool inclusive, int64_t& time)
+{
     // The shares of the valid rows of the level's kind above (or at) the
     // level; false when the range has no valid row of that kind.
     time = 0;
@@ -533,12 +664,12 @@ bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord leve
     const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
     if (!anyInRun(s, first, last, kindRun(kind, 0, kMask)))
         return false;
-    time = sharesInRun(s, first, last, kindRun(kind, inclusive ? lm : lm + 1, kMask));
+    time = sharesOrWeights(s, first, last, weights, kindRun(kind, inclusive ? lm : lm + 1, kMask));
     return true;
 }
 
-bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
-                 int64_t& time)
+bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
+                         ReadingWord upper, int64_t& time)
 {
     // The shares of the valid rows of the lower level's kind above the lower
     // and at or below the upper level; false when the range has no valid row.
@@ -547,8 +678,8 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
         return false;
     if (!anyInRun(s, first, last, kAnyValid))
         return false;
-    const uint32_t lo = ReadingMagnitude(lower), hi = ReadingMagnitude(upper);
-    time = sharesInRun(s, first, last, kindRun(ReadingKind(lower), lo + 1, hi));
+    time = sharesOrWeights(s, first, last, weights,
+                           kindRun(ReadingKind(lower), ReadingMagnitude(lower) + 1, ReadingMagnitude(upper)));
     return true;
 }
 

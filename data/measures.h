@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qrv::measures {
 
@@ -17,7 +18,7 @@ namespace qrv::measures {
 // `step` is the time between every two neighbouring rows when the rows lie on
 // a regular grid, and -1 when they do not: the time measures then count rows
 // instead of adding up their shares. On a grid `times` may be left null: row
-// r is then at start + r * step.
+// r is then at start + r * step; otherwise row r is at start + times[r].
 struct RowSeries {
     const ReadingWord* readings = nullptr;
     const int64_t* times = nullptr;
@@ -27,7 +28,7 @@ struct RowSeries {
 
     ReadingWord at(int64_t r) const { return r >= 0 && r < rows ? readings[r] : kReadingNoValue; }
     // The time of a row of the series.
-    int64_t timeAt(int64_t r) const { return times ? times[r] : start + r * step; }
+    int64_t timeAt(int64_t r) const { return times ? start + times[r] : start + r * step; }
     int64_t time(int64_t r) const { return r >= 0 && r < rows ? timeAt(r) : 0; }
 };
 
@@ -46,11 +47,37 @@ double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, 
 // a window of rows; the rows of a pair may lie outside the range.
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
                  int32_t& kind, int32_t& row);
+// The pairs of rows a window apart whose two rows both hold a regular
+// sample (sampleOfRow >= 0), grouped by the time they span: row i pairs
+// sample later[k] with sample earlier[k], in row order within a group.
+struct RatePairs {
+    struct Group {
+        int64_t ms = 0;
+        std::vector<int32_t> row, later, earlier;
+    };
+    int32_t window = 0;
+    std::vector<Group> groups;
+    // Room for one group's readings, used again by every call.
+    mutable std::vector<ReadingWord> later, earlier;
+};
+RatePairs PairsOfRows(const int32_t* sampleOfRow, const int64_t* times, int32_t rows, int32_t window);
+// LargestRate over rows first..last of rows whose readings are those of
+// regular samples (`readings`, by sample) where the pairs list them and no
+// value elsewhere.
+bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int32_t first, int32_t last, bool rise,
+                        double& rate, int32_t& kind, int32_t& row);
 // The kind of the first valid reading is a temperature.
 bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last);
 bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time);
 bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lower, ReadingWord upper,
                  int64_t& time);
+// The same two over rows that stand for some rows of a longer sequence:
+// weights[r] is row r's share there (half the time to the row before it and
+// half to the row after it in that sequence); null weights: the rows' own shares.
+bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
+                       bool inclusive, int64_t& time);
+bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
+                         ReadingWord upper, int64_t& time);
 bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 // Rows first up to `end`, `end` excluded.

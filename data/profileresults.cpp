@@ -112,7 +112,7 @@ const ReadingWord* CProfileResults::column(int probe)
         // run growing, a channel rebuilt): never read where they were.
         size_t have = 0;
         const ReadingWord* now = m_profile.PeekProbeReadings(probe, have);
-        if ((now != m_columns[at] || have < size_t(m_nRows) || m_profile.GetProbeShift(probe) != 0) &&
+        if ((now != m_columns[at] || have < size_t(m_nGridSamples) || m_profile.GetProbeShift(probe) != 0) &&
             !gridColumn(probe))
             return nullptr;
     }
@@ -122,18 +122,14 @@ const ReadingWord* CProfileResults::column(int probe)
 ReadingWord CProfileResults::shiftedReading(int probe, int32_t s)
 {
     ensureRows();
-    if (!m_bGridRows) {
-        CSampleReader& r = reader();
-        r.SelectProbe(probe);
-        return r.GetReading(s);
-    }
-    if (probe < 0 || probe >= m_nProbes)
-        return kReadingNoValue;
-    if (s >= 0 && s < m_nRows) {
+    if (m_bGridRows && s >= 0 && s < m_nRows && probe >= 0 && probe < m_nProbes) {
         const ReadingWord* rows = column(probe);
         return rows ? rows[s] : kReadingNoValue;
     }
-    // Outside the run a shifted probe may still have a reading there.
+    // The probe's reading where the profile keeps it, as a buffer of the
+    // profile holds it: 0 past the readings it has.
+    if (probe < 0 || probe >= m_profile.GetProbeCount())
+        return kReadingNoValue;
     const int64_t at = int64_t(s) - m_profile.GetProbeShift(probe);
     if (at < 0 || at >= m_profile.GetSampleCount())
         return kReadingNoValue;
@@ -160,12 +156,55 @@ void CProfileResults::ensureRows()
         fillRegularGrid();
         return;
     }
+    if (!m_profile.IsGrowing()) {
+        // A complete profile: the rows of its merged table. A probe with
+        // asynchronous readings is read in its column of the table; any
+        // other probe on its regular samples, through the table's row map.
+        m_nProbes = std::max(0, m_profile.GetProbeCount());
+        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, CMergedSampleTable::AsynchronousColumnsOnly{});
+        m_nRows = m_pTable->GetRowCount();
+        m_pTimes = m_pTable->GetTimes();
+        // Row times count from the oven start (the reader's row times).
+        m_nTimeOffset = -int64_t(m_profile.GetOvenStartSample()) * m_profile.GetSampleInterval();
+        m_nGridSamples = m_pTable->GetRegularSampleCount();
+        m_nGridInterval = std::max<int64_t>(0, m_profile.GetSampleInterval());
+        m_columns.assign(size_t(m_nProbes), nullptr);
+        m_borrowed.assign(size_t(m_nProbes), 0);
+        m_owned.clear();
+        m_owned.resize(size_t(m_nProbes));
+        m_mapped.assign(size_t(m_nProbes), 0);
+        m_laidOut.clear();
+        m_laidOut.resize(size_t(m_nProbes));
+        for (int p = 0; p < m_nProbes && m_nRows > 0; ++p) {
+            if (const ReadingWord* own = m_pTable->GetColumn(p)) {
+                m_columns[size_t(p)] = own;
+            } else {
+                m_mapped[size_t(p)] = 1;
+                if (!gridColumn(p))
+                    m_nRows = 0;
+            }
+        }
+        // A row's share: half the time to the row before and half to the row after.
+        const int32_t* rowOf = m_pTable->GetRowOfSample();
+        m_shares = qrv::AllocateLargeArray<int64_t>(size_t(m_nGridSamples));
+        if (!m_shares)
+            m_nRows = 0;
+        for (int32_t a = 0; a < m_nGridSamples && m_nRows > 0; ++a) {
+            const int32_t r = rowOf[a];
+            int64_t share = 0;
+            if (r > 0)
+                share += (m_pTimes[r] - m_pTimes[r - 1]) / 2;
+            if (r + 1 < m_nRows)
+                share += (m_pTimes[r + 1] - m_pTimes[r]) / 2;
+            m_shares[size_t(a)] = share;
+        }
+        return;
+    }
+    // A growing profile is read on its regular grid.
     CSampleReader& reader = this->reader();
     m_nProbes = reader.GetProbeCount();
     const int previous = reader.GetCurrentProbe();
-    const bool merged = reader.IsMergedMode();
-    const CMergedSampleTable* table = merged ? reader.GetMergedTable() : nullptr;
-    m_nRows = merged ? (table ? table->GetRowCount() : 0) : std::max<int32_t>(0, m_profile.GetSampleCount());
+    m_nRows = std::max<int32_t>(0, m_profile.GetSampleCount());
     // One block for every probe's column; without the memory the engine has no rows.
     const size_t words = size_t(m_nProbes) * size_t(m_nRows);
     m_readings.reset(words ? new (std::nothrow) ReadingWord[words] : nullptr);
@@ -174,49 +213,28 @@ void CProfileResults::ensureRows()
         return;
     }
     m_times.resize(size_t(m_nRows));
+    m_pTimes = m_times.data();
+    m_nTimeOffset = 0;
     m_columns.assign(size_t(m_nProbes), nullptr);
     m_borrowed.assign(size_t(m_nProbes), 0);
     for (int p = 0; p < m_nProbes && m_readings; ++p)
         m_columns[size_t(p)] = m_readings.get() + size_t(p) * size_t(m_nRows);
-    if (merged) {
-        const int tableProbes = table ? std::min(m_nProbes, table->GetProbeCount()) : 0;
-        const size_t R = size_t(m_nRows);
-        // Transposed in tiles of rows: the columns lie a multiple of a page
-        // apart, so writing all of them row by row would keep evicting itself.
-        constexpr int32_t kTile = 512;
-        std::vector<const ReadingWord*> rows(size_t(kTile), nullptr);
-        for (int32_t r0 = 0; r0 < m_nRows; r0 += kTile) {
-            const int32_t r1 = std::min(m_nRows, r0 + kTile);
-            for (int32_t r = r0; r < r1; ++r) {
-                m_times[size_t(r)] = reader.GetRowTime(r);
-                rows[size_t(r - r0)] = table->GetRow(r);
-            }
-            for (int p = 0; p < m_nProbes; ++p) {
-                ReadingWord* column = m_readings.get() + size_t(p) * R;
-                for (int32_t r = r0; r < r1; ++r) {
-                    const ReadingWord* row = rows[size_t(r - r0)];
-                    column[r] = row && p < tableProbes ? row[p] : kReadingNoValue;
-                }
-            }
+    // A negative interval (a damaged file) would run the rows backward in
+    // time; it is taken as 0, as the merged table takes it.
+    const int64_t interval = std::max<int64_t>(0, m_profile.GetSampleInterval());
+    for (int32_t r = 0; r < m_nRows; ++r)
+        m_times[size_t(r)] = int64_t(r) * interval;
+    for (int p = 0; p < m_nProbes; ++p) {
+        ReadingWord* column = m_readings.get() + size_t(p) * size_t(m_nRows);
+        if (!reader.SelectProbe(p)) {
+            std::fill_n(column, m_nRows, kReadingNoValue);
+            continue;
         }
-    } else {
-        // A negative interval (a damaged file) would run the rows backward in
-        // time; it is taken as 0, as the merged table takes it.
-        const int64_t interval = std::max<int64_t>(0, m_profile.GetSampleInterval());
-        for (int32_t r = 0; r < m_nRows; ++r)
-            m_times[size_t(r)] = int64_t(r) * interval;
-        for (int p = 0; p < m_nProbes; ++p) {
-            ReadingWord* column = m_readings.get() + size_t(p) * size_t(m_nRows);
-            if (!reader.SelectProbe(p)) {
-                std::fill_n(column, m_nRows, kReadingNoValue);
-                continue;
-            }
-            for (int32_t s = 0; s < m_nRows; ++s)
-                column[s] = reader.GetReading(s);
-        }
-        if (previous >= 0)
-            reader.SelectProbe(previous);
+        for (int32_t s = 0; s < m_nRows; ++s)
+            column[s] = reader.GetReading(s);
     }
+    if (previous >= 0)
+        reader.SelectProbe(previous);
 }
 
 void CProfileResults::ensureProbeFlags()
@@ -248,7 +266,7 @@ int32_t CProfileResults::RowOfSample(int32_t sample)
 {
     ensureRows();
     if (!m_bGridRows)
-        return reader().RowOfSample(sample);
+        return m_pTable ? m_pTable->FindRow(sample) : sample;
     if (!m_bGridMerged)
         return sample;
     // The first row at or after the sample's time, as the merged table finds it.
@@ -260,7 +278,7 @@ int64_t CProfileResults::GetRowTime(int32_t row)
     ensureRows();
     if (row < 0 || row >= m_nRows)
         return 0;
-    return m_bGridRows ? m_nGridStart + int64_t(row) * m_nGridInterval : m_times[size_t(row)];
+    return m_bGridRows ? m_nGridStart + int64_t(row) * m_nGridInterval : m_pTimes[size_t(row)] + m_nTimeOffset;
 }
 
 RowSeries CProfileResults::Series(int probe)
@@ -272,9 +290,55 @@ RowSeries CProfileResults::Series(int probe)
         s.step = m_nGridInterval;
         s.start = m_nGridStart;
     } else {
-        s.times = m_times.data();
+        s.times = m_pTimes;
+        s.start = m_nTimeOffset;
     }
-    if (const ReadingWord* rows = column(probe)) {
+    if (const ReadingWord* rows = mapped(probe) ? layOut(probe, m_laidOut[size_t(probe)]) : column(probe)) {
+        s.readings = rows;
+        s.rows = m_nRows;
+    }
+    return s;
+}
+
+bool CProfileResults::mapped(int probe) const
+{
+    return !m_bGridRows && probe >= 0 && size_t(probe) < m_mapped.size() && m_mapped[size_t(probe)];
+}
+
+void CProfileResults::regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const
+{
+    const int32_t* rowOf = m_pTable->GetRowOfSample();
+    const int32_t* end = rowOf + m_nGridSamples;
+    a0 = int32_t(std::lower_bound(rowOf, end, std::max<int32_t>(firstRow, 0)) - rowOf);
+    a1 = int32_t(std::upper_bound(rowOf, end, std::min<int32_t>(lastRow, m_nRows - 1)) - rowOf) - 1;
+}
+
+int32_t CProfileResults::rowOfRegular(int32_t a) const
+{
+    return a >= 0 && a < m_nGridSamples ? m_pTable->GetRowOfSample()[a] : -1;
+}
+
+const ReadingWord* CProfileResults::layOut(int probe, LaidOut& into)
+{
+    const ReadingWord* regular = column(probe);
+    if (!regular)
+        return nullptr;
+    if (into.source != regular || into.rows.size() != size_t(m_nRows)) {
+        into.rows.resize(size_t(m_nRows));
+        const int32_t* sampleOf = m_pTable->GetSampleOfRow();
+        for (int32_t r = 0; r < m_nRows; ++r)
+            into.rows[size_t(r)] = sampleOf[r] >= 0 ? regular[sampleOf[r]] : kReadingNoValue;
+        into.source = regular;
+    }
+    return into.rows.data();
+}
+
+RowSeries CProfileResults::tableSeries(const ReadingWord* rows) const
+{
+    RowSeries s;
+    s.times = m_pTimes;
+    s.start = m_nTimeOffset;
+    if (rows) {
         s.readings = rows;
         s.rows = m_nRows;
     }
@@ -286,10 +350,18 @@ bool CProfileResults::rowRange(int32_t start, int32_t end, int probe, RowSeries&
     m_nCurrentProbe = probe;
     if (m_bReaderReady)
         m_pReader->SelectProbe(probe);
-    s = Series(probe);
+    if (mapped(probe)) {
+        // The probe's regular samples: each measure maps its rows.
+        s = RowSeries();
+        s.readings = column(probe);
+        s.rows = s.readings ? m_nGridSamples : 0;
+        s.step = m_nGridInterval;
+    } else {
+        s = Series(probe);
+    }
     first = RowOfSample(start);
     last = RowOfSample(end);
-    return s.rows > 0;
+    return m_nRows > 0 && s.readings;
 }
 
 const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
@@ -305,8 +377,22 @@ const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
     RowSeries s;
     int32_t first = 0, last = 0;
     Summary made;
-    if (rowRange(start, end, probe, s, first, last))
-        made = Summarize(s, first, last, shiftedReading(probe, start));
+    if (rowRange(start, end, probe, s, first, last)) {
+        const ReadingWord startReading = shiftedReading(probe, start);
+        if (!mapped(probe)) {
+            made = Summarize(s, first, last, startReading);
+        } else if (first < m_nRows && m_pTable->GetSampleOfRow()[first] < 0) {
+            // The range starts at a row of an asynchronous time, which the
+            // searches for the extremes' rows start from.
+            made = Summarize(tableSeries(layOut(probe, m_laidOut[size_t(probe)])), first, last, startReading);
+        } else {
+            int32_t a0 = 0, a1 = 0;
+            regularSamples(first, last, a0, a1);
+            made = Summarize(s, a0, a1, startReading);
+            made.maximumRow = rowOfRegular(made.maximumRow);
+            made.minimumRow = rowOfRegular(made.minimumRow);
+        }
+    }
     return m_summaries.emplace(key, made).first->second;
 }
 
@@ -341,8 +427,12 @@ double CProfileResults::GetStandardDeviation(int32_t start, int32_t end, int pro
     if (!DeviationFromSums(made, made.average, deviation)) {
         RowSeries s;
         int32_t first = 0, last = 0;
-        deviation = rowRange(start, end, probe, s, first, last) ? StandardDeviationAround(s, first, last, made.average)
-                                                                 : 0;
+        deviation = 0;
+        if (rowRange(start, end, probe, s, first, last)) {
+            if (mapped(probe))
+                regularSamples(first, last, first, last);
+            deviation = StandardDeviationAround(s, first, last, made.average);
+        }
     }
     m_deviations.emplace(key, deviation);
     return deviation;
@@ -363,7 +453,7 @@ bool CProfileResults::FindLargestRise(int32_t start, int32_t end, int probe, dou
 {
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && LargestRate(s, first, last, window, true, rate, kind, row);
+    return rowRange(start, end, probe, s, first, last) && largestRate(probe, s, first, last, window, true, rate, kind, row);
 }
 
 bool CProfileResults::FindLargestFall(int32_t start, int32_t end, int probe, double& rate, int32_t& kind,
@@ -372,15 +462,33 @@ bool CProfileResults::FindLargestFall(int32_t start, int32_t end, int probe, dou
     RowSeries s;
     int32_t first = 0, last = 0;
     return rowRange(start, end, probe, s, first, last) &&
-           LargestRate(s, first, last, window, false, rate, kind, row);
+           largestRate(probe, s, first, last, window, false, rate, kind, row);
+}
+
+bool CProfileResults::largestRate(int probe, const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise,
+                                  double& rate, int32_t& kind, int32_t& row)
+{
+    if (!mapped(probe))
+        return LargestRate(s, first, last, window, rise, rate, kind, row);
+    // Rates pair rows a window apart in the table: of a probe read on its
+    // regular samples, only rows that both hold one can give a rate.
+    auto it = m_ratePairs.find(window);
+    if (it == m_ratePairs.end())
+        it = m_ratePairs
+                 .emplace(window, PairsOfRows(m_pTable->GetSampleOfRow(), m_pTimes, m_nRows, window))
+                 .first;
+    return LargestRateOfPairs(s.readings, it->second, first, last, rise, rate, kind, row);
 }
 
 bool CProfileResults::StartsWithTemperature(int probe)
 {
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(0, m_profile.GetSampleCount(), probe, s, first, last) &&
-           qrv::measures::StartsWithTemperature(s, first, last);
+    if (!rowRange(0, m_profile.GetSampleCount(), probe, s, first, last))
+        return false;
+    if (mapped(probe))
+        regularSamples(first, last, first, last);
+    return qrv::measures::StartsWithTemperature(s, first, last);
 }
 
 bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, ReadingWord level, int64_t& time,
@@ -389,7 +497,12 @@ bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, Readin
     time = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && TimeAbove(s, first, last, level, inclusive, time);
+    if (!rowRange(start, end, probe, s, first, last))
+        return false;
+    if (!mapped(probe))
+        return TimeAbove(s, first, last, level, inclusive, time);
+    regularSamples(first, last, first, last);
+    return TimeAboveWeighted(s, first, last, m_shares.get(), level, inclusive, time);
 }
 
 bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, ReadingWord lower, ReadingWord upper,
@@ -398,24 +511,40 @@ bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, Read
     time = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && TimeBetween(s, first, last, lower, upper, time);
+    if (!rowRange(start, end, probe, s, first, last))
+        return false;
+    if (!mapped(probe))
+        return TimeBetween(s, first, last, lower, upper, time);
+    regularSamples(first, last, first, last);
+    return TimeBetweenWeighted(s, first, last, m_shares.get(), lower, upper, time);
 }
 
-bool CProfileResults::FindRiseThrough(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row)
+bool CProfileResults::crossing(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row, bool backward)
 {
     row = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && RiseThrough(s, first, last, level, row);
+    if (!rowRange(start, end, probe, s, first, last))
+        return false;
+    auto find = backward ? &RiseThroughBackward : &RiseThrough;
+    if (!mapped(probe))
+        return find(s, first, last, level, row);
+    regularSamples(first, last, first, last);
+    if (!find(s, first, last, level, row))
+        return false;
+    row = rowOfRegular(row);
+    return true;
+}
+
+bool CProfileResults::FindRiseThrough(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row)
+{
+    return crossing(start, end, probe, level, row, false);
 }
 
 bool CProfileResults::FindRiseThroughBackward(int32_t start, int32_t end, int probe, ReadingWord level,
                                               int32_t& row)
 {
-    row = 0;
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    return rowRange(start, end, probe, s, first, last) && RiseThroughBackward(s, first, last, level, row);
+    return crossing(start, end, probe, level, row, true);
 }
 
 bool CProfileResults::FindFallBelow(int32_t firstRow, int32_t end, int probe, ReadingWord level, int32_t& row)
@@ -425,7 +554,15 @@ bool CProfileResults::FindFallBelow(int32_t firstRow, int32_t end, int probe, Re
     int32_t first = 0, last = 0;
     if (!rowRange(0, end, probe, s, first, last))
         return false;
-    return FallBelow(s, firstRow, last, level, row);
+    if (!mapped(probe))
+        return FallBelow(s, firstRow, last, level, row);
+    // Rows firstRow up to the end row, excluded: the regular samples there.
+    int32_t a0 = 0, a1 = 0;
+    regularSamples(firstRow, last - 1, a0, a1);
+    if (!FallBelow(s, a0, a1 + 1, level, row))
+        return false;
+    row = rowOfRegular(row);
+    return true;
 }
 
 bool CProfileResults::GetRisingTimeBetween(int32_t start, int32_t end, int probe, ReadingWord firstLevel,
@@ -462,7 +599,7 @@ bool CProfileResults::GetMaximumSpread(int32_t start, int32_t end, bool includeA
     for (int p = 0; p < m_nProbes; ++p) {
         if (!m_enabled[size_t(p)] || (!includeAir && m_air[size_t(p)]) || (!includeVirtual && m_computed[size_t(p)]))
             continue;
-        const ReadingWord* rows = column(p);
+        const ReadingWord* rows = mapped(p) ? layOut(p, m_laidOut[size_t(p)]) : column(p);
         if (!rows)
             continue;
         probes.push_back(p);
@@ -607,9 +744,17 @@ bool CProfileResults::GetCureIndex(int32_t start, int32_t end, int probe, double
         if (!rowRange(start, end, probe, s, first, endRow))
             return false;
         first = std::max<int32_t>(first, 0);
-        endRow = std::min<int32_t>(endRow, s.rows);
+        endRow = std::min<int32_t>(endRow, m_nRows);
         if (first >= endRow)
             return false;
+        if (mapped(probe)) {
+            // The regular samples of rows first up to endRow, excluded.
+            int32_t last = 0;
+            regularSamples(first, endRow - 1, first, last);
+            endRow = last + 1;
+            if (first >= endRow)
+                return false;
+        }
         sum = qrv::cure::SumReadings(cureCache(), s.readings + first, size_t(endRow - first));
         m_cureSums.emplace(key, sum);
     }

@@ -15,7 +15,9 @@
 // profile keeps its readings (checked before each use, so that readings the
 // profile has moved or replaced since are never read), the others are copied
 // once, and the reader loads its probes and builds its merged table only when
-// it is asked for. The rows of a merged table are copied once.
+// it is asked for. On a complete profile with asynchronous readings the
+// engine builds the merged table itself, from the readings where the profile
+// keeps them, and reads each probe's column of it as it stands.
 #pragma once
 
 #include "data/cure.h"
@@ -150,6 +152,25 @@ private:
     bool rowRange(int32_t start, int32_t end, int probe, qrv::measures::RowSeries& s, int32_t& first,
                   int32_t& last);
     CProductDocument* paintType() const;
+    // On a merged table: the probe has no column of its own and is read on
+    // its regular samples through the table's row map.
+    bool mapped(int probe) const;
+    // The regular samples whose rows lie in firstRow..lastRow.
+    void regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const;
+    // The row of a regular sample (-1 stays -1).
+    int32_t rowOfRegular(int32_t a) const;
+    // A mapped probe's readings by row of the table, laid out in `into`
+    // (again only when its readings moved).
+    struct LaidOut {
+        const qrv::ReadingWord* source = nullptr;
+        std::vector<qrv::ReadingWord> rows;
+    };
+    const qrv::ReadingWord* layOut(int probe, LaidOut& into);
+    qrv::measures::RowSeries tableSeries(const qrv::ReadingWord* rows) const;
+    // The rising crossing walking forward, or backward.
+    bool crossing(int32_t start, int32_t end, int probe, qrv::ReadingWord level, int32_t& row, bool backward);
+    bool largestRate(int probe, const qrv::measures::RowSeries& s, int32_t first, int32_t last, int32_t window,
+                     bool rise, double& rate, int32_t& kind, int32_t& row);
     // The one-pass summary of a probe over a range, kept for the engine's life.
     const qrv::measures::Summary& summary(int32_t start, int32_t end, int probe);
     int32_t parameter(const CResultColumn& column, int i, int probe);
@@ -183,8 +204,19 @@ private:
     // The column is the profile's own readings (checked before each use).
     std::vector<uint8_t> m_borrowed;
     std::vector<std::unique_ptr<qrv::ReadingWord[]>> m_owned;  // grid columns moved by a shift
-    std::unique_ptr<qrv::ReadingWord[]> m_readings;  // merged rows: probe p's column at p x rows
+    std::unique_ptr<qrv::ReadingWord[]> m_readings;  // a growing profile's rows: probe p's column at p x rows
     std::vector<int64_t> m_times;
+    // A complete profile with asynchronous readings: its merged table, whose
+    // columns and times are the rows; a row's time is its table time plus the offset.
+    std::unique_ptr<CMergedSampleTable> m_pTable;
+    const int64_t* m_pTimes = nullptr;
+    int64_t m_nTimeOffset = 0;
+    // Probes without asynchronous readings: their columns hold their regular
+    // readings; each regular sample's share of time among the table's rows.
+    std::vector<uint8_t> m_mapped;
+    qrv::LargeArray<int64_t> m_shares;
+    std::vector<LaidOut> m_laidOut;  // by probe, for Series and the spread
+    std::map<int32_t, qrv::measures::RatePairs> m_ratePairs;  // by window
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;

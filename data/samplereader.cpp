@@ -13,6 +13,85 @@ using qrv::ReadingWord;
 
 namespace {
 
+// Every asynchronous sample of the blocks, read once: in the order of the
+// blocks and of their samples.
+struct AsynchSamples {
+    qrv::LargeVector<int64_t> time;
+    qrv::LargeVector<ReadingWord> reading;
+    qrv::LargeVector<uint32_t> block;
+};
+
+AsynchSamples readSamples(const qrv::CAsynchBlockList& blocks)
+{
+    AsynchSamples out;
+    size_t total = 0;
+    for (const auto& block : blocks)
+        total += block.SampleCount();
+    out.time.reserve(total);
+    out.reading.reserve(total);
+    out.block.reserve(total);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        for (size_t i = 0, c = blocks[b].SampleCount(); i < c; ++i) {
+            const qrv::AsynchSample sample = blocks[b].Sample(i);
+            out.time.push_back(sample.time);
+            out.reading.push_back(sample.reading);
+            out.block.push_back(uint32_t(b));
+        }
+    }
+    return out;
+}
+
+// The samples' indices in time order and, at one time, in the order of the
+// blocks and of their samples; `times` gets their times in that order.
+// Blocks whose samples are in time order (as loggers write them) are merged;
+// otherwise the samples are sorted.
+qrv::LargeVector<uint32_t> samplesInTimeOrder(const AsynchSamples& samples, qrv::LargeVector<int64_t>& times)
+{
+    const size_t total = samples.time.size();
+    qrv::LargeVector<uint32_t> order;
+    order.reserve(total);
+    // The blocks' runs: [runs[k], runs[k + 1]).
+    std::vector<uint32_t> runs;
+    bool ordered = true;
+    for (size_t i = 0; i < total; ++i) {
+        if (i == 0 || samples.block[i] != samples.block[i - 1])
+            runs.push_back(uint32_t(i));
+        else
+            ordered = ordered && samples.time[i - 1] <= samples.time[i];
+    }
+    runs.push_back(uint32_t(total));
+    if (!ordered) {
+        for (uint32_t k = 0; k < total; ++k)
+            order.push_back(k);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t x, uint32_t y) { return samples.time[x] < samples.time[y]; });
+    } else {
+        // The runs merged two by two, a run before a later one at equal
+        // times, until one is left: each pass is linear.
+        for (uint32_t k = 0; k < total; ++k)
+            order.push_back(k);
+        qrv::LargeVector<uint32_t> merged(total);
+        auto earlier = [&](uint32_t x, uint32_t y) { return samples.time[x] < samples.time[y]; };
+        while (runs.size() > 2) {
+            std::vector<uint32_t> joined{0};
+            for (size_t k = 0; k + 1 < runs.size(); k += 2) {
+                const uint32_t from = runs[k], middle = runs[k + 1];
+                const uint32_t to = k + 2 < runs.size() ? runs[k + 2] : middle;
+                std::merge(order.begin() + from, order.begin() + middle, order.begin() + middle, order.begin() + to,
+                           merged.begin() + from, earlier);
+                joined.push_back(to);
+            }
+            order.swap(merged);
+            runs.swap(joined);
+        }
+    }
+    times.clear();
+    times.reserve(total);
+    for (size_t i = 0; i < total; ++i)
+        times.push_back(samples.time[order[i]]);
+    return order;
+}
+
 }  // namespace
 
 // --- CMergedSampleTable ------------------------------------------------------
@@ -20,123 +99,149 @@ namespace {
 CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded)
     : m_profile(profile), m_pLoaded(loaded)
 {
+    buildOrEmpty(withRegularRows, true);
+}
+
+CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly) : m_profile(profile)
+{
+    buildOrEmpty(true, false);
+}
+
+void CMergedSampleTable::buildOrEmpty(bool withRegularRows, bool allColumns)
+{
     try {
-        build(withRegularRows);
+        build(withRegularRows, allColumns);
     } catch (const std::bad_alloc&) {
         // Out of memory: a table without rows, which readers treat as missing rows.
         m_nRows = 0;
-        m_times.clear();
-        m_readings.reset();
+        m_times.reset();
+        m_columns.reset();
+        m_sampleOfRow.reset();
+        m_rowOfSample.reset();
+        m_nRegular = 0;
     }
 }
 
-void CMergedSampleTable::build(bool withRegularRows)
+void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
 {
     CProfileDocument& profile = m_profile;
     m_nProbes = std::max(0, profile.GetProbeCount());
-    const int32_t n = std::max(0, profile.GetSampleCount());
+    const int32_t n = withRegularRows ? std::max(0, profile.GetSampleCount()) : 0;
     // A negative interval in a damaged file would leave the regular rows out
     // of time order; it is taken as 0 here.
     m_interval = std::max<int64_t>(0, profile.GetSampleInterval());
     const auto& blocks = profile.GetAsynchBlocks();
 
-    // The distinct asynchronous times: one sort.
-    std::vector<int64_t> times;
-    for (const auto& block : blocks)
-        for (size_t i = 0, c = block.SampleCount(); i < c; ++i)
-            times.push_back(block.Sample(i).time);
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-
-    // Row of every distinct time (-1: not shown), and the rows of the regular samples.
-    std::vector<int32_t> rowOfTime(times.size(), -1);
-    std::vector<int32_t> regularRow;
-    if (!withRegularRows) {
-        m_nRows = int(times.size());
-        m_times = times;
-        for (size_t k = 0; k < times.size(); ++k)
-            rowOfTime[k] = int32_t(k);
-    } else {
-        // Times before the first regular sample are left out; every other time
-        // follows the regular sample whose window holds it. One linear merge.
-        const size_t firstShown = size_t(std::lower_bound(times.begin(), times.end(), 0) - times.begin());
-        m_nRows = int(size_t(n) + (times.size() - firstShown));
-        m_times.reserve(size_t(m_nRows));
-        regularRow.resize(size_t(n));
-        size_t k = firstShown;
-        for (int32_t a = 0; a <= n; ++a) {
-            const int64_t t0 = int64_t(a) * m_interval;
-            const bool last = a == n;
-            const int64_t t1 = t0 + m_interval;
-            if (!last) {
-                regularRow[size_t(a)] = int32_t(m_times.size());
-                m_times.push_back(t0);
+    const AsynchSamples asynch = readSamples(blocks);
+    qrv::LargeVector<int64_t> sampleTimes;
+    const qrv::LargeVector<uint32_t> samples = samplesInTimeOrder(asynch, sampleTimes);
+    // Rows: the regular samples and the distinct asynchronous times in time
+    // order, a regular sample first at an equal time; with regular rows,
+    // times before the first sample are left out. One linear merge.
+    size_t first = 0;
+    if (withRegularRows)
+        first = size_t(std::lower_bound(sampleTimes.begin(), sampleTimes.end(), 0) - sampleTimes.begin());
+    size_t distinct = 0;
+    for (size_t k = first; k < sampleTimes.size(); ++k)
+        distinct += k == first || sampleTimes[k] != sampleTimes[k - 1];
+    const size_t rows = size_t(n) + distinct;
+    if (rows > size_t(INT32_MAX))
+        throw std::bad_alloc();
+    m_times = qrv::AllocateLargeArray<int64_t>(rows);
+    m_sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);  // -1 for an asynchronous row
+    m_rowOfSample = qrv::AllocateLargeArray<int32_t>(size_t(n));
+    qrv::LargeArray<int32_t> rowOfSample = qrv::AllocateLargeArray<int32_t>(sampleTimes.size());
+    if (!m_times || !m_sampleOfRow || !m_rowOfSample || !rowOfSample)
+        throw std::bad_alloc();
+    m_nRegular = n;
+    int32_t* sampleOfRow = m_sampleOfRow.get();
+    std::fill_n(rowOfSample.get(), sampleTimes.size(), -1);
+    {
+        size_t r = 0, k = first;
+        int32_t a = 0;
+        while (a < n || k < sampleTimes.size()) {
+            const int64_t regular = int64_t(a) * m_interval;
+            if (a < n && (k >= sampleTimes.size() || regular <= sampleTimes[k])) {
+                m_times[r] = regular;
+                m_rowOfSample[size_t(a)] = int32_t(r);
+                sampleOfRow[r++] = a++;
+                continue;
             }
-            while (k < times.size() && times[k] >= t0 && (last || times[k] < t1)) {
-                rowOfTime[k] = int32_t(m_times.size());
-                m_times.push_back(times[k]);
-                ++k;
-            }
+            const int64_t t = sampleTimes[k];
+            m_times[r] = t;
+            sampleOfRow[r] = -1;
+            for (; k < sampleTimes.size() && sampleTimes[k] == t; ++k)
+                rowOfSample[k] = int32_t(r);
+            ++r;
         }
     }
+    m_nRows = int(rows);
+    if (m_nProbes == 0)
+        return;
+    // Which probes get a column: every probe, or those with asynchronous readings.
+    m_columnAt.assign(size_t(m_nProbes), allColumns ? 0 : -1);
+    int columns = 0;
+    for (int p = 0; p < m_nProbes; ++p) {
+        if (!allColumns)
+            for (const auto& block : blocks)
+                if (block.m_Probe == p && block.SampleCount() > 0)
+                    m_columnAt[size_t(p)] = 0;
+        if (m_columnAt[size_t(p)] == 0)
+            m_columnAt[size_t(p)] = columns++;
+    }
+    if (columns == 0)
+        return;
+    m_columns = qrv::AllocateLargeArray<ReadingWord>(size_t(columns) * rows);
+    if (!m_columns)
+        throw std::bad_alloc();
 
-    const size_t stride = size_t(m_nProbes) + 1;
-    if (m_nProbes > 0) {
-        // Every word is written below: regular rows by the probes' readings,
-        // asynchronous rows by no value and their samples, the spare word by 0.
-        m_readings.reset(new ReadingWord[size_t(m_nRows) * stride]);
-        for (size_t r = 0; r < size_t(m_nRows); ++r)
-            m_readings[r * stride + size_t(m_nProbes)] = 0;
-        // Asynchronous rows: no value for every probe without a sample at that time.
-        for (size_t k = 0; k < times.size(); ++k)
-            if (rowOfTime[k] >= 0)
-                std::fill_n(m_readings.get() + size_t(rowOfTime[k]) * stride, m_nProbes, kReadingNoValue);
-        // Blocks in list order, so a later block overrides an earlier one;
-        // within a block only the first sample of a time counts.
-        std::vector<int32_t> seenInBlock(times.size(), -1);
-        for (size_t b = 0; b < blocks.size(); ++b) {
-            const auto& block = blocks[b];
-            const int p = block.m_Probe;
-            if (p >= m_nProbes)
-                continue;
-            for (size_t i = 0, c = block.SampleCount(); i < c; ++i) {
-                const qrv::AsynchSample s = block.Sample(i);
-                const size_t k = size_t(std::lower_bound(times.begin(), times.end(), s.time) - times.begin());
-                if (seenInBlock[k] == int32_t(b))
-                    continue;
-                seenInBlock[k] = int32_t(b);
-                if (rowOfTime[k] >= 0)
-                    m_readings[size_t(rowOfTime[k]) * stride + size_t(p)] = s.reading;
-            }
+    // Each probe's column: its regular readings moved by its shift at the
+    // regular rows (no value where the shift leaves the run, 0 past the
+    // readings the profile holds), no value at the asynchronous rows.
+    qrv::LargeArray<ReadingWord> moved;
+    for (int p = 0; p < m_nProbes; ++p) {
+        if (m_columnAt[size_t(p)] < 0)
+            continue;
+        ReadingWord* column = m_columns.get() + size_t(m_columnAt[size_t(p)]) * rows;
+        const ReadingWord* buffer = m_pLoaded ? m_pLoaded->GetLoadedBuffer(p) : nullptr;
+        size_t held = 0;
+        int64_t shift = 0;
+        if (buffer) {
+            held = size_t(std::max(profile.GetSampleCapacity(), 1));
+            shift = m_pLoaded->GetShift(p);
+        } else {
+            buffer = profile.PeekProbeReadings(p, held);
+            shift = profile.GetProbeShift(p);
         }
-        // Regular rows: each probe's readings moved by its shift, taken from
-        // the reader's loaded buffers when it has them, row by row.
-        if (withRegularRows) {
-            std::vector<const ReadingWord*> buffers(size_t(m_nProbes), nullptr);
-            std::vector<ReadingWord*> owned(size_t(m_nProbes), nullptr);
-            std::vector<int32_t> shifts(size_t(m_nProbes), 0);
-            for (int j = 0; j < m_nProbes; ++j) {
-                const ReadingWord* b = m_pLoaded ? m_pLoaded->GetLoadedBuffer(j) : nullptr;
-                if (b) {
-                    shifts[size_t(j)] = m_pLoaded->GetShift(j);
-                } else if (profile.AllocateProbe(j, owned[size_t(j)]) && owned[size_t(j)]) {
-                    b = owned[size_t(j)];
-                    shifts[size_t(j)] = profile.GetProbeShift(j);
-                }
-                buffers[size_t(j)] = b;
-            }
+        const ReadingWord* regular = buffer;
+        if (shift != 0 || held < size_t(n)) {
+            if (!moved && !(moved = qrv::AllocateLargeArray<ReadingWord>(size_t(n))))
+                throw std::bad_alloc();
             for (int32_t a = 0; a < n; ++a) {
-                ReadingWord* row = m_readings.get() + size_t(regularRow[size_t(a)]) * stride;
-                for (int j = 0; j < m_nProbes; ++j) {
-                    const int64_t at = int64_t(a) - shifts[size_t(j)];
-                    const ReadingWord* b = buffers[size_t(j)];
-                    row[j] = b && at >= 0 && at < n ? b[at] : kReadingNoValue;
-                }
+                const int64_t at = int64_t(a) - shift;
+                moved[size_t(a)] = at < 0 || at >= n ? kReadingNoValue : size_t(at) < held ? buffer[at] : 0;
             }
-            for (int j = 0; j < m_nProbes; ++j)
-                if (owned[size_t(j)])
-                    profile.FreeProbe(j, owned[size_t(j)], false);
+            regular = moved.get();
         }
+        if (rows == size_t(n)) {
+            std::copy(regular, regular + n, column);
+            continue;
+        }
+        for (size_t r = 0; r < rows; ++r) {
+            const int32_t a = sampleOfRow[r];
+            column[r] = a >= 0 ? regular[a] : kReadingNoValue;
+        }
+    }
+    // Asynchronous samples: blocks in list order, so a later block overrides
+    // an earlier one; within a block only the first sample of a time counts.
+    for (size_t k = first; k < samples.size(); ++k) {
+        const uint32_t at = samples[k];
+        if (k > first && sampleTimes[k] == sampleTimes[k - 1] && asynch.block[samples[k - 1]] == asynch.block[at])
+            continue;
+        const int probe = blocks[asynch.block[at]].m_Probe;
+        if (probe >= m_nProbes || rowOfSample[k] < 0)
+            continue;
+        m_columns[size_t(m_columnAt[size_t(probe)]) * rows + size_t(rowOfSample[k])] = asynch.reading[at];
     }
 }
 
@@ -144,7 +249,27 @@ const ReadingWord* CMergedSampleTable::GetRow(int r) const
 {
     if (m_nProbes == 0 || r < 0 || r >= m_nRows)
         return nullptr;
-    return m_readings.get() + size_t(r) * (size_t(m_nProbes) + 1);
+    const size_t stride = size_t(m_nProbes) + 1, rows = size_t(m_nRows);
+    if (!m_rows) {
+        m_rows.reset(new (std::nothrow) ReadingWord[rows * stride]);
+        if (!m_rows)
+            return nullptr;
+        for (size_t row = 0; row < rows; ++row) {
+            for (int p = 0; p < m_nProbes; ++p) {
+                const ReadingWord* column = GetColumn(p);
+                m_rows[row * stride + size_t(p)] = column ? column[row] : kReadingNoValue;
+            }
+            m_rows[row * stride + size_t(m_nProbes)] = 0;
+        }
+    }
+    return m_rows.get() + size_t(r) * stride;
+}
+
+const ReadingWord* CMergedSampleTable::GetColumn(int p) const
+{
+    if (p < 0 || p >= m_nProbes || !m_columns || m_columnAt[size_t(p)] < 0)
+        return nullptr;
+    return m_columns.get() + size_t(m_columnAt[size_t(p)]) * size_t(m_nRows);
 }
 
 int64_t CMergedSampleTable::GetRowTime(int r) const
@@ -155,7 +280,7 @@ int64_t CMergedSampleTable::GetRowTime(int r) const
 int CMergedSampleTable::FindRow(int32_t n) const
 {
     const int64_t t = int64_t(n) * m_interval;
-    return int(std::lower_bound(m_times.begin(), m_times.end(), t) - m_times.begin());
+    return int(std::lower_bound(m_times.get(), m_times.get() + m_nRows, t) - m_times.get());
 }
 
 ReadingWord CMergedSampleTable::LookupAsynchReading(int p, int64_t t) const
@@ -371,10 +496,10 @@ ReadingWord CSampleReader::GetReadingAt(int32_t r, int p)
 {
     if (!IsMergedMode())
         return GetProbeReading(p, r);
-    const ReadingWord* row = m_pTable ? m_pTable->GetRow(r) : nullptr;
-    if (!row || p < 0 || p >= m_pTable->GetProbeCount())
+    const ReadingWord* column = m_pTable ? m_pTable->GetColumn(p) : nullptr;
+    if (!column || r < 0 || r >= m_pTable->GetRowCount())
         return kReadingNoValue;
-    return row[p];
+    return column[r];
 }
 
 bool CSampleReader::FirstRow(int32_t& r) const

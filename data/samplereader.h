@@ -11,6 +11,7 @@
 #pragma once
 
 #include "data/readingword.h"
+#include "data/widepass.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,15 +26,30 @@ public:
     // and one per asynchronous time at or after the first sample; without,
     // one row per asynchronous time.
     // `loaded`: a reader whose loaded buffers and shifts the regular rows may
-    // take instead of asking the profile again.
+    // take instead of reading the profile's readings where it keeps them.
     CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded = nullptr);
+    // With regular rows, where only the probes that have asynchronous
+    // readings get a column; the others are read through the row map.
+    struct AsynchronousColumnsOnly {};
+    CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly);
 
     int GetRowCount() const { return m_nRows; }
     int GetProbeCount() const { return m_nProbes; }
-    // The readings of row r (one per probe), null when there is no such row.
+    // The readings of row r (one per probe, then a spare word), null when
+    // there is no such row. The rows are laid out when first asked for.
     const qrv::ReadingWord* GetRow(int r) const;
+    // Probe p's readings of every row, in row order; null without the probe
+    // or its column.
+    const qrv::ReadingWord* GetColumn(int p) const;
+    // The regular sample of each row (-1 for a row of an asynchronous time),
+    // and the row of each regular sample (sample count entries).
+    const int32_t* GetSampleOfRow() const { return m_sampleOfRow.get(); }
+    const int32_t* GetRowOfSample() const { return m_rowOfSample.get(); }
+    int32_t GetRegularSampleCount() const { return m_nRegular; }
     // Time of row r in milliseconds since the start of the run; 0 without the row.
     int64_t GetRowTime(int r) const;
+    // The times of every row, in row order.
+    const int64_t* GetTimes() const { return m_times.get(); }
     // First row whose time is at or after n x interval; the row count when none.
     int FindRow(int32_t n) const;
     // The reading of probe p at time t from the profile's asynchronous blocks
@@ -42,16 +58,22 @@ public:
     qrv::ReadingWord LookupAsynchReading(int p, int64_t t) const;
 
 private:
-    void build(bool withRegularRows);
+    void build(bool withRegularRows, bool allColumns);
+    void buildOrEmpty(bool withRegularRows, bool allColumns);
 
     CProfileDocument& m_profile;
     const CSampleReader* m_pLoaded = nullptr;
     int m_nProbes = 0;
     int m_nRows = 0;
     int64_t m_interval = 0;
-    std::vector<int64_t> m_times;
-    // Row r's readings start at r * (probes + 1); the last word of a row is spare.
-    std::unique_ptr<qrv::ReadingWord[]> m_readings;
+    qrv::LargeArray<int64_t> m_times;
+    // Probe p's readings of every row start at m_columnAt[p] x rows (-1: no column).
+    qrv::LargeArray<qrv::ReadingWord> m_columns;
+    std::vector<int> m_columnAt;
+    qrv::LargeArray<int32_t> m_sampleOfRow, m_rowOfSample;
+    int32_t m_nRegular = 0;
+    // The same row by row (probes + 1 words a row), made on the first GetRow.
+    mutable std::unique_ptr<qrv::ReadingWord[]> m_rows;
 };
 
 class CSampleReader {

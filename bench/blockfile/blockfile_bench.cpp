@@ -1,11 +1,17 @@
 // Reading and writing a block file of about 50 MB (a long profile: 32 probes
 // of readings in int32 blocks plus small keyed blocks) beside the same bytes
-// read and written raw. The block file path should stay within 3x of raw.
+// read and written raw. The floor of a read is the file's bytes read into
+// memory never touched before, as an open has it: its page faults are part
+// of the floor. The block file read reports its time as a multiple of that
+// floor ("x_floor", which should stay within 3) and of a read into a warm,
+// reused buffer ("x_warm").
 #include "data/subdocument.h"
 #include "platform/file/file.h"
+#include "bench/floor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,28 +50,44 @@ const std::string& sourceFile()
     return path;
 }
 
+// Milliseconds of one read of each floor, once it has run (the floors run first).
+double g_freshMs = 0, g_warmMs = 0;
+
+// The file read into memory fresh from the system each time, not zeroed first.
+void BM_RawRead(benchmark::State& state)
+{
+    const std::string& path = sourceFile();
+    benchfloor::TimeFreshReads(state, path, std::filesystem::file_size(path), g_freshMs);
+}
+
+// The same into one buffer used again for every read.
+void BM_RawReadWarm(benchmark::State& state)
+{
+    const std::string& path = sourceFile();
+    const auto size = std::filesystem::file_size(path);
+    std::vector<char> bytes(size);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        qrv::File f(path, qrv::File::Read);
+        f.read(bytes.data(), size);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    g_warmMs = benchfloor::PerIterationMs(state, start);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
 void BM_BlockFileRead(benchmark::State& state)
 {
     const std::string& path = sourceFile();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CSubDocument doc;
         doc.Open(path, 6);
         benchmark::DoNotOptimize(doc.GetFirstBlock());
     }
+    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start),
+                                {{"x_floor", g_freshMs}, {"x_warm", g_warmMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
-}
-
-void BM_RawRead(benchmark::State& state)
-{
-    const std::string& path = sourceFile();
-    const auto size = std::filesystem::file_size(path);
-    for (auto _ : state) {
-        std::vector<char> bytes(size);
-        qrv::File f(path, qrv::File::Read);
-        f.read(bytes.data(), size);
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 void BM_BlockFileWrite(benchmark::State& state)
@@ -93,7 +115,8 @@ void BM_RawWrite(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BlockFileRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockFileRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockFileWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);

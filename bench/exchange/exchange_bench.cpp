@@ -1,13 +1,19 @@
-// Export and import of a 32-probe x 216,000-sample profile as exchange text;
-// the rate is the text file's size over the time taken, in MB/s.
+// Export and import of a 32-probe x 216,000-sample profile as exchange text,
+// beside Python's csv module writing and reading the same rows of the same
+// file in the same run. The rate is the text file's size over the time
+// taken, in MB/s; "x_python" is how many times faster than Python's csv
+// module the step is. Python 3 must be installed: without it the bench fails.
 #include "data/documenttype.h"
 #include "data/exchange.h"
 #include "data/profiledocument.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,14 +22,31 @@ namespace {
 constexpr int kProbes = 32;
 constexpr int32_t kSamples = 216000;
 
-std::filesystem::path benchFolder()
-{
-    static const std::filesystem::path dir = [] {
+// A folder of this run, removed at its end.
+struct BenchFolder {
+    BenchFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "qrvbench.XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        return std::filesystem::path(made ? made : "/tmp");
-    }();
-    return dir;
+        if (const char* made = ::mkdtemp(pattern.data()))
+            path = made;
+    }
+    ~BenchFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+const std::filesystem::path& benchFolder()
+{
+    static const BenchFolder folder;
+    if (folder.path.empty()) {
+        std::fprintf(stderr, "exchange_bench: no temporary folder\n");
+        std::exit(2);
+    }
+    return folder.path;
 }
 
 void buildProfile(CProfileDocument& doc)
@@ -53,37 +76,110 @@ const std::string& exportedFile()
     return path;
 }
 
-void BM_Export(benchmark::State& state)
+// Python's csv module on the rows of the exchange file: "write" writes them
+// with csv.writer (the readings as floats), "read" reads them with csv.reader
+// and converts every reading to a float. Only the writing or reading is
+// timed, not Python's start nor the rows' preparation.
+constexpr const char* kPythonScript = R"PY(
+import csv, sys, time
+mode, source, target = sys.argv[1], sys.argv[2], sys.argv[3]
+
+def rows(f):
+    for row in csv.reader(f):
+        if row and not row[0].startswith((':', '*', ';')) and row[0] != 'Absolute Time':
+            yield row
+
+if mode == 'write':
+    with open(source, newline='', encoding='cp1252') as f:
+        data = [[r[0], r[1]] + [float(x) for x in r[2:]] for r in rows(f)]
+    start = time.perf_counter()
+    with open(target, 'w', newline='', encoding='cp1252') as f:
+        csv.writer(f).writerows(data)
+    print(time.perf_counter() - start)
+else:
+    start = time.perf_counter()
+    count = 0
+    with open(source, newline='', encoding='cp1252') as f:
+        for r in rows(f):
+            values = [float(x) for x in r[2:]]
+            count += len(values)
+    elapsed = time.perf_counter() - start
+    if count != int(target):
+        sys.exit('read %d readings' % count)
+    print(elapsed)
+)PY";
+
+// Seconds Python's csv module takes for the mode; the bench stops when
+// Python cannot be run.
+double pythonSeconds(const char* mode)
 {
-    CProfileDocument doc;
-    buildProfile(doc);
-    const std::string path = (benchFolder() / "export.csv").string();
-    for (auto _ : state) {
-        if (!WriteProfileCsv(doc, path))
-            state.SkipWithError("write failed");
+    const auto script = benchFolder() / "csv_bench.py";
+    {
+        std::ofstream out(script);
+        out << kPythonScript;
     }
+    const std::string target = std::string(mode) == "write" ? (benchFolder() / "python.csv").string()
+                                                            : std::to_string(int64_t(kProbes) * kSamples);
+    const std::string command = "python3 '" + script.string() + "' " + mode + " '" + exportedFile() + "' '" +
+                                target + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    char line[128] = {};
+    const bool read = pipe && std::fgets(line, sizeof line, pipe);
+    const int status = pipe ? ::pclose(pipe) : -1;
+    double seconds = 0;
+    if (!read || status != 0 || std::sscanf(line, "%lf", &seconds) != 1 || seconds <= 0) {
+        std::fprintf(stderr, "exchange_bench: Python's csv module could not be timed (%s): is python3 installed?\n",
+                     command.c_str());
+        std::exit(2);
+    }
+    return seconds;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(benchmark::State& state, const std::string& path, double seconds, double python)
+{
     const auto bytes = std::filesystem::file_size(path);
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
     state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6 * double(state.iterations()),
                                                 benchmark::Counter::kIsRate);
+    if (state.iterations() > 0 && seconds > 0)
+        state.counters["x_python"] = python / (seconds / double(state.iterations()));
+    state.counters["python_s"] = python;
+}
+
+void BM_Export(benchmark::State& state)
+{
+    const double python = pythonSeconds("write");
+    CProfileDocument doc;
+    buildProfile(doc);
+    const std::string path = (benchFolder() / "export.csv").string();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!WriteProfileCsv(doc, path))
+            state.SkipWithError("write failed");
+    }
+    report(state, path, secondsSince(start), python);
 }
 
 void BM_Import(benchmark::State& state)
 {
     const std::string& path = exportedFile();
+    const double python = pythonSeconds("read");
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CProfileDocument doc;
         doc.InitNew(kDocProfile, "read.qrv", 0, 0, 0);
         if (!ImportTextProfile(path, doc) || doc.GetSampleCount() != kSamples)
             state.SkipWithError("import failed");
     }
-    const auto bytes = std::filesystem::file_size(path);
-    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
-    state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6 * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    report(state, path, secondsSince(start), python);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);

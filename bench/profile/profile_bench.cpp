@@ -1,12 +1,18 @@
 // Opening a long profile (32 probes x 216,000 samples, six hours at 100 ms,
 // with asynchronous readings) and building its merged sample table, beside
-// reading the same file's bytes raw. Compare the ratios within one run.
+// reading the same file's bytes raw: into memory fresh from the system, as
+// an open has it (its page faults are part of the floor), and into a warm,
+// reused buffer. The merged table reports its time as a multiple of the
+// fresh raw read ("x_raw") and of the warm one ("x_warm"). Compare the
+// ratios within one run.
 #include "data/profiledocument.h"
 #include "data/samplereader.h"
 #include "platform/file/file.h"
+#include "bench/floor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -48,18 +54,30 @@ const std::string& profileFile()
     return path;
 }
 
+// Milliseconds of one raw read, once it has run (the raw reads run first).
+double g_rawMs = 0, g_warmMs = 0;
+
 void BM_ReadBytesRaw(benchmark::State& state)
 {
     const std::string& path = profileFile();
+    benchfloor::TimeFreshReads(state, path, std::filesystem::file_size(path), g_rawMs);
+}
+BENCHMARK(BM_ReadBytesRaw)->Unit(benchmark::kMillisecond);
+
+void BM_ReadBytesRawWarm(benchmark::State& state)
+{
+    const std::string& path = profileFile();
+    std::vector<char> bytes(std::filesystem::file_size(path));
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
-        std::vector<char> bytes(std::filesystem::file_size(path));
         in.read(bytes.data(), std::streamsize(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+    g_warmMs = benchfloor::PerIterationMs(state, start);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_ReadBytesRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytesRawWarm)->Unit(benchmark::kMillisecond);
 
 void BM_OpenProfile(benchmark::State& state)
 {
@@ -77,6 +95,7 @@ BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond);
 void BM_OpenProfileAndBuildMergedTable(benchmark::State& state)
 {
     const std::string& path = profileFile();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CProfileDocument doc;
         qrv::File file(path, qrv::File::Read);
@@ -85,6 +104,7 @@ void BM_OpenProfileAndBuildMergedTable(benchmark::State& state)
         reader.PrepareRows();
         benchmark::DoNotOptimize(reader.GetMergedTable()->GetRowCount());
     }
+    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start), {{"x_raw", g_rawMs}, {"x_warm", g_warmMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfileAndBuildMergedTable)->Unit(benchmark::kMillisecond);

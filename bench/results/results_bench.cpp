@@ -2,6 +2,9 @@
 // 0.4 s). Every measure over the full range for all probes, and a whole
 // results table (engine made, every cell of every probe and column), beside
 // a plain loop that only sums every reading once: the memory-bound floor.
+// The same table on the same run with asynchronous readings of four probes
+// (a reading every 2 s of their own) reports its time as a multiple of that
+// floor too ("x_floor").
 #include "data/documenttype.h"
 #include "data/profiledocument.h"
 #include "data/profileresults.h"
@@ -33,6 +36,20 @@ double reading(int p, int32_t s)
     return 20.0 + (180.0 + p) * shape + 0.8 * std::sin(s * 0.01 + p);
 }
 
+// The zoom table and a paint type of two cure points.
+void setUpPaintType(CProfileDocument& d)
+{
+    d.AllocZoomTable(0);
+    d.SetLongValue(8, 1, 0, 1);
+    d.SetLongValue(8, 1, int32_t(T(50)), 5);
+    d.SetLongValue(8, 1, int32_t(T(250)), 6);
+    d.SetLongValue(8, 1, 2, 3);
+    d.SetLongValue(8, 3, 20 * 6000, 0);
+    d.SetLongValue(8, 4, int32_t(T(180)), 0);
+    d.SetLongValue(8, 3, 10 * 6000, 1);
+    d.SetLongValue(8, 4, int32_t(T(200)), 1);
+}
+
 CProfileDocument& profile()
 {
     static std::unique_ptr<CProfileDocument> doc = [] {
@@ -47,15 +64,36 @@ CProfileDocument& profile()
                 words[size_t(s)] = T(reading(p, s));
             d->SetStructValue(18, p, words.data(), int(words.size() * 4));
         }
-        d->AllocZoomTable(0);
-        d->SetLongValue(8, 1, 0, 1);
-        d->SetLongValue(8, 1, int32_t(T(50)), 5);
-        d->SetLongValue(8, 1, int32_t(T(250)), 6);
-        d->SetLongValue(8, 1, 2, 3);
-        d->SetLongValue(8, 3, 20 * 6000, 0);
-        d->SetLongValue(8, 4, int32_t(T(180)), 0);
-        d->SetLongValue(8, 3, 10 * 6000, 1);
-        d->SetLongValue(8, 4, int32_t(T(200)), 1);
+        setUpPaintType(*d);
+        return d;
+    }();
+    return *doc;
+}
+
+// The same run with four probes that also read every 2 s at their own
+// times: its results come from the merged sample table.
+CProfileDocument& asynchronousProfile()
+{
+    static std::unique_ptr<CProfileDocument> doc = [] {
+        auto d = std::make_unique<CProfileDocument>();
+        d->InitNew(kDocProfile, "bench-asynchronous", 0, 0, 0);
+        CProfileDocument& regular = profile();
+        d->SetProbeCount(kProbes);
+        d->SetSampleInterval(400);
+        d->SetSampleCount(kSamples);
+        for (int p = 0; p < kProbes; ++p) {
+            size_t words = 0;
+            const ReadingWord* readings = regular.PeekProbeReadings(p, words);
+            d->SetStructValue(18, p, readings, int(words * 4));
+        }
+        setUpPaintType(*d);
+        const int32_t count = int32_t(int64_t(kSamples) * 400 / 2000);
+        std::vector<qrv::AsynchSample> samples(static_cast<size_t>(count));
+        for (int p = 0; p < 4; ++p) {
+            for (int32_t i = 0; i < count; ++i)
+                samples[size_t(i)] = {int64_t(i) * 2000 + 130 + p * 17, T(reading(p, i * 5) + 0.3)};
+            d->AddAsynchBlock(p, 0, kSamples - 1, count, samples.data());
+        }
         return d;
     }();
     return *doc;
@@ -243,9 +281,9 @@ std::vector<CResultColumn> tableColumns()
     return out;
 }
 
-void BM_ResultsTable_EngineAndCells(benchmark::State& state)
+// Whole results tables of a profile, timed against the floor.
+void timeTables(benchmark::State& state, CProfileDocument& doc)
 {
-    CProfileDocument& doc = profile();
     const auto columns = tableColumns();
     std::string text;
     const auto start = std::chrono::steady_clock::now();
@@ -259,7 +297,13 @@ void BM_ResultsTable_EngineAndCells(benchmark::State& state)
     reportFloorMultiple(state, elapsedMs(start));
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
 }
+
+void BM_ResultsTable_EngineAndCells(benchmark::State& state) { timeTables(state, profile()); }
 BENCHMARK(BM_ResultsTable_EngineAndCells)->Unit(benchmark::kMillisecond);
+
+// The same table on the run with asynchronous readings.
+void BM_ResultsTable_Asynchronous(benchmark::State& state) { timeTables(state, asynchronousProfile()); }
+BENCHMARK(BM_ResultsTable_Asynchronous)->Unit(benchmark::kMillisecond);
 
 // The same table with the time of each column (its kind: milliseconds) in
 // the label: where a table's time goes, column by column in table order.

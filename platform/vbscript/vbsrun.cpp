@@ -1,14 +1,20 @@
 // vbsrun FILE...: runs the files as one script, for trying scripts by hand.
 // A named object WScript offers Echo, which prints its arguments separated
-// by blanks and ends the line.
+// by blanks and ends the line. An error names the file it is in, with the
+// line counted in that file.
 #include "platform/text/cp1252.h"
 #include "platform/vbscript/convert.h"
 #include "platform/vbscript/engine.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 using namespace qrv::vbs;
 
@@ -82,6 +88,50 @@ std::string scriptText(const std::string& bytes)
     return qrv::cp1252ToUtf8(bytes);
 }
 
+// No script of a template comes near this size; anything larger (a device
+// such as /dev/zero, a wrong file) is refused rather than read without end.
+constexpr size_t kMostScriptBytes = size_t(16) << 20;
+
+const char* const kUsage =
+    "usage: vbsrun [--help] [--version] FILE...\n"
+    "Runs the script files as one script, in the order given (a file of\n"
+    "procedures first, then the file that calls them). WScript.Echo prints its\n"
+    "arguments. Exit status: 0 done, 1 the script stopped on an error, 2 a file\n"
+    "could not be read.\n";
+
+// Reads one script file; false with a message naming the file.
+bool readScript(const char* path, std::string& bytes, std::string& error)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0) {
+        error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = std::string(path) + ": is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::string(path) + ": " + std::strerror(errno ? errno : EACCES);
+        return false;
+    }
+    bytes.clear();
+    char buf[1 << 16];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        bytes.append(buf, size_t(in.gcount()));
+        if (bytes.size() > kMostScriptBytes) {
+            error = std::string(path) + ": larger than 16 MiB, refused";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = std::string(path) + ": read failed";
+        return false;
+    }
+    return true;
+}
+
 class ConsoleHost : public Host {
 public:
     int messageBox(const std::string& prompt, int, const std::string&) override
@@ -95,22 +145,49 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vbsrun FILE...\n");
-        return 2;
-    }
-    std::string text;
+    std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cannot open %s\n", argv[i]);
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("vbsrun %s\n", QRV_VERSION);
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            std::fprintf(stderr, "vbsrun: unknown option %s\n%s", argv[i], kUsage);
             return 2;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        text += scriptText(ss.str());
-        if (!text.empty() && text.back() != '\n')
-            text += '\n';
+        if (arg != "--")
+            files.push_back(argv[i]);
+    }
+    if (files.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // Where each file's lines start in the script made of all of them.
+    struct Part {
+        const char* file;
+        int firstLine;
+    };
+    std::vector<Part> parts;
+    std::string text;
+    int lines = 0;
+    for (const char* file : files) {
+        std::string bytes, error;
+        if (!readScript(file, bytes, error)) {
+            std::fprintf(stderr, "vbsrun: %s\n", error.c_str());
+            return 2;
+        }
+        parts.push_back({file, lines});
+        std::string script = scriptText(bytes);
+        if (!script.empty() && script.back() != '\n')
+            script += '\n';
+        for (char c : script)
+            lines += c == '\n';
+        text += script;
     }
     Engine engine;
     ConsoleHost host;
@@ -120,8 +197,12 @@ int main(int argc, char** argv)
     std::cout.flush();
     if (!ok) {
         const ErrorInfo& e = *engine.error();
-        std::fprintf(stderr, "Error %d at line %d, column %d: %s\n", e.number, e.line + 1, e.column + 1,
-            e.description.c_str());
+        const Part* in = &parts.front();
+        for (const Part& p : parts)
+            if (e.line >= p.firstLine)
+                in = &p;
+        std::fprintf(stderr, "Error %d in %s at line %d, column %d: %s\n", e.number, in->file,
+                     e.line - in->firstLine + 1, e.column + 1, e.description.c_str());
         return 1;
     }
     return 0;

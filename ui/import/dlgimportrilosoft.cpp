@@ -9,14 +9,18 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 using qrv::ui::CPathStatic;
@@ -28,6 +32,44 @@ namespace {
 constexpr int kTemplateFolder = 4;
 constexpr int kProfileFolder = 8;
 constexpr int kPaintTypeFolder = 3;
+
+// The database last imported from, kept so that the next import starts there.
+constexpr const char* kSection = "Import";
+constexpr const char* kLastDatabase = "RiloSoftDatabase";
+
+// Titles, filters and tool tips of the choosers.
+enum : int {
+    kTitleChooseDatabase = 55020,
+    kFilterDatabase = 55021,
+    kTitleChooseFolder = 55022,
+    kTitleChooseTemplate = 55023,
+    kTipChooseTemplate = 55024,
+    kTipChooseDatabase = 55025,
+    kTipChooseFolder = 55026,
+    kFilterAllFiles = 55027,
+};
+
+// Where the database chooser starts: the last database imported from, else
+// the database's usual name in the user's documents folder.
+QString defaultDatabase()
+{
+    const std::string last = qrv::ReadSettingString(kSection, kLastDatabase);
+    if (!last.empty())
+        return QString::fromStdString(last);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("rilosoft.mdb");
+}
+
+// The folder a path field names: the folder itself, or the folder of a file;
+// `fallback` when neither exists.
+QString folderOfField(const QString& path, const QString& fallback)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return info.absoluteFilePath();
+    if (info.absoluteDir().exists())
+        return info.absolutePath();
+    return fallback;
+}
 
 std::string folderSetting(int n)
 {
@@ -50,10 +92,11 @@ private:
     QLabel* m_label;
 };
 
-QPushButton* browseButton(QWidget* parent, int id)
+QPushButton* browseButton(QWidget* parent, int id, const QString& tip)
 {
     auto* b = new QPushButton(DialogText(CDlgImportRiloSoft::kDialogTemplate, id, "..."), parent);
     b->setObjectName(QString::number(id));
+    b->setToolTip(tip);
     return b;
 }
 
@@ -64,15 +107,30 @@ CDlgImportRiloSoft::CDlgImportRiloSoft(int userLevel, QWidget* parent) : QDialog
     setWindowTitle(DialogText(kDialogTemplate, 0, "Import RiloSoft/Brenix Version 2"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* sourceRow = new QHBoxLayout;
-    sourceRow->addWidget(new QLabel(DialogText(kDialogTemplate, 65535, "Source:"), this));
-    m_source = new CPathStatic(this);
-    m_source->setObjectName(QString::number(IDC_SOURCE));
-    m_source->SetText(QStringLiteral("C:\\PROGRAM files\\") + QStringLiteral("Pyrox RiloSoft\\rilosoft.mdb"));
-    sourceRow->addWidget(m_source, 1);
-    auto* browseSource = browseButton(this, IDC_BROWSE_SOURCE);
-    sourceRow->addWidget(browseSource);
-    layout->addLayout(sourceRow);
+    // Paths are shown at a width where they can be read; longer ones are
+    // shortened in the middle with the whole path as tool tip.
+    const int pathWidth = fontMetrics().averageCharWidth() * 56;
+    auto pathStatic = [&](QWidget* owner, int id) {
+        auto* p = new CPathStatic(owner);
+        p->setObjectName(QString::number(id));
+        p->setMinimumWidth(pathWidth);
+        return p;
+    };
+
+    // The source row stands in a group of its own so that its label, path
+    // and button line up with the rows of the groups below.
+    auto* sourceGroup = new QGroupBox(this);
+    auto* sourceGrid = new QGridLayout(sourceGroup);
+    auto* sourceLabel = new QLabel(DialogText(kDialogTemplate, 65535, "Source:"), sourceGroup);
+    m_source = pathStatic(sourceGroup, IDC_SOURCE);
+    m_source->SetText(defaultDatabase());
+    auto* browseSource =
+        browseButton(sourceGroup, IDC_BROWSE_SOURCE, ResourceText(kTipChooseDatabase, "Choose the database"));
+    sourceGrid->addWidget(sourceLabel, 0, 0);
+    sourceGrid->addWidget(m_source, 0, 1);
+    sourceGrid->addWidget(browseSource, 0, 2);
+    sourceGrid->setColumnStretch(1, 1);
+    layout->addWidget(sourceGroup);
 
     auto* paintGroup = new QGroupBox(DialogText(kDialogTemplate, 65534, "Paint-Types"), this);
     auto* paintLayout = new QVBoxLayout(paintGroup);
@@ -90,22 +148,23 @@ CDlgImportRiloSoft::CDlgImportRiloSoft(int userLevel, QWidget* parent) : QDialog
     grid->addWidget(m_batches, 0, 0, 1, 3);
     m_targetLabel = new QLabel(DialogText(kDialogTemplate, IDC_TARGET_LABEL, "Target Folder:"), batchGroup);
     m_targetLabel->setObjectName(QString::number(IDC_TARGET_LABEL));
-    m_target = new CPathStatic(batchGroup);
-    m_target->setObjectName(QString::number(IDC_TARGET));
+    m_target = pathStatic(batchGroup, IDC_TARGET);
     m_target->SetText(QString::fromStdString(folderSetting(kProfileFolder)));
-    m_browseTarget = browseButton(batchGroup, IDC_BROWSE_TARGET);
+    m_browseTarget =
+        browseButton(batchGroup, IDC_BROWSE_TARGET, ResourceText(kTipChooseFolder, "Choose the target folder"));
     grid->addWidget(m_targetLabel, 1, 0);
     grid->addWidget(m_target, 1, 1);
     grid->addWidget(m_browseTarget, 1, 2);
     m_templateLabel = new QLabel(DialogText(kDialogTemplate, IDC_TEMPLATE_LABEL, "Template:"), batchGroup);
     m_templateLabel->setObjectName(QString::number(IDC_TEMPLATE_LABEL));
-    m_template = new CPathStatic(batchGroup);
-    m_template->setObjectName(QString::number(IDC_TEMPLATE));
+    m_template = pathStatic(batchGroup, IDC_TEMPLATE);
     m_template->SetText(QString::fromStdString(folderSetting(kTemplateFolder) + "default.tem"));
-    m_browseTemplate = browseButton(batchGroup, IDC_BROWSE_TEMPLATE);
+    m_browseTemplate =
+        browseButton(batchGroup, IDC_BROWSE_TEMPLATE, ResourceText(kTipChooseTemplate, "Choose a template"));
     grid->addWidget(m_templateLabel, 2, 0);
     grid->addWidget(m_template, 2, 1);
     grid->addWidget(m_browseTemplate, 2, 2);
+    grid->setColumnStretch(1, 1);
     layout->addWidget(batchGroup);
     if (userLevel == 0) {
         m_templateLabel->hide();
@@ -113,10 +172,20 @@ CDlgImportRiloSoft::CDlgImportRiloSoft(int userLevel, QWidget* parent) : QDialog
         m_browseTemplate->hide();
     }
 
+    // One label column for every row of both groups.
+    int labelWidth = 0;
+    for (QLabel* l : {sourceLabel, m_targetLabel, m_templateLabel})
+        labelWidth = std::max(labelWidth, l->sizeHint().width());
+    sourceGrid->setColumnMinimumWidth(0, labelWidth);
+    grid->setColumnMinimumWidth(0, labelWidth);
+
+    // The progress text keeps its height while it changes.
     m_progress = new QLabel(this);
     m_progress->setObjectName(QString::number(IDC_PROGRESS));
     m_progress->setWordWrap(true);
+    m_progress->setFixedHeight(fontMetrics().lineSpacing() * 2);
     layout->addWidget(m_progress);
+    layout->addStretch(1);
 
     auto* buttons = new QDialogButtonBox(this);
     m_ok = buttons->addButton(DialogText(kDialogTemplate, 1, "OK"), QDialogButtonBox::AcceptRole);
@@ -138,20 +207,25 @@ CDlgImportRiloSoft::CDlgImportRiloSoft(int userLevel, QWidget* parent) : QDialog
 void CDlgImportRiloSoft::UpdateControls()
 {
     const bool batches = m_batches->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(m_targetLabel), static_cast<QWidget*>(m_browseTarget),
-                       static_cast<QWidget*>(m_templateLabel), static_cast<QWidget*>(m_browseTemplate)})
+    // A row that is off is off as a whole: label, value and button.
+    for (QWidget* w : {static_cast<QWidget*>(m_targetLabel), static_cast<QWidget*>(m_target),
+                       static_cast<QWidget*>(m_browseTarget), static_cast<QWidget*>(m_templateLabel),
+                       static_cast<QWidget*>(m_template), static_cast<QWidget*>(m_browseTemplate)})
         w->setEnabled(batches);
     m_ok->setEnabled(batches || m_paintTypes->isChecked());
 }
 
 void CDlgImportRiloSoft::OnBrowseSource()
 {
-    QFileDialog chooser(this);
+    QFileDialog chooser(this, ResourceText(kTitleChooseDatabase, "Choose the database"));
     chooser.setOption(QFileDialog::DontUseNativeDialog, true);
     chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setNameFilters({QStringLiteral("RiloSoft/Brenix V2.X (*.mdb)"), QStringLiteral("* (*)")});
+    chooser.setNameFilters({ResourceText(kFilterDatabase, "RiloSoft/Brenix V2.X databases") + " (*.mdb)",
+                            ResourceText(kFilterAllFiles, "All files") + " (*)"});
     const QFileInfo current(m_source->GetText());
-    if (current.exists())
+    chooser.setDirectory(folderOfField(current.absoluteFilePath(),
+                                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    if (current.isFile())
         chooser.selectFile(current.absoluteFilePath());
     if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
         m_source->SetText(chooser.selectedFiles().front());
@@ -159,11 +233,11 @@ void CDlgImportRiloSoft::OnBrowseSource()
 
 void CDlgImportRiloSoft::OnBrowseTarget()
 {
-    QFileDialog chooser(this);
+    QFileDialog chooser(this, ResourceText(kTitleChooseFolder, "Choose the target folder"));
     chooser.setOption(QFileDialog::DontUseNativeDialog, true);
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly, true);
-    chooser.setDirectory(m_target->GetText());
+    chooser.setDirectory(folderOfField(m_target->GetText(), QString::fromStdString(folderSetting(kProfileFolder))));
     if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
         QString folder = chooser.selectedFiles().front();
         if (!folder.endsWith('/'))
@@ -174,11 +248,12 @@ void CDlgImportRiloSoft::OnBrowseTarget()
 
 void CDlgImportRiloSoft::OnBrowseTemplate()
 {
-    QFileDialog chooser(this);
+    QFileDialog chooser(this, ResourceText(kTitleChooseTemplate, "Choose a template"));
     chooser.setOption(QFileDialog::DontUseNativeDialog, true);
     chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setNameFilters({ResourceText(1154, "Templates") + " (*.tem)", QStringLiteral("* (*)")});
-    chooser.setDirectory(QString::fromStdString(folderSetting(kTemplateFolder)));
+    chooser.setNameFilters({ResourceText(1154, "Templates") + " (*.tem)", ResourceText(kFilterAllFiles, "All files") + " (*)"});
+    chooser.setDirectory(
+        folderOfField(m_template->GetText(), QString::fromStdString(folderSetting(kTemplateFolder))));
     if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
         m_template->SetText(chooser.selectedFiles().front());
 }
@@ -215,6 +290,7 @@ void CDlgImportRiloSoft::OnOK()
                 {}, qrv::MB_OK | qrv::MB_ICONERROR);
             return;
         }
+        qrv::WriteSettingString(kSection, kLastDatabase, database);
         LabelProgress progress(m_progress);
         qrv::ImportRiloSoftDatabase(*source, options, &progress);
     }

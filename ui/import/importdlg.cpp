@@ -20,6 +20,7 @@ constexpr const char* kSection = "Import";
 constexpr const char* kTemplateValue = "Template";
 constexpr int kImportFolder = 9;
 constexpr int kTemplateFolder = 4;
+constexpr int kTipChooseTemplate = 55024;
 }  // namespace
 
 CImportDlg::CImportDlg(QWidget* parent) : QFileDialog(parent)
@@ -45,6 +46,7 @@ CImportDlg::CImportDlg(QWidget* parent) : QFileDialog(parent)
     m_template->setObjectName(QString::number(IDC_TEMPLATE_PATH));
     m_template->SetText(QString::fromStdString(qrv::ReadSettingString(kSection, kTemplateValue, {})));
     m_choose = new QPushButton(DialogText(kDialogTemplate, IDC_CHOOSE_TEMPLATE, "..."), this);
+    m_choose->setToolTip(ResourceText(kTipChooseTemplate, "Choose a template"));
     m_choose->setObjectName(QString::number(IDC_CHOOSE_TEMPLATE));
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         const int row = grid->rowCount();

@@ -82,9 +82,13 @@ CSaveAsCurveDialog::CSaveAsCurveDialog(int mode, CProfileDocument* profile, QWid
     buttons->button(QDialogButtonBox::Cancel)->setText(dialogText(2, "Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // A curve needs points: with no samples after the oven start there is
+    // nothing to save.
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(m_nAvailablePoints > 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addStretch(1);
     layout->addWidget(buttons);
 
     fillBasedOn();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace exchangetest;
 using qrv::EncodeHumidity;
 using qrv::EncodeTemperature;
@@ -354,4 +356,111 @@ TEST_F(ExchangeReader, SamplesWithoutARowHaveNoValue)
     ASSERT_TRUE(ImportTextProfile(path, doc));
     EXPECT_EQ(probeReadings(doc, 0),
               (std::vector<uint32_t>{EncodeTemperature(20.0), EncodeTemperature(21.0), kReadingNoValue}));
+}
+
+TEST_F(ExchangeReader, FilesWithoutAHeaderOrWithoutReadingsAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"spreadsheet.csv", "Time,Left,Right\n12:00:00,20.5,21.0\n"},  // rows, but no header lines
+        {"nochannels.csv", joinLines({":version=2", ":interval=0:01.00", ":number of readings=1",
+                                      "\"Absolute Time\",\"Relative Time\",\"P1\"", "\"a\",\"0.0\",20.0"},
+                                     "\n")},
+        {"norows.csv", joinLines({":version=2", ":interval=0:01.00", ":number of channels=1"}, "\n")},
+        {"allmissing.csv", joinLines({":version=2", ":interval=0:01.00", ":number of channels=2",
+                                      ":number of readings=2", "\"Absolute Time\",\"Relative Time\",\"P1\",\"P2\"",
+                                      "\"a\",\"0.0\",***,***", "\"b\",\"1.0\",***,***"},
+                                     "\n")},
+        {"garbage.txt", "no separator on this line\nnor on this one\n"},
+        {"empty.txt", ""},
+        {"zero.txt", std::string("\0" "12:00:00,20.5\n", 15)},  // a zero byte ends the text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        writeFile(path, c.bytes);
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+        std::string error;
+        EXPECT_FALSE(ImportExchangeFile(path, doc, error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        CProfileDocument again;
+        again.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+        EXPECT_FALSE(ImportTextProfile(path, again));
+    }
+}
+
+TEST_F(ExchangeReader, ANamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string path = (dir / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    std::string error;
+    EXPECT_FALSE(ImportExchangeFile(path, doc, error));
+    EXPECT_NE(error.find(path), std::string::npos);
+    std::string title;
+    EXPECT_EQ(GetTextFileTitle(path, title), CTextDataFile::kNotOpened);
+    CTextDataFile file;
+    EXPECT_FALSE(file.Load(path));
+    EXPECT_EQ(file.GetStatus(), CTextDataFile::kNotOpened);
+}
+
+TEST_F(ExchangeReader, RowsAcrossTheReadingBuffersPiecesAndVeryLongLines)
+{
+    // Several megabytes of rows, read in pieces; a header line and a row
+    // longer than one piece; a zero byte ends the text early.
+    constexpr int kRows = 120000;
+    std::string text = joinLines({":version=2", ":interval=0:01.00", ":number of channels=2",
+                                  ":operator=" + std::string(1500000, 'x'), ":number of readings=" +
+                                  std::to_string(kRows + 5)},
+                                 "\r\n");
+    text += "\"Absolute Time\",\"Relative Time\",\"P1\",\"P2\"\r\n";
+    for (int r = 0; r < kRows; ++r) {
+        const std::string pad = r == 7 ? std::string(1200000, ' ') : std::string();
+        text += "\"t\",\"" + std::to_string(r) + ".0\"," + std::to_string(r % 500) + "." + std::to_string(r % 10) +
+                pad + "," + std::to_string(-(r % 200)) + "\r\n";
+    }
+    text += std::string(1, '\0') + "\"t\",\"0.0\",1.0,2.0\r\n";
+    const std::string path = (dir / "long.csv").string();
+    writeFile(path, text);
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfile(path, doc));
+    std::string op;
+    doc.GetInfoText(ZLM_OPERATOR_NAME, op);
+    EXPECT_EQ(op.size(), 1500000u);
+    // The header's count is bounded by the lines of the text before its zero
+    // byte: the column header row, the rows and the line after the last line feed.
+    ASSERT_EQ(doc.GetSampleCount(), kRows + 2);
+    const auto p1 = probeReadings(doc, 0), p2 = probeReadings(doc, 1);
+    for (int r : {0, 6, 7, 8, 65535, 65536, kRows - 1}) {
+        EXPECT_EQ(p1[size_t(r)], EncodeTemperature((r % 500) + (r % 10) / 10.0)) << r;
+        EXPECT_EQ(p2[size_t(r)], EncodeTemperature(-(r % 200))) << r;
+    }
+    EXPECT_EQ(p1[kRows], kReadingNoValue);
+    EXPECT_EQ(p2[kRows + 1], kReadingNoValue);
+}
+
+TEST_F(ExchangeReader, RowsOfTemperatureChannels)
+{
+    CTextDataFile file;
+    ASSERT_TRUE(file.LoadText("r.csv", ":number of channels=3\n"));
+    file.SetRowLayout(2);
+    const std::pair<const char*, std::vector<uint32_t>> cases[] = {
+        {"\"t\",\"0.0\",20.5,***,-3.25", {EncodeTemperature(20.5), kReadingNoValue, EncodeTemperature(-3.25)}},
+        {"\"t\",\"0.0\",***,***,7", {kReadingNoValue, kReadingNoValue, EncodeTemperature(7)}},
+        {"\"t\",\"0.0\",1.5 C, 2.5 C,x3", {EncodeTemperature(1.5), EncodeTemperature(2.5), EncodeTemperature(3)}},
+        {"\"t\",\"0.0\",12.34567,-300,5", {EncodeTemperature(12.34567), kReadingNoValue, EncodeTemperature(5)}},
+        {"\"t\",\"0.0\",4", {EncodeTemperature(4), kReadingNoValue, kReadingNoValue}},
+        {"\"t\",\"0.0\",,,", {kReadingNoValue, kReadingNoValue, kReadingNoValue}},
+    };
+    for (const auto& [row, expected] : cases) {
+        std::vector<uint32_t> words(3, 0);
+        file.ParseRow(row, words.data(), 3);
+        EXPECT_EQ(words, expected) << row;
+    }
 }

@@ -7,11 +7,14 @@
 #include "tests/data/results/plainwalk.h"
 #include "tests/data/results/resultstest.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <numeric>
 
 using namespace resultstest;
 using namespace qrv::measures;
+using qrv::kReadingNoValue;
 
 namespace {
 
@@ -532,4 +535,190 @@ TEST(ProfileMeasuresRobustness, DamagedCountsAndRangesGiveTheSentinels)
     EXPECT_FALSE(e.GetMaximumSpread(0, 10, true, true, a, b, row));
     std::vector<float> curve;
     EXPECT_FALSE(e.GetCureCurve(0, curve, capped));
+}
+
+// Every measure of the engine on profiles with asynchronous readings against
+// the plain walk over the reader's merged table, whose rows hold every
+// probe's reading: probes with and without asynchronous readings, times equal
+// to regular samples, before the first and after the last, repeated times.
+TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
+{
+    std::mt19937 random(20261217);
+    auto word = [&](int base) -> ReadingWord {
+        const int pick = int(random() % 20);
+        if (pick == 0)
+            return kReadingNoValue;
+        if (pick == 1)
+            return qrv::EncodeHumidity(double(random() % 9000) / 100.0);
+        return T(base + double(random() % 4000) / 100.0);
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        const int probes = 3 + int(random() % 3), samples = 40 + int(random() % 160);
+        ProfileSpec spec;
+        spec.interval = round % 4 == 3 ? 1500 : 1000;
+        spec.ovenStart = int32_t(random() % 5);
+        for (int p = 0; p < probes; ++p) {
+            std::vector<ReadingWord> v(static_cast<size_t>(samples));
+            for (auto& w : v)
+                w = word(100 + 20 * p);
+            spec.probes.push_back(v);
+        }
+        CProfileDocument doc;
+        build(doc, spec);
+        // Asynchronous readings for one or two probes, in one or more blocks.
+        for (int b = 0, blocks = 1 + int(random() % 4); b < blocks; ++b) {
+            std::vector<qrv::AsynchSample> async;
+            const int64_t span = int64_t(samples + 3) * spec.interval;
+            for (int i = 0, n = 5 + int(random() % 60); i < n; ++i) {
+                int64_t t = int64_t(random() % uint64_t(span + 2000)) - 1000;
+                if (random() % 4 == 0)
+                    t = t / spec.interval * spec.interval;  // on a regular sample's time
+                async.push_back({t, word(150)});
+            }
+            // Blocks in time order as loggers write them in most rounds,
+            // in any order in some.
+            if (b % 2 == 0 || round % 3 != 0)
+                std::sort(async.begin(), async.end(), [](auto& x, auto& y) { return x.time < y.time; });
+            doc.GetAsynchBlocks().push_back(
+                qrv::NewAsynchBlockOfData(uint16_t(b % 2), 0, 0, uint16_t(async.size()), async.data()));
+        }
+
+        CSampleReader reader(doc);
+        reader.PrepareRows();
+        const int32_t rows = reader.GetMergedTable()->GetRowCount();
+        std::vector<int64_t> times(static_cast<size_t>(rows));
+        for (int32_t r = 0; r < rows; ++r)
+            times[size_t(r)] = reader.GetRowTime(r);
+        std::vector<std::vector<ReadingWord>> table(static_cast<size_t>(probes),
+                                                    std::vector<ReadingWord>(static_cast<size_t>(rows)));
+        for (int p = 0; p < probes; ++p)
+            for (int32_t r = 0; r < rows; ++r)
+                table[size_t(p)][size_t(r)] = reader.GetReadingAt(r, p);
+
+        // The table against its definition: a regular sample's row holds the
+        // probes' readings there, an asynchronous time's row each probe's
+        // reading from the blocks (the linear look-up) or no value.
+        const CMergedSampleTable& merged = *reader.GetMergedTable();
+        for (int32_t r = 0; r < rows; ++r) {
+            const int32_t a = merged.GetSampleOfRow()[r];
+            const int64_t at = merged.GetRowTime(r);
+            for (int p = 0; p < probes; ++p) {
+                ReadingWord expected = kReadingNoValue;
+                if (a >= 0) {
+                    ASSERT_EQ(at, int64_t(a) * spec.interval);
+                    expected = reader.GetProbeReading(p, a);
+                } else {
+                    for (const auto& block : doc.GetAsynchBlocks())
+                        for (size_t i = 0; i < block.SampleCount(); ++i)
+                            if (block.m_Probe == p && block.Sample(i).time == at)
+                                expected = merged.LookupAsynchReading(p, at);
+                }
+                ASSERT_EQ(reader.GetReadingAt(r, p), expected) << r << " " << p;
+            }
+        }
+
+        CProfileResults engine(doc);
+        ASSERT_EQ(engine.GetRowCount(), rows);
+        for (int32_t r = 0; r < rows; ++r)
+            ASSERT_EQ(engine.GetRowTime(r), times[size_t(r)]) << r;
+        const std::pair<int32_t, int32_t> ranges[] = {
+            {0, samples}, {0, samples - 1}, {3, samples / 2}, {samples / 3, samples / 3}, {samples - 2, samples + 4}};
+        const ReadingWord levels[] = {T(125), T(150), T(100)};
+        for (int p = 0; p < probes; ++p) {
+            SCOPED_TRACE(::testing::Message() << "probe " << p);
+            const RowSeries s{table[size_t(p)].data(), times.data(), rows};
+            for (const auto& [start, end] : ranges) {
+                SCOPED_TRACE(::testing::Message() << "range " << start << ".." << end);
+                const int32_t first = reader.RowOfSample(start), last = reader.RowOfSample(end);
+                const Summary expected = plainwalk::summary(s, first, last, engine.GetReader().GetProbeReading(p, start));
+                EXPECT_EQ(engine.GetProbeMaximum(start, end, p), expected.maximum);
+                EXPECT_EQ(engine.GetProbeMinimum(start, end, p), expected.minimum);
+                EXPECT_EQ(engine.GetProbeAverage(start, end, p), expected.average);
+                EXPECT_EQ(engine.FindMaximumRow(start, end, p), expected.maximumRow);
+                EXPECT_EQ(engine.FindMinimumRow(start, end, p), expected.minimumRow);
+                if (start < end) {
+                    EXPECT_NEAR(engine.GetStandardDeviation(start, end, p), plainwalk::deviation(s, first, last), 1e-9);
+                }
+                double rate = 0, expectedRate = 0;
+                int32_t kind = 0, row = 0, expectedKind = 0, expectedRow = 0;
+                for (bool up : {true, false}) {
+                    const bool found = up ? engine.FindLargestRise(start, end, p, rate, kind, row, 10)
+                                          : engine.FindLargestFall(start, end, p, rate, kind, row, 10);
+                    ASSERT_EQ(found, plainwalk::largestRate(s, first, last, 10, up, expectedRate, expectedKind,
+                                                            expectedRow));
+                    if (found) {
+                        EXPECT_EQ(rate, expectedRate);
+                        EXPECT_EQ(row, expectedRow);
+                        EXPECT_EQ(kind, expectedKind);
+                    }
+                }
+                for (const ReadingWord level : levels) {
+                    int64_t t = 0, expectedTime = 0;
+                    for (bool inclusive : {true, false}) {
+                        EXPECT_EQ(engine.GetTimeAbove(start, end, p, level, t, inclusive),
+                                  plainwalk::timeAbove(s, first, last, level, inclusive, expectedTime));
+                        EXPECT_EQ(t, expectedTime);
+                    }
+                    EXPECT_EQ(engine.GetTimeBetween(start, end, p, level, T(160), t),
+                              plainwalk::timeBetween(s, first, last, level, T(160), expectedTime));
+                    EXPECT_EQ(t, expectedTime);
+                    const int32_t lastRow = std::min(last, rows - 1);
+                    int32_t expectedUp = 0, expectedDown = 0;
+                    const bool up = plainwalk::rise(s, std::max(first, 0), lastRow, 1, level, expectedUp);
+                    const bool down = plainwalk::rise(s, lastRow, std::max(first, 0), -1, level, expectedDown);
+                    EXPECT_EQ(engine.FindRiseThrough(start, end, p, level, row), up && first <= lastRow);
+                    if (up && first <= lastRow) {
+                        EXPECT_EQ(row, expectedUp);
+                    }
+                    EXPECT_EQ(engine.FindRiseThroughBackward(start, end, p, level, row), down && first <= lastRow);
+                    if (down && first <= lastRow) {
+                        EXPECT_EQ(row, expectedDown);
+                    }
+                    // The first reading below the level from a row on, up to the end's row.
+                    for (int32_t from : {0, first, rows / 2}) {
+                        int32_t below = -1;
+                        for (int32_t r = std::max(from, 0); r < std::min(last, rows); ++r) {
+                            const ReadingWord w = s.readings[r];
+                            if (qrv::IsValidReading(w) && qrv::ReadingKind(w) == qrv::ReadingKind(level) &&
+                                qrv::ReadingMagnitude(w) < qrv::ReadingMagnitude(level)) {
+                                below = r;
+                                break;
+                            }
+                        }
+                        EXPECT_EQ(engine.FindFallBelow(from, end, p, level, row), below >= 0) << from;
+                        if (below >= 0) {
+                            EXPECT_EQ(row, below) << from;
+                        }
+                    }
+                }
+            }
+            // The first valid reading over all rows.
+            bool expectedStart = false;
+            for (int32_t r = 0; r < rows; ++r)
+                if (qrv::IsValidReading(s.readings[r])) {
+                    expectedStart = qrv::ReadingKind(s.readings[r]) == qrv::kReadingKindTemperature;
+                    break;
+                }
+            EXPECT_EQ(engine.StartsWithTemperature(p), expectedStart);
+            const RowSeries laidOut = engine.Series(p);
+            ASSERT_EQ(laidOut.rows, rows);
+            EXPECT_TRUE(std::equal(laidOut.readings, laidOut.readings + rows, table[size_t(p)].begin()));
+        }
+        std::vector<const ReadingWord*> columns;
+        for (const auto& c : table)
+            columns.push_back(c.data());
+        int cold = -1, hot = -1;
+        int32_t row = 0, expectedRow = 0;
+        size_t expectedCold = 0, expectedHot = 0;
+        const bool spread =
+            plainwalk::largestSpread(columns.data(), columns.size(), 0, std::min(reader.RowOfSample(samples), rows - 1),
+                                     expectedRow, expectedCold, expectedHot);
+        ASSERT_EQ(engine.GetMaximumSpread(0, samples, true, true, cold, hot, row), spread);
+        if (spread) {
+            EXPECT_EQ(row, expectedRow);
+            EXPECT_EQ(cold, int(expectedCold));
+            EXPECT_EQ(hot, int(expectedHot));
+        }
+    }
 }

@@ -41,14 +41,36 @@ TEST(VbsRun, UncaughtErrorPrintsPositionAndExitsOne)
 {
     Result r = run(kDir + "fails.vbs");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "before\nError 11 at line 2, column 3: Division by zero\n");
+    EXPECT_EQ(r.out, "before\nError 11 in " + kDir + "fails.vbs at line 2, column 3: Division by zero\n");
 }
 
-TEST(VbsRun, ErrorLinesCountAcrossFiles)
+TEST(VbsRun, AnErrorNamesItsFileAndItsLineThere)
 {
     Result r = run(kDir + "lib.vbs " + kDir + "fails.vbs");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("Error 11 at line 5, column 3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Error 11 in " + kDir + "fails.vbs at line 2, column 3"), std::string::npos) << r.out;
+}
+
+TEST(VbsRun, HelpVersionAndFilesThatCannotBeRead)
+{
+    Result help = run("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("usage: vbsrun"), std::string::npos);
+    Result version = run("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("vbsrun ", 0), 0u) << version.out;
+
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    for (const Case& c : {Case{kDir, "is a folder"}, Case{kDir + "no-such.vbs", "No such file"},
+                          Case{"/dev/zero", "larger than 16 MiB"}, Case{"--frobnicate", "unknown option"},
+                          Case{"", "usage: vbsrun"}}) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
+    }
 }
 
 TEST(VbsRun, ReadsScriptFilesInTheOtherPlatformsEncodings)

@@ -8,6 +8,7 @@
 #include "ui/import/dlgimportrilosoft.h"
 #include "ui/import/importdlg.h"
 #include "ui/import/importfiles.h"
+#include "settings/settings.h"
 #include "ui/controls/uitexts.h"
 
 #include <QApplication>
@@ -254,4 +255,61 @@ TEST_F(ImportDialogTest, WithNobodyToAskAnExistingProfileIsKept)
     });
     EXPECT_FALSE(ImportFiles(target.string() + "/", nullptr));
     EXPECT_EQ(std::filesystem::file_size(target / "taken.qrv"), 4u);
+}
+
+TEST_F(ImportDialogTest, DatabaseDialogLayoutAndRememberedSource)
+{
+    // No earlier import: the source starts in the user's documents folder,
+    // never at a Windows path.
+    qrv::WriteSettingString("Import", "RiloSoftDatabase", "");
+    CDlgImportRiloSoft dlg(2);
+    const QString source = dlg.SourceStatic()->GetText();
+    EXPECT_FALSE(source.contains('\\')) << source.toStdString();
+    EXPECT_TRUE(source.endsWith("/rilosoft.mdb")) << source.toStdString();
+
+    dlg.show();
+    QApplication::processEvents();
+    // The source path lines up with the paths of the batch group, and every
+    // path field is wide enough to read a path.
+    auto left = [&](QWidget* w) { return w->mapTo(&dlg, QPoint(0, 0)).x(); };
+    EXPECT_EQ(left(dlg.SourceStatic()), left(dlg.TargetStatic()));
+    EXPECT_EQ(left(dlg.TargetStatic()), left(dlg.TemplateStatic()));
+    EXPECT_GE(dlg.SourceStatic()->width(), 300);
+    // A row that is off greys its value too; the status line keeps its height.
+    dlg.BatchesCheck()->setChecked(false);
+    EXPECT_FALSE(dlg.TargetStatic()->isEnabled());
+    EXPECT_FALSE(dlg.TemplateStatic()->isEnabled());
+    auto* status = dlg.findChild<QLabel*>("1320");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->minimumHeight(), status->maximumHeight());
+    // Every "..." button says what it does.
+    for (const char* id : {"1002", "1003", "1004"})
+        EXPECT_FALSE(dlg.findChild<QPushButton*>(id)->toolTip().isEmpty()) << id;
+    // It grows both ways.
+    const QSize opening = dlg.size();
+    dlg.resize(opening + QSize(200, 150));
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.size(), opening + QSize(200, 150));
+    if (const char* grabs = std::getenv("QRV_GRAB_DIR")) {
+        dlg.resize(opening);
+        dlg.BatchesCheck()->setChecked(true);
+        QApplication::processEvents();
+        dlg.grab().save(QString(grabs) + "/import-database.png");
+    }
+
+    // The database imported from last is where the next import starts.
+    qrv::WriteSettingString("Import", "RiloSoftDatabase", "/data/old/rilosoft.mdb");
+    CDlgImportRiloSoft again(2);
+    EXPECT_EQ(again.SourceStatic()->GetText(), "/data/old/rilosoft.mdb");
+}
+
+TEST_F(ImportDialogTest, ImportFileDialogTemplateButtonHasATip)
+{
+    CImportDlg dlg;
+    auto* choose = dlg.findChild<QPushButton*>(QString::number(CImportDlg::IDC_CHOOSE_TEMPLATE));
+    ASSERT_NE(choose, nullptr);
+    EXPECT_FALSE(choose->toolTip().isEmpty());
+    // Each filter shows its patterns once.
+    for (const QString& filter : dlg.nameFilters())
+        EXPECT_EQ(filter.count('('), 1) << filter.toStdString();
 }

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
@@ -89,6 +91,23 @@ TEST(SaveAsCurveDialog, PointsFromTheSamplesAfterTheOvenStart)
     buildProfile(longest, 2, 0, 5000, 0);
     CSaveAsCurveDialog most(1, &longest);
     EXPECT_EQ(most.PointsSpin()->value(), 500);
+}
+
+// No samples after the oven start: nothing to save, so OK is off.
+TEST(SaveAsCurveDialog, OkIsOffWithoutSamples)
+{
+    struct Case {
+        int32_t samples, ovenStart;
+        bool ok;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{10, 10, false}, Case{11, 10, true}}) {
+        CProfileDocument doc;
+        buildProfile(doc, 2, 0, c.samples, c.ovenStart);
+        CSaveAsCurveDialog dialog(1, &doc);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->isEnabled(), c.ok) << c.samples << " " << c.ovenStart;
+    }
 }
 
 TEST(SaveAsCurveDialog, ModesTitlesAndLimits)

@@ -1,0 +1,135 @@
+#include "data/exchangenumbers.h"
+
+#include "data/resultevents.h"
+#include "settings/units.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace qrv::exchange {
+namespace {
+
+char* copyText(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Whole part, separator and the tenths digit of a count of tenths.
+char* tenthsText(char* out, bool negative, int64_t tenths, std::string_view decimal)
+{
+    if (negative)
+        *out++ = '-';
+    out = AppendInteger(out, tenths / 10);
+    if (decimal.size() == 1)
+        *out++ = decimal[0];
+    else
+        out = copyText(out, decimal);
+    *out++ = char('0' + tenths % 10);
+    return out;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+char* AppendInteger(char* out, long long v)
+{
+    // Most numbers of a row have one to three digits.
+    if (v >= 0 && v < 1000) {
+        const unsigned u = unsigned(v);
+        if (u >= 100)
+            *out++ = char('0' + u / 100);
+        if (u >= 10)
+            *out++ = char('0' + u / 10 % 10);
+        *out++ = char('0' + u % 10);
+        return out;
+    }
+    return std::to_chars(out, out + 24, v).ptr;
+}
+
+char* AppendReadingText(char* out, ReadingWord reading, std::string_view decimal)
+{
+    if (int32_t(reading) <= 0)
+        return copyText(out, ReadingErrorMark(reading));
+    const int64_t m = int64_t(ReadingMagnitude(reading));
+    switch (ReadingKind(reading)) {
+    case kReadingKindTemperature: {
+        // "%.1f" of (m / 1000 - 300) + 0.049: in thousandths k = m - 299951,
+        // rounded to hundreds. Exactly halfway the binary value decides which
+        // way, and a result of zero tenths takes the sign of the binary
+        // value: those go the library's way.
+        const int64_t k = m - 299951, a = k < 0 ? -k : k;
+        if (a >= 50 && a % 100 != 50)
+            return tenthsText(out, k < 0, (a + 50) / 100, decimal);
+        break;
+    }
+    case kReadingKindHumidity:
+    case kReadingKindGloss:
+        // "%.1f" of m / 100 (humidity with "%"); halfway the binary value decides.
+        if (m % 10 != 5) {
+            out = tenthsText(out, false, (m + 5) / 10, decimal);
+            if (ReadingKind(reading) == kReadingKindHumidity)
+                *out++ = '%';
+            return out;
+        }
+        break;
+    default: break;
+    }
+    std::string text;
+    FormatReading(reading, text, 0);
+    return copyText(out, text);
+}
+
+bool ParseDecimal(std::string_view s, size_t& pos, std::string_view decimal, double& value)
+{
+    size_t p = pos;
+    const bool negative = p < s.size() && s[p] == '-';
+    if (negative)
+        ++p;
+    const size_t intBegin = p;
+    while (p < s.size() && isDigit(s[p]))
+        ++p;
+    const size_t intEnd = p;
+    size_t fracBegin = p, fracEnd = p;
+    if (!decimal.empty() && s.substr(p, decimal.size()) == decimal) {
+        p += decimal.size();
+        fracBegin = p;
+        while (p < s.size() && isDigit(s[p]))
+            ++p;
+        fracEnd = p;
+    }
+    const size_t intDigits = intEnd - intBegin, fracDigits = fracEnd - fracBegin;
+    if (intDigits + fracDigits == 0)
+        return false;
+    double v = 0;
+    if (intDigits + fracDigits <= 15 && fracDigits < std::size(kPowersOfTen)) {
+        // Fewer than 2^53: the digits and the power of ten are exact doubles,
+        // and one division rounds correctly.
+        uint64_t digits = 0;
+        for (size_t i = intBegin; i < intEnd; ++i)
+            digits = digits * 10 + uint64_t(s[i] - '0');
+        for (size_t i = fracBegin; i < fracEnd; ++i)
+            digits = digits * 10 + uint64_t(s[i] - '0');
+        v = double(digits) / kPowersOfTen[fracDigits];
+    } else {
+        std::string text = intDigits ? std::string(s.substr(intBegin, intDigits)) : std::string("0");
+        if (fracDigits) {
+            text += '.';
+            text.append(s.substr(fracBegin, fracDigits));
+        }
+        if (std::from_chars(text.data(), text.data() + text.size(), v).ec != std::errc())
+            v = std::numeric_limits<double>::infinity();  // beyond the range of a double
+    }
+    value = negative ? -v : v;
+    pos = p;
+    return true;
+}
+
+}  // namespace qrv::exchange
