@@ -8,6 +8,7 @@
 
 #include "data/ovendocument.h"
 #include "graph/threed/graph3d.h"
+#include "graph/threed/offscreengl.h"
 
 using namespace graphtest;
 using qrv::graph::HeadlessGraphHost;
@@ -130,6 +131,43 @@ TEST_F(Graph3D, SurfaceColouredByTemperatureSeenFromAbove)
         for (int dy = -1; dy <= 1; ++dy)
             black = black || c.image.pixel(axis.x() + dx, axis.y() + dy) == qRgb(0, 0, 0);
     EXPECT_TRUE(black);
+}
+
+namespace {
+
+// A GL surface as a view offers it, its context a software one.
+class SoftwareSurface : public qrv::graph::IGraphGLSurface {
+public:
+    bool MakeCurrent() override { return gl.Begin(PixelSize()); }
+    void DoneCurrent() override { image = gl.Finish(); }
+    qrv::Size PixelSize() const override { return {320, 240}; }
+    void Update() override { ++updates; }
+    COffscreenGL gl;
+    QImage image;
+    int updates = 0;
+};
+
+}  // namespace
+
+TEST_F(Graph3D, OnScreenItRendersThroughTheViewsSurface)
+{
+    camera(40, 0, 120);
+    auto doc = stepDoc();
+    HeadlessGraphHost host(doc.get());
+    SoftwareSurface surface;
+    host.glSurface = &surface;
+    C3DGraph g(&host);
+    Canvas c;
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    ASSERT_EQ(surface.image.size(), QSize(320, 240));
+    // The scene went to the surface at its own size, not into the canvas.
+    const QPoint hot = project(g, {100, 0, 250}, 320, 240);
+    EXPECT_NE(surface.image.pixel(hot), qRgb(255, 255, 255));
+    EXPECT_GT(qRed(surface.image.pixel(hot)), qBlue(surface.image.pixel(hot)));
+    EXPECT_EQ(c.At(320, 240), qrv::rgb(255, 255, 255));
+    // Camera input repaints the surface.
+    g.OnChar('+', 1, 0);
+    EXPECT_EQ(surface.updates, 1);
 }
 
 TEST_F(Graph3D, SaysSoWhereNoContextCanBeHad)
