@@ -259,3 +259,39 @@ TEST_F(TimeAbove, PanesSwapTheAxesOrToggleTheUnit)
     for (const Case c : {Case{6, 0}, Case{196, 1}, Case{213, 1}, Case{323, 1}, Case{250, 0}, Case{100, 1}})
         EXPECT_EQ(g.OnUpdate(nullptr, c.hint), c.result) << c.hint;
 }
+
+TEST_F(TimeAbove, PrintedInBlackAndWhiteWithAThickFrame)
+{
+    qrv::WriteSettingInt("Settings", "In Color", 0);
+    qrv::WriteSettingInt("Settings", "Line Thickness", 3);
+    qrv::WriteSettingInt("Graph Options", "Thick line print", 1);
+    auto doc = flatRun(130, 50);
+    setRange(*doc, 100, 200);
+    setConstraints(*doc, {constraint(100, 60, 200, 10, 1), constraint(150, 0, 150, 60, 2)});
+    HeadlessGraphHost host(doc.get());
+    CTimeAboveGraph g(&host);
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    qrv::gdi::DeviceInfo printer = qrv::gdi::DeviceInfo::Image(image, 96);
+    printer.technology = qrv::gdi::Technology::RasterPrinter;
+    {
+        qrv::gdi::PainterTarget target(&image);
+        qrv::gdi::DC dc(target, printer);
+        paint(g, dc, doc.get(), kView);
+    }
+    qrv::WriteSettingInt("Settings", "In Color", 1);
+    qrv::WriteSettingInt("Settings", "Line Thickness", 1);
+    auto at = [&](double T, double minutes) {
+        const qrv::Point p = g.ValueToPixel(T, minutes * 6000);
+        return image.pixel(p.x, p.y);
+    };
+    // No fill without colour; the allowed window framed in black, three
+    // pixels wide, along the minimum's line.
+    EXPECT_EQ(at(180, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(at(120, 5), qRgb(255, 255, 255));
+    const qrv::Point edge = g.ValueToPixel(150, 5 * 6000);
+    int black = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        black += image.pixel(edge.x, edge.y + dy) == qRgb(0, 0, 0);
+    EXPECT_EQ(black, 3);
+}
