@@ -1,0 +1,59 @@
+#include "library/sheetview.h"
+
+#include <QPalette>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+CSheetView::CSheetView(const ViewContext& context, QWidget* parent) : CView(context, parent)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void CSheetView::SetSheet(CModelessPropertySheet* sheet)
+{
+    m_sheet = sheet;
+    sheet->setUsesScrollButtons(false);  // every tab shows; a narrow pane scrolls
+    layout()->addWidget(sheet->PlaceInScrollArea(this));
+    EnableSheet();
+}
+
+void CSheetView::EnableSheet()
+{
+    const CSrcDoc* doc = GetDocument();
+    EnableTwoLevels(m_sheet, doc && doc->HasDocumentType());
+}
+
+void CSheetView::Notify(const UpdateHint& hint)
+{
+    if (CSrcDoc* doc = GetDocument())
+        doc->UpdateAllViews(this, hint);
+}
+
+HintEffect CSheetView::OnUpdate(ISrcDocView*, const UpdateHint& hint)
+{
+    if (!m_sheet)
+        return HintEffect::ReadOnly;
+    switch (hint.id) {
+    case 1:
+    case 2:
+        EnableSheet();
+        if (GetDocument() && GetDocument()->HasDocumentType())
+            m_sheet->SetDocument(SheetDocument());
+        return HintEffect::ReadOnly;
+    case 3:
+        m_sheet->SetDocument(nullptr);
+        EnableTwoLevels(m_sheet, false);
+        update();
+        return HintEffect::ReadOnly;
+    default:
+        return m_sheet->OnDocumentUpdate(hint);
+    }
+}
+
+void EnableTwoLevels(QWidget* widget, bool enable)
+{
+    widget->setEnabled(enable);
+}

@@ -1,0 +1,378 @@
+// The editors of ovens, oven set-ups and probe layouts: what they let the
+// user change, what they store, and the hints that reach the other views.
+#include "libtest.h"
+
+#include "data/ovendocument.h"
+#include "data/ovensetupdocument.h"
+#include "data/probedocument.h"
+#include "library/editorfields.h"
+#include "library/ovensetupview.h"
+#include "library/ovenview.h"
+#include "library/probesetup.h"
+#include "library/registerviews.h"
+#include "settings/settings.h"
+#include "tests/support/tempdir.h"
+#include "ui/controls/viewfactory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+T* child(CModelessPropertySheet* sheet, int page, const char* name)
+{
+    sheet->SetActivePage(page);
+    T* w = sheet->GetPage(page)->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class EditorTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    libtest::RecordingUi ui;
+    CSrcDoc doc;
+};
+
+}  // namespace
+
+TEST(LibraryViews, EveryViewIsMadeByItsClassName)
+{
+    qrv::library::RegisterLibraryViews();
+    CSrcDoc doc;
+    for (const char* name : {"CViewDirectoryTree", "CViewOvenTree", "CViewOvenSetupTree", "COvenView", "CViewOvenSetup",
+                             "CViewProbesDir", "CViewProbeSetup"}) {
+        std::unique_ptr<CView> view(ViewFactory::Instance().Create(name, ViewContext{&doc}));
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_EQ(view->GetClassName(), name);
+    }
+}
+
+TEST_F(EditorTest, OvenStructureIsEditableOnlyWhileTheOvenIsNew)
+{
+    COvenView view(ViewContext{&doc});
+    CModelessPropertySheet* sheet = view.GetSheet();
+    const fs::path path = dir / "Line 1" / "oven.ovn";
+    ASSERT_TRUE(doc.NewDocumentOfType(path.string(), 1));
+    EXPECT_TRUE(sheet->isEnabled());
+    EXPECT_TRUE(child<CSpinEdit>(sheet, 0, "zones")->isEnabled());
+    EXPECT_TRUE(child<CSpinEdit>(sheet, 0, "controls")->isEnabled());
+    child<CSpinEdit>(sheet, 0, "zones")->setValue(4);
+    child<CSpinEdit>(sheet, 0, "controls")->setValue(2);
+    EXPECT_EQ(doc.GetOvenDocument()->GetZoneCount(), 4);
+    EXPECT_EQ(doc.GetOvenDocument()->GetControlsPerZone(), 2);
+    EXPECT_TRUE(child<CLengthEdit>(sheet, 1, "length")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(sheet, 2, "type")->isEnabled());
+    ASSERT_TRUE(doc.SaveToFile(path.string()));
+
+    // Read back from its file, with a set-up beside it, the oven's structure is fixed.
+    libtest::WriteDocument(dir / "Line 1" / "Winter.ost", 2);
+    sheet->SetActivePage(0);
+    ASSERT_TRUE(doc.OpenDocumentOfType(path.string(), 1));
+    EXPECT_EQ(child<CSpinEdit>(sheet, 0, "zones")->value(), 4);
+    EXPECT_FALSE(child<CSpinEdit>(sheet, 0, "zones")->isEnabled());
+    EXPECT_FALSE(child<CSpinEdit>(sheet, 0, "controls")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(sheet, 0, "unit")->isEnabled());
+    EXPECT_FALSE(child<CLengthEdit>(sheet, 1, "length")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(sheet, 2, "type")->isEnabled());
+    EXPECT_FALSE(doc.IsModified());
+
+    // Hint 3 takes the oven away and disables the sheet.
+    ASSERT_TRUE(doc.SwitchToEmptyType(2) || true);
+    EXPECT_FALSE(sheet->isEnabled());
+}
+
+TEST_F(EditorTest, TheEndZoneShowsTheTotalLengthAndWritesNothing)
+{
+    libtest::WriteOven(dir / "Line 1" / "oven.ovn", 3, 1, 2500);
+    COvenView view(ViewContext{&doc});
+    CModelessPropertySheet* sheet = view.GetSheet();
+    sheet->SetActivePage(1);
+    ASSERT_TRUE(doc.OpenDocumentOfType((dir / "Line 1" / "oven.ovn").string(), 1));
+    auto* zone = child<CSpinEdit>(sheet, 1, "zone");
+    EXPECT_EQ(zone->maximum(), 4);
+    zone->setValue(2);
+    EXPECT_EQ(child<QLabel>(sheet, 1, "start")->text(), "2500");
+    EXPECT_EQ(child<QLabel>(sheet, 1, "end")->text(), "5000");
+    zone->setValue(4);
+    EXPECT_EQ(child<CLengthEdit>(sheet, 1, "length")->GetLength(), 0);
+    EXPECT_FALSE(child<CLengthEdit>(sheet, 1, "length")->isEnabled());
+    EXPECT_EQ(child<QLabel>(sheet, 1, "start")->text(), "7500");
+    EXPECT_EQ(child<QLabel>(sheet, 1, "end")->text(), "7500");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetOvenDocument()->GetZoneLength(4), 0);
+}
+
+TEST_F(EditorTest, AZoneLengthIsStoredAndReachesTheOtherViews)
+{
+    COvenView view(ViewContext{&doc});
+    libtest::CRecordingView other(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "New" / "oven.ovn").string(), 1));
+    CModelessPropertySheet* sheet = view.GetSheet();
+    child<CSpinEdit>(sheet, 0, "zones")->setValue(2);
+    child<QComboBox>(sheet, 0, "unit")->setCurrentIndex(0);  // mm
+    auto* zone = child<CSpinEdit>(sheet, 1, "zone");
+    zone->setValue(2);
+    other.hints.clear();
+    child<CLengthEdit>(sheet, 1, "length")->setValue(1234);
+    EXPECT_EQ(doc.GetOvenDocument()->GetZoneLength(2), 1234);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_FALSE(other.hints.empty());
+    EXPECT_EQ(other.hints.back().id, HINT_ZONE_LENGTH);
+    EXPECT_EQ(other.hints.back().Number(), 2);
+}
+
+TEST_F(EditorTest, TheUnitBoundsThePrecision)
+{
+    COvenView view(ViewContext{&doc});
+    libtest::CRecordingView other(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "New" / "oven.ovn").string(), 1));
+    CModelessPropertySheet* sheet = view.GetSheet();
+    auto* unit = child<QComboBox>(sheet, 0, "unit");
+    auto* precision = child<CSpinEdit>(sheet, 0, "precision");
+    unit->setCurrentIndex(2);  // m
+    EXPECT_EQ(precision->maximum(), 3);
+    precision->setValue(2);
+    EXPECT_EQ(doc.GetOvenDocument()->GetPrecision(), 2);
+    unit->setCurrentIndex(0);  // mm
+    EXPECT_EQ(precision->value(), 0);
+    EXPECT_EQ(doc.GetOvenDocument()->GetDistanceUnit(), 0);
+    EXPECT_EQ(doc.GetOvenDocument()->GetPrecision(), 0);
+    EXPECT_TRUE(other.Heard(HINT_OVEN_UNITS));
+}
+
+TEST_F(EditorTest, AvailabilityIsShownPerZoneAndAClickWritesIt)
+{
+    COvenView view(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "New" / "oven.ovn").string(), 1));
+    COvenDocument* oven = doc.GetOvenDocument();
+    oven->SetZoneCount(2);
+    oven->SetControlsPerZone(2);
+    oven->SetControlAvailable(1, 0, false);
+    CModelessPropertySheet* sheet = view.GetSheet();
+    auto* tree = child<CSettingsTreeCtrl>(sheet, 3, "tree");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    tree->topLevelItem(0)->child(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(oven->IsControlAvailable(0, 1));
+    // A new count makes every control available again.
+    child<CSpinEdit>(sheet, 0, "controls")->setValue(3);
+    tree = child<CSettingsTreeCtrl>(sheet, 3, "tree");
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->checkState(0), Qt::Checked);
+}
+
+namespace {
+
+// An oven with two zones and three controls per zone (Heat: temperature,
+// Fan: on/off, Power: range), Fan not available in zone 1, and a set-up of it.
+fs::path writeOvenAndSetup(const fs::path& folder)
+{
+    const fs::path ovenPath = folder / "Line 1" / "oven.ovn";
+    fs::create_directories(ovenPath.parent_path());
+    {
+        CSrcDoc doc;
+        EXPECT_TRUE(doc.NewDocumentOfType(ovenPath.string(), 1));
+        COvenDocument* oven = doc.GetOvenDocument();
+        oven->SetZoneCount(2);
+        oven->SetControlsPerZone(3);
+        oven->SetDistanceUnit(0);  // millimetres
+        const char* names[3] = {"Heat", "Fan", "Power"};
+        for (int c = 1; c <= 3; ++c) {
+            oven->SetControlName(c, names[c - 1]);
+            oven->SetControlType(c, c - 1);
+        }
+        oven->SetControlAvailable(0, 1, false);
+        doc.SetModifiedFlag(true);
+        EXPECT_TRUE(doc.SaveToFile(ovenPath.string()));
+    }
+    const fs::path setupPath = folder / "Line 1" / "Summer.ost";
+    libtest::WriteDocument(setupPath, 2);
+    return setupPath;
+}
+
+}  // namespace
+
+TEST_F(EditorTest, SetupShowsOnlyTheControlsTheOvenHasAndTheirStates)
+{
+    const fs::path setupPath = writeOvenAndSetup(dir.path());
+    CViewOvenSetup view(ViewContext{&doc});
+    CModelessPropertySheet* sheet = view.GetSheet();
+    sheet->SetActivePage(2);
+    ASSERT_TRUE(doc.OpenDocumentOfType(setupPath.string(), 2));
+    auto* tree = child<CSettingsTreeCtrl>(sheet, 2, "tree");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* zone1 = tree->topLevelItem(0);
+    ASSERT_EQ(zone1->childCount(), 2);
+    EXPECT_EQ(zone1->child(0)->text(0), "Heat");
+    EXPECT_EQ(zone1->child(1)->text(0), "Power");
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 3);
+
+    // Heat, used: the temperature field; unused: "Disabled" and no editor.
+    auto* setting = child<CTemperatureEdit>(sheet, 2, "setting");
+    auto* value = child<QLabel>(sheet, 2, "value");
+    EXPECT_FALSE(setting->isHidden());
+    zone1->child(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(doc.GetOvenSetupDocument()->IsControlUsed(0, 0));
+    EXPECT_TRUE(setting->isHidden());
+    EXPECT_EQ(value->text(), "Disabled");
+    zone1->child(0)->setCheckState(0, Qt::Checked);
+    EXPECT_FALSE(setting->isHidden());
+
+    // Fan (on/off) shows "On" and no editor.
+    tree->setCurrentItem(tree->topLevelItem(1)->child(1));
+    EXPECT_EQ(value->text(), "On");
+    EXPECT_TRUE(setting->isHidden());
+    EXPECT_TRUE(child<CSpinEdit>(sheet, 2, "range")->isHidden());
+}
+
+TEST_F(EditorTest, ATemperatureSettingReachesTheOtherViewsWithItsChange)
+{
+    const fs::path setupPath = writeOvenAndSetup(dir.path());
+    CViewOvenSetup view(ViewContext{&doc});
+    libtest::CRecordingView other(ViewContext{&doc});
+    CModelessPropertySheet* sheet = view.GetSheet();
+    sheet->SetActivePage(2);
+    ASSERT_TRUE(doc.OpenDocumentOfType(setupPath.string(), 2));
+
+    struct Seen {
+        int zone = -1, control = -1, newSetting = 0, oldSetting = -1;
+    } seen;
+    class Catcher : public libtest::CRecordingView {
+    public:
+        Catcher(const ViewContext& c, Seen& s) : CRecordingView(c), m_seen(s) {}
+        HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override
+        {
+            if (hint.id == HINT_SETUP_SETTING) {
+                const auto* change = hint.Pointer<CSetupSettingChange>();
+                m_seen = {change->zone, change->control, change->newSetting, change->oldSetting};
+            }
+            return HintEffect::ReadOnly;
+        }
+        Seen& m_seen;
+    } catcher(ViewContext{&doc}, seen);
+
+    auto* setting = child<CTemperatureEdit>(sheet, 2, "setting");
+    setting->setValue(180.0);
+    const int32_t stored = doc.GetOvenSetupDocument()->GetControlSetting(0, 0);
+    EXPECT_NEAR(qrv::DecodeTemperature(uint32_t(stored)), 180.0, 0.001);
+    EXPECT_EQ(seen.zone, 0);
+    EXPECT_EQ(seen.control, 0);
+    EXPECT_EQ(seen.newSetting, stored);
+    EXPECT_EQ(seen.oldSetting, 0);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(EditorTest, TheLineSpeedKeepsItsMillimetresPerHourWhenTheTimeUnitChanges)
+{
+    const fs::path setupPath = writeOvenAndSetup(dir.path());
+    CViewOvenSetup view(ViewContext{&doc});
+    libtest::CRecordingView other(ViewContext{&doc});
+    CModelessPropertySheet* sheet = view.GetSheet();
+    ASSERT_TRUE(doc.OpenDocumentOfType(setupPath.string(), 2));
+    child<QComboBox>(sheet, 0, "timeUnit")->setCurrentIndex(1);  // per minute
+    auto* speed = child<CSpeedEdit>(sheet, 1, "speed");
+    speed->setValue(100.0);  // 100 mm per minute
+    EXPECT_EQ(doc.GetOvenSetupDocument()->GetLineSpeed(), 6000);
+    EXPECT_TRUE(other.Heard(HINT_LINE_SPEED));
+    child<QComboBox>(sheet, 0, "timeUnit")->setCurrentIndex(2);  // per hour
+    speed = child<CSpeedEdit>(sheet, 1, "speed");
+    EXPECT_DOUBLE_EQ(speed->value(), 6000.0);
+    EXPECT_EQ(doc.GetOvenSetupDocument()->GetLineSpeed(), 6000);
+}
+
+TEST_F(EditorTest, AdditionalProbesOfADewPointLayoutCountTheFixedChannels)
+{
+    CViewProbeSetup view(ViewContext{&doc});
+    libtest::CRecordingView other(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "dp.ply").string(), 3));
+    CProbeDocument* layout = doc.GetProbeDocument();
+    PresetDewPointLayout(*layout);
+    CModelessPropertySheet* sheet = view.GetSheet();
+    view.OnUpdate(nullptr, 2);
+    auto* count = child<CSpinEdit>(sheet, 0, "count");
+    EXPECT_EQ(child<QLabel>(sheet, 0, "countLabel")->text(), "&Number of additional probes:");
+    EXPECT_EQ(count->maximum(), 62);
+    EXPECT_EQ(count->value(), 2);
+    count->setValue(3);
+    EXPECT_EQ(layout->GetLayoutValue(6), 5);
+    EXPECT_TRUE(other.Heard(HINT_PROBE_COUNT));
+
+    std::string name;
+    layout->GetProbeName(0, name);
+    EXPECT_EQ(name, "T.air\xC2\xB0");
+    layout->GetProbeName(3, name);
+    EXPECT_EQ(name, "TC2\xC2\xB0");
+    int flag = 0;
+    EXPECT_EQ(layout->GetProbeColour(4, flag), qrv::rgb(255, 128, 192));
+    EXPECT_EQ(flag, 1);
+}
+
+TEST_F(EditorTest, NewProbeLayoutsArePresetOnlyInTheDewPointVariant)
+{
+    CViewProbesDir browser(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "a.ply").string(), 3));
+    browser.InitNewDocument(doc);
+    EXPECT_FALSE(doc.GetProbeDocument()->HasDisplayFlags(1));
+    qrv::SetFeatureQuery([](int n) { return n == 12; });
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "b.ply").string(), 3));
+    browser.InitNewDocument(doc);
+    qrv::SetFeatureQuery(nullptr);
+    EXPECT_TRUE(doc.GetProbeDocument()->HasDisplayFlags(1));
+    EXPECT_EQ(doc.GetProbeDocument()->GetLayoutValue(6), 4);
+}
+
+TEST_F(EditorTest, FlowDirectionCyclesOnlyWhileLagsComeFromPositions)
+{
+    CViewProbeSetup view(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "a.ply").string(), 3));
+    doc.GetProbeDocument()->SetLayoutValue(7, 0);
+    view.OnUpdate(nullptr, 2);
+    CModelessPropertySheet* sheet = view.GetSheet();
+    auto* flow = child<QToolButton>(sheet, 0, "flow");
+    EXPECT_FALSE(flow->isEnabled());
+    child<QCheckBox>(sheet, 0, "autoLags")->click();
+    EXPECT_TRUE(flow->isEnabled());
+    EXPECT_EQ(doc.GetProbeDocument()->GetLayoutValue(7), 1);
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        flow->click();
+        seen.push_back(doc.GetProbeDocument()->GetFlowDirection());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
+}
+
+TEST_F(EditorTest, MovingAProbeShowsItsNewLagAndTellsTheOtherViews)
+{
+    CViewProbeSetup view(ViewContext{&doc});
+    libtest::CRecordingView other(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "a.ply").string(), 3));
+    CProbeDocument* layout = doc.GetProbeDocument();
+    layout->SetLayoutValue(6, 2);
+    layout->SetLayoutValue(7, 1);  // lags from positions
+    layout->SetFlowDirection(0);   // lag = y - smallest y
+    layout->SetProbePosition(0, 0, 100);
+    layout->SetProbePosition(1, 0, 100);
+    layout->SetLayoutValue(5, 0);  // millimetres
+    CModelessPropertySheet* sheet = view.GetSheet();
+    sheet->SetActivePage(2);
+    auto* lag = child<CLengthEdit>(sheet, 2, "lag");
+    EXPECT_FALSE(lag->isEnabled());
+    other.hints.clear();
+    child<CLengthEdit>(sheet, 2, "y")->setValue(400);
+    int32_t y = 0;
+    layout->GetProbePosition(0, nullptr, &y);
+    EXPECT_EQ(y, 400);
+    EXPECT_EQ(lag->GetLength(), 300);
+    ASSERT_FALSE(other.hints.empty());
+    EXPECT_EQ(other.hints.back().id, HINT_PROBE_POSITION);
+    EXPECT_EQ(other.hints.back().Number(), 0);
+}

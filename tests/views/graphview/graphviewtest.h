@@ -1,0 +1,127 @@
+// Graph views over profiles built in memory, and a graph that records what
+// its view hands it.
+#pragma once
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graph/base/graph.h"
+#include "tests/graph/twod/graphtest.h"
+#include "views/graphview/graphview.h"
+
+namespace graphviewtest {
+
+// Every call a view makes on its graph, as text ("RDown 10 20").
+class RecordingGraph : public CGraph {
+public:
+    RecordingGraph(qrv::graph::IGraphHost* view, std::vector<std::string>& log) : CGraph(view), m_log(log)
+    {
+        m_log.push_back("Made");
+    }
+    static constexpr int kOwnCommand = 40001;
+
+    bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override
+    {
+        if (id != kOwnCommand)
+            return false;
+        if (msg.IsUpdate())
+            msg.ui->Enable(true);
+        else
+            m_log.push_back("Command " + std::to_string(id));
+        return true;
+    }
+    void OnLButtonDown() override { m_log.push_back("LDown"); }
+    void OnLButtonUp(int cancel) override { m_log.push_back("LUp " + std::to_string(cancel)); }
+    void OnMouseMove(int x, int y) override { m_log.push_back("Move " + xy(x, y)); }
+    void OnRButtonDown(int x, int y) override { m_log.push_back("RDown " + xy(x, y)); }
+    void OnRButtonHeld(int x, int y) override { m_log.push_back("RHeld " + xy(x, y)); }
+    void OnRButtonUp(int x, int y) override { m_log.push_back("RUp " + xy(x, y)); }
+    void OnKeyDown(unsigned key, unsigned, unsigned) override { m_log.push_back("Key " + std::to_string(key)); }
+    void OnChar(unsigned, unsigned, unsigned) override {}
+    void AutoPan(int dx, int dy) override { m_log.push_back("Pan " + xy(dx, dy)); }
+
+    double rotation = 0;
+
+private:
+    static std::string xy(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+    std::vector<std::string>& m_log;
+};
+
+// Registers a recording graph for each of the types while it lives; the
+// types it replaced are unregistered again afterwards.
+class RecordingKinds {
+public:
+    explicit RecordingKinds(std::initializer_list<int> types) : m_types(types)
+    {
+        for (int type : m_types) {
+            const GraphKind* before = FindGraphKind(type);
+            m_before.push_back(before ? std::optional<GraphKind>(*before) : std::nullopt);
+            GraphKind kind;
+            kind.create = [this](qrv::graph::IGraphHost* view, bool) -> std::unique_ptr<CGraph> {
+                return std::make_unique<RecordingGraph>(view, log);
+            };
+            kind.getRotation = [](CGraph& g) { return static_cast<RecordingGraph&>(g).rotation; };
+            kind.setRotation = [](CGraph& g, double r) { static_cast<RecordingGraph&>(g).rotation = r; };
+            RegisterGraphKind(type, kind);
+        }
+    }
+    ~RecordingKinds()
+    {
+        for (size_t i = 0; i < m_types.size(); ++i) {
+            if (m_before[i])
+                RegisterGraphKind(m_types[i], *m_before[i]);
+            else
+                UnregisterGraphKind(m_types[i]);
+        }
+    }
+    std::vector<std::string> log;
+
+private:
+    std::vector<int> m_types;
+    std::vector<std::optional<GraphKind>> m_before;
+};
+
+// A profile of four probes heating up over ten minutes, one sample a second.
+inline std::unique_ptr<CSrcDoc> heatingProfile(int samples = 600)
+{
+    graphtest::ProfileSpec spec;
+    for (int p = 0; p < 4; ++p)
+        spec.probes.push_back(
+            graphtest::curve(samples, [p](int s) { return 20 + (160 + 10 * p) * (1 - std::exp(-s / (90.0 + 20 * p))); }));
+    return graphtest::profileDoc(spec);
+}
+
+// A view of a document, sized and shown offscreen, past its initial update.
+inline std::unique_ptr<CViewGraphContainer> makeView(CSrcDoc* doc, QSize size = {800, 500})
+{
+    auto view = std::make_unique<CViewGraphContainer>(ViewContext{doc, nullptr, nullptr});
+    view->resize(size);
+    view->show();
+    view->OnInitialUpdate();
+    QApplication::processEvents();
+    return view;
+}
+
+inline bool execute(CViewGraphContainer& view, int id)
+{
+    qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Execute();
+    return view.OnCmdMsg(id, msg);
+}
+
+inline qrv::cmd::CmdUI update(CViewGraphContainer& view, int id)
+{
+    qrv::cmd::CmdUI ui;
+    ui.id = id;
+    qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Update(ui);
+    ui.handled = view.OnCmdMsg(id, msg);
+    return ui;
+}
+
+}  // namespace graphviewtest

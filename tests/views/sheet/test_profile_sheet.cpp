@@ -1,0 +1,266 @@
+// The profile sheet in its data view over a real document: the page set by
+// user level and features, pages that load when they become active and
+// write at once with their hint, and the readings table of a long run.
+#include "views/profile/profilesheet.h"
+
+#include "data/srcdoc.h"
+#include "settings/settings.h"
+#include "settings/units.h"
+#include "tests/support/tempdir.h"
+#include "tests/views/sheet/sheettest.h"
+#include "ui/controls/headerlistwnd.h"
+#include "views/pages/listpages.h"
+#include "views/pages/resultspage.h"
+#include "views/pages/textpages.h"
+#include "views/results/viewservices.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+using namespace sheettest;
+using qrv::views::Services;
+
+namespace {
+
+// Records the hints every view of the document hears.
+class HintRecorder : public ISrcDocView {
+public:
+    HintEffect OnUpdate(ISrcDocView*, const UpdateHint& hint) override
+    {
+        hints.push_back(hint);
+        return HintEffect::ReadOnly;
+    }
+    std::vector<int> ids() const
+    {
+        std::vector<int> out;
+        for (const UpdateHint& h : hints)
+            out.push_back(h.id);
+        return out;
+    }
+    std::vector<UpdateHint> hints;
+};
+
+void setFeatures(std::set<int> on)
+{
+    qrv::SetFeatureQuery([on](int n) { return on.count(n) != 0; });
+}
+
+class ProfileSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resultstest::installEnglishStrings();
+        setFeatures({0, 4, 7, 8, 9, 10, 11, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25, 27, 28, 29, 30});
+        Services().userLevel = [] { return 1; };
+    }
+    void TearDown() override
+    {
+        Services() = {};
+        qrv::SetFeatureQuery(nullptr);
+    }
+    // A profile written to a file and opened through the document, as the browser does.
+    void open(int samples = 300)
+    {
+        CProfileDocument profile;
+        buildProfile(profile, samples);
+        addColumn(profile, 0);
+        path = (dir / "run.qrv").string();
+        ASSERT_TRUE(profile.SaveAs(path));
+        ASSERT_TRUE(doc.OpenDocumentOfType(path, 6));
+    }
+    TempDir dir;
+    std::string path;
+    CSrcDoc doc;
+    HintRecorder recorder;
+};
+
+}  // namespace
+
+TEST_F(ProfileSheetTest, PagesFollowTheUserLevelAndTheFeatures)
+{
+    struct Case {
+        int level;
+        std::vector<QString> tabs;
+    };
+    const Case cases[] = {
+        {1, {"Results", "Notes", "Details", "Data ", "Oven Start", "Events"}},
+        {0, {"Results", "Notes", "Details", "Events"}},
+    };
+    for (const Case& c : cases) {
+        Services().userLevel = [&c] { return c.level; };
+        CModelessProfileSheet sheet(&doc);
+        std::vector<QString> tabs;
+        for (int i = 0; i < sheet.count(); ++i)
+            tabs.push_back(sheet.tabText(i));
+        EXPECT_EQ(tabs, c.tabs) << "level " << c.level;
+        EXPECT_EQ(sheet.FindPageIndex(CModelessProfileSheet::kLimits), -1);
+    }
+    setFeatures({26});
+    CModelessProfileSheet withLimits(&doc);
+    EXPECT_EQ(withLimits.FindPageIndex(CModelessProfileSheet::kLimits), 4);
+}
+
+TEST_F(ProfileSheetTest, EveryPageLoadsWhenActiveAndWritesAtOnceWithItsHint)
+{
+    open();
+    CProfileDataView view(ViewContext{&doc, nullptr, nullptr});
+    view.resize(700, 400);
+    doc.AddView(&recorder);
+    doc.UpdateAllViews(nullptr, 2);
+    CModelessProfileSheet& sheet = *view.GetSheet();
+    CProfileDocument* profile = doc.GetProfileDocument();
+    ASSERT_NE(profile, nullptr);
+    // The results page got the profile; viewing changed nothing.
+    auto* results = static_cast<CProfileResultsPage*>(sheet.GetNumberedPage(CModelessProfileSheet::kResults));
+    EXPECT_EQ(results->GetProfile(), profile);
+    EXPECT_FALSE(doc.IsModified());
+    // Inactive pages have no profile until they become active.
+    auto* notes = static_cast<CProfileNotesPage*>(sheet.GetNumberedPage(CModelessProfileSheet::kNotes));
+    EXPECT_EQ(notes->GetProfile(), nullptr);
+    sheet.setCurrentIndex(sheet.FindPageIndex(CModelessProfileSheet::kNotes));
+    EXPECT_EQ(notes->GetProfile(), profile);
+    QTest::keyClicks(notes->GetEdit(), "ab");
+    std::string text;
+    profile->GetInfoText(ZLM_USER_NOTES, text, true);
+    EXPECT_EQ(text, "ab");
+    EXPECT_TRUE(doc.IsModified());
+
+    // Oven start: interval 2000 ms and sample 45 show 1:30; 1:31 truncates to
+    // 45 again (no hint), 1:32 gives 46 with hint 302.
+    profile->SetSampleInterval(2000);
+    profile->SetOvenStartSample(45);
+    auto* oven = static_cast<CProfileOvenStartPage*>(sheet.GetNumberedPage(CModelessProfileSheet::kOvenStart));
+    sheet.setCurrentIndex(sheet.FindPageIndex(CModelessProfileSheet::kOvenStart));
+    EXPECT_EQ(oven->GetPositionEdit()->text(), "1:30");
+    recorder.hints.clear();
+    oven->GetPositionEdit()->setText("1:31");
+    oven->OnPositionChange();
+    EXPECT_EQ(profile->GetOvenStartSample(), 45);
+    EXPECT_TRUE(recorder.hints.empty());
+    oven->GetPositionEdit()->setText("1:32");
+    oven->OnPositionChange();
+    EXPECT_EQ(profile->GetOvenStartSample(), 46);
+    EXPECT_EQ(recorder.ids(), std::vector<int>{302});
+    // Without a sample interval an edit is ignored.
+    profile->SetSampleInterval(0);
+    oven->GetPositionEdit()->setText("5:00");
+    oven->OnPositionChange();
+    EXPECT_EQ(profile->GetOvenStartSample(), 46);
+    profile->SetSampleInterval(2000);
+
+    // Details: operator and the enabled custom fields store as they are typed.
+    auto* details = static_cast<CProfileUserDetailsPage*>(sheet.GetNumberedPage(CModelessProfileSheet::kDetails));
+    sheet.setCurrentIndex(sheet.FindPageIndex(CModelessProfileSheet::kDetails));
+    details->GetOperatorEdit()->setText("Anna");
+    profile->GetInfoText(ZLM_OPERATOR_NAME, text);
+    EXPECT_EQ(text, "Anna");
+
+    // Leaving the data page clears the shared row cursor.
+    sheet.setCurrentIndex(sheet.FindPageIndex(CModelessProfileSheet::kData));
+    recorder.hints.clear();
+    sheet.setCurrentIndex(sheet.FindPageIndex(CModelessProfileSheet::kResults));
+    ASSERT_FALSE(recorder.hints.empty());
+    EXPECT_EQ(recorder.hints.front().id, 323);
+    EXPECT_EQ(recorder.hints.front().Number(), -1);
+    doc.RemoveView(&recorder);
+
+    // Hint 3 takes the profile away from the active page.
+    doc.UpdateAllViews(nullptr, 3);
+    EXPECT_EQ(results->GetProfile(), nullptr);
+}
+
+TEST_F(ProfileSheetTest, DetailsShowTheEnabledCustomFieldsBelowTheOperator)
+{
+    open();
+    Services().customFields = [] {
+        std::vector<qrv::views::CustomFieldInfo> f(10);
+        f[2] = {"Line", true, false, {}};
+        f[5] = {"Shift", true, true, "Early"};
+        f[9] = {"Part", true, false, {}};
+        return f;
+    };
+    CProfileUserDetailsPage page;
+    page.SetProfile(doc.GetProfileDocument());
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(page.GetFieldEdit(n) != nullptr, n == 2 || n == 5 || n == 9) << n;
+    EXPECT_EQ(page.GetFieldEdit(5)->objectName(), "field105");
+    EXPECT_TRUE(page.GetFieldEdit(5)->isReadOnly());
+    EXPECT_EQ(page.GetFieldEdit(5)->GetDefaultText(), "Early");
+    page.GetFieldEdit(9)->setText("Hood");
+    std::string value;
+    doc.GetProfileDocument()->GetDetailText(9, value);
+    EXPECT_EQ(value, "Hood");
+    page.SetProfile(nullptr);
+    page.GetFieldEdit(2)->setText("nowhere");
+    doc.GetProfileDocument()->GetDetailText(2, value);
+    EXPECT_EQ(value, "");
+}
+
+TEST_F(ProfileSheetTest, ReadingsOfALongRunScrollTwoRowsANotchAndKeepTheirLayout)
+{
+    open(216000);
+    CProfileDocument* profile = doc.GetProfileDocument();
+    profile->SetModified(false);
+    CHeaderListWnd2 list;
+    list.resize(500, 300);
+    list.SetProfile(profile);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_EQ(list.GetMaximum(), 216000);
+    EXPECT_EQ(list.GetHeader()->count(), 4);
+    list.repaint();
+    QWheelEvent down(QPointF(100, 100), list.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&list, &down);
+    EXPECT_EQ(list.GetTopRow(), 2);
+    for (int i = 0; i < 5; ++i)
+        list.repaint();
+    // One engine for all those paints.
+    EXPECT_EQ(list.EnginesBuilt(), 1);
+    // The wheel never brings the last position itself to the top.
+    list.SetTopRow(215999);
+    QApplication::sendEvent(&list, &down);
+    EXPECT_EQ(list.GetTopRow(), 215999);
+    EXPECT_FALSE(profile->IsModified());
+
+    // A column resized is stored at the next paint and restored on attach.
+    list.GetHeader()->resizeSection(2, 123);
+    list.repaint();
+    EXPECT_EQ(profile->GetHeaderLayoutValue(20, 0, 0, 2), 123);
+    CHeaderListWnd2 again;
+    again.resize(500, 300);
+    again.SetProfile(profile);
+    EXPECT_EQ(again.GetHeader()->sectionSize(2), 123);
+}
+
+TEST_F(ProfileSheetTest, EventsListShowsIdsByKindAndStopOnlyWhenItDiffers)
+{
+    open();
+    CProfileDocument* profile = doc.GetProfileDocument();
+    qrv::CGraphEvents warning, error;
+    warning.m_Start = warning.m_End = 10;
+    warning.m_Code = 12;
+    warning.m_ColourClass = 0;
+    warning.m_Text = "Door open";
+    error.m_Start = 20;
+    error.m_End = 30;
+    error.m_Code = 7;
+    error.m_ColourClass = 1;
+    profile->GetEvents() = {warning, error};
+    CHeaderListWnd list;
+    list.resize(600, 200);
+    list.SetProfile(profile);
+    EXPECT_EQ(list.GetMaximum(), 1);
+    EXPECT_EQ(list.GetHeader()->count(), 4);
+    // Clicking below the last event makes the last event the top row.
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(50, CHeaderListWndBase::kHeaderHeight + 5 * list.GetRowHeight() + 2));
+    EXPECT_EQ(list.GetTopRow(), 1);
+}

@@ -1,0 +1,210 @@
+// The Results page: its rows and cells come from the engine, viewing does
+// not mark the profile, and the column commands (new, delete, moves) change
+// the template's columns as the page shows them.
+#include "views/pages/resultspage.h"
+
+#include "data/profileresults.h"
+#include "settings/units.h"
+#include "tests/views/sheet/sheettest.h"
+#include "ui/controls/resultslistctrl.h"
+#include "views/pages/columndlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace sheettest;
+
+namespace {
+
+// The page with the column dialog answered by a callback instead of a person.
+class TestResultsPage : public CProfileResultsPage {
+public:
+    std::function<bool(CDlgColumn&)> answer;
+    bool RunColumnDialog(bool isNew, int column) override
+    {
+        CDlgColumn dialog(this);
+        dialog.Init(GetProfile(), isNew, 0, column);
+        if (!answer || !answer(dialog))
+            return false;
+        dialog.accept();
+        return true;
+    }
+};
+
+class ResultsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resultstest::installEnglishStrings();
+        buildProfile(doc, 300, true);
+        addColumn(doc, 0);
+        addColumn(doc, 2);
+        addColumn(doc, 9);
+        addColumn(doc, 4);
+        doc.SetModified(false);
+        page.resize(600, 300);
+        page.HandOver(&doc);
+    }
+    CResultsListCtrl& list() { return *page.GetList(); }
+    CProfileDocument doc;
+    TestResultsPage page;
+};
+
+}  // namespace
+
+TEST_F(ResultsPageTest, RowsAreTheProbesWithReadingsAndCellsTheEngines)
+{
+    // The probe without readings has no row; the peak row follows the others.
+    ASSERT_EQ(list().rowCount(), 4);
+    EXPECT_EQ(list().columnCount(), 5);
+    EXPECT_EQ(list().item(3, 0)->text(), "Peak Difference");
+    EXPECT_FALSE(doc.GetProbeDocument()->IsResultProbe(3));
+    EXPECT_EQ(doc.CountResultProbes(), 3);
+    CProfileResults engine(doc);
+    for (int p = 0; p < 3; ++p) {
+        CResultColumn column;
+        std::string title, expected;
+        doc.GetResultColumn(0, 0, column, title);
+        engine.FormatColumnValue(column, p, expected, 0);
+        EXPECT_EQ(list().GetCellText(p, 1), expected);
+        EXPECT_EQ(list().GetStateImage(p), 2);
+    }
+    EXPECT_EQ(list().GetCellText(0, 1), "220.0");
+    EXPECT_EQ(list().horizontalHeaderItem(3)->text(), "Pk Dff.");
+}
+
+TEST_F(ResultsPageTest, ViewingMarksTheProfileOnlyWhenAResultStateChanges)
+{
+    // The first view wrote the empty probe's state once.
+    EXPECT_TRUE(doc.IsModified());
+    doc.SetModified(false);
+    page.SetDocument(&doc, true);
+    page.SetDocument(&doc, false);
+    page.Refresh(&doc);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(ResultsPageTest, DeletingTheLastPeakColumnRemovesThePeakRow)
+{
+    // As a header dragged down into the list sends it.
+    list().SetSelectedColumn(3);
+    list().SendCommand(ID_RESULT_DELETE_COLUMN);
+    EXPECT_EQ(kinds(doc), (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(list().columnCount(), 4);
+    EXPECT_EQ(list().rowCount(), 3);
+    // The remaining cells moved with their columns.
+    EXPECT_EQ(list().horizontalHeaderItem(3)->text(), "Avg.");
+    // The header layout was saved at once.
+    EXPECT_NE(doc.GetHeaderLayoutValue(19, 0, 0, 0), 0);
+}
+
+TEST_F(ResultsPageTest, MovesExchangeNeighboursStepByStep)
+{
+    struct Case {
+        int command;
+        int selected;
+        std::vector<int> kinds;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        // "<<" on list column 3: 3 with 2, then 2 with 1.
+        {ID_RESULT_MOVE_FIRST, 3, {9, 0, 2, 4}, 1},
+        {ID_RESULT_MOVE_LAST, 1, {0, 2, 4, 9}, 4},
+        {ID_RESULT_MOVE_LEFT, 2, {2, 0, 4, 9}, 1},
+        {ID_RESULT_MOVE_RIGHT, 1, {0, 2, 4, 9}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        list().SetSelectedColumn(c.selected);
+        qrv::cmd::CmdMsg msg;
+        ASSERT_TRUE(page.OnCmdMsg(c.command, msg));
+        EXPECT_EQ(kinds(doc), c.kinds);
+        EXPECT_EQ(list().GetSelectedColumn(), c.selectedAfter);
+    }
+    // ">>" on the last column is not offered and changes nothing.
+    list().SetSelectedColumn(4);
+    qrv::cmd::CmdUI ui;
+    auto update = qrv::cmd::CmdMsg::Update(ui);
+    page.OnCmdMsg(ID_RESULT_MOVE_LAST, update);
+    EXPECT_FALSE(ui.enabled);
+    const std::vector<int> before = kinds(doc);
+    qrv::cmd::CmdMsg run;
+    page.OnCmdMsg(ID_RESULT_MOVE_LAST, run);
+    EXPECT_EQ(kinds(doc), before);
+}
+
+TEST_F(ResultsPageTest, ANewTimeAboveColumnTakesItsTitleAndStoredForm)
+{
+    page.answer = [](CDlgColumn& d) {
+        d.KindList()->setCurrentIndex(10);
+        EXPECT_FALSE(d.TemperatureField(0)->isHidden());
+        EXPECT_FALSE(d.TimeField()->isHidden());
+        EXPECT_TRUE(d.TemperatureField(1)->isHidden());
+        EXPECT_EQ(d.TitleEdit()->text(), "Abv");
+        // Without an oven: "Full Zoom" and "Current Zoom" only.
+        EXPECT_EQ(d.RangeList()->count(), 2);
+        d.RangeList()->setCurrentIndex(0);
+        d.TemperatureField(0)->setValue(150.0);
+        d.TimeField()->setText("0:01:00");
+        return true;
+    };
+    page.OnNewColumn();
+    ASSERT_EQ(doc.GetOption(4), 5);
+    CResultColumn column;
+    std::string title;
+    doc.GetResultColumn(0, 4, column, title);
+    EXPECT_EQ(column.GetKind(), 10);
+    EXPECT_EQ(title, "$$");
+    EXPECT_EQ(column.GetZoomRange(), -2);
+    EXPECT_EQ(column.GetDuration(0), 6000);
+    EXPECT_NEAR(qrv::DecodeTemperature(uint32_t(column.GetParameter(0))), 150.0, 0.01);
+    EXPECT_EQ(list().columnCount(), 6);
+    EXPECT_EQ(list().horizontalHeaderItem(5)->text(), "Abv");
+}
+
+TEST_F(ResultsPageTest, ColumnDialogKeepsWhatItDoesNotShow)
+{
+    // A stored range that matches no entry (zone 5 without an oven) keeps its value.
+    CResultColumn c;
+    std::string title;
+    doc.GetResultColumn(0, 0, c, title);
+    c.SetZoomRange(5);
+    c.SetParameter(0, int32_t(qrv::EncodeTemperature(80.0)));
+    doc.SetResultColumn(0, 0, c, "Mine");
+    CDlgColumn dialog;
+    dialog.Init(&doc, false, 0, 0);
+    EXPECT_EQ(dialog.TitleEdit()->text(), "Mine");
+    // A source other than Custom disables the field and keeps the stored temperature.
+    dialog.KindList()->setCurrentIndex(10);
+    EXPECT_EQ(dialog.TitleEdit()->text(), "Abv");
+    dialog.SourceList(0)->setCurrentIndex(1);
+    EXPECT_FALSE(dialog.TemperatureField(0)->isEnabled());
+    EXPECT_FALSE(dialog.IsTitleCodeEnabled(32973));
+    EXPECT_TRUE(dialog.AppendTitleCode(32971));
+    EXPECT_EQ(dialog.TitleEdit()->text(), "Abv$T");
+    ASSERT_TRUE(dialog.SaveColumn());
+    doc.GetResultColumn(0, 0, c, title);
+    EXPECT_EQ(c.GetZoomRange(), 5);
+    EXPECT_EQ(c.GetParameterSource(0), 1);
+    EXPECT_NEAR(qrv::DecodeTemperature(uint32_t(c.GetParameter(0))), 80.0, 0.01);
+    EXPECT_EQ(title, "Abv$T");
+    // Over "Current Zoom" the soft event check is disabled, even for kind 1.
+    dialog.KindList()->setCurrentIndex(1);
+    dialog.RangeList()->setCurrentIndex(dialog.SpecialEntries() - 1);
+    EXPECT_FALSE(dialog.EventCheck()->isEnabled());
+}
+
+TEST_F(ResultsPageTest, TogglingAProbeSendsItsStateAndHiddenProbesShowNoCheck)
+{
+    page.ToggleProbe(1);
+    EXPECT_FALSE(doc.GetProbeDocument()->IsProbeEnabled(1));
+    EXPECT_EQ(list().GetStateImage(1), 1);
+    doc.SetHiddenProbes({0});
+    page.OnDocumentUpdate(UpdateHint(400, &doc));
+    EXPECT_EQ(list().GetStateImage(0), 0);
+    EXPECT_EQ(list().GetCellText(0, 1), "220.0");
+}

@@ -1,0 +1,144 @@
+#include "views/graphview/graphimage.h"
+
+#include "data/srcdoc.h"
+#include "graph/base/graph.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/targets.h"
+#include "views/graphview/glsurface.h"
+#include "views/graphview/graphview.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+}
+
+void put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmpFile(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const uint32_t width = uint32_t(image.width());
+    const uint32_t height = uint32_t(image.height());
+    const uint32_t stride = ((width * 24 + 31) & ~31u) / 8;
+    const uint32_t bits = 14 + 40;
+    const uint32_t size = bits + stride * height;
+    std::vector<uint8_t> out(size, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(out, 2, size);
+    put32(out, 10, bits);
+    put32(out, 14, 40);
+    put32(out, 18, width);
+    put32(out, 22, height);
+    put16(out, 26, 1);
+    put16(out, 28, 24);
+    put32(out, 34, stride * height);
+    put32(out, 38, 3780);  // 96 dpi in pixels per metre
+    put32(out, 42, 3780);
+    // Rows bottom-up, pixels blue, green, red.
+    for (uint32_t y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(height - 1 - y)));
+        uint8_t* row = out.data() + bits + size_t(y) * stride;
+        for (uint32_t x = 0; x < width; ++x) {
+            row[3 * x] = uint8_t(qBlue(line[x]));
+            row[3 * x + 1] = uint8_t(qGreen(line[x]));
+            row[3 * x + 2] = uint8_t(qRed(line[x]));
+        }
+    }
+    return out;
+}
+
+bool CGraphPreviewSource::CanDrawPreviews() { return true; }
+
+bool CGraphPreviewSource::DrawPreview(CProfileDocument& profile, int graphType, int width, int height,
+                                      std::vector<uint8_t>& bitmapFile)
+{
+    // Only the profile the view shows can be drawn: the graphs reach their
+    // document through the view.
+    CSrcDoc* doc = m_view.GetSrcDoc();
+    if (!doc || doc->GetProfileDocument() != &profile)
+        return false;
+    QImage image;
+    if (!m_view.RenderGraphToDib(image, {0, 0, width, height}, graphType))
+        return false;
+    bitmapFile = EncodeBmpFile(image);
+    return !bitmapFile.empty();
+}
+
+bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type)
+{
+    const int w = rect.width();
+    const int h = rect.height();
+    if (w <= 0 || h <= 0)
+        return false;
+    if (type == GraphType3D) {
+        // The 3-D graph renders only through the view's GL surface.
+        if (m_nGraphType != GraphType3D || !m_pGraph || !m_pGLWidget)
+            return false;
+        const QImage frame = m_pGLWidget->grabFramebuffer();
+        if (frame.isNull())
+            return false;
+        out = frame.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+        return true;
+    }
+    if (type == GraphTypeOverview)
+        return false;
+    CSrcDoc* doc = GetSrcDoc();
+    if (!doc)
+        return false;
+    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);
+    if (!graph)
+        return false;
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        qrv::gdi::PainterTarget target(&image);
+        qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
+        const qrv::gdi::TextMetrics tm = dc.GetTextMetrics();
+        const int lineHeight = std::max(1, tm.height + tm.externalLeading);
+        graph->SetTextLayout(nullptr, lineHeight, (h - 7 * lineHeight) / lineHeight);
+        graph->SetExportMode(1);
+        const qrv::Rect local{0, 0, w, h};
+        qrv::Rect saved;
+        graph->Layout(&dc, &local, &saved, 0);
+        graph->Draw(&dc, doc, 1);
+        graph->SetExportMode(0);
+        graph->Layout(&dc, &saved, nullptr, 1);
+    }
+    out = image;
+    return true;
+}
+
+void CViewGraphContainer::PrintWindowImage(qrv::gdi::DC* dc, qrv::Rect target)
+{
+    if (!dc || !dc->IsPrinting() || target.isEmpty())
+        return;
+    const qrv::Rect graphRect = GetGraphRect();
+    if (graphRect.isEmpty())
+        return;
+    QImage image;
+    if (!RenderGraphToDib(image, graphRect, m_nGraphType))
+        return;
+    // Aspect-correct, anchored at the bottom-left corner of the target.
+    int width = target.width();
+    int height = int(int64_t(width) * graphRect.height() / graphRect.width());
+    if (height > target.height()) {
+        height = target.height();
+        width = int(int64_t(height) * graphRect.width() / graphRect.height());
+    }
+    dc->DrawImage({target.left, target.bottom - height, target.left + width, target.bottom}, image);
+}

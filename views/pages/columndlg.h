@@ -1,0 +1,90 @@
+// The "Column" dialog: one column of a results table (what to calculate,
+// over which range, with which temperatures or time, which probes take
+// part, how it is marked up in the graph, and its title with codes).
+#pragma once
+
+#include "data/resultcolumn.h"
+
+#include <QDialog>
+
+#include <string>
+
+class CProfileDocument;
+class CLineStyleComboBox;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class CDlgColumn : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CDlgColumn(QWidget* parent = nullptr);
+    // A column index of -1 makes a new column.
+    void Init(CProfileDocument* profile, bool isNew, int table, int column);
+
+    void accept() override;
+    // Stores the column (OK runs it before closing).
+    bool SaveColumn();
+
+    // The controls, for the owner's tests.
+    QComboBox* KindList() const { return m_kind; }
+    QComboBox* RangeList() const { return m_range; }
+    QComboBox* SourceList(int i) const { return m_source[i]; }
+    QDoubleSpinBox* TemperatureField(int i) const { return m_temperature[i]; }
+    QLineEdit* TimeField() const { return m_time; }
+    QLineEdit* TitleEdit() const { return m_title; }
+    QCheckBox* MarkupCheck() const { return m_markup; }
+    QCheckBox* EventCheck() const { return m_event; }
+    QComboBox* EventStyleList() const { return m_eventStyle; }
+    int SpecialEntries() const { return m_nSpecial; }
+    // Appends a title code ("$Z", "$T", ...) when its command is offered.
+    bool AppendTitleCode(int command);
+    bool IsTitleCodeEnabled(int command) const;
+    // The kind's default title (second line of string 6000 + kind).
+    static QString DefaultTitle(int kind);
+    // Colour of a colour button as stored (bit 24 set when it differs from
+    // its colour setting).
+    void SetButtonColour(int which, uint32_t colorRef);
+
+private:
+    void loadColumn();
+    void onKindChange();
+    void onRangeChange();
+    void updateColourButtons();
+    void showTitleMenu();
+
+    CProfileDocument* m_pProfile = nullptr;
+    bool m_bNew = true;
+    int m_nTable = 0;
+    int m_nColumn = -1;
+    int m_nSpecial = 0;
+    uint32_t m_colours[3] = {0, 0, 0};
+
+    QComboBox* m_kind;
+    QComboBox* m_range;
+    QComboBox* m_source[2];
+    QDoubleSpinBox* m_temperature[2];
+    QLabel* m_temperatureLabel[2];
+    QLabel* m_timeLabel;
+    QLineEdit* m_time;
+    QCheckBox* m_includeAir;
+    QCheckBox* m_includeVirtual;
+    QCheckBox* m_markup;
+    QCheckBox* m_labelMarkups;
+    QLabel* m_penLabel;
+    CLineStyleComboBox* m_penStyle;
+    QPushButton* m_colourButton[3];
+    QCheckBox* m_event;
+    QComboBox* m_eventStyle;
+    QLineEdit* m_title;
+    QToolButton* m_titleMenu;
+};
+
+// A duration typed as hours, minutes and seconds ("1:02:03", "2:03", "45")
+// in hundredths of a second; -1 when it is not one.
+int ParseDurationText(const QString& text);

@@ -1,0 +1,205 @@
+#include "views/profile/collectiondetails.h"
+
+#include "data/profiledocument.h"
+#include "data/srcdoc.h"
+#include "settings/settings.h"
+#include "ui/controls/uitexts.h"
+#include "views/results/resultstable.h"
+#include "views/results/viewservices.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using qrv::ui::DialogText;
+using qrv::ui::ResourceText;
+
+namespace {
+
+struct Field {
+    int control;
+    const char* label;
+};
+
+const Field kFields[] = {{1176, "Active probes:"},   {1177, "Sample rate:"},     {1178, "Number of readings:"},
+                         {1179, "Serial Id:"},       {1180, "Firmware Version:"}, {1181, "Type:"},
+                         {1222, ""},                 {1182, "Downloaded:"},       {1183, "Start of run:"},
+                         {1184, "Batch Id:"},        {1185, "Paint-Type:"},       {1186, "Filename of profile:"},
+                         {1187, "Calibration Date:"}, {1164, "Download Software:"}};
+
+QString DateText(CProfileDocument& profile, int n, bool longDate)
+{
+    double date = 0;
+    profile.GetDateTime(n, date);
+    if (date == 0)
+        return ResourceText(1229, "***");
+    return QString::fromStdString(longDate ? qrv::views::FormatLongDate(date) : qrv::views::FormatLongDateAndTime(date));
+}
+
+QString OriginText(int how)
+{
+    switch (how) {
+    case 1: return {};
+    case 4: return ResourceText(1254, "File created from import of RiloSoft/Brenix V2");
+    case 5: return "RealTime";
+    case 2: return ResourceText(1226, "File created by import procedure");
+    case 3: return ResourceText(1227, "File created by importing standard Curaval V3 file");
+    // Any other origin is unknown (the strings after these say other things).
+    default: return ResourceText(1224, "** File created by unknown procedure");
+    }
+}
+
+}  // namespace
+
+CProfileCollectionPage::CProfileCollectionPage(QWidget* parent)
+    : CProfilePage(DialogText(8604, 0, "Details"), 0, parent)
+{
+    auto* form = new QFormLayout(this);
+    for (const Field& f : kFields) {
+        auto* value = new QLabel(this);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setMinimumWidth(240);
+        m_fields.emplace_back(f.control, value);
+        const int labelId = f.control == 1185 ? 1299 : f.control;
+        if (f.label[0] == 0) {
+            form->addRow(value);
+            continue;
+        }
+        auto* label = new QLabel(DialogText(8604, labelId, f.label), this);
+        form->addRow(label, value);
+        if (f.control == 1185 && !qrv::HasProductFeature(8)) {
+            label->hide();
+            value->hide();
+        }
+    }
+}
+
+QString CProfileCollectionPage::FieldText(int control) const
+{
+    for (const auto& [id, label] : m_fields)
+        if (id == control)
+            return label->text();
+    return {};
+}
+
+void CProfileCollectionPage::SetProfile(CProfileDocument* profile)
+{
+    m_pProfile = profile;
+    fillFields(profile);
+}
+
+void CProfileCollectionPage::fillFields(CProfileDocument* profile)
+{
+    for (const auto& [id, label] : m_fields)
+        label->clear();
+    if (!profile)
+        return;
+    CSubDocument::PreserveModified keep(*profile);
+    auto set = [this](int control, const QString& text) {
+        for (const auto& [id, label] : m_fields)
+            if (id == control)
+                label->setText(text);
+    };
+    auto info = [profile](int n) {
+        std::string text;
+        profile->GetInfoText(n, text);
+        return QString::fromStdString(text);
+    };
+    set(1176, QString::number(profile->CountResultProbes()));
+    set(1177, QString::fromStdString(qrv::views::FormatSampleRate(profile->GetSampleInterval())));
+    set(1178, QString::number(profile->GetRowCount()));
+    set(1179, info(ZLM_LOGGER_SERIAL_ID));
+    set(1180, info(ZLM_LOGGER_FIRMWARE_VERSION));
+    set(1181, info(ZLM_LOGGER_TYPE));
+    set(1222, OriginText(profile->GetInfo(ZLM_METHOD_OF_FILE_CREATION)));
+    set(1182, DateText(*profile, ZLM_DOWNLOAD_DATE_TIME, false));
+    set(1183, DateText(*profile, ZLM_START_RUN_DATE_TIME, false));
+    set(1184, info(ZLM_LOGGER_BATCH_ID));
+    std::string paint;
+    profile->GetLinkPath(1, paint);
+    qrv::StripResourceToken(paint);
+    set(1185, QString::fromStdString(paint));
+    set(1186, QString::fromStdString(profile->GetTitle()));
+    set(1187, DateText(*profile, 8, true));
+    const QString program = info(ZLM_PROGRAM_TITLE);
+    set(1164, program.isEmpty() ? program : program + " " + info(ZLM_PROGRAM_VERSION));
+}
+
+CDlgCollectionDetails::CDlgCollectionDetails(CSrcDoc* document, QWidget* parent)
+    : QDialog(parent), m_sheet(new CPropertySheet(this))
+{
+    setWindowTitle(ResourceText(1164, "Collection Details"));
+    auto* page = new CProfileCollectionPage;
+    page->SetSourceDocument(document);
+    m_sheet->AddPage(page);
+    // The template links page joins above user level 0 once the template
+    // editor provides it.
+    page->SetDocument(nullptr);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_sheet, 1);
+    layout->addWidget(buttons);
+}
+
+void ShowCollectionDetails(CSrcDoc* document, QWidget* parent)
+{
+    CDlgCollectionDetails dialog(document, parent);
+    dialog.exec();
+}
+
+std::string MakeLibraryLinkPath(const std::string& chosen, const std::string& folder, int folderSetting)
+{
+    if (!folder.empty() && chosen.size() > folder.size() && chosen.compare(0, folder.size(), folder) == 0) {
+        std::string rest = chosen.substr(folder.size());
+        while (!rest.empty() && (rest[0] == '/' || rest[0] == '\\'))
+            rest.erase(0, 1);
+        // Library paths keep the stored form with backslashes.
+        for (char& c : rest)
+            if (c == '/')
+                c = '\\';
+        return "$" + std::to_string(folderSetting) + "$" + rest;
+    }
+    return chosen;
+}
+
+void StoreLibraryLink(CSrcDoc* document, CProfileDocument& profile, const std::string& chosen, int folderSetting,
+                      int link)
+{
+    std::string folder;
+    qrv::GetFolderSetting(folderSetting, folder);
+    profile.SetLink(link, MakeLibraryLinkPath(chosen, folder, folderSetting));
+    if (document)
+        document->UpdateAllViews(nullptr, 320);
+}
+
+std::string PickLibraryLink(CSrcDoc* document, CProfileDocument& profile, const char* extension, int titleId,
+                            const char* title, int filterNameId, const char* filterName, int folderSetting, int link,
+                            QWidget* parent)
+{
+    std::string current, folder;
+    profile.GetLinkPath(link, current);
+    profile.ExpandPath(current);
+    qrv::GetFolderSetting(folderSetting, folder);
+    const QString filter = ResourceText(filterNameId, filterName) + QString(" (*.%1)").arg(extension);
+    const QString start = current.empty() ? QString::fromStdString(folder) : QString::fromStdString(current);
+    const QString chosen = QFileDialog::getOpenFileName(parent, ResourceText(titleId, title), start, filter);
+    if (chosen.isEmpty())
+        return {};
+    StoreLibraryLink(document, profile, chosen.toStdString(), folderSetting, link);
+    std::string stored;
+    profile.GetLinkPath(link, stored);
+    return stored;
+}
+
+std::string SelectPaintTypeLink(CSrcDoc* document, CProfileDocument& profile, QWidget* parent)
+{
+    return PickLibraryLink(document, profile, "prd", 1067, "Link to Paint-Types", 1068, "Paint-Types", 3, 1, parent);
+}
+
+std::string SelectProbeLayoutLink(CSrcDoc* document, CProfileDocument& profile, QWidget* parent)
+{
+    return PickLibraryLink(document, profile, "ply", 1070, "Link to Probe Layout", 1071, "Probe Layouts", 1, 2, parent);
+}

@@ -1,0 +1,84 @@
+// The profiles mode's right-hand data view and its modeless profile sheet:
+// results, readings, events, notes, details, oven start (and limits) of the
+// open profile. Only the active page holds the profile; a page reloads it
+// from the document each time it becomes active; hints reach the active
+// page through the sheet's dispatch.
+#pragma once
+
+#include "ui/controls/propertysheet.h"
+#include "ui/controls/view.h"
+
+#include <QPointer>
+
+#include <array>
+
+class CProfileDocument;
+class CProfilePage;
+class QScrollArea;
+
+class CModelessProfileSheet : public CModelessPropertySheet {
+    Q_OBJECT
+
+public:
+    // Page numbers for dispatch.
+    enum Page : int {
+        kResults = 0,
+        kData = 1,
+        kEvents = 2,
+        kDetails = 3,
+        kNotes = 4,
+        kOvenStart = 5,
+        kOverlay = 6,
+        kProbePosition = 7,
+        kLimits = 8,
+        kPageCount = 9,
+    };
+
+    // Adds the pages the user level and the product's features allow.
+    explicit CModelessProfileSheet(CSrcDoc* document, QWidget* parent = nullptr);
+
+    // Keeps the profile and hands it to the active page only.
+    void SetPageDocument(CProfileDocument* profile);
+    CProfileDocument* GetPageDocument() const { return m_pProfile; }
+    HintEffect OnDocumentUpdate(const UpdateHint& hint) override;
+    // The index among the added pages of page `number`; -1 when absent.
+    int FindPageIndex(int number) const;
+    // The number of the active page (0 when it is none of the nine).
+    int GetActivePageIndex() const;
+    CProfilePage* GetNumberedPage(int number) const { return number >= 0 && number < kPageCount ? m_pages[size_t(number)] : nullptr; }
+    void SetTabTitles();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void addNumbered(int number, CProfilePage* page);
+    void activated(int index);
+
+    CSrcDoc* m_pDocument;
+    CProfileDocument* m_pProfile = nullptr;
+    std::array<CProfilePage*, kPageCount> m_pages{};
+    int m_nPreviousIndex = -1;
+};
+
+class CProfileDataView : public CView {
+    Q_OBJECT
+
+public:
+    explicit CProfileDataView(const ViewContext& context, QWidget* parent = nullptr);
+
+    HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override;
+    void OnInitialUpdate() override;
+    // Enables the sheet when the document holds a document; the document or null.
+    CSrcDoc* EnableSheet();
+    CModelessProfileSheet* GetSheet() const { return m_sheet; }
+
+protected:
+    qrv::cmd::CmdTarget* GetCommandChild() const override { return m_sheet; }
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPointer<CModelessProfileSheet> m_sheet;
+    QScrollArea* m_area = nullptr;
+};
