@@ -70,12 +70,13 @@ test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
 	$(MAKE) --no-print-directory fuzz
 
+# The program on the example library, with settings of its own under the
+# build tree (the user's own settings are not touched).
+RUNDIR = $(CURDIR)/$(BUILD)/run
 run: build
-	@if [ -x $(BUILD)/bin/curaval ]; then \
-	  $(BUILD)/bin/curaval examples/example.qrv; \
-	else \
-	  echo "Built everything in $(BUILD)/; the main program curaval does not exist yet, so there is nothing to start."; \
-	fi
+	@mkdir -p $(RUNDIR)/config $(RUNDIR)/data
+	XDG_CONFIG_HOME=$(RUNDIR)/config $(BUILD)/bin/examplegen --settings examples $(RUNDIR)/data
+	XDG_CONFIG_HOME=$(RUNDIR)/config $(BUILD)/bin/curaval "examples/Profiles/10234-17__Powder panels.qrv"
 
 # Only the benchmark programs, without a display; a bench that fails fails the run.
 bench: build

@@ -209,6 +209,10 @@ public:
     static constexpr com::IID iid = Guid::parse("{0F9E7CB4-27AB-49BB-9176-23A1F404B8CC}");
     using Base = IZLM_General1;
 
+    // Live readings (room for 12 words) with the driver's reading time: S_OK
+    // with new values, S_FALSE with values and time as they were when the
+    // driver has no reading newer than the last one handed out, a failure
+    // when the read failed (a lost port, say). S_OK without a driver.
     virtual HRESULT ReadProbeValuesEx(uint32_t ulNum, int32_t* values, DATE* timeStamp) = 0;
 };
 
@@ -229,6 +233,8 @@ public:
     virtual HRESULT GetCallibrationDetails(int32_t callibPack, ZLM_Calibration id, Variant* varRes) = 0;
     virtual HRESULT get_varLoggerAttribute(ZLM_LoggerAttributeType udType, Variant* var) = 0;
     virtual HRESULT put_varLoggerAttribute(ZLM_LoggerAttributeType udType, const Variant& var) = 0;
+    // lProbeId counts from 1 to the number of values the driver delivered;
+    // any other id is E_INVALIDARG.
     virtual HRESULT GetProbeValue(int32_t lProbeId, ZLM_FormatData attrib, Variant* dateTime, Variant* val) = 0;
     virtual HRESULT OffloadFileGetFirst(int32_t* lBatchId) = 0;
     virtual HRESULT OffloadFileGetNext(int32_t* lBatchId) = 0;

@@ -10,9 +10,13 @@ namespace qrv::facade {
 
 using namespace qrv::drivers;
 
-HRESULT CZLM_General::notServedYet() const
+HygrelFamilyMethods* CZLM_General::family() const
 {
-    return m_nActiveDriver == DRIVER_NONE ? E_FAIL : E_NOTIMPL;
+    if (m_nActiveDriver == DRIVER_HYGREL)
+        return m_pHygrel.get();
+    if (m_nActiveDriver == DRIVER_HYGRANT4)
+        return m_pHygrant4.get();
+    return nullptr;
 }
 
 // The wrapper opens the port without asking the logger anything and starts
@@ -48,6 +52,7 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
 
     HRESULT result = E_FAIL;
     m_nActiveDriver = DRIVER_NONE;
+    m_dtLastLiveTime = 0;
     const uint32_t style = uint32_t(lLoggerStyle);
     const int32_t realTime = (style & uint32_t(LOGGER_ENABLE_REALTIME)) ? 1 : 0;
     const int32_t download = (style & uint32_t(LOGGER_ENABLE_DOWNLOAD)) ? 1 : 0;
@@ -281,9 +286,11 @@ HRESULT CZLM_General::get_varLoggerAttribute(ZLM_LoggerAttributeType udType, Var
     return hr;
 }
 
+// No logger attribute can be written. With a driver open that is the
+// facade's answer for a method the driver does not serve.
 HRESULT CZLM_General::put_varLoggerAttribute(ZLM_LoggerAttributeType, const Variant&)
 {
-    return E_NOTIMPL;
+    return m_nActiveDriver == DRIVER_NONE ? E_NOTIMPL : E_FAIL;
 }
 
 HRESULT CZLM_General::GetRunInformation(int32_t batchId, int32_t id, int32_t* data)
@@ -343,84 +350,9 @@ HRESULT CZLM_General::StopRealTimeReadings()
     return m_nActiveDriver == DRIVER_NONE ? E_FAIL : S_OK;
 }
 
-HRESULT CZLM_General::ReadProbeValuesEx(uint32_t ulNum, int32_t* values, DATE* timeStamp)
-{
-    // Never reports a failure: a failed read leaves values and time as they were.
-    if (m_nActiveDriver != DRIVER_NONE)
-        ReadProbeValues(ulNum, values);
-    return S_OK;
-}
-
 HRESULT CZLM_General::Dummy(ZLM_LoggerConstants)
 {
     return S_OK;
 }
-
-// ---------------------------------------------------------------------------
-// Per-driver forwarding built with the identity, settings and download methods
-
-HRESULT CZLM_General::GetStatus(int16_t*) { return notServedYet(); }
-HRESULT CZLM_General::SetRTC(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return notServedYet(); }
-HRESULT CZLM_General::GetNumberOfProbes(int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::get_strFirmwareVersion(BStr*) { return notServedYet(); }
-HRESULT CZLM_General::ReadProbeValues(uint32_t, int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::ReadLoggerSetup(int32_t*, DATE*, int32_t*, int32_t*, int32_t, int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::ReadLoggerExtra(BStr*, BStr*, int16_t*) { return notServedYet(); }
-HRESULT CZLM_General::WriteLoggerExtra(const BStr&, const BStr&, int16_t) { return notServedYet(); }
-HRESULT CZLM_General::WriteLoggerSetup(int32_t, DATE, int32_t, int32_t, int32_t, int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::GetFirstOffloadFileDetails(QRV_FACADE_OFFLOAD_DETAILS_PARAMS) { return notServedYet(); }
-HRESULT CZLM_General::GetNextOffloadFileDetails(QRV_FACADE_OFFLOAD_DETAILS_PARAMS) { return notServedYet(); }
-HRESULT CZLM_General::IsOffloadBatchReady(uint32_t, int16_t*) { return notServedYet(); }
-HRESULT CZLM_General::GetFirstValues(uint32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*)
-{
-    return notServedYet();
-}
-HRESULT CZLM_General::GetNextValues(uint32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*)
-{
-    return notServedYet();
-}
-HRESULT CZLM_General::GetFirstValueChunck(uint32_t, uint32_t*, int32_t**, int16_t*) { return notServedYet(); }
-HRESULT CZLM_General::GetNextValueChunck(uint32_t, uint32_t*, int32_t**, int16_t*) { return notServedYet(); }
-HRESULT CZLM_General::GetStartStopTemp(double*, double*) { return notServedYet(); }
-HRESULT CZLM_General::PutStartStopTemp(double, double) { return notServedYet(); }
-HRESULT CZLM_General::GetStartStopTime(DATE*, DATE*) { return notServedYet(); }
-HRESULT CZLM_General::PutStartStopTime(DATE, DATE) { return notServedYet(); }
-HRESULT CZLM_General::get_MaxNumberOfPaintTypes(int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::get_CurrentNumberOfPaintTypes(int32_t* pVal)
-{
-    if (pVal)
-        *pVal = 0;
-    return notServedYet();
-}
-HRESULT CZLM_General::put_CurrentNumberOfPaintTypes(int32_t) { return notServedYet(); }
-HRESULT CZLM_General::GetPaintInformation(int32_t, BStr*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
-                                          int32_t*, int32_t*, int32_t*)
-{
-    return notServedYet();
-}
-HRESULT CZLM_General::SetPaintInformation(int32_t, const BStr&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                          int32_t, int32_t, int32_t)
-{
-    return notServedYet();
-}
-HRESULT CZLM_General::GetGenericValue(int32_t, int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::SetGenericValue(int32_t, int32_t) { return notServedYet(); }
-HRESULT CZLM_General::get_NumberOfSimpleLimits(int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::GetSimpleLimit(int32_t, int32_t*, double*, double*) { return notServedYet(); }
-HRESULT CZLM_General::SetSimpleLimit(int32_t, int32_t, double, double) { return notServedYet(); }
-HRESULT CZLM_General::get_SimpleLimitAttribute(int32_t, int32_t, Variant*) { return notServedYet(); }
-HRESULT CZLM_General::GetAlarmData(uint32_t, uint32_t*, _AlarmData**) { return notServedYet(); }
-HRESULT CZLM_General::get_strLoggerName(BStr*) { return notServedYet(); }
-HRESULT CZLM_General::GetLoggerTextVal(int32_t, BStr*) { return notServedYet(); }
-HRESULT CZLM_General::SetLoggerTextValue(int32_t, const BStr&) { return notServedYet(); }
-HRESULT CZLM_General::GetCallibrationDetails(int32_t, ZLM_Calibration, Variant*) { return notServedYet(); }
-HRESULT CZLM_General::GetProbeValue(int32_t, ZLM_FormatData, Variant*, Variant*) { return notServedYet(); }
-HRESULT CZLM_General::OffloadFileGetFirst(int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::OffloadFileGetNext(int32_t*) { return notServedYet(); }
-HRESULT CZLM_General::IsFileOffloadReady(int32_t, VARIANT_BOOL*) { return notServedYet(); }
-HRESULT CZLM_General::FileOffloadGetFirst(int32_t, int16_t*, Variant*) { return notServedYet(); }
-HRESULT CZLM_General::FileOffloadGetNext(int32_t, int16_t*, Variant*) { return notServedYet(); }
-HRESULT CZLM_General::FileOffloadedDetails(int32_t, ZLM_FileOffloadAttrib, Variant*) { return notServedYet(); }
-HRESULT CZLM_General::GetAsynchChunck(uint32_t, uint32_t*, int32_t**, uint32_t*, DATE**) { return notServedYet(); }
 
 }  // namespace qrv::facade

@@ -123,10 +123,31 @@ public:
                             DATE** ppDates) override;
 
 private:
-    // The answer of a method whose per-driver behaviour is not built in this
-    // module yet: E_FAIL without a driver (as for every dispatching method),
-    // E_NOTIMPL with one.
-    HRESULT notServedYet() const;
+    // The dew-point or fourth driver when one of them is active, else null.
+    drivers::HygrelFamilyMethods* family() const;
+    // Live values of the active driver as reading words into values (room
+    // for 12), with the driver's reading time when time is given; count is
+    // the number of values the driver delivered.
+    HRESULT ReadProbeValuesCore(int32_t* values, DATE* time, uint32_t* count);
+    // Converts a dew-point or fourth-driver chunk of the batch in place; on
+    // failure the block is freed and the outputs cleared.
+    HRESULT ConvertFamilyChunk(uint32_t batchId, uint32_t* pNum, int32_t** ppArr);
+    // The number of channels a chunk of the batch holds per sample: the set
+    // bits of its probe layout (of the six channels a first-generation
+    // logger has, when the wrapper is active).
+    uint32_t ChannelsOf(const OffloadFileDetails& d) const;
+    // The array of IZLM_General3's offload; rows are stamped from the row
+    // after the ones already handed out for the batch.
+    void BuildSynchronousItemsArray(uint32_t batchId, Variant* pItemsArray, uint32_t count, const int32_t* values);
+    void BuildAsynchronousItemsArray(uint32_t batchId, Variant* pItemsArray, uint32_t count, const int32_t* values,
+                                     uint32_t dateCount, const DATE* dates);
+    HRESULT OffloadDetails(bool first, QRV_FACADE_OFFLOAD_DETAILS_PARAMS);
+    HRESULT ValuesRow(bool first, uint32_t batchId, int32_t* const sensors[6], int16_t* result);
+    HRESULT ValueChunk(bool first, uint32_t batchId, uint32_t* pNum, int32_t** ppArr, int16_t* result);
+    HRESULT OffloadFileStep(bool first, int32_t* lBatchId);
+    template <class Call>
+    HRESULT StartStopDriver(Call call);
+    HRESULT FirstGenRow(bool first, uint32_t batchId, int16_t values[6], int16_t* result);
     // Whether the logger behind the just-opened wrapper answers.
     bool riloLoggerAnswers();
 
@@ -143,6 +164,11 @@ private:
 
     // Batch-details cache, by batch id.
     std::map<uint32_t, OffloadFileDetails> m_batchDetails;
+    // Rows of each batch handed out so far as arrays (FileOffloadGetFirst
+    // and FileOffloadGetNext).
+    std::map<uint32_t, uint32_t> m_arrayRows;
+    // The reading time last handed out by ReadProbeValuesEx.
+    DATE m_dtLastLiveTime = 0;
 };
 
 }  // namespace qrv::facade

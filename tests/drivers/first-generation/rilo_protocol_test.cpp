@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstring>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,21 +247,37 @@ TEST_F(RiloFixture, DataProgressRisesToAThousandForEverySeries)
     StartEmulator(RingLogger());
     ASSERT_EQ(api->Open(kPort, 0), 1);
     ASSERT_TRUE(Pump([&] { return api->HeaderStatus() == 1000; }));
-    std::vector<int> seen;
+    // Each series' progress only rises; the step at which each one reached
+    // 1000 tells the order of the downloads (series done between two looks
+    // share a step).
+    const int series[] = {3, 4, 5, 6};
+    std::map<int, std::vector<int>> seen;
+    std::map<int, int> doneAt;
+    int step = 0;
     ASSERT_TRUE(Pump([&] {
-        const int p = api->DataStatus(4);
-        if (seen.empty() || seen.back() != p)
-            seen.push_back(p);
-        return p == 1000;
+        ++step;
+        for (int s : series) {
+            const int p = api->DataStatus(s);
+            auto& v = seen[s];
+            if (v.empty() || v.back() != p)
+                v.push_back(p);
+            if (p == 1000 && !doneAt.count(s))
+                doneAt[s] = step;
+        }
+        return doneAt.size() == std::size(series);
     }));
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_GT(seen.size(), 2u);
+    bool between = false;
+    for (int s : series) {
+        EXPECT_TRUE(std::is_sorted(seen[s].begin(), seen[s].end())) << s;
+        for (int p : seen[s])
+            between = between || (p > 0 && p < 1000);
+    }
+    EXPECT_TRUE(between) << "progress is reported on the way, not only at the end";
     // Series 6 was read first (the highest number starts the download), then
     // the ring on from slot 1: series 3 before 4, series 5 last.
-    EXPECT_EQ(api->DataStatus(6), 1000);
-    EXPECT_EQ(api->DataStatus(3), 1000);
-    EXPECT_LT(api->DataStatus(5), 1000);
-    ASSERT_TRUE(Pump([&] { return api->DataStatus(5) == 1000; }));
+    EXPECT_LE(doneAt[6], doneAt[3]);
+    EXPECT_LE(doneAt[3], doneAt[4]);
+    EXPECT_LE(doneAt[4], doneAt[5]);
     EXPECT_EQ(api->DataStatus(7), 0);
     EXPECT_EQ(api->DataStatus(70000), 0);
 }

@@ -1,0 +1,626 @@
+#include "app/cqrvapp.h"
+
+#include "app/appui.h"
+#include "app/mainframe.h"
+#include "app/placeholderview.h"
+#include "app/resources.h"
+#include "app/shellregistration.h"
+#include "data/documenttype.h"
+#include "data/srcdoc.h"
+#include "identity/programfolder.h"
+#include "platform/registry/registry.h"
+#include "settings/settings.h"
+#include "ui/common/filedialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolBar>
+#include <QTranslator>
+
+#include <QMenuBar>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+CQRVApp* g_pApp = nullptr;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Open commands: folder setting and default extension.
+struct OpenKind {
+    int command;
+    int folder;
+    const char* extension;
+};
+constexpr OpenKind kOpenKinds[] = {
+    {32782, 0, "ovn"}, {32783, 0, "ost"},    {33018, 1, "ply"},       {32784, 3, "prd"},
+    {32785, 4, "tem"}, {33074, 6, "tarvel"}, {33073, 7, "tolerance"}, {33017, 8, "qrv"},
+};
+
+}  // namespace
+
+CQRVApp* GetApp() { return g_pApp; }
+CQRVApp* CQRVApp::Instance() { return g_pApp; }
+
+// --- Command line ----------------------------------------------------------------------
+
+void CCommandLineInfo::Parse(const QStringList& arguments)
+{
+    static const QStringList kFlags = {"regserver", "unregserver", "unregister", "automation", "embedding",
+                                       "p", "pt", "dde"};
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        // A switch after '-' or '/'; an absolute path that starts with '/'
+        // is a file name.
+        const QString flag = arg.mid(1).toLower();
+        if ((arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('/'))) && kFlags.contains(flag)) {
+            if (flag == QLatin1String("regserver"))
+                m_nShellCommand = AppRegister;
+            else if (flag == QLatin1String("unregserver") || flag == QLatin1String("unregister"))
+                m_nShellCommand = AppUnregister;
+            else if (flag == QLatin1String("automation"))
+                m_bRunAutomated = true, m_bShowSplash = false;
+            else if (flag == QLatin1String("embedding"))
+                m_bRunEmbedded = true, m_bShowSplash = false;
+            else if (flag == QLatin1String("p"))
+                m_nShellCommand = FilePrint;
+            else if (flag == QLatin1String("pt"))
+                m_nShellCommand = FilePrintTo;
+            else if (flag == QLatin1String("dde"))
+                m_nShellCommand = FileDDE;
+            continue;
+        }
+        if (m_strFileName.empty()) {
+            m_strFileName = arg.toStdString();
+            if (m_nShellCommand == FileNew)
+                m_nShellCommand = FileOpen;
+        } else if (m_nShellCommand == FilePrintTo && m_strPrinterName.empty()) {
+            m_strPrinterName = arg.toStdString();
+        }
+    }
+}
+
+// --- Construction ------------------------------------------------------------------------
+
+CQRVApp::CQRVApp(std::string programFolder) : m_strProgramFolder(std::move(programFolder))
+{
+    g_pApp = this;
+    m_HelpContexts[0] = 0;
+    m_nHelpContexts = 1;
+    m_IdleTimer.setInterval(kIdleInterval);
+    connect(&m_IdleTimer, &QTimer::timeout, this, [this] { OnIdle(); });
+}
+
+CQRVApp::~CQRVApp()
+{
+    if (m_pMainFrame) {
+        delete m_pMainFrame;
+        m_pMainFrame = nullptr;
+    }
+    m_Router.Forget(m_pDocument.get());
+    m_Router.Forget(this);
+    m_pDocument.reset();
+    qrv::SetUiServices(nullptr);
+    qrv::script::SetMacroQuestion(nullptr);
+    qrv::SetCurrentLanguageManager(nullptr);
+    for (QTranslator* t : m_Translators) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+bool CQRVApp::GetProgramFolder(std::string& folder) const
+{
+    if (!m_strProgramFolder.empty()) {
+        folder = m_strProgramFolder;
+        return true;
+    }
+    folder = qrv::ProgramFolder();
+    return !folder.empty();
+}
+
+// --- Identity --------------------------------------------------------------------------
+
+bool CQRVApp::LoadIdentityLibrary()
+{
+    if (m_Identity.IsLoaded())
+        return true;
+    std::string folder;
+    GetProgramFolder(folder);
+    if (!m_Identity.Load(folder))
+        return false;
+    m_strProductName = m_Identity.ProductName();
+    m_strLocalRegistryName = m_Identity.LocalRegistryName();
+    m_strGlobalRegistryLocation = m_Identity.GlobalRegistryLocation();
+    return true;
+}
+
+bool CQRVApp::GetModeFlag(int feature) const
+{
+    if (m_FeatureOverride)
+        return feature >= 0 && feature <= 30 && m_FeatureOverride(feature);
+    return feature >= 0 && feature <= 30 && m_Identity.GetModeFlag(unsigned(feature));
+}
+
+std::string CQRVApp::GetProductTitle(bool withLevel) const
+{
+    std::string title = m_strProductName;
+    if (withLevel) {
+        const std::string level = m_nUserLevel == 0   ? LoadString(1295)
+                                  : m_nUserLevel == 1 ? LoadString(1296)
+                                                      : std::string("Professional");
+        title += " (" + level + ")";
+    }
+    return title;
+}
+
+std::string CQRVApp::GetVersionText(int kind) { return kind == 3 ? "4.0" : "4.0.94.0"; }
+std::string CQRVApp::GetCopyrightText(int kind) const { return m_Identity.CopyrightText(kind); }
+std::string CQRVApp::GetProductString(int page) const { return m_Identity.ProductString(page); }
+
+void CQRVApp::RefreshTitle()
+{
+    m_strTitle = GetProductTitle(true);
+    QGuiApplication::setApplicationDisplayName(Q(m_strTitle));
+}
+
+// --- Language --------------------------------------------------------------------------
+
+bool CQRVApp::LoadLanguageLibrary()
+{
+    if (!m_pLanguage) {
+        std::string folder;
+        GetProgramFolder(folder);
+        m_pLanguageSettings = std::make_unique<qrv::CRegistryLanguageSettings>();
+        m_pLanguage = std::make_unique<qrv::CLanguageManager>(m_pLanguageSettings.get(), folder);
+    }
+    const qrv::LanguageLoadResult result = m_pLanguage->LoadLanguageLibrary(m_pLanguage->ChooseLanguageId());
+    if (result.anyLoaded) {
+        qrv::SetCurrentLanguageManager(m_pLanguage.get());
+        qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+        InstallQtTranslations();
+    }
+    if (!result.error.empty())
+        ReportStartFailure(result.error);
+    return result.anyLoaded;
+}
+
+void CQRVApp::InstallQtTranslations()
+{
+    for (QTranslator* t : m_Translators) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    m_Translators.clear();
+    const uint16_t id = GetLanguageId();
+    const char* name = id == 1031 ? "de" : id == 1036 ? "fr" : id == 1040 ? "it" : id == 1034 ? "es"
+                     : id == 2052 ? "zh_CN" : nullptr;
+    if (!name)
+        return;
+    auto* translator = new QTranslator;
+    if (translator->load(QStringLiteral("qtbase_%1").arg(QLatin1String(name)),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        m_Translators.push_back(translator);
+    } else {
+        delete translator;
+    }
+}
+
+uint16_t CQRVApp::GetLanguageId() const
+{
+    if (m_pLanguage && m_pLanguage->Current())
+        return m_pLanguage->Current()->languageId();
+    return qrv::kEnglishLanguageId;
+}
+
+void CQRVApp::SetLanguage(uint16_t languageId)
+{
+    if (!m_pLanguage || languageId == GetLanguageId())
+        return;
+    const qrv::LanguageLoadResult result = m_pLanguage->SetLanguage(languageId);
+    if (!result.error.empty())
+        qrv::Ui().MessageBox(result.error, m_strProductName, qrv::MB_OK | qrv::MB_ICONERROR);
+    InstallQtTranslations();
+    if (m_pMainFrame)
+        m_pMainFrame->RebuildMenus();
+    emit languageChanged();
+}
+
+std::string CQRVApp::LoadString(int id) const { return qrv::LoadString(uint32_t(id)); }
+
+// --- Help context stack ------------------------------------------------------------------
+
+void CQRVApp::PushHelpContext(uint32_t context)
+{
+    // A full stack keeps its entries: the push is ignored.
+    if (m_nHelpContexts >= kHelpContextCapacity)
+        return;
+    m_HelpContexts[size_t(m_nHelpContexts++)] = context;
+}
+
+void CQRVApp::PopHelpContext()
+{
+    // The bottom entry stays.
+    if (m_nHelpContexts > 1)
+        --m_nHelpContexts;
+}
+
+// --- Recent lists --------------------------------------------------------------------------
+
+void CQRVApp::LoadStdProfileSettings(int entries)
+{
+    m_pRecentFileList = std::make_unique<CQRVRecentFileList>(ID_FILE_MRU_FILE1, "Recent File List", "File%d", entries);
+    m_pRecentFileList->ReadList();
+    m_pRecentDownloadList =
+        std::make_unique<CRecentDownloadList>(ID_DOWNLOAD_MRU_FIRST, "Recent Download List", "File%d", "Date%d", entries);
+    m_pRecentDownloadList->ReadList();
+}
+
+void CQRVApp::AddToRecentFileList(const std::string& path)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(path);
+}
+
+void CQRVApp::AddRecentDownload(const std::string& path, double date)
+{
+    if (m_pRecentDownloadList)
+        m_pRecentDownloadList->Add(path, date);
+}
+
+void CQRVApp::RenameRecentFile(const std::string& oldPath, const std::string& newPath)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->Rename(oldPath, newPath);
+    if (m_pRecentDownloadList)
+        m_pRecentDownloadList->Rename(oldPath, newPath);
+}
+
+bool CQRVApp::OpenRecentFile(int index)
+{
+    if (!m_pRecentFileList || index < 0 || index >= m_pRecentFileList->GetSize())
+        return false;
+    const std::string path = (*m_pRecentFileList)[index];
+    if (path.empty())
+        return false;
+    if (OpenDocumentFile(path))
+        return true;
+    if (!std::filesystem::exists(path))
+        m_pRecentFileList->Remove(index);
+    return false;
+}
+
+bool CQRVApp::OpenRecentDownload(int index)
+{
+    if (!m_pRecentDownloadList || index < 0 || index >= m_pRecentDownloadList->GetSize())
+        return false;
+    const std::string path = (*m_pRecentDownloadList)[index];
+    if (!path.empty() && OpenDocumentFile(path))
+        return true;
+    m_pRecentDownloadList->Remove(index);
+    return false;
+}
+
+// --- Settings ------------------------------------------------------------------------------
+
+void CQRVApp::ReadSettings()
+{
+    m_nUserLevel = qrv::ReadSettingInt("OverView", "Level", 0);
+    if (!GetModeFlag(22))
+        m_nUserLevel = 0;
+    m_nDefaultTemperatureUnit = qrv::ReadSettingInt("OverView", "Default Temperature", 0);
+    if (unsigned(m_nDefaultTemperatureUnit) > 1)
+        m_nDefaultTemperatureUnit = 0;
+    m_nDefaultDistanceUnit = qrv::ReadSettingInt("OverView", "Default Distance", 2);
+    if (unsigned(m_nDefaultDistanceUnit) > 5)
+        m_nDefaultDistanceUnit = 2;
+    m_strBasicTemplateName = qrv::ReadSettingString("OverView", "Basic Template Name", "Default");
+    m_nScriptSecurity = qrv::ReadSettingInt("General", "MacroSecurity", 2);
+}
+
+void CQRVApp::WriteSettings()
+{
+    qrv::WriteSettingInt("OverView", "Level", m_nUserLevel);
+    qrv::WriteSettingString("OverView", "Basic Template Name", m_strBasicTemplateName);
+    qrv::WriteSettingInt("OverView", "Default Temperature", m_nDefaultTemperatureUnit);
+    qrv::WriteSettingInt("OverView", "Default Distance", m_nDefaultDistanceUnit);
+}
+
+int CQRVApp::GetHotKeyLook() const
+{
+    if (m_VisualStyles.IsThemed())
+        return 0;
+    return qrv::ReadSettingInt("OverView", "Hot key look", 0);
+}
+
+void CQRVApp::ReportStartFailure(const std::string& text)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !m_CmdInfo.m_bRunAutomated &&
+        !m_CmdInfo.m_bRunEmbedded)
+        QMessageBox::critical(nullptr, Q(m_strProductName.empty() ? "Curaval" : m_strProductName), Q(text));
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// --- Start-up and shut-down ------------------------------------------------------------------
+
+bool CQRVApp::InitInstance(const QStringList& arguments)
+{
+    m_CmdInfo = CCommandLineInfo{};
+    m_CmdInfo.Parse(arguments);
+
+    // 1. The product identity.
+    if (!LoadIdentityLibrary()) {
+        ReportStartFailure(qrv::IdentityLoadFailureMessage());
+        m_nExitCode = 1;
+        return false;
+    }
+    m_bActivateFrame = true;
+    // 3. Settings under the product's registry names.
+    qrv::registry::Registry::instance().configure(m_strLocalRegistryName);
+    qrv::SetSettingsRoots(m_strLocalRegistryName, m_strGlobalRegistryLocation);
+    qrv::SetFeatureQuery([this](int n) { return GetModeFlag(n); });
+    // 5. The language library; a failure has been reported and start-up goes on.
+    LoadLanguageLibrary();
+    // 6. Shell registration is a command of its own here.
+    if (m_CmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister ||
+        m_CmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister) {
+        ProcessShellCommand(m_CmdInfo);
+        return false;
+    }
+    // 9. The run-time library's locale.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    // 10. Themed drawing.
+    m_VisualStyles.Load();
+    // 12., 13. Recent lists and settings.
+    LoadStdProfileSettings(16);
+    ReadSettings();
+    // The answers to the data model's and the script host's questions.
+    m_pUiServices = std::make_unique<CAppUiServices>();
+    qrv::SetUiServices(m_pUiServices.get());
+    m_pMacroQuestion = std::make_unique<CAppMacroQuestion>();
+    qrv::script::SetMacroQuestion(m_pMacroQuestion.get());
+
+    // 14. The document, then the main frame.
+    m_pDocument = std::make_unique<CSrcDoc>();
+    m_pDocument->OnNewDocument();
+    m_Router.SetApplication(this);
+    m_Router.SetDocument(m_pDocument.get());
+    RegisterPlaceholderViews();
+    m_pMainFrame = new CMainFrame(this, m_pDocument.get(), &m_Router);
+    const bool ignoreLayout = QGuiApplication::queryKeyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (!m_pMainFrame->Create(ignoreLayout)) {
+        m_nExitCode = 1;
+        return false;
+    }
+    RefreshTitle();
+
+    // 17. Automation start: hidden, with the last file.
+    if (m_CmdInfo.m_bRunAutomated || m_CmdInfo.m_bRunEmbedded) {
+        m_bActivateFrame = false;
+        m_pMainFrame->hide();
+        if (m_pRecentFileList && !(*m_pRecentFileList)[0].empty())
+            OpenDocumentFile((*m_pRecentFileList)[0]);
+        m_IdleTimer.start();
+        return true;
+    }
+    // 18. Normal start.
+    if (!ProcessShellCommand(m_CmdInfo))
+        return false;
+    bool opened = false;
+    if (qrv::ReadSettingInt("Graph Options", "LoadOld", 1) != 0 &&
+        (m_CmdInfo.m_nShellCommand == CCommandLineInfo::FileNew ||
+         m_CmdInfo.m_nShellCommand == CCommandLineInfo::FileNothing) &&
+        m_pRecentFileList && !(*m_pRecentFileList)[0].empty())
+        opened = OpenDocumentFile((*m_pRecentFileList)[0]);
+    if (m_CmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        OpenDocumentFile(m_CmdInfo.m_strFileName);
+        opened = true;
+    }
+    if (!opened)
+        QTimer::singleShot(0, m_pMainFrame, [frame = m_pMainFrame] { frame->ExecuteCommand(ID_MODE_PROFILES); });
+    m_pMainFrame->show();
+    m_pMainFrame->UpdateFrameTitle();
+    m_pMainFrame->setAcceptDrops(true);
+    m_IdleTimer.start();
+    return true;
+}
+
+bool CQRVApp::ProcessShellCommand(CCommandLineInfo& info)
+{
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+    case CCommandLineInfo::FileOpen: return m_pMainFrame != nullptr;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        std::fprintf(stderr, "%s\n", LoadString(54001).c_str());
+        m_nExitCode = 1;
+        return false;
+    case CCommandLineInfo::AppRegister: {
+        std::string folder;
+        GetProgramFolder(folder);
+        std::string error;
+        const bool ok = RegisterShellFileTypes(folder + "/curaval", error);
+        std::fprintf(ok ? stdout : stderr, "%s\n", ok ? LoadString(54002).c_str() : error.c_str());
+        m_nExitCode = ok ? 0 : 1;
+        return false;
+    }
+    case CCommandLineInfo::AppUnregister: {
+        std::string error;
+        const bool ok = UnregisterShellFileTypes(error);
+        if (!info.m_bRunEmbedded)
+            std::fprintf(ok ? stdout : stderr, "%s\n", LoadString(ok ? 61707 : 61708).c_str());
+        m_nExitCode = ok ? 0 : 1;
+        return false;
+    }
+    case CCommandLineInfo::FileDDE:
+    case CCommandLineInfo::FileNothing:
+    default: return true;
+    }
+}
+
+int CQRVApp::ExitInstance()
+{
+    m_IdleTimer.stop();
+    if (m_Identity.IsLoaded() && m_pDocument) {
+        WriteSettings();
+        // Temporary files, last first; one that cannot be deleted stays.
+        for (auto it = m_TempFiles.rbegin(); it != m_TempFiles.rend(); ++it)
+            if (!it->empty()) {
+                std::error_code ec;
+                std::filesystem::remove(*it, ec);
+            }
+        m_TempFiles.clear();
+        if (m_pRecentDownloadList)
+            m_pRecentDownloadList->WriteList();
+        if (m_pRecentFileList)
+            m_pRecentFileList->WriteList();
+    }
+    m_VisualStyles.Unload();
+    return m_nExitCode;
+}
+
+bool CQRVApp::OnIdle()
+{
+    if (m_pMainFrame)
+        m_pMainFrame->OnIdle();
+    return false;
+}
+
+// --- Documents -------------------------------------------------------------------------------
+
+bool CQRVApp::OpenDocumentFile(const std::string& path)
+{
+    if (!m_pDocument || path.empty())
+        return false;
+    if (m_pMainFrame) {
+        // A modified document is asked about before anything changes.
+        if (m_pDocument->IsModified() && !m_pDocument->PromptSaveModified(true))
+            return false;
+        if (!m_pMainFrame->SwitchModeByName(path))
+            return false;
+    }
+    // The container gets the path; the mode's left view opens it in its
+    // initial update.
+    m_pDocument->SetPathName(path, false);
+    m_pDocument->DoInitialUpdate();
+    CSubDocument* sub = m_pDocument->GetSubDocument();
+    const bool opened = sub && m_pDocument->HasDocumentType() && m_pDocument->GetPathName() == path;
+    if (!opened) {
+        m_pDocument->OnNewDocument();
+        if (m_pMainFrame)
+            m_pMainFrame->UpdateFrameTitle();
+        return false;
+    }
+    if (m_pMainFrame)
+        m_pMainFrame->UpdateFrameTitle();
+    return true;
+}
+
+void CQRVApp::OnFileNew()
+{
+    if (m_pDocument && m_pDocument->SaveModified()) {
+        m_pDocument->OnNewDocument();
+        if (m_pMainFrame)
+            m_pMainFrame->UpdateFrameTitle();
+    }
+}
+
+int CQRVApp::FilterIndexOf(const std::string& filter, const std::string& extension)
+{
+    const size_t at = filter.find(extension);
+    if (at == std::string::npos)
+        return 0;
+    const long bars = std::count(filter.begin(), filter.begin() + long(at), '|');
+    return int(bars / 2 + 1);
+}
+
+void CQRVApp::OnFileOpenKind(int command)
+{
+    const OpenKind* kind = nullptr;
+    for (const OpenKind& k : kOpenKinds)
+        if (k.command == command)
+            kind = &k;
+    if (!kind)
+        return;
+    const std::string filter = LoadString(1273);
+    std::string folder;
+    qrv::GetFolderSetting(kind->folder, folder);
+    CFileDialogEx dialog(true, kind->extension, {}, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, filter,
+                         m_pMainFrame);
+    dialog.m_ofn.initialDir = folder;
+    dialog.m_ofn.filterIndex = FilterIndexOf(filter, kind->extension);
+    if (dialog.DoModal() != IDOK_DIALOG)
+        return;
+    OpenDocumentFile(dialog.m_ofn.file);
+}
+
+bool CQRVApp::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
+{
+    const bool update = msg.IsUpdate();
+    for (const OpenKind& k : kOpenKinds)
+        if (k.command == id) {
+            if (update)
+                msg.ui->Enable(true);
+            else
+                OnFileOpenKind(id);
+            return true;
+        }
+    switch (id) {
+    case ID_FILE_NEW:
+        if (update)
+            msg.ui->Enable(true);
+        else
+            OnFileNew();
+        return true;
+    case ID_FILE_OPEN:
+        if (update) {
+            msg.ui->Enable(true);
+        } else if (m_pMainFrame) {
+            // The File > Open sub-menu below the first button of the first bar.
+            QMenu* open = nullptr;
+            for (QAction* top : m_pMainFrame->menuBar()->actions())
+                if (top->menu() && !top->menu()->actions().isEmpty() && top->menu()->actions().first()->menu()) {
+                    open = top->menu()->actions().first()->menu();
+                    break;
+                }
+            QToolBar* bar = m_pMainFrame->ToolBar(0);
+            if (open && bar) {
+                QWidget* button = bar->widgetForAction(m_pMainFrame->Action(ID_FILE_OPEN));
+                const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height()))
+                                         : bar->mapToGlobal(QPoint(0, bar->height()));
+                open->popup(at);
+            }
+        }
+        return true;
+    default: break;
+    }
+    if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
+        if (update)
+            msg.ui->Enable(true);
+        else
+            OpenRecentFile(id - ID_FILE_MRU_FILE1);
+        return true;
+    }
+    if (id >= ID_DOWNLOAD_MRU_FIRST && id <= ID_DOWNLOAD_MRU_LAST) {
+        if (update)
+            msg.ui->Enable(m_pRecentDownloadList != nullptr);
+        else
+            OpenRecentDownload(id - ID_DOWNLOAD_MRU_FIRST);
+        return true;
+    }
+    return false;
+}

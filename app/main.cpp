@@ -1,0 +1,20 @@
+// The desktop program: the application object's start-up, the event loop
+// with its idle work, and the shut-down.
+#include "app/cqrvapp.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication qt(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("QRV"));
+    QApplication::setApplicationName(QStringLiteral("curaval"));
+    CQRVApp app;
+    if (!app.InitInstance(QApplication::arguments())) {
+        app.ExitInstance();
+        return app.ExitCode();
+    }
+    const int status = QApplication::exec();
+    const int exitStatus = app.ExitInstance();
+    return status != 0 ? status : exitStatus;
+}

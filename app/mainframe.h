@@ -1,0 +1,191 @@
+// The main window: the menu bar (loaded from the language library and edited
+// by user level and feature flags), the four tool bars and the language bar,
+// the status bar, and in the client area the view layout of the current mode.
+// It owns the mode state, routes commands (active view, document, frame,
+// application, report view) and keeps its placement and bar layout in the
+// settings.
+#pragma once
+
+#include "app/menumodel.h"
+#include "data/srcdocui.h"
+#include "platform/cmd/cmdrouter.h"
+#include "ui/controls/view.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSrcDoc;
+class CQRVApp;
+class CMenuHintManager;
+class CLanguageToolBar;
+class CCommandImages;
+class QAction;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QLabel;
+
+// Frame command ids.
+enum : int {
+    ID_VIEW_MODEBAR = 32771,
+    ID_VIEW_LARGE_ICONS = 32772,
+    ID_VIEW_SMALL_ICONS = 32773,
+    ID_MODE_OVENS = 32828,
+    ID_MODE_OVEN_SETUP = 32829,
+    ID_MODE_PROBE_LAYOUT = 32830,
+    ID_MODE_PAINT_TYPES = 32831,
+    ID_MODE_TEMPLATES = 32832,
+    ID_MODE_PROFILES = 32833,
+    ID_MODE_TOLERANCE_BANDS = 33069,
+    ID_MODE_TARVEL_CURES = 33070,
+    ID_VIEW_TOOLBAR_STANDARD = 32850,
+    ID_VIEW_TOOLBAR_MODE = 32851,
+    ID_VIEW_TOOLBAR_SETUP = 32852,
+    ID_VIEW_TOOLBAR_RUN = 32853,
+    ID_VIEW_STATUS_BAR = 59393,
+    ID_VIEW_OVERVIEW = 32891,
+    ID_VIEW_SCRIPT_EDITOR = 32896,
+    ID_VIEW_PROBE_LAYOUT = 32959,
+    ID_VIEW_OUTPUT = 32970,
+    ID_PRINT_FORMAT_SETUP = 32992,
+    ID_REFRESH = 33022,
+    ID_CONFIGURE_TEST = 33011,
+    ID_DOWNLOAD_ALL = 33015,
+    ID_USER_SETTINGS = 33014,
+    ID_REAL_TIME = 33050,
+    ID_IMPORT_RILOSOFT = 33049,
+    ID_DOWNLOAD_EXPRESS = 33057,
+    ID_CUSTOMIZE_STATUS_BAR = 32887,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_PREVIEW_CMD = 36867,
+    ID_MODE_PANE = 1109,
+    ID_LANGUAGE_BAR = 1314,
+};
+
+class CMainFrame : public QMainWindow, public qrv::cmd::CmdTarget, public ISrcDocFrame {
+    Q_OBJECT
+public:
+    // The frame joins the router as the main frame of the document's chain.
+    CMainFrame(CQRVApp* app, CSrcDoc* document, qrv::cmd::CmdRouter* router);
+    ~CMainFrame() override;
+
+    // Window creation in the order of the program: menus, bars, status bar,
+    // saved layout. False when the program must not start (a damaged saved
+    // bar layout, after its message).
+    bool Create(bool ignoreSavedLayout);
+
+    // --- Reached by other parts ---------------------------------------------
+    int GetMode() const { return m_nMode; }
+    CSrcDoc* GetCurrentDocument() const { return m_pDocument; }
+    CView* GetReportView() const { return m_pReportView; }
+    CView* GetActiveView() const { return m_pActiveView; }
+    int NotifyViews(int hint, void* object);
+    void UpdateAllViews(int hint, void* object);
+    void RebuildMenus();
+    void SaveCurrentDocument();
+
+    // --- Modes ----------------------------------------------------------------
+    // 1 when switched; 0 for the current mode or when the document refused.
+    int SwitchMode(int mode);
+    // Switches to the mode of the file's extension; false for an unknown
+    // extension or a refused switch.
+    bool SwitchModeByName(const std::string& path);
+    bool IsModeCommandAvailable(int command, bool defaultValue) const;
+    static int GetModeCommand(int mode);
+    static int ModeOfCommand(int command);
+    static bool GetModeSectionName(int mode, std::string& name);
+    int GetPaneSize(int mode, int value, int defaultValue) const;
+    void SetPaneSize(int mode, int value, int size) const;
+    // The caption of a mode's mode-bar item (its string up to "\n").
+    std::string ModeCaption(int mode) const;
+
+    // --- Title, tips, commands -------------------------------------------------
+    // The window title by the frame's rule.
+    std::string BuildTitle() const;
+    void UpdateFrameTitle();
+    // Tool tip of a bar button: the command string after "\n", the printer for
+    // Print, the mode for the mode pane, the shortcut; at most 80 characters.
+    std::string GetToolTipText(int id) const;
+    // The command string's prompt (up to "\n").
+    std::string GetCommandPrompt(int id) const;
+    bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override;
+    // Runs a command (execute) or asks its state along the routing chain.
+    bool RouteCommand(int id, qrv::cmd::CmdMsg& msg);
+    void ExecuteCommand(int id);
+    qrv::cmd::CmdUI QueryCommand(int id);
+    // Applies the update handlers to every action of the frame (idle tick).
+    void UpdateCommandUI();
+    void UpdateMenuUI(QMenu* menu);
+    QAction* Action(int id) const;
+    const std::map<int, QAction*>& Actions() const { return m_Actions; }
+    // The menu bar as the language library gave it, after the frame's edits.
+    const CMenuModel& MenuModel() const { return m_MenuModel; }
+    QToolBar* ToolBar(int row) const { return m_wndToolBars[size_t(row)]; }
+    CLanguageToolBar* LanguageBar() const { return m_wndLanguageBar; }
+    void OnIdle();
+    bool IsRealTimeWindowOpen() const { return false; }
+    // The shortcut text of a command; empty when none.
+    std::string ShortcutText(int id) const;
+    bool m_bToolTipShortcuts = true;
+
+    // ISrcDocFrame
+    void AddToRecentFileList(const std::string& path) override;
+    std::string AskSavePath(const std::string& title) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void AdjustMainMenu();
+    void BuildMenuBar();
+    void CreateToolBars();
+    void FillToolBar(QToolBar* bar, int resource);
+    bool RestoreBarState();
+    void SaveBarState();
+    void SavePaneSizes();
+    void DisposeLayout();
+    bool BuildModeLayout(int mode);
+    void OnRecentFilesShown(QMenu* menu);
+    void InsertRecentItems(QMenu* menu, int firstId, const std::vector<std::string>& texts);
+    QAction* MakeAction(int id, const std::string& text);
+    void ShowBarMenu(const QPoint& globalPos);
+
+    CQRVApp* m_pApp;
+    CSrcDoc* m_pDocument;
+    int m_nMode = 0;
+    int m_nLastModified = -1;
+    std::map<int, QAction*> m_Actions;
+    std::map<int, std::string> m_Shortcuts;
+    CMenuModel m_MenuModel;
+    std::array<QToolBar*, 4> m_wndToolBars{};
+    CLanguageToolBar* m_wndLanguageBar = nullptr;
+    std::unique_ptr<CMenuHintManager> m_MenuTips;
+    std::unique_ptr<CCommandImages> m_CommandImages;
+    QSplitter* m_pOuterSplitter = nullptr;
+    QSplitter* m_pInnerSplitter = nullptr;
+    std::vector<QPointer<CView>> m_Views;
+    CView* m_pActiveView = nullptr;
+    CView* m_pReportView = nullptr;
+    qrv::cmd::CmdRouter* m_pRouter;
+    std::map<QMenu*, std::string> m_RecentPlaceholderText;
+    bool m_bClosing = false;
+};
+
+// Appends " (text)" to a tool tip of at most 80 characters (79 and the end);
+// a text that does not fit is cut to end in "..)" when more than 3
+// characters are left, else left out.
+void AppendToToolTip(std::string& tip, const std::string& text);
+
+// The main window when it is the main frame, else null.
+CMainFrame* GetMainFrame();
+// Tells the views of the main frame (no sending view); 0 without a main frame.
+int NotifyMainFrame(int hint, void* object);
+void UpdateMainDocumentViews(int hint, void* object);

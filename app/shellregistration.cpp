@@ -1,0 +1,134 @@
+#include "app/shellregistration.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DocumentKind {
+    const char* mime;
+    const char* extension;
+    const char* comment;
+};
+constexpr DocumentKind kKinds[] = {
+    {"application/x-curaval-oven", "ovn", "Oven"},
+    {"application/x-curaval-oven-setup", "ost", "Oven set-up"},
+    {"application/x-curaval-probe-layout", "ply", "Probe layout"},
+    {"application/x-curaval-paint-type", "prd", "Paint type"},
+    {"application/x-curaval-template", "tem", "Template"},
+    {"application/x-curaval-profile", "qrv", "Profile"},
+    {"application/x-curaval-tolerance-band", "tolerance", "Tolerance band"},
+    {"application/x-curaval-tarvel-curve", "tarvel", "Reference cure curve"},
+};
+
+// Quotes a path for the Exec key of a desktop entry.
+std::string DesktopQuoted(const std::string& path)
+{
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string XmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool WriteText(const fs::path& path, const std::string& text, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const fs::path temporary = path.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            error = "Cannot write " + temporary.string();
+            return false;
+        }
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        error = "Cannot write " + path.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Runs a database tool when it is installed; its outcome does not matter.
+void Refresh(const char* tool, const std::string& folder)
+{
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (!program.isEmpty())
+        QProcess::execute(program, {QString::fromStdString(folder)});
+}
+
+}  // namespace
+
+std::string ShellDataHome()
+{
+    const char* home = std::getenv("XDG_DATA_HOME");
+    if (home && *home == '/')
+        return home;
+    const char* user = std::getenv("HOME");
+    return std::string(user && *user ? user : "/tmp") + "/.local/share";
+}
+
+bool RegisterShellFileTypes(const std::string& programPath, std::string& error)
+{
+    const fs::path root = ShellDataHome();
+    std::string mimeTypes, xml;
+    xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    for (const DocumentKind& kind : kKinds) {
+        mimeTypes += std::string(kind.mime) + ";";
+        xml += std::string("  <mime-type type=\"") + kind.mime + "\">\n    <comment>" + XmlEscaped(kind.comment) +
+               "</comment>\n    <glob pattern=\"*." + kind.extension + "\" case-sensitive=\"false\"/>\n  </mime-type>\n";
+    }
+    xml += "</mime-info>\n";
+    const std::string desktop = "[Desktop Entry]\nType=Application\nName=Curaval\nComment=Oven temperature profiles\n"
+                                "Exec=" + DesktopQuoted(programPath) + " %f\nTerminal=false\nCategories=Science;Engineering;\n"
+                                "MimeType=" + mimeTypes + "\n";
+    if (!WriteText(root / kMimePackageFile, xml, error) || !WriteText(root / kDesktopEntryFile, desktop, error))
+        return false;
+    Refresh("update-mime-database", (root / "mime").string());
+    Refresh("update-desktop-database", (root / "applications").string());
+    return true;
+}
+
+bool UnregisterShellFileTypes(std::string& error)
+{
+    const fs::path root = ShellDataHome();
+    bool ok = true;
+    for (const char* file : {kDesktopEntryFile, kMimePackageFile}) {
+        std::error_code ec;
+        fs::remove(root / file, ec);
+        if (ec) {
+            error = "Cannot remove " + (root / file).string() + ": " + ec.message();
+            ok = false;
+        }
+    }
+    Refresh("update-mime-database", (root / "mime").string());
+    Refresh("update-desktop-database", (root / "applications").string());
+    return ok;
+}

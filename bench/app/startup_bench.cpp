@@ -1,0 +1,92 @@
+// Start-up time of the main program, from the application object's start to
+// the main window shown with the example profile open, beside a bare main
+// window built and shown the same way. Compare the two in one run.
+#include "app/cqrvapp.h"
+#include "app/mainframe.h"
+#include "identity/productidentity.h"
+#include "platform/registry/registry.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& Qt()
+{
+    static int argc = 1;
+    static char name[] = "startup_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Settings of the bench's own, with the library folders on the examples.
+void Prepare()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const fs::path config = fs::temp_directory_path() / ("startup-bench-" + std::to_string(::getpid()));
+    fs::create_directories(config);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    qrv::CProductIdentity identity;
+    identity.Load(QRV_BIN_DIR);
+    qrv::registry::Registry::instance().configure(identity.LocalRegistryName());
+    qrv::SetSettingsRoots(identity.LocalRegistryName(), identity.GlobalRegistryLocation());
+    const fs::path examples = fs::path(QRV_SOURCE_DIR) / "examples";
+    qrv::WriteSettingString("Path", "8", (examples / "Profiles").string() + "/");
+    qrv::WriteSettingString("Path", "3", (examples / "PaintTypes").string() + "/");
+    qrv::WriteSettingString("Path", "1", (examples / "ProbeLayouts").string() + "/");
+    qrv::WriteSettingString("Path", "0", (examples / "Ovens").string() + "/");
+}
+
+void BM_CuravalStartup(benchmark::State& state)
+{
+    Qt();
+    Prepare();
+    const QString profile =
+        QString::fromStdString((fs::path(QRV_SOURCE_DIR) / "examples/Profiles/10234-17__Powder panels.qrv").string());
+    for (auto _ : state) {
+        CQRVApp app(QRV_BIN_DIR);
+        if (!app.InitInstance({QStringLiteral("curaval"), profile})) {
+            state.SkipWithError("start-up failed");
+            break;
+        }
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(app.GetMainFrame()->isVisible());
+        state.PauseTiming();
+        app.GetMainFrame()->hide();
+        app.ExitInstance();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CuravalStartup)->Unit(benchmark::kMillisecond);
+
+// A bare main window with a menu bar and a tool bar, shown.
+void BM_BareMainWindow(benchmark::State& state)
+{
+    Qt();
+    for (auto _ : state) {
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
+        window.addToolBar(QStringLiteral("Standard"))->addAction(QStringLiteral("Open"));
+        window.resize(1100, 760);
+        window.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.isVisible());
+    }
+}
+BENCHMARK(BM_BareMainWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace

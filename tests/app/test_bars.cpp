@@ -1,0 +1,141 @@
+// Window placement and bar layout kept between runs, the language bar and
+// the tips beside the menus.
+#include "tests/app/apptest.h"
+
+#include "app/languagetoolbar.h"
+#include "app/menutips.h"
+#include "ui/common/flagcombobox.h"
+#include "ui/common/programtoolbar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+
+#include <cmath>
+
+using apptest::AppFixture;
+
+TEST_F(AppFixture, PlacementAndBarLayoutComeBackAtTheNextStart)
+{
+    ASSERT_TRUE(Start());
+    Frame()->setGeometry(QRect(20, 30, 700, 500));
+    Frame()->ToolBar(1)->hide();
+    Frame()->close();
+    m_app->ExitInstance();
+    m_app.reset();
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame()->geometry(), QRect(20, 30, 700, 500));
+    EXPECT_FALSE(Frame()->ToolBar(1)->isVisible()) << "the hidden Mode bar stays hidden";
+    EXPECT_TRUE(Frame()->ToolBar(0)->isVisible());
+}
+
+TEST_F(AppFixture, ADamagedBarLayoutIsDroppedWithItsMessage)
+{
+    qrv::WriteSettingInt("General-Summary", "Bars", 5);
+    qrv::WriteSettingString("General-Summary", "State", "AAAA////damaged");
+    AnswerMessageBoxes();
+    EXPECT_FALSE(Start()) << "the program does not start";
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "Restart the software");
+    EXPECT_EQ(qrv::ReadSettingInt("General-Summary", "Bars", -1), 0);
+    m_app.reset();
+    // The next start shows the default bars.
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame()->ToolBar(0)->isVisible());
+}
+
+TEST_F(AppFixture, LanguageBarListsTheLibrariesSortedAndFollowsTheLanguage)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetActiveView() && Frame()->GetActiveView()->hasFocus(); }))
+        << "the active view holds the focus";
+    CLanguageToolBar* bar = Frame()->LanguageBar();
+    ASSERT_NE(bar, nullptr);
+    const std::vector<QString>& entries = bar->Entries();
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+    EXPECT_NE(std::find(entries.begin(), entries.end(), QStringLiteral("Deutsch $ 1031 * 1")), entries.end());
+    EXPECT_EQ(CLanguageToolBar::LanguageIdOf(QStringLiteral("Deutsch $ 1031 * 1")), 1031);
+    EXPECT_EQ(CFlagComboBox::FlagNumberOf(QStringLiteral("Deutsch $ 1031 * 1")), 1);
+    EXPECT_EQ(CFlagComboBox::NameOf(QStringLiteral("Deutsch $ 1031 * 1")), QStringLiteral("Deutsch"));
+    EXPECT_EQ(CFlagComboBox::NameOf(QStringLiteral("Deutsch")), QString()) << "no blank, no name";
+    EXPECT_EQ(CFlagComboBox::FlagPictureId(7), 0);
+    EXPECT_TRUE(bar->Combo()->isEnabled());
+
+    // A language chosen elsewhere moves the selection at the next update.
+    m_app->SetLanguage(1036);
+    ASSERT_EQ(m_app->GetLanguageId(), 1036);
+    bar->OnUpdateCmdUI();
+    EXPECT_EQ(CLanguageToolBar::LanguageIdOf(bar->Combo()->currentText()), 1036);
+    // Not while the list has the focus.
+    bar->Combo()->setFocus();
+    m_app->SetLanguage(1040);
+    EXPECT_EQ(CLanguageToolBar::LanguageIdOf(bar->Combo()->currentText()), 1036);
+    // Choosing an entry switches the program.
+    const int german = bar->Combo()->findText(QStringLiteral("Deutsch $ 1031 * 1"));
+    bar->Combo()->setCurrentIndex(german);
+    emit bar->Combo()->activated(german);
+    EXPECT_EQ(m_app->GetLanguageId(), 1031);
+    EXPECT_EQ(StripAmpersands(Frame()->MenuModel().items[0].text), "Datei");
+}
+
+TEST(MenuTips, FirstTipAfterTheDelayNextOnesAtOnceNoneOnSeparators)
+{
+    CMenuHintManager tips([](int id) { return id == 57603 ? std::string("Save the active document") : std::string(); });
+    QMenu menu;
+    QAction* save = menu.addAction("&Save");
+    save->setData(57603);
+    QAction* separator = menu.addSeparator();
+    QAction* other = menu.addAction("Other");
+    other->setData(57604);
+    QMenu* sub = menu.addMenu("Sub");
+    tips.Watch(&menu);
+    menu.popup(QPoint(10, 10));
+
+    tips.OnMenuSelect(&menu, save);
+    EXPECT_FALSE(tips.IsTipVisible());
+    EXPECT_TRUE(tips.IsTipPending()) << "the first tip waits";
+    EXPECT_EQ(tips.TipWindow()->text(), QStringLiteral("Save the active document"));
+    QTest::qWait(1100);
+    EXPECT_TRUE(tips.IsTipVisible());
+    // A separator hides the tip; the next command's tip shows at once.
+    tips.OnMenuSelect(&menu, separator);
+    EXPECT_FALSE(tips.IsTipVisible());
+    tips.OnMenuSelect(&menu, save);
+    EXPECT_TRUE(tips.IsTipVisible());
+    // A command without a string shows none; a sub-menu hides it.
+    tips.OnMenuSelect(&menu, other);
+    EXPECT_FALSE(tips.IsTipVisible());
+    tips.OnMenuSelect(&menu, save);
+    tips.OnMenuSelect(&menu, sub->menuAction());
+    EXPECT_FALSE(tips.IsTipVisible());
+    // Closing the menu hides it.
+    tips.OnMenuSelect(&menu, save);
+    tips.OnMenuClosed();
+    EXPECT_FALSE(tips.IsTipVisible());
+    menu.hide();
+}
+
+TEST_F(AppFixture, ProgramToolBarTakesTheCommandPicturesAndTips)
+{
+    ASSERT_TRUE(Start());
+    CQR_ToolBar bar;
+    QImage own(16, 16, QImage::Format_RGB32);
+    own.fill(QColor(10, 200, 10));
+    QAction* print = bar.AddCommand(57607);
+    QAction* other = bar.AddCommand(32001, QIcon(QPixmap::fromImage(own)));
+    EXPECT_EQ(print->toolTip(), QStringLiteral("Print"));
+    bar.show();
+    ASSERT_TRUE(bar.ImagesReady());
+    // The printer picture of the menus; the button without one keeps its own.
+    const QImage shown = print->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(shown, Frame()->Action(57607)->icon().pixmap(16, 16).toImage());
+    EXPECT_EQ(other->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(10, 200, 10));
+    // Disabled: the grey value of the picture.
+    const QImage greyed = other->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+    const int v = int(std::floor(std::sqrt((10 * 10 + 200 * 200 + 10 * 10) / 3.0)));
+    EXPECT_EQ(greyed.pixelColor(8, 8), QColor(v, v, v));
+    bar.hide();
+}

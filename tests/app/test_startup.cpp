@@ -1,0 +1,153 @@
+// The program starts on the example library, opens the example profile
+// through the one opening road, shows its main window and keeps what the
+// user set for the next start.
+#include "tests/app/apptest.h"
+
+#include "app/placeholderview.h"
+#include "data/profiledocument.h"
+
+#include <QMenuBar>
+#include <QProcess>
+
+#include <fstream>
+#include <QSplitter>
+
+using apptest::AppFixture;
+
+TEST_F(AppFixture, StartsOnTheExampleProfileAndShowsIt)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(WaitFor([&] { return Frame()->isVisible(); }));
+    CSrcDoc* doc = m_app->GetDocument();
+    ASSERT_NE(doc->GetProfileDocument(), nullptr);
+    EXPECT_EQ(doc->GetProfileDocument()->GetProbeCount(), 12);
+    EXPECT_EQ(doc->GetProfileDocument()->GetSampleCount(), 840);
+    EXPECT_EQ(Frame()->GetMode(), 7);
+    EXPECT_EQ(Frame()->windowTitle().toStdString(), "Powder panels.qrv - Curaval (Basic) [Profile] ");
+    // The three panes of the profiles mode, the left one holding the document.
+    auto* left = dynamic_cast<CPlaceholderView*>(Frame()->GetActiveView());
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->GetClassName(), "CViewProfileDirectory");
+    EXPECT_NE(Frame()->findChild<QSplitter*>("InnerSplitter"), nullptr);
+    const QImage english = Grab("main-window-en");
+    EXPECT_GT(english.width(), 600);
+
+    // The same window in German, switched while running.
+    m_app->SetLanguage(1031);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_app->GetLanguageId(), 1031);
+    EXPECT_EQ(Frame()->windowTitle().toStdString(), "Powder panels.qrv - Curaval (Basis) [Profil] ");
+    Grab("main-window-de");
+}
+
+TEST_F(AppFixture, WithoutAFileTheProfilesModeIsChosen)
+{
+    qrv::WriteSettingInt("Graph Options", "LoadOld", 0);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+    EXPECT_FALSE(m_app->GetDocument()->HasDocumentType());
+    EXPECT_EQ(Frame()->windowTitle().toStdString(), "Untitled - Curaval (Basic) [Profile] ");
+}
+
+TEST_F(AppFixture, TheLastFileIsOpenedAgainAtTheNextStart)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    Frame()->close();
+    m_app->ExitInstance();
+    m_app.reset();
+
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), apptest::ExampleProfile());
+}
+
+TEST_F(AppFixture, SettingsReadAtStartAreBoundedAsStored)
+{
+    // A level above Basic needs feature 22 (present in this build); units
+    // outside their ranges fall back.
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    qrv::WriteSettingInt("OverView", "Default Distance", 6);
+    qrv::WriteSettingInt("OverView", "Default Temperature", 2);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_app->GetUserLevel(), 2);
+    EXPECT_EQ(m_app->m_nDefaultDistanceUnit, 2);
+    EXPECT_EQ(m_app->m_nDefaultTemperatureUnit, 0);
+    EXPECT_EQ(m_app->GetProductTitle(true), "Curaval (Professional)");
+}
+
+TEST_F(AppFixture, WithoutFeature22TheLevelIsBasicAndWrittenBackAsUsed)
+{
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    ASSERT_TRUE(Start({}, [](CQRVApp& app) { app.OverrideModeFlags([](int n) { return n != 22; }); }));
+    EXPECT_EQ(m_app->GetUserLevel(), 0);
+    EXPECT_EQ(qrv::ReadSettingInt("OverView", "Level", -1), 2) << "unchanged while running";
+    m_app->ExitInstance();
+    EXPECT_EQ(qrv::ReadSettingInt("OverView", "Level", -1), 0);
+}
+
+TEST_F(AppFixture, AFileOfUnknownKindIsRefusedAndSwitchesNothing)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    const std::string text = (m_dir.path() / "notes.txt").string();
+    std::ofstream(text) << "not a document";
+    EXPECT_FALSE(m_app->OpenDocumentFile(text));
+    EXPECT_EQ(Frame()->GetMode(), 7);
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), apptest::ExampleProfile());
+}
+
+TEST_F(AppFixture, OpeningALibraryFileSwitchesToItsMode)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    const std::string paint = (apptest::Examples() / "PaintTypes" / "Polyester powder 180.prd").string();
+    ASSERT_TRUE(m_app->OpenDocumentFile(paint));
+    EXPECT_EQ(Frame()->GetMode(), 5);
+    ASSERT_NE(m_app->GetDocument()->GetProductDocument(), nullptr);
+    EXPECT_EQ(m_app->GetDocument()->GetProductDocument()->GetValue(CProductDocument::kCurePointCount), 3);
+    // The recent list holds both, newest first.
+    EXPECT_EQ((*m_app->GetRecentFileList())[0], paint);
+    EXPECT_EQ((*m_app->GetRecentFileList())[1], apptest::ExampleProfile());
+}
+
+// The program as a process: the switches that end it at once.
+class ProgramProcess : public ::testing::Test {
+protected:
+    int Run(const QStringList& arguments, QString* out = nullptr)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir.path() / "config").string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((m_dir.path() / "share").string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LANGUAGE", "en");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QRV_BIN_DIR "/curaval"), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        if (out)
+            *out = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        return process.exitCode();
+    }
+    TempDir m_dir;
+};
+
+TEST_F(ProgramProcess, PrintingFromTheCommandLineFailsWithAMessage)
+{
+    QString out;
+    EXPECT_NE(Run({"/p", QString::fromStdString(apptest::ExampleProfile())}, &out), 0);
+    EXPECT_TRUE(out.contains("not available")) << out.toStdString();
+}
+
+TEST_F(ProgramProcess, RegisteringWritesAndUnregisteringRemovesTheDesktopFiles)
+{
+    const auto desktop = m_dir.path() / "share/applications/curaval.desktop";
+    const auto mime = m_dir.path() / "share/mime/packages/curaval-documents.xml";
+    EXPECT_EQ(Run({"-RegServer"}), 0);
+    ASSERT_TRUE(std::filesystem::exists(desktop));
+    ASSERT_TRUE(std::filesystem::exists(mime));
+    std::ifstream in(mime);
+    const std::string xml((std::istreambuf_iterator<char>(in)), {});
+    for (const char* glob : {"*.ovn", "*.ost", "*.ply", "*.prd", "*.tem", "*.qrv", "*.tolerance", "*.tarvel"})
+        EXPECT_NE(xml.find(glob), std::string::npos) << glob;
+    EXPECT_EQ(Run({"/UnregServer"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(desktop));
+    EXPECT_FALSE(std::filesystem::exists(mime));
+}
