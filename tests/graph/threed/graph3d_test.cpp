@@ -1,0 +1,298 @@
+// The 3-D graph rendered without a display through the software GL context
+// into an image: zone bands and surface colours at places projected with the
+// graph's own camera; the message where no context can be had; camera input,
+// readouts and update hints.
+#include "tests/graph/twod/graphtest.h"
+
+#include <cmath>
+
+#include "data/ovendocument.h"
+#include "graph/threed/graph3d.h"
+#include "graph/threed/offscreengl.h"
+
+using namespace graphtest;
+using qrv::graph::HeadlessGraphHost;
+
+namespace {
+
+constexpr double kPi = 3.14159265359;
+
+struct Vec {
+    double x, y, z;
+};
+Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec unit(Vec a)
+{
+    const double l = std::sqrt(dot(a, a));
+    return {a.x / l, a.y / l, a.z / l};
+}
+
+// Where the graph's camera puts a scene point in a w x h image at 96 dpi.
+QPoint project(const C3DGraph& g, Vec p, int w, int h)
+{
+    const double r = g.Rotation(), d = g.Distance(), tilt = g.Tilt();
+    const Vec eye{-std::sin(r) * d, std::cos(r) * d, tilt * d / 2 * kPi};
+    const Vec target{g.Target()[0], g.Target()[1], g.Target()[2]};
+    const Vec f = unit(sub(target, eye));
+    const Vec s = unit(cross(f, {0, 0, 1}));
+    const Vec u = cross(s, f);
+    const Vec e = sub(p, eye);
+    const double xe = dot(s, e), ye = dot(u, e), ze = -dot(f, e);
+    const double fov = std::asin(std::min(1.0, h / 96.0 / 13.5));
+    const double fy = 1.0 / std::tan(fov / 2);
+    const double xn = fy / (double(w) / h) * xe / -ze, yn = fy * ye / -ze;
+    return {int((xn + 1) / 2 * w), int((1 - yn) / 2 * h)};
+}
+
+void camera(double tiltDegrees, double rotationDegrees, double height)
+{
+    qrv::WriteSettingFloat("Graph Options", "3D X", tiltDegrees / 180 * kPi);
+    qrv::WriteSettingFloat("Graph Options", "3D Y", rotationDegrees / 180 * kPi);
+    qrv::WriteSettingFloat("Graph Options", "3D Z", 1500);
+    qrv::WriteSettingFloat("Graph Options", "Height", height);
+}
+
+// Two probes, cold (50 degrees) for the first half of the run and hot (250) after.
+std::unique_ptr<CSrcDoc> stepDoc()
+{
+    ProfileSpec spec;
+    for (int p = 0; p < 2; ++p)
+        spec.probes.push_back(curve(1000, [](int s) { return s < 500 ? 50.0 : 250.0; }));
+    return profileDoc(spec);
+}
+
+class Graph3D : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* key : {"3D Style", "3D Zone", "3D Wire Frame", "3D Add Key", "3D Title", "Thermobars"})
+            qrv::WriteSettingInt("Graph Options", key, 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(Graph3D, ZoneBandsSeenFromBelowHaveTheOvenColours)
+{
+    camera(-20, 0, 0);
+    qrv::WriteSettingInt("Graph Options", "3D Zone", 1);
+    TempDir dir;
+    auto doc = stepDoc();
+    ASSERT_TRUE(profileOf(*doc).AttachLink(0, libraryfiles::writeOvenAndSetup(dir.path(), {1000, 2000}, 36000)));
+    const qrv::Colour zone1 = qrv::rgb(200, 40, 40), zone2 = qrv::rgb(40, 160, 40);
+    doc->GetOvenDocument()->SetZoneColour(1, zone1, 1);
+    doc->GetOvenDocument()->SetZoneColour(2, zone2, 1);
+
+    HeadlessGraphHost host(doc.get());
+    C3DGraph g(&host);
+    Canvas c;
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    c.Finish();
+    const C3DSurface& s = g.Surface();
+    ASSERT_EQ(s.ZoneStarts().size(), 3u);
+    // Zone 1 runs from the start of the run to 100 s, zone 2 to 300 s.
+    const double x1 = (s.ZoneStarts()[0] + s.ZoneStarts()[1]) / 2;
+    const double x2 = (s.ZoneStarts()[1] + s.ZoneStarts()[2]) / 2;
+    for (double y : {-30.0, 0.0, 30.0}) {
+        const QPoint a = project(g, {x1, y, -10}, 640, 480), b = project(g, {x2, y, -10}, 640, 480);
+        EXPECT_EQ(c.At(a.x(), a.y()), zone1) << y;
+        EXPECT_EQ(c.At(b.x(), b.y()), zone2) << y;
+    }
+    // Beyond the probes' keys there is no floor: the white background.
+    const QPoint out = project(g, {x2, 150, -10}, 640, 480);
+    EXPECT_EQ(c.At(out.x(), out.y()), qrv::rgb(255, 255, 255));
+}
+
+TEST_F(Graph3D, SurfaceColouredByTemperatureSeenFromAbove)
+{
+    camera(40, 0, 120);
+    auto doc = stepDoc();
+    HeadlessGraphHost host(doc.get());
+    C3DGraph g(&host);
+    Canvas c;
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    c.Finish();
+    const QPoint cold = project(g, {-100, 0, 50}, 640, 480), hot = project(g, {100, 0, 250}, 640, 480);
+    const QRgb a = c.image.pixel(cold), b = c.image.pixel(hot);
+    // Colour (t / 300, 0, 1 - t / 300) under the light: red grows and blue
+    // shrinks with the temperature; neither is the white background.
+    EXPECT_NE(a, qRgb(255, 255, 255));
+    EXPECT_NE(b, qRgb(255, 255, 255));
+    EXPECT_GT(qRed(b), qRed(a));
+    EXPECT_LT(qBlue(b), qBlue(a));
+    EXPECT_GT(qBlue(a), qRed(a));
+    EXPECT_GT(qRed(b), qBlue(b));
+    // The x axis in black at the scene's origin line, beyond the surface.
+    const QPoint axis = project(g, {203, 0, 0}, 640, 480);
+    bool black = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            black = black || c.image.pixel(axis.x() + dx, axis.y() + dy) == qRgb(0, 0, 0);
+    EXPECT_TRUE(black);
+}
+
+namespace {
+
+// A GL surface as a view offers it, its context a software one.
+class SoftwareSurface : public qrv::graph::IGraphGLSurface {
+public:
+    bool MakeCurrent() override { return gl.Begin(PixelSize()); }
+    void DoneCurrent() override { image = gl.Finish(); }
+    qrv::Size PixelSize() const override { return {320, 240}; }
+    void Update() override { ++updates; }
+    COffscreenGL gl;
+    QImage image;
+    int updates = 0;
+};
+
+}  // namespace
+
+TEST_F(Graph3D, OnScreenItRendersThroughTheViewsSurface)
+{
+    camera(40, 0, 120);
+    auto doc = stepDoc();
+    HeadlessGraphHost host(doc.get());
+    SoftwareSurface surface;
+    host.glSurface = &surface;
+    C3DGraph g(&host);
+    Canvas c;
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    ASSERT_EQ(surface.image.size(), QSize(320, 240));
+    // The scene went to the surface at its own size, not into the canvas.
+    const QPoint hot = project(g, {100, 0, 250}, 320, 240);
+    EXPECT_NE(surface.image.pixel(hot), qRgb(255, 255, 255));
+    EXPECT_GT(qRed(surface.image.pixel(hot)), qBlue(surface.image.pixel(hot)));
+    EXPECT_EQ(c.At(320, 240), qrv::rgb(255, 255, 255));
+    // Camera input repaints the surface.
+    g.OnChar('+', 1, 0);
+    EXPECT_EQ(surface.updates, 1);
+}
+
+TEST_F(Graph3D, SaysSoWhereNoContextCanBeHad)
+{
+    auto doc = stepDoc();
+    HeadlessGraphHost host(doc.get());
+    C3DGraph g(&host);
+    // Far beyond what the software context takes.
+    qrv::gdi::RecordingTarget target;
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({20000, 20000}));
+    paint(g, dc, doc.get(), {0, 0, 20000, 20000}, 0, 14, true);
+    bool said = false;
+    for (const auto& call : target.Calls())
+        said = said || call.text.toStdString() == englishStrings().at(56500);
+    EXPECT_TRUE(said);
+}
+
+TEST_F(Graph3D, CameraInputAndReadouts)
+{
+    camera(15, 120, 120);
+    HeadlessGraphHost host;
+    C3DGraph g(&host);
+    int mods = 0;
+    g.SetModifierQuery([&] { return mods; });
+
+    std::string first, second, unused;
+    struct Case {
+        double degrees;
+        const char* text;
+    };
+    for (const Case c : {Case{-30, "-30\xC2\xB0"}, Case{400, "40\xC2\xB0"}, Case{359.6, "359\xC2\xB0"}}) {
+        g.SetRotation(c.degrees);
+        g.GetCursorReadout({}, first, second, unused);
+        EXPECT_EQ(first, c.text);
+        EXPECT_EQ(second, "15\xC2\xB0");
+    }
+    g.GetPaneText(first, 0);
+    EXPECT_EQ(first, "Rotation");
+
+    // '+' keeps coming closer without a limit.
+    for (int i = 0; i < 200; ++i)
+        g.OnChar('+', 1, 0);
+    EXPECT_FLOAT_EQ(g.Distance(), 1500 - 2000);
+    g.OnChar('-', 1, 0);
+    EXPECT_FLOAT_EQ(g.Distance(), -490);
+
+    g.OnKeyDown(0x23, 1, 0);  // End
+    EXPECT_FLOAT_EQ(g.Rotation(), 3.9269907f);
+    g.OnKeyDown(0x25, 1, 0);  // Left: 5 degrees
+    EXPECT_NEAR(g.Rotation(), 3.9269907 + 0.08726646, 1e-6);
+    mods = MODIFIER_SHIFT;
+    g.OnKeyDown(0x27, 1, 0);  // Right with Shift: 1 degree
+    EXPECT_NEAR(g.Rotation(), 3.9269907 + 0.08726646 - 0.01745329, 1e-6);
+    mods = MODIFIER_CONTROL;
+    g.OnKeyDown(0x26, 1, 0);  // Up with Ctrl: target down 5
+    EXPECT_FLOAT_EQ(g.Target()[2], 115);
+    mods = 0;
+    const float tilt = g.Tilt();
+    g.AutoPan(0, 6);
+    EXPECT_FLOAT_EQ(g.Tilt(), tilt - 0.1f);
+    // A wheel notch without keys turns by 1/12 radian; with Shift it moves the eye.
+    const float r = g.Rotation();
+    g.OnMouseWheel(0, 120, 0, 0);
+    EXPECT_NEAR(g.Rotation(), r + 1.0 / 12, 1e-6);
+    g.OnMouseWheel(0x4, int32_t(uint16_t(-120)), 0, 0);
+    EXPECT_FLOAT_EQ(g.Distance(), -490 + 120);
+}
+
+TEST_F(Graph3D, UpdateHintsAndStoredCamera)
+{
+    auto doc = stepDoc();
+    HeadlessGraphHost host(doc.get());
+    {
+        C3DGraph g(&host);
+        struct Case {
+            int hint;
+            int result;
+            int invalidations;
+        };
+        for (const Case c : {Case{6, 1, 1}, Case{283, 1, 1}, Case{214, 1, 0}, Case{150, 1, 1}, Case{250, 0, 0},
+                             Case{323, 1, 0}}) {
+            host.Clear();
+            EXPECT_EQ(g.OnUpdate(nullptr, c.hint), c.result) << c.hint;
+            EXPECT_EQ(host.contentInvalidations, c.invalidations) << c.hint;
+        }
+        host.Clear();
+        EXPECT_EQ(g.OnUpdate(nullptr, {321, 1}), 1);
+        EXPECT_EQ(g.GetTemperatureUnit(), 1);
+        EXPECT_EQ(host.contentInvalidations, 1);
+        g.SetRotation(90);
+    }
+    // The destructor keeps the camera for the next graph.
+    EXPECT_NEAR(qrv::ReadSettingFloat("Graph Options", "3D Y", 0), kPi / 2, 1e-5);
+
+    HeadlessGraphHost empty;
+    C3DGraph g(&empty);
+    EXPECT_EQ(g.OnUpdate(nullptr, 6), 0);
+}
+
+TEST_F(Graph3D, LevelLinesInFahrenheitCrossWhereTheProbesRiseThroughThem)
+{
+    camera(-20, 0, 0);
+    qrv::WriteSettingInt("Graph Options", "Thermobars", 1);
+    qrv::WriteSettingInt("Graph Options", "Thermobar Height", 10);
+    // Both probes rise by 0.3 degrees Celsius per sample from 0 to 300.
+    ProfileSpec spec;
+    for (int p = 0; p < 2; ++p)
+        spec.probes.push_back(curve(1000, [](int s) { return 0.3 * s; }));
+    auto doc = profileDoc(spec);
+    profileOf(*doc).SetTemperatureUnit(1);
+    HeadlessGraphHost host(doc.get());
+    C3DGraph g(&host);
+    Canvas c;
+    paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
+    c.Finish();
+    // The level of 200 F (93.3 C) is crossed at sample 312, drawn in its own
+    // colour (200 / 300, 0, 100 / 300) on the plane z = -9. Searched in
+    // Celsius units it would lie at sample 667.
+    const double L = 200;
+    const QPoint p = project(g, {g.Surface().SampleX(312), 0, -9}, 640, 480);
+    bool found = false;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QRgb v = c.image.pixel(p.x() + dx, p.y() + dy);
+            found = found || (std::abs(qRed(v) - 170) <= 1 && qGreen(v) == 0 && std::abs(qBlue(v) - 85) <= 1);
+        }
+    EXPECT_TRUE(found) << L;
+}
