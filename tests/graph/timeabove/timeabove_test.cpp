@@ -17,7 +17,6 @@ const auto* const env = ::testing::AddGlobalTestEnvironment(new Environment);
 constexpr qrv::Colour kWhite = qrv::rgb(255, 255, 255);
 constexpr qrv::Colour kFill = qrv::rgb(250, 200, 200);
 constexpr qrv::Colour kFrame = qrv::rgb(0, 0, 160);
-const qrv::Rect kView{0, 0, 640, 480};
 
 class TimeAbove : public ::testing::Test {
 protected:
