@@ -1,7 +1,7 @@
 // The logger link over a scripted facade: the ready wait, the identity and
 // the batch list.
 #include "logger/dataloggercom.h"
-#include "tests/logger/stub_facade.h"
+#include "tests/logger/scripted_facade.h"
 
 #include "platform/com/server.h"
 
@@ -15,129 +15,12 @@
 
 using namespace qrv;
 using namespace qrv::logger;
+using qrv::logger_test::ScriptedFacade;
 
 // The test program is the module of the scripted facades.
 QRV_COM_MODULE()
 
 namespace {
-
-struct Batch {
-    uint32_t id;
-    uint32_t samples;
-    uint32_t mask;
-    std::string description;
-};
-
-class ScriptedFacade : public qrv::logger_test::StubFacade {
-public:
-    // Open
-    int32_t openStatus = 1;
-    HRESULT openResult = S_OK;
-    int32_t openStyle = 0;
-    int32_t openPort = 0;
-    int closes = 0;
-    // Ready wait: one entry per GetStatus call; the last one repeats.
-    std::deque<int16_t> statuses;
-    bool statusFails = false;
-    int statusReads = 0;
-    // Identity
-    std::set<int32_t> features;
-    std::map<int32_t, int32_t> generic;
-    std::vector<Batch> batches;
-    size_t nextBatch = 0;
-
-    HRESULT OpenEx(ZLM_LoggerOpenAttributes style, int32_t port, int32_t* status) override
-    {
-        openStyle = style;
-        openPort = port;
-        *status = openStatus;
-        return openResult;
-    }
-    HRESULT Close() override
-    {
-        ++closes;
-        return S_OK;
-    }
-    HRESULT GetStatus(int16_t* status) override
-    {
-        ++statusReads;
-        if (statusFails)
-            return E_FAIL;
-        *status = statuses.front();
-        if (statuses.size() > 1)
-            statuses.pop_front();
-        return S_OK;
-    }
-    HRESULT GetSerialNumber(int32_t* serial, uint32_t* word) override
-    {
-        *serial = 4711;
-        *word = 0;
-        return S_OK;
-    }
-    HRESULT get_strLoggerName(BStr* name) override
-    {
-        *name = "Oven line 3";
-        return S_OK;
-    }
-    HRESULT bIsSupported(int32_t n, int32_t* answer) override
-    {
-        *answer = features.count(n) ? 1 : 0;
-        return S_OK;
-    }
-    HRESULT GetGenericValue(int32_t n, int32_t* value) override
-    {
-        auto it = generic.find(n);
-        if (it == generic.end())
-            return E_FAIL;
-        *value = it->second;
-        return S_OK;
-    }
-    HRESULT GetLoggerTextVal(int32_t n, BStr* text) override
-    {
-        *text = "Run " + std::to_string(n);
-        return S_OK;
-    }
-    HRESULT IsOffloadBatchReady(uint32_t id, int16_t* value) override
-    {
-        if (!(id & 0x80000000u))
-            return E_FAIL;
-        *value = 1000;
-        return S_OK;
-    }
-    HRESULT Details(DATE* start, uint32_t* id, uint32_t* sampleTime, uint32_t* samples, uint32_t* probes,
-                    uint32_t* mask, BStr* description, int16_t* ok)
-    {
-        if (nextBatch >= batches.size()) {
-            *ok = 0;
-            return S_OK;
-        }
-        const Batch& b = batches[nextBatch++];
-        *start = 46000.5;
-        *id = b.id;
-        *sampleTime = 1000;
-        *samples = b.samples;
-        *probes = 0;
-        *mask = b.mask;
-        *description = b.description;
-        *ok = 1;
-        return S_OK;
-    }
-    HRESULT GetFirstOffloadFileDetails(DATE* start, uint32_t* id, uint32_t* sampleTime, uint32_t* samples,
-                                       uint32_t* probes, uint32_t* mask, BStr* description, int32_t*, int32_t*,
-                                       int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
-                                       int16_t* ok) override
-    {
-        nextBatch = 0;
-        return Details(start, id, sampleTime, samples, probes, mask, description, ok);
-    }
-    HRESULT GetNextOffloadFileDetails(DATE* start, uint32_t* id, uint32_t* sampleTime, uint32_t* samples,
-                                      uint32_t* probes, uint32_t* mask, BStr* description, int32_t*, int32_t*,
-                                      int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
-                                      int16_t* ok) override
-    {
-        return Details(start, id, sampleTime, samples, probes, mask, description, ok);
-    }
-};
 
 struct Fixture {
     Fixture() : facade(new ScriptedFacade), link(com::ComPtr<facade::IZLM_General3>(facade), facade::LOGGER_STYLE_PYROX)
