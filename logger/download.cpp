@@ -1,6 +1,7 @@
 // Downloading one batch into a profile file.
 #include "data/documenttype.h"
 #include "data/probedocument.h"
+#include "data/productdocument.h"
 #include "data/profilechannels.h"
 #include "logger/dataloggercom.h"
 #include "logger/downloadedrun.h"
@@ -26,6 +27,15 @@ struct TaskArray {
 };
 
 }  // namespace
+
+bool IsPaintTypeLink(const std::string& link)
+{
+    static const std::string kPrefix = "$3$";
+    if (link.size() <= kPrefix.size() || link.compare(0, kPrefix.size(), kPrefix) != 0)
+        return false;
+    const std::string name = link.substr(kPrefix.size());
+    return name.find("..") == std::string::npos && name.find_first_of("/\\$") == std::string::npos;
+}
 
 std::string SafeBatchSuffix(const std::string& suffix)
 {
@@ -286,13 +296,70 @@ int32_t CDataloggerComLink::FinishDownload(CDownloadedRun& job, int32_t batchId)
     for (int i = 0; i < 10; ++i)
         profile.SetDetailText(i, job.m_DetailTexts[i]);
 
+    // The paint type the logger ran with: its cure limits become result
+    // columns and cure points of the linked paint type.
+    if (HasFeature(13)) {
+        if (IsPaintTypeLink(job.m_strPaintTypeLink))
+            profile.SetLink(1, job.m_strPaintTypeLink);
+        int used = 0;
+        double highest = 0, lowest = 0;
+        for (int i = 0; i < std::min(batch->m_nLimits, 4); ++i) {
+            const ReadingWord word = ReadingWord(batch->m_LimitTemps[i]);
+            if (IsErrorReading(word) || ReadingKind(word) != kReadingKindTemperature)
+                continue;
+            const double celsius = DecodeTemperature(word);
+            if (celsius <= -50)
+                continue;
+            if (used == 0) {
+                CProfileChannels::RemoveAutoResultColumns(profile);
+                highest = lowest = celsius;
+            }
+            highest = std::max(highest, celsius);
+            lowest = std::min(lowest, celsius);
+            ++used;
+            if (CProductDocument* paint = profile.GetLinkedProductDocument()) {
+                paint->SetValue(3, std::max(paint->GetValue(3), used));
+                paint->SetCurePoint(used - 1, batch->m_LimitTimes[i], int32_t(word));
+            }
+            CProfileChannels::AddAutoResultColumn(profile, 0, -1, int32_t(word), batch->m_LimitTimes[i], 1260);
+        }
+        if (used > 0) {
+            if (CProductDocument* paint = profile.GetLinkedProductDocument()) {
+                paint->SetValue(6, int32_t(EncodeTemperature(highest)));
+                paint->SetValue(5, int32_t(EncodeTemperature(lowest)));
+            }
+        }
+    }
+
     profile.SetTemperatureUnit(temperatureMode);
     if (COvenDocument* oven = profile.GetOvenDocument())
         oven->SetTemperatureUnit(temperatureMode);
 
     const char* model = "Unknown";
-    if (HasFeature(12) || HasFeature(16))
+    if (HasFeature(12) || HasFeature(16)) {
+        // The dew-point logger's alarm limits of probes 0-3 and its Delta-T limit.
+        for (int i = 0; i < 4; ++i) {
+            int32_t enabled = 0, lower = 0, upper = 0;
+            m_pFacade->GetRunInformation(batchId, 3 * i, &enabled);
+            m_pFacade->GetRunInformation(batchId, 3 * i + 1, &lower);
+            m_pFacade->GetRunInformation(batchId, 3 * i + 2, &upper);
+            CLoggerLimit limit;
+            limit.m_Enabled = enabled != 0;
+            limit.m_Low = ReadingWord(lower);
+            limit.m_High = ReadingWord(upper);
+            limit.m_Probe = i;
+            profile.GetLoggerLimits().push_back(limit);
+        }
+        int32_t deltaTOn = 1;
+        int32_t deltaT = int32_t(EncodeTemperature(3.0));
+        m_pFacade->GetRunInformation(batchId, 12, &deltaTOn);
+        m_pFacade->GetRunInformation(batchId, 13, &deltaT);
+        profile.SetInfo(ZLM_SHOW_LOGGER_LIMITS, 1);
+        profile.SetInfo(ZLM_DELTA_T_LIMIT, deltaT);
+        profile.SetInfo(ZLM_DELTA_T_CHECKED, deltaTOn);
+        profile.SetInfo(ZLM_LOGGER_KIND, 1);
         model = "Hygrant Monitor";
+    }
     else if (HasFeature(7))
         model = "Pyrox";
     else if (HasFeature(8))

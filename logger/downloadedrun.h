@@ -65,4 +65,8 @@ public:
 // separators, ".." and control characters are removed.
 std::string SafeBatchSuffix(const std::string& suffix);
 
+// A paint type the logger names may be linked only as "$3$<name>": a plain
+// name inside the paint-type library, without "..", separators or tokens.
+bool IsPaintTypeLink(const std::string& link);
+
 }  // namespace qrv::logger

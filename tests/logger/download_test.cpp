@@ -225,3 +225,70 @@ TEST_F(DownloadTest, AsynchronousRunTakesOnlyTheTimeStampsSent)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaintTypeLinkTest, OnlyAPlainNameInThePaintTypeLibrary)
+{
+    struct Case {
+        const char* link;
+        bool ok;
+    } cases[] = {
+        {"$3$Primer", true},          {"$3$Top coat 2", true}, {"$3$", false},        {"Primer", false},
+        {"$3$../Primer", false},      {"$3$a/b", false},       {"$3$a\\b", false},    {"$1$Primer", false},
+        {"$3$$1$Primer", false},      {"/etc/passwd", false},  {"$3$..", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPaintTypeLink(c.link), c.ok) << c.link;
+}
+
+TEST_F(DownloadTest, LoggerPaintTypeIsLinkedOnlyInSafeForm)
+{
+    facade->features = {8, 13};
+    facade->batches = {{3, 1, 0x1, ""}};
+    ASSERT_EQ(link->ReadBatches(), 1);
+    for (const char* name : {"$3$Primer", "$3$../../Primer"}) {
+        SCOPED_TRACE(name);
+        facade->chunks = {V({5})};
+        CDownloadedRun job;
+        job.m_strPaintTypeLink = name;
+        std::string file;
+        link->BeginDownload(job, 4711, 3, dir.path().string(), file, "");
+        link->DownloadNextBlock(job, 3);
+        ASSERT_TRUE(job.WasSaved());
+        CProfileDocument back;
+        ASSERT_TRUE(back.Open(job.m_strPath, 6));
+        std::string stored;
+        back.GetLinkPath(1, stored);
+        EXPECT_EQ(stored, IsPaintTypeLink(name) ? name : "");
+    }
+}
+
+TEST_F(DownloadTest, DewPointLoggerLimitsAndModelName)
+{
+    facade->features = {12};
+    facade->loggerName = "";
+    facade->runInformation = {{0, 1}, {1, int32_t(EncodeTemperature(10))}, {2, int32_t(EncodeTemperature(40))},
+                              {12, 0}, {13, int32_t(EncodeTemperature(5))}};
+    facade->batches = {{8, 2, 0x3, ""}};
+    ASSERT_EQ(link->ReadBatches(), 1);
+    facade->chunks = {V({1, 2}), V({3, 4})};
+    CDownloadedRun job;
+    EXPECT_LE(Download(job, 8), 0);
+    ASSERT_TRUE(job.WasSaved());
+    CProfileDocument back;
+    ASSERT_TRUE(back.Open(job.m_strPath, 6));
+    ASSERT_EQ(back.GetLoggerLimits().size(), 4u);
+    EXPECT_TRUE(back.GetLoggerLimits()[0].m_Enabled);
+    EXPECT_EQ(back.GetLoggerLimits()[0].m_Low, EncodeTemperature(10));
+    EXPECT_EQ(back.GetLoggerLimits()[0].m_High, EncodeTemperature(40));
+    EXPECT_FALSE(back.GetLoggerLimits()[1].m_Enabled);
+    EXPECT_EQ(back.GetInfo(ZLM_DELTA_T_LIMIT), int32_t(EncodeTemperature(5)));
+    EXPECT_EQ(back.GetInfo(ZLM_DELTA_T_CHECKED), 0);
+    EXPECT_EQ(back.GetInfo(ZLM_SHOW_LOGGER_LIMITS), 1);
+    std::string type;
+    back.GetInfoText(ZLM_LOGGER_TYPE, type);
+    EXPECT_EQ(type, "Hygrant Monitor");
+}
+
+}  // namespace

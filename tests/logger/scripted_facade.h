@@ -21,6 +21,9 @@ struct Batch {
     uint32_t samples;
     uint32_t mask;
     std::string description;
+    int32_t limits = 0;
+    int32_t limitTemperature[4] = {};
+    int32_t limitTime[4] = {};
 };
 
 class ScriptedFacade : public StubFacade {
@@ -49,6 +52,7 @@ public:
     std::vector<DATE> asynchTimes;
     int chunkCalls = 0;
     int16_t temperatureMode = 0;
+    std::map<int32_t, int32_t> runInformation;
 
     HRESULT OpenEx(ZLM_LoggerOpenAttributes style, int32_t port, int32_t* status) override
     {
@@ -116,9 +120,14 @@ public:
     }
     HRESULT GetRunInformation(int32_t, int32_t id, int32_t* data) override
     {
-        if (id != 1001)
+        if (id == 1001) {
+            *data = synchronous ? 1 : 0;
+            return S_OK;
+        }
+        auto it = runInformation.find(id);
+        if (it == runInformation.end())
             return E_FAIL;
-        *data = synchronous ? 1 : 0;
+        *data = it->second;
         return S_OK;
     }
     // One chunk: its values, or none for a failing call.
@@ -168,7 +177,8 @@ public:
         return S_OK;
     }
     HRESULT Details(DATE* start, uint32_t* id, uint32_t* sampleTime, uint32_t* samples, uint32_t* probes,
-                    uint32_t* mask, BStr* description, int16_t* ok)
+                    uint32_t* mask, BStr* description, int32_t* limitCount, int32_t* const temps[4],
+                    int32_t* const times[4], int16_t* ok)
     {
         if (nextBatch >= batches.size()) {
             *ok = 0;
@@ -182,23 +192,32 @@ public:
         *probes = 0;
         *mask = b.mask;
         *description = b.description;
+        *limitCount = b.limits;
+        for (int i = 0; i < 4; ++i) {
+            *temps[i] = b.limitTemperature[i];
+            *times[i] = b.limitTime[i];
+        }
         *ok = 1;
         return S_OK;
     }
     HRESULT GetFirstOffloadFileDetails(DATE* start, uint32_t* id, uint32_t* sampleTime, uint32_t* samples,
-                                       uint32_t* probes, uint32_t* mask, BStr* description, int32_t*, int32_t*,
-                                       int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
-                                       int16_t* ok) override
+                                       uint32_t* probes, uint32_t* mask, BStr* description, int32_t* limitCount,
+                                       int32_t* t1, int32_t* t2, int32_t* t3, int32_t* t4, int32_t* s1, int32_t* s2,
+                                       int32_t* s3, int32_t* s4, int16_t* ok) override
     {
         nextBatch = 0;
-        return Details(start, id, sampleTime, samples, probes, mask, description, ok);
+        int32_t* const temps[4] = {t1, t2, t3, t4};
+        int32_t* const times[4] = {s1, s2, s3, s4};
+        return Details(start, id, sampleTime, samples, probes, mask, description, limitCount, temps, times, ok);
     }
     HRESULT GetNextOffloadFileDetails(DATE* start, uint32_t* id, uint32_t* sampleTime, uint32_t* samples,
-                                      uint32_t* probes, uint32_t* mask, BStr* description, int32_t*, int32_t*,
-                                      int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
-                                      int16_t* ok) override
+                                      uint32_t* probes, uint32_t* mask, BStr* description, int32_t* limitCount,
+                                      int32_t* t1, int32_t* t2, int32_t* t3, int32_t* t4, int32_t* s1, int32_t* s2,
+                                      int32_t* s3, int32_t* s4, int16_t* ok) override
     {
-        return Details(start, id, sampleTime, samples, probes, mask, description, ok);
+        int32_t* const temps[4] = {t1, t2, t3, t4};
+        int32_t* const times[4] = {s1, s2, s3, s4};
+        return Details(start, id, sampleTime, samples, probes, mask, description, limitCount, temps, times, ok);
     }
 };
 
