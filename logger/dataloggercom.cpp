@@ -192,17 +192,15 @@ std::string CDataloggerComLink::GetLoggerText(int32_t n)
     return text;
 }
 
-int32_t CDataloggerComLink::GetIntervalCount()
+int32_t CDataloggerComLink::GenericValueOr0(int32_t n)
 {
     int32_t value = 0;
-    return m_pFacade && SUCCEEDED(m_pFacade->GetGenericValue(2000, &value)) ? value : 0;
+    return m_pFacade && SUCCEEDED(m_pFacade->GetGenericValue(n, &value)) ? value : 0;
 }
 
-int32_t CDataloggerComLink::GetInterval(int32_t n)
-{
-    int32_t value = 0;
-    return m_pFacade && SUCCEEDED(m_pFacade->GetGenericValue(2001 + n, &value)) ? value : 0;
-}
+int32_t CDataloggerComLink::GetIntervalCount() { return GenericValueOr0(2000); }
+
+int32_t CDataloggerComLink::GetInterval(int32_t n) { return GenericValueOr0(2001 + n); }
 
 int32_t CDataloggerComLink::GetNumberOfProbes()
 {
@@ -219,11 +217,7 @@ bool CDataloggerComLink::GetFirmwareVersion(std::string& text)
     return true;
 }
 
-int32_t CDataloggerComLink::GetGenericValue1001()
-{
-    int32_t value = 0;
-    return m_pFacade && SUCCEEDED(m_pFacade->GetGenericValue(1001, &value)) ? value : 0;
-}
+int32_t CDataloggerComLink::GetGenericValue1001() { return GenericValueOr0(1001); }
 
 bool CDataloggerComLink::HasFeature(int n)
 {

@@ -139,6 +139,8 @@ public:
 private:
     bool Cancelled() const { return m_pCancel && m_pCancel->load(); }
     void ReadIdentity();
+    // Facade generic value n; 0 when the call fails.
+    int32_t GenericValueOr0(int32_t n);
     void StoreRows(CDownloadedRun& job, const int32_t* values, uint32_t count, const DATE* times, uint32_t dates);
 
     std::vector<CLoggerBatch> m_Batches;
