@@ -5,6 +5,7 @@
 
 #include "logger/dataloggercom.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -45,18 +46,23 @@ public:
         return result;
     }
 
-    // Queues `work`; `done` gets its result on the thread of `context` (not
-    // called when the object is gone by then).
+    // Queues `work`; `done` gets its result on the user-interface thread (not
+    // called when `context` is gone by then).
     template <class F, class Done>
     void CallThen(F work, QObject* context, Done done)
     {
         QPointer<QObject> guard(context);
         Post([work = std::move(work), guard, done = std::move(done)](CDataloggerComLink& link) mutable {
             auto value = work(link);
-            if (guard)
-                QMetaObject::invokeMethod(
-                    guard.data(), [done = std::move(done), value = std::move(value)]() mutable { done(value); },
-                    Qt::QueuedConnection);
+            // Posted to the application object, which outlives `context`;
+            // whether the context still exists is asked on its own thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, done = std::move(done), value = std::move(value)]() mutable {
+                    if (guard)
+                        done(value);
+                },
+                Qt::QueuedConnection);
         });
     }
 

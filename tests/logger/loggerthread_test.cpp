@@ -112,6 +112,15 @@ TEST(LoggerThreadTest, ResultsComeBackOnTheCallersThread)
     EXPECT_TRUE(delivered);
     EXPECT_TRUE(onLoggerThread);
     EXPECT_EQ(seen, std::this_thread::get_id());
+
+    // A window closed before the answer arrives gets no call.
+    auto* gone = new QObject;
+    bool called = false;
+    thread.CallThen([](CDataloggerComLink& link) { return link.IsOpen(); }, gone, [&](bool) { called = true; });
+    delete gone;
+    thread.Call([](CDataloggerComLink&) { return 0; }).get();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
 
 TEST(LoggerThreadTest, OpensTheSecondGenerationLoggerOnItsPort)
