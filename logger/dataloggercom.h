@@ -1,0 +1,169 @@
+// The one link between the program and a datalogger: owns the logger facade,
+// opens it on a serial port, waits until the logger is ready, reads its
+// identity and capabilities and lists the batches it holds.
+//
+// The link is not thread-safe on its own: every call goes through the logger
+// thread (loggerthread.h), which also owns the link's cancel flag.
+#pragma once
+
+#include "data/loggerlink.h"
+#include "drivers/facade/logger.h"
+
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qrv::logger {
+
+using com::DATE;
+
+class CDownloadedRun;
+
+// Result of Open when no logger answered on the port.
+constexpr int32_t kNoLoggerAnswered = int32_t(0x800401EAu);
+
+// Status word bits.
+constexpr uint32_t kStatusReplaceBattery = 8;
+constexpr uint32_t kStatusInternalError4 = 4;
+constexpr uint32_t kStatusInternalError12 = 1 | 2;
+
+// Logger kinds.
+enum LoggerKind : int32_t { kKindUnknown = 0, kKindFirstGen = 1, kKindSecondGen = 2, kKindDewPoint = 3, kKindFourth = 4 };
+
+// One batch (recorded run) stored in the logger.
+class CLoggerBatch {
+public:
+    virtual ~CLoggerBatch() = default;
+    void Copy(const CLoggerBatch& other) { *this = other; }
+    const std::string& GetDescription() const { return m_bstrDescription; }
+    DATE GetStartTime() const { return m_StartTime; }
+    // "<serial>-<batch>", for the fourth logger kind followed by
+    // " @ yymmdd # HH.MM.SS" of the start time.
+    std::string FormatBatchId() const;
+
+    DATE m_StartTime = 0;
+    std::string m_bstrDescription;
+    int32_t m_nBatchId = 0;
+    int32_t m_nSampleTime = 0;  // milliseconds
+    int32_t m_nSamples = 0;
+    int32_t m_nProbes = 0;
+    int32_t m_nProbeMask = 0;
+    int16_t m_nReady = 0;
+    int32_t m_nSerial = 0;
+    int32_t m_nKind = 0;
+    std::string m_strName;
+    int32_t m_nLimits = 0;
+    int32_t m_LimitTemps[4] = {};
+    int32_t m_LimitTimes[4] = {};
+};
+
+// Outcome of the wait for a logger to become ready.
+enum class ReadyWait { Ready, Busy, NoAnswer, Cancelled };
+
+class CDataloggerComLink : public ::CDataloggerCom {
+public:
+    // `facade` may be null: the link then exists but is not loaded.
+    // `style` holds the LOGGER_STYLE_* bits the program allows.
+    CDataloggerComLink(com::ComPtr<facade::IZLM_General3> facade, int32_t style);
+    // Creates the facade by its class name; not loaded when that fails.
+    static int32_t StyleFromFeatures(bool f0, bool f1, bool f2, bool f3);
+    ~CDataloggerComLink() override;
+
+    bool IsLoaded() const { return m_bLoaded != 0; }
+    bool IsOpen() const { return m_bOpen != 0; }
+    // 0 open with identity read; 1 a logger answered but is not ready (the
+    // link is open and must be closed); kNoLoggerAnswered; a negative facade
+    // result when no driver could be opened. `portIndex` 0 is COM1.
+    int32_t Open(int32_t portIndex, bool forDownload, bool realTime);
+    // The facade's result, 1 when the link was not open.
+    int32_t Close();
+    // Number of batches now in m_Batches.
+    int32_t ReadBatches();
+    bool FindBatch(int32_t batchId, const CLoggerBatch** batch) const;
+    std::string GetLoggerText(int32_t n);
+    int32_t GetIntervalCount();
+    int32_t GetInterval(int32_t n);
+
+    // CDatalogger / CDataloggerCom
+    int32_t GetSerialNumber() const override { return m_nSerial; }
+    std::string GetLoggerName() const override { return m_strName; }
+    int32_t GetNumberOfProbes() override;
+    bool GetFirmwareVersion(std::string& text) override;
+    int32_t GetGenericValue1001() override;
+    bool HasFeature(int n) override;
+    bool ReadSettings() override { return false; }
+    const CLoggerSettings& GetSettings() const override { return m_Settings; }
+
+    bool IsBusy() const { return m_bBusy != 0; }
+    int32_t GetLoggerKind() const { return m_nKind; }
+    uint32_t GetStatusWord() const { return m_nStatusWord; }
+    bool IsBatteryOk() const { return (m_nStatusWord & kStatusReplaceBattery) == 0; }
+    bool IsStatusBit4Clear() const { return (m_nStatusWord & kStatusInternalError4) == 0; }
+    bool AreStatusBits1And2Clear() const { return (m_nStatusWord & kStatusInternalError12) == 0; }
+    int16_t GetBatteryPercent() const { return m_nBattery; }
+    const com::Variant& GetCalibrationDate() const { return m_CalibrationDate; }
+    int32_t GetLastResult() const { return m_nLastResult; }
+    const std::vector<CLoggerBatch>& Batches() const { return m_Batches; }
+    facade::IZLM_General3* Facade() const { return m_pFacade.get(); }
+
+    // Download of one batch into a profile file. BeginDownload: 0 the first
+    // chunk is stored; -1 the batch is not in the list; kWaitWindowGone or
+    // kWaitStopped when the wait for the batch was given up (the job is then
+    // abandoned). DownloadNextBlock: samples - done - 1 as it was before the
+    // chunk; finishes the download itself at 0 or -1. FinishDownload writes
+    // the profile (unless abandoned) and always returns -1.
+    int32_t BeginDownload(CDownloadedRun& job, int32_t serial, int32_t batchId, const std::string& folder,
+                          std::string& fileName, const std::string& templatePath);
+    int32_t DownloadNextBlock(CDownloadedRun& job, int32_t batchId);
+    int32_t FinishDownload(CDownloadedRun& job, int32_t batchId);
+
+    // The program's title and version text written into downloaded profiles.
+    void SetProductTexts(std::string title, std::string version)
+    {
+        m_strProductTitle = std::move(title);
+        m_strVersionText = std::move(version);
+    }
+    // Called with each profile file written and its run's start time.
+    void SetRecentDownloadSink(std::function<void(const std::string&, DATE)> sink) { m_RecentSink = std::move(sink); }
+
+    // Set by the logger thread: a set flag ends waits at once.
+    void SetCancelFlag(const std::atomic<bool>* flag) { m_pCancel = flag; }
+    // Pause between two equal status reads (200 ms in the program).
+    void SetPollPause(std::chrono::milliseconds pause) { m_PollPause = pause; }
+
+    ReadyWait WaitUntilReady();
+
+private:
+    bool Cancelled() const { return m_pCancel && m_pCancel->load(); }
+    void ReadIdentity();
+    // Facade generic value n; 0 when the call fails.
+    int32_t GenericValueOr0(int32_t n);
+    void StoreRows(CDownloadedRun& job, const int32_t* values, uint32_t count, const DATE* times, uint32_t dates);
+
+    std::vector<CLoggerBatch> m_Batches;
+    int32_t m_nKind = 0;
+    int32_t m_nLastResult = 0;
+    int32_t m_bOpen = 0;
+    int32_t m_bLoaded = 0;
+    int32_t m_nSerial = 0;
+    uint32_t m_nStatusWord = 0;
+    int32_t m_bBusy = 0;
+    int16_t m_nBattery = -1;
+    com::Variant m_CalibrationDate;
+    std::string m_strName;
+
+    CLoggerSettings m_Settings;
+    com::ComPtr<facade::IZLM_General3> m_pFacade;
+    int32_t m_nStyle = 0;
+
+    const std::atomic<bool>* m_pCancel = nullptr;
+    std::chrono::milliseconds m_PollPause{200};
+    std::string m_strProductTitle;
+    std::string m_strVersionText;
+    std::function<void(const std::string&, DATE)> m_RecentSink;
+};
+
+}  // namespace qrv::logger
