@@ -1,6 +1,7 @@
 #include "views/graphview/graphkinds.h"
 
 #include "graph/overview/overviewgraph.h"
+#include "graph/timeabove/timeabovegraph.h"
 #include "graph/twod/graph2d.h"
 #include "graph/twod/kindgraphs.h"
 
@@ -14,6 +15,9 @@ std::map<int, GraphKind>& kinds()
         std::map<int, GraphKind> t;
         t[GraphType2D].create = [](qrv::graph::IGraphHost* view, bool interactive) -> std::unique_ptr<CGraph> {
             return std::make_unique<C2DGraph>(view, interactive);
+        };
+        t[GraphTypeTimeAbove].create = [](qrv::graph::IGraphHost* view, bool) -> std::unique_ptr<CGraph> {
+            return std::make_unique<CTimeAboveGraph>(view);
         };
         t[GraphTypeCure].create = [](qrv::graph::IGraphHost* view, bool) -> std::unique_ptr<CGraph> {
             return std::make_unique<C2DCureGraph>(view);
