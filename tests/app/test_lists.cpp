@@ -10,6 +10,8 @@
 #include "platform/file/file.h"
 #include "platform/text/oledate.h"
 
+#include <QAbstractButton>
+
 #include <algorithm>
 
 using apptest::AppFixture;
@@ -149,5 +151,34 @@ TEST(ExampleLibrary, ProfilesAreRealisticRuns)
         }
         EXPECT_GE(peak, c.peakMin) << c.file;
         EXPECT_LE(peak, c.peakMax) << c.file;
+    }
+}
+
+// With the main window up, a question of the data model is a message box
+// parented to the window; the button the user presses is the answer.
+TEST_F(AppFixture, QuestionsAreMessageBoxesAnsweredByTheUser)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(WaitFor([&] { return Frame()->isVisible(); }));
+    struct Case {
+        QMessageBox::StandardButton press;
+        unsigned flags;
+        int answer;
+    };
+    for (const Case& c : {Case{QMessageBox::Yes, qrv::MB_YESNO | qrv::MB_ICONQUESTION, qrv::IDYES},
+                          Case{QMessageBox::No, qrv::MB_YESNOCANCEL | qrv::MB_ICONQUESTION, qrv::IDNO},
+                          Case{QMessageBox::Cancel, qrv::MB_YESNOCANCEL | qrv::MB_ICONQUESTION, qrv::IDCANCEL}}) {
+        QWidget* parent = nullptr;
+        QString text;
+        QTimer::singleShot(50, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                parent = box->parentWidget();
+                text = box->text();
+                QTest::mouseClick(static_cast<QWidget*>(box->button(c.press)), Qt::LeftButton);
+            }
+        });
+        EXPECT_EQ(qrv::Ui().MessageBox("Replace the file?", "", c.flags), c.answer) << c.press;
+        EXPECT_EQ(text, "Replace the file?");
+        EXPECT_EQ(parent, Frame());
     }
 }
