@@ -8,6 +8,8 @@
 #include "ui/import/dlgimportrilosoft.h"
 #include "ui/import/importdlg.h"
 #include "ui/import/importfiles.h"
+#include "lang/languagelibrary.h"
+#include "lang/languagesettings.h"
 #include "settings/settings.h"
 #include "ui/controls/uitexts.h"
 
@@ -312,4 +314,40 @@ TEST_F(ImportDialogTest, ImportFileDialogTemplateButtonHasATip)
     // Each filter shows its patterns once.
     for (const QString& filter : dlg.nameFilters())
         EXPECT_EQ(filter.count('('), 1) << filter.toStdString();
+}
+
+namespace {
+class NoStoredLanguage : public qrv::ILanguageSettings {
+public:
+    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
+    void WriteStoredLanguageId(uint32_t) override {}
+};
+}  // namespace
+
+// With QRV_GRAB_DIR set, the import dialogs are kept there as pictures in
+// English and German (the longer texts), at their opening size.
+TEST_F(ImportDialogTest, GrabsInEnglishAndGerman)
+{
+    const char* grabs = std::getenv("QRV_GRAB_DIR");
+    if (!grabs)
+        GTEST_SKIP() << "QRV_GRAB_DIR not set";
+    NoStoredLanguage settings;
+    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
+    for (const auto& [language, suffix] : {std::pair{0x409u, "en"}, std::pair{0x407u, "de"}}) {
+        ASSERT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded);
+        qrv::SetCurrentLanguageManager(&manager);
+        {
+            CDlgImportRiloSoft dlg(2);
+            dlg.show();
+            QApplication::processEvents();
+            dlg.grab().save(QString("%1/import-database-%2.png").arg(grabs, suffix));
+        }
+        {
+            CImportDlg dlg;
+            dlg.show();
+            QApplication::processEvents();
+            dlg.grab().save(QString("%1/import-file-%2.png").arg(grabs, suffix));
+        }
+    }
+    qrv::SetCurrentLanguageManager(nullptr);
 }
