@@ -2,6 +2,7 @@
 // the signal that ends them.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace qrv::emu {
@@ -19,5 +20,22 @@ int RefuseOption(const char* program, const char* usage, const std::string& what
 // the mask), so that WaitForStopSignal receives them.
 void BlockStopSignals();
 void WaitForStopSignal();
+
+// Starts the emulator, prints the path of its pseudo-terminal and serves it
+// until SIGINT or SIGTERM; the program's exit code.
+template <class Emulator>
+int ServeUntilStopped(Emulator& emulator)
+{
+    BlockStopSignals();  // before the emulator's threads start
+    if (!emulator.Start()) {
+        std::perror("cannot create a pseudo-terminal");
+        return 1;
+    }
+    std::printf("%s\n", emulator.Path().c_str());
+    std::fflush(stdout);
+    WaitForStopSignal();
+    emulator.Stop();
+    return 0;
+}
 
 }  // namespace qrv::emu

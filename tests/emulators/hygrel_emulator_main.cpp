@@ -55,17 +55,8 @@ int main(int argc, char** argv)
     batch.events.push_back(qrv::emu::HygrelEventRecord({2025, 6, 2, 8, 1, 30}, {2025, 6, 2, 8, 2, 0}, 10));
     qrv::emu::AddHygrelBatch(model, batch);
 
-    qrv::emu::BlockStopSignals();
     qrv::emu::HygrelEmulator emulator(model);
     emulator.SetEcho(echo);
     emulator.SetBaudRate(uint32_t(baud));
-    if (!emulator.Start()) {
-        std::perror("cannot create a pseudo-terminal");
-        return 1;
-    }
-    std::printf("%s\n", emulator.Path().c_str());
-    std::fflush(stdout);
-    qrv::emu::WaitForStopSignal();
-    emulator.Stop();
-    return 0;
+    return qrv::emu::ServeUntilStopped(emulator);
 }

@@ -58,17 +58,8 @@ int main(int argc, char** argv)
             batch.samples.push_back(int16_t(200 + row * 30 + p * 5));
     qrv::emu::AddBatch(model, batch);
 
-    qrv::emu::BlockStopSignals();
     qrv::emu::Pyrox2Emulator emulator(model);
     emulator.SetEcho(echo);
     emulator.SetBaudRate(uint32_t(baud));
-    if (!emulator.Start()) {
-        std::perror("cannot create a pseudo-terminal");
-        return 1;
-    }
-    std::printf("%s\n", emulator.Path().c_str());
-    std::fflush(stdout);
-    qrv::emu::WaitForStopSignal();
-    emulator.Stop();
-    return 0;
+    return qrv::emu::ServeUntilStopped(emulator);
 }

@@ -2,15 +2,13 @@
 // so the suite can be tried by hand: point QRV_SERIAL_COM<n> at the path.
 //
 //   rilo-emulator [--series N] [--echo]
+#include "tests/emulators/emulator_options.h"
 #include "tests/emulators/first-generation/rilo_emulator.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <pthread.h>
-#include <signal.h>
 
 int main(int argc, char** argv)
 {
@@ -41,22 +39,7 @@ int main(int argc, char** argv)
         qrv::emu::AddSeries(model, run);
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
     qrv::emu::RiloEmulator emulator(model);
     emulator.SetEcho(echo);
-    if (!emulator.Start()) {
-        std::perror("cannot create a pseudo-terminal");
-        return 1;
-    }
-    std::printf("%s\n", emulator.Path().c_str());
-    std::fflush(stdout);
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    emulator.Stop();
-    return 0;
+    return qrv::emu::ServeUntilStopped(emulator);
 }
