@@ -40,12 +40,9 @@ void CPlaceholderView::OnInitialUpdate()
     CSrcDoc* doc = GetDocument();
     if (!m_bLeft || !doc)
         return;
+    if (!doc->IsPathPending())
+        return;  // nothing to open, or already open
     const std::string path = doc->GetPathName();
-    if (path.empty())
-        return;
-    CSubDocument* sub = doc->GetSubDocument();
-    if (sub && doc->HasDocumentType() && sub->GetPath() == path)
-        return;  // already open
     const int type = DocumentTypeFromFileKind(GetDocumentIndexFromExtension(path));
     if (type != kDocNone)
         doc->OpenDocumentOfType(path, type);

@@ -440,6 +440,13 @@ bool CSrcDoc::SaveToFile(const std::string& path)
     }
 }
 
+bool CSrcDoc::IsPathPending() const
+{
+    if (m_strPathName.empty())
+        return false;
+    return !(m_pSubDoc && HasDocumentType() && m_pSubDoc->GetPath() == m_strPathName);
+}
+
 void CSrcDoc::DoInitialUpdate()
 {
     ++m_nBroadcasts;

@@ -137,6 +137,9 @@ public:
 
     // --- Typed access ------------------------------------------------------
     bool HasDocumentType() const { return m_nDocType != 0; }
+    // True when the path was set (opening a file by path) but no document of
+    // that path has been read yet: the mode's left view then opens it.
+    bool IsPathPending() const;
     int GetDocumentType() const { return m_nDocType; }
     CSubDocument* GetSubDocument() const { return m_pSubDoc; }
     CSubDocument* GetSubDocumentAs(int type) const;

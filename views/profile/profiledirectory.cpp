@@ -48,10 +48,7 @@ void CViewProfileDirectory::OnInitialUpdate()
     // A file opened by path has its path set on the document but is not read
     // yet: the browser of its mode opens it.
     const std::string path = document->GetPathName();
-    CSubDocument* sub = document->GetSubDocument();
-    const bool open = sub && document->HasDocumentType() && sub->GetPath() == path;
-    if (!path.empty() && !open
-        && DocumentTypeFromFileKind(GetDocumentIndexFromExtension(path)) == kDocProfile)
+    if (document->IsPathPending() && DocumentTypeFromFileKind(GetDocumentIndexFromExtension(path)) == kDocProfile)
         document->OpenDocumentOfType(path, kDocProfile);
     SelectPath(QString::fromStdString(path));
 }
