@@ -63,15 +63,7 @@ std::string FillPrompt(int id, std::initializer_list<std::string> arguments)
     return qrv::FillPlaceholders(text, views.data(), views.size());
 }
 
-std::string FrameworkPrompt(int id, const std::string& argument)
-{
-    std::string text = qrv::LoadResourceString(id);
-    if (text.empty())
-        text = builtInPrompt(id);
-    for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + argument.size()))
-        text.replace(at, 2, argument);
-    return text;
-}
+std::string FrameworkPrompt(int id, const std::string& argument) { return FillPrompt(id, {argument}); }
 
 CSrcDoc::CSrcDoc() = default;
 
