@@ -185,3 +185,20 @@ TEST(ProfileCommandDialogs, TheDocumentRunsTheSaveAsDialog)
     EXPECT_EQ(options.points, 100);
     EXPECT_EQ(options.basedOn, 0);
 }
+
+// With QRV_GRAB_DIR set, the band dialog is kept there as a picture at its
+// opening size, with samples and without.
+TEST(SaveAsCurveDialog, GrabsWhenAsked)
+{
+    const char* grabs = std::getenv("QRV_GRAB_DIR");
+    if (!grabs)
+        GTEST_SKIP() << "QRV_GRAB_DIR not set";
+    for (int samples : {0, 600}) {
+        CProfileDocument doc;
+        buildProfile(doc, 4, 1, samples, 0);
+        CSaveAsCurveDialog dialog(1, &doc);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(QString("%1/save-band-%2.png").arg(grabs).arg(samples));
+    }
+}
