@@ -14,7 +14,9 @@
 
 #include "data/ovendocument.h"
 #include "graph/base/graph.h"
+#include "graph/threed/graph3d.h"
 #include "lang/languagelibrary.h"
+#include "tests/graph/threed/camera3d.h"
 #include "tests/graph/twod/graphtest.h"
 #include "views/graphview/graphview.h"
 
@@ -169,6 +171,50 @@ inline std::unique_ptr<CSrcDoc> ovenRun(const TempDir& dir)
     doc->GetOvenDocument()->SetZoneColour(1, kZone1, 1);
     doc->GetOvenDocument()->SetZoneColour(2, kZone2, 1);
     return doc;
+}
+
+// The two looks at ovenRun's scene the 3-D view tests check: from below the
+// floor with the zone bands on, and from above onto the surface.
+struct SceneCamera {
+    const char* name;
+    double tilt, height;
+    int zone;  // the "3D Zone" option
+};
+inline constexpr SceneCamera kSceneCameras[] = {{"below, zone bands", -20, 0, 1}, {"above, surface", 40, 120, 0}};
+
+// The camera and options the next 3-D graph starts with.
+inline void useCamera(const SceneCamera& c)
+{
+    for (const char* key : {"3D Style", "3D Wire Frame", "3D Add Key", "3D Title", "Thermobars"})
+        qrv::WriteSettingInt("Graph Options", key, 0);
+    qrv::WriteSettingInt("Graph Options", "3D Zone", c.zone);
+    camera3d::camera(c.tilt, 0, c.height);
+}
+
+// ovenRun's scene in a 640 x 480 picture, top-left at the picture's origin,
+// at the places the graph's camera puts them: from below the zone bands in
+// the oven's colours and no floor beyond the probes; from above the surface
+// blue where cold and red where hot.
+inline void expectSceneColours(const QImage& shot, C3DGraph& g, const SceneCamera& c)
+{
+    using camera3d::project;
+    if (c.zone) {
+        const C3DSurface& s = g.Surface();
+        ASSERT_EQ(s.ZoneStarts().size(), 3u);
+        const double x1 = (s.ZoneStarts()[0] + s.ZoneStarts()[1]) / 2;
+        const double x2 = (s.ZoneStarts()[1] + s.ZoneStarts()[2]) / 2;
+        for (double y : {-30.0, 0.0, 30.0}) {
+            EXPECT_EQ(shot.pixel(project(g, {x1, y, -10}, 640, 480)), rgbOf(kZone1)) << y;
+            EXPECT_EQ(shot.pixel(project(g, {x2, y, -10}, 640, 480)), rgbOf(kZone2)) << y;
+        }
+        EXPECT_EQ(shot.pixel(project(g, {x2, 150, -10}, 640, 480)), qRgb(255, 255, 255));
+    } else {
+        const QRgb cold = shot.pixel(project(g, {-100, 0, 50}, 640, 480));
+        const QRgb hot = shot.pixel(project(g, {100, 0, 250}, 640, 480));
+        EXPECT_GT(qBlue(cold), qRed(cold));
+        EXPECT_GT(qRed(hot), qBlue(hot));
+        EXPECT_GT(qRed(hot), qRed(cold));
+    }
 }
 
 // A view of a document, sized and shown offscreen, past its initial update.

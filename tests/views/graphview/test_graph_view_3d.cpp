@@ -8,8 +8,6 @@
 #include <QWindow>
 
 #include "data/profiledocument.h"
-#include "graph/threed/graph3d.h"
-#include "tests/graph/threed/camera3d.h"
 #include "tests/views/graphview/graphviewtest.h"
 #include "views/graphview/autopan.h"
 #include "views/graphview/graphstatusbar.h"
@@ -62,43 +60,19 @@ void wheel(QWidget& w, int delta, Qt::KeyboardModifiers modifiers)
 
 TEST_F(GraphView3D, CommandSwitchesToTheSceneRenderedIntoTheView)
 {
-    const struct {
-        const char* name;
-        double tilt, rotation, height;
-        int zone;
-    } cases[] = {{"below, zone bands", -20, 0, 0, 1}, {"above, surface", 40, 0, 120, 0}};
-    for (const auto& c : cases) {
+    for (const SceneCamera& c : kSceneCameras) {
         SCOPED_TRACE(c.name);
-        camera(c.tilt, c.rotation, c.height);
-        qrv::WriteSettingInt("Graph Options", "3D Zone", c.zone);
+        useCamera(c);
         auto doc = ovenRun(dir);
         auto view = threeD(doc.get());
         ASSERT_EQ(view->GetGraphType(), GraphType3D);
-        C3DGraph& g = graphOf(*view);
         EXPECT_TRUE(update(*view, ID_GRAPH_3D).checked.value_or(false));
         EXPECT_EQ(view->StatusBar()->PaneAt(1).text.toStdString(), "Three dimentional surface graph");
         EXPECT_EQ(view->GLSurface(), nullptr);
 
         const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(view->GetGraphRect().height(), 480);
-        const C3DSurface& s = g.Surface();
-        if (c.zone) {
-            ASSERT_EQ(s.ZoneStarts().size(), 3u);
-            const double x1 = (s.ZoneStarts()[0] + s.ZoneStarts()[1]) / 2;
-            const double x2 = (s.ZoneStarts()[1] + s.ZoneStarts()[2]) / 2;
-            for (double y : {-30.0, 30.0}) {
-                EXPECT_EQ(shot.pixel(project(g, {x1, y, -10}, 640, 480)), rgbOf(kZone1)) << y;
-                EXPECT_EQ(shot.pixel(project(g, {x2, y, -10}, 640, 480)), rgbOf(kZone2)) << y;
-            }
-            EXPECT_EQ(shot.pixel(project(g, {x2, 150, -10}, 640, 480)), qRgb(255, 255, 255));
-        } else {
-            // Coloured by temperature: blue where cold, red where hot.
-            const QRgb cold = shot.pixel(project(g, {-100, 0, 50}, 640, 480));
-            const QRgb hot = shot.pixel(project(g, {100, 0, 250}, 640, 480));
-            EXPECT_GT(qBlue(cold), qRed(cold));
-            EXPECT_GT(qRed(hot), qBlue(hot));
-            EXPECT_GT(qRed(hot), qRed(cold));
-        }
+        expectSceneColours(shot, graphOf(*view), c);
         // The status bar below the scene keeps the button face.
         EXPECT_EQ(shot.pixel(320, 500) & 0xFFFFFF, view->palette().color(QPalette::Button).rgb() & 0xFFFFFF);
         if (const char* grab = std::getenv("QRV_GRAB_DIR"))

@@ -12,12 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "graph/threed/graph3d.h"
-#include "tests/graph/threed/camera3d.h"
 #include "tests/views/graphview/graphviewtest.h"
 
 using namespace graphviewtest;
-using namespace camera3d;
 
 namespace {
 
@@ -27,30 +24,13 @@ bool hasDisplay()
     return display && *display;
 }
 
-// The application on the X display when there is one, else off screen (the
-// test then skips). Settings and texts as in every graph test.
-class DisplayEnvironment : public graphtest::Environment {
-public:
-    void SetUp() override
-    {
-        graphtest::Environment::SetUp();
-        ::setenv("QT_QPA_PLATFORM", hasDisplay() ? "xcb" : "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "qrv_display_test";
-        static char* argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QApplication* m_app = nullptr;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+// The application (made by the widget environment when the tests start) on
+// the X display when there is one, else off screen, and the test skips.
+const bool kPlatformChosen = [] {
+    ::setenv("QT_QPA_PLATFORM", hasDisplay() ? "xcb" : "offscreen", 1);
+    return true;
+}();
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new graphtest::Environment);
 
 std::string whyNoDisplay()
 {
@@ -68,21 +48,11 @@ TEST(GraphViewDisplay, ThreeDSceneReachesTheScreenWithZoneAndSurfaceColours)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << whyNoDisplay();
 
-    for (const char* key : {"3D Style", "3D Wire Frame", "3D Add Key", "3D Title", "Thermobars"})
-        qrv::WriteSettingInt("Graph Options", key, 0);
-    qrv::WriteSettingInt("Graph Options", "3D Zone", 1);
-
     TempDir dir;
     auto doc = ovenRun(dir);
-
-    // Seen from below the floor: the zone bands; seen from above: the surface
-    // coloured by temperature.
-    const struct {
-        double tilt, height;
-    } cameras[] = {{-20, 0}, {40, 120}};
-    for (const auto& c : cameras) {
-        SCOPED_TRACE(c.tilt);
-        camera(c.tilt, 0, c.height);
+    for (const SceneCamera& c : kSceneCameras) {
+        SCOPED_TRACE(c.name);
+        useCamera(c);
         CViewGraphContainer view(ViewContext{doc.get(), nullptr, nullptr});
         view.setWindowFlag(Qt::FramelessWindowHint);
         view.setGeometry(0, 0, 640, 516);
@@ -105,19 +75,6 @@ TEST(GraphViewDisplay, ThreeDSceneReachesTheScreenWithZoneAndSurfaceColours)
         if (const char* grab = std::getenv("QRV_GRAB_DIR"))
             shot.save(QString::fromUtf8(grab) + "/graphview-3d-xvfb-" + QString::number(int(c.tilt)) + ".png");
 
-        if (c.tilt < 0) {
-            const C3DSurface& s = g.Surface();
-            ASSERT_EQ(s.ZoneStarts().size(), 3u);
-            const double x1 = (s.ZoneStarts()[0] + s.ZoneStarts()[1]) / 2;
-            const double x2 = (s.ZoneStarts()[1] + s.ZoneStarts()[2]) / 2;
-            EXPECT_EQ(shot.pixel(project(g, {x1, 0, -10}, 640, 480)), rgbOf(kZone1));
-            EXPECT_EQ(shot.pixel(project(g, {x2, 0, -10}, 640, 480)), rgbOf(kZone2));
-            EXPECT_EQ(shot.pixel(project(g, {x2, 150, -10}, 640, 480)), qRgb(255, 255, 255));
-        } else {
-            const QRgb cold = shot.pixel(project(g, {-100, 0, 50}, 640, 480));
-            const QRgb hot = shot.pixel(project(g, {100, 0, 250}, 640, 480));
-            EXPECT_GT(qBlue(cold), qRed(cold));
-            EXPECT_GT(qRed(hot), qBlue(hot));
-        }
+        expectSceneColours(shot, g, c);
     }
 }
