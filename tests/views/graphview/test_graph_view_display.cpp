@@ -32,12 +32,19 @@ const bool kPlatformChosen = [] {
 }();
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new graphtest::Environment);
 
-std::string whyNoDisplay()
+bool installed(const char* program)
 {
     for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
-        if (std::filesystem::exists(std::filesystem::path(dir) / "xvfb-run"))
-            return "no X display: run this test under xvfb-run (ctest and make test do so)";
-    return "no X display and xvfb-run is not installed (Debian package xvfb, with xauth): "
+        if (std::filesystem::exists(std::filesystem::path(dir) / program))
+            return true;
+    return false;
+}
+
+std::string whyNoDisplay()
+{
+    if (installed("xvfb-run") && installed("xauth"))
+        return "no X display: run this test under xvfb-run (ctest and make test do so)";
+    return "no X display, and xvfb-run or xauth is not installed (Debian packages xvfb and xauth): "
            "the 3-D view was not tried on a display";
 }
 
