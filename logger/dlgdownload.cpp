@@ -71,8 +71,9 @@ std::string ProfilesFolder()
 int32_t BatchIdFromColumnText(const QString& text)
 {
     QString digits = text;
+    // The last "(" counts, also when the name itself starts with one.
     const int open = text.lastIndexOf('(');
-    if (text.indexOf('(') > 0 && open > 0)
+    if (open > 0)
         digits = text.mid(open + 1);
     int32_t id = 0;
     for (QChar c : digits) {
