@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -49,9 +50,10 @@ QLabel* Banner(QWidget* parent, const CLoggerSnapshot& logger)
     return banner;
 }
 
-QPushButton* BrowseButton(QWidget* parent, int dialog, int id, const QString& tip)
+QToolButton* BrowseButton(QWidget* parent, int dialog, int id, const QString& tip)
 {
-    auto* button = new QPushButton(DialogText(dialog, id, "..."), parent);
+    auto* button = new QToolButton(parent);
+    button->setText(DialogText(dialog, id, "..."));
     button->setObjectName(QString::number(id));
     button->setToolTip(tip);
     return button;
@@ -138,10 +140,12 @@ CDlgBatchSelect::CDlgBatchSelect(const CLoggerSnapshot& logger, int userLevel, Q
     grid->addWidget(m_pTemplate, 2, 1);
     grid->addWidget(browseTemplate, 2, 2);
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
     top->addLayout(grid, 1);
     layout->addLayout(top);
 
     m_pList = new CListCtrlEx(this);
+    m_pList->setWordWrap(false);
     m_pList->setObjectName(QString::number(IDC_BATCH_LIST));
     m_pList->m_bToggleMode = true;
     m_pList->m_bGhostUnchecked = false;
@@ -170,8 +174,8 @@ CDlgBatchSelect::CDlgBatchSelect(const CLoggerSnapshot& logger, int userLevel, Q
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(browseFolder, &QPushButton::clicked, this, [this] { OnBrowseFolder(); });
-    connect(browseTemplate, &QPushButton::clicked, this, [this] {
+    connect(browseFolder, &QToolButton::clicked, this, [this] { OnBrowseFolder(); });
+    connect(browseTemplate, &QToolButton::clicked, this, [this] {
         ChooseLibraryFile(this, "tem", IDS_SELECT_TEMPLATE, IDS_TEMPLATES, kTemplateLibrary, m_pTemplate);
     });
 
@@ -213,6 +217,12 @@ void CDlgBatchSelect::FillBatchList(const std::string& folder)
         m_pList->setItem(row, 3, new QTableWidgetItem(Q(batch.m_bstrDescription)));
         m_pList->SetItemChecked(row, downloaded.count(batch.FormatBatchId()) == 0);
         ++row;
+    }
+    // Names and dates are shown whole.
+    for (int column : {1, 2}) {
+        const int least = m_pList->columnWidth(column);
+        m_pList->resizeColumnToContents(column);
+        m_pList->setColumnWidth(column, std::max(least, m_pList->columnWidth(column)));
     }
 }
 
@@ -393,11 +403,11 @@ CDlgDownloadLogger::CDlgDownloadLogger(CLoggerThread& thread, const CLoggerSnaps
     top->addLayout(grid, 1);
     layout->addLayout(top);
 
-    auto* caption = new QLabel(ResourceText(IDS_DOWNLOAD_INFORMATION, "Download information"), this);
-    QFont bold = caption->font();
+    m_pCaption = new QLabel(ResourceText(IDS_DOWNLOAD_INFORMATION, "Download information"), this);
+    QFont bold = m_pCaption->font();
     bold.setBold(true);
-    caption->setFont(bold);
-    layout->addWidget(caption);
+    m_pCaption->setFont(bold);
+    layout->addWidget(m_pCaption);
     m_pSheet = new CDownloadDataSheet(this);
     layout->addWidget(m_pSheet, 1);
     m_pProgress = new CProgressButton(this);
@@ -448,6 +458,7 @@ void CDlgDownloadLogger::Refresh()
     m_pSheet->m_pDetails->LoadPage();
     m_pSheet->m_pProbeNames->LoadPage();
     m_pSheet->show();
+    m_pCaption->show();
     m_pProgress->hide();
     m_pDownload->setEnabled(true);
     m_pSkip->setEnabled(true);
@@ -493,6 +504,7 @@ void CDlgDownloadLogger::OnDownload()
     job->m_pProgress = progress.get();
 
     m_pSheet->hide();
+    m_pCaption->hide();
     m_pProgress->SetFileText({});
     m_pProgress->SetPercent(0);
     m_pProgress->show();
@@ -527,6 +539,7 @@ void CDlgDownloadLogger::OnDownload()
             m_bDownloading = false;
             m_Thread.ClearCancel();
             m_pSheet->show();
+            m_pCaption->show();
             m_pProgress->hide();
             if (outcome.saved) {
                 m_strSavedPath = outcome.path;

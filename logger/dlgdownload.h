@@ -178,6 +178,7 @@ private:
     std::string m_strSavedPath;
     bool m_bDownloading = false;
     CDownloadDataSheet* m_pSheet = nullptr;
+    QLabel* m_pCaption = nullptr;
     QLabel* m_pBatch = nullptr;
     QLabel* m_pStart = nullptr;
     QLabel* m_pPaintTypeLabel = nullptr;

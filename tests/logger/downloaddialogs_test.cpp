@@ -7,7 +7,9 @@
 #include "logger/dlgdownload.h"
 #include "logger/downloadcommand.h"
 #include "logger/downloadhost.h"
+#include "lang/languagelibrary.h"
 #include "logger/loggerthread.h"
+#include "logger/progressbutton.h"
 #include "platform/com/server.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
@@ -410,6 +412,86 @@ TEST_F(DownloadRoadTest, ALoggerWithoutBatchesOpensNothing)
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(host->opened.empty());
     EXPECT_EQ(facade->closes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class NoStoredLanguage : public qrv::ILanguageSettings {
+public:
+    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
+    void WriteStoredLanguageId(uint32_t) override {}
+};
+
+// With QRV_GRAB_DIR set, the download dialogs at their opening size and
+// enlarged, in English and German.
+TEST_F(DownloadDialogsTest, GrabsInEnglishAndGerman)
+{
+    const char* grabs = std::getenv("QRV_GRAB_DIR");
+    if (!grabs)
+        GTEST_SKIP() << "QRV_GRAB_DIR not set";
+    driver.stop();
+    WriteSettingInt("Custom Field", "0Enabled", 1);
+    WriteSettingString("Custom Field", "0Field Name", "Line");
+    WriteSettingString("Custom Field", "0Default", "Line 3");
+    WriteSettingInt("Custom Field", "3Enabled", 1);
+    WriteSettingString("Custom Field", "3Field Name", "Checked by");
+    WriteSettingInt("Custom Field", "3Read Only", 1);
+    WriteSettingString("Custom Field", "3Default", "$U");
+    Touch(folder / "4711-1.qrv");
+    CLoggerSnapshot logger;
+    logger.m_nSerial = 4711;
+    logger.m_Capabilities[8] = true;
+    logger.m_Capabilities[13] = true;
+    logger.m_Batches = {MakeBatch(1), MakeBatch(2, "Powder panels"), MakeBatch(3)};
+    logger.m_Batches[1].m_bstrDescription = "Line 3, top shelf";
+    logger.m_strPaintType = "$3$Polyester powder 180.prd";
+    NoStoredLanguage settings;
+    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
+    for (const auto& [language, suffix] : {std::pair{0x409u, "en"}, std::pair{0x407u, "de"}}) {
+        ASSERT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded);
+        qrv::SetCurrentLanguageManager(&manager);
+        qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+        auto save = [&](QWidget& w, const char* name) {
+            w.show();
+            QApplication::processEvents();
+            w.grab().save(QString("%1/%2-%3.png").arg(grabs, name, suffix));
+        };
+        {
+            CDlgBatchSelect select(logger, 2, nullptr);
+            save(select, "download-batches");
+            select.resize(select.size() * 1.4);
+            save(select, "download-batches-large");
+        }
+        {
+            auto* facade = new ScriptedFacade;
+            TestHost host(facade);
+            CDlgDownloadLogger dialog(host.LoggerThread(), logger);
+            dialog.m_strPaintType = logger.m_strPaintType;
+            std::string templatePath;
+            ASSERT_TRUE(PrepareBatchDownload(logger, 2, dialog, templatePath));
+            QTimer::singleShot(0, &dialog, [&] {
+                QApplication::processEvents();
+                dialog.grab().save(QString("%1/download-details-%2.png").arg(grabs, suffix));
+                dialog.Sheet()->setCurrentIndex(1);
+                QApplication::processEvents();
+                dialog.grab().save(QString("%1/download-probes-%2.png").arg(grabs, suffix));
+                // The state while the batch comes in.
+                dialog.Sheet()->hide();
+                dialog.DownloadButton()->setEnabled(false);
+                dialog.ProgressButton()->SetFileText("/home/operator/Profiles/4711-2__Line 3.qrv");
+                dialog.ProgressButton()->SetPercent(42);
+                dialog.ProgressButton()->show();
+                QApplication::processEvents();
+                dialog.grab().save(QString("%1/download-running-%2.png").arg(grabs, suffix));
+                dialog.reject();
+            });
+            dialog.exec();
+        }
+    }
+    qrv::SetCurrentLanguageManager(nullptr);
+    qrv::SetStringLoader(nullptr);
 }
 
 }  // namespace
