@@ -266,9 +266,9 @@ CSummaryPPage::CSummaryPPage(QWidget* parent)
 void CSummaryPPage::LoadPage()
 {
     // The rows of the custom fields are built anew each time.
-    for (QWidget* w : m_CustomControls)
-        delete w;
-    m_CustomControls.clear();
+    for (QComboBox* combo : m_CustomCombos)
+        if (combo)
+            m_pForm->removeRow(combo);  // the label goes with it
     m_CustomCombos.fill(nullptr);
     m_pOperator->setEditText(Q(m_strOperator));
     m_pFileName->setText(Q(m_strFileName));
@@ -290,8 +290,6 @@ void CSummaryPPage::LoadPage()
         combo->setEditText(field.m_bReadOnly || typed.isEmpty() ? expanded : typed);
         combo->lineEdit()->setReadOnly(field.m_bReadOnly != 0);
         m_pForm->addRow(label, combo);
-        m_CustomControls.push_back(label);
-        m_CustomControls.push_back(combo);
         m_CustomCombos[i] = combo;
     }
 }

@@ -111,7 +111,6 @@ private:
     QFormLayout* m_pForm = nullptr;
     CHistoryComboBox* m_pOperator = nullptr;
     QLineEdit* m_pFileName = nullptr;
-    std::vector<QWidget*> m_CustomControls;  // label and combo per field
     std::array<QComboBox*, 10> m_CustomCombos{};
 };
 

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -257,6 +258,37 @@ TEST_F(DownloadDialogsTest, PreparingABatchNamesItsProbes)
         EXPECT_EQ(std::vector<int32_t>(page.m_ProbeEnabled.begin(), page.m_ProbeEnabled.end()),
                   (std::vector<int32_t>{1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
     }
+}
+
+TEST_F(DownloadDialogsTest, DetailsOfferTheEnabledCustomFieldsAndKeepWhatWasTyped)
+{
+    WriteSettingInt("Custom Field", "1Enabled", 1);
+    WriteSettingString("Custom Field", "1Field Name", "Line");
+    WriteSettingString("Custom Field", "1Default", "Line 3");
+    WriteSettingInt("Custom Field", "4Enabled", 1);
+    WriteSettingString("Custom Field", "4Field Name", "Shift");
+    WriteSettingInt("Custom Field", "4Read Only", 1);
+    WriteSettingString("Custom Field", "4Default", "early");
+    WriteSettingString("Custom Field", "5Field Name", "Not shown");
+    CSummaryPPage page;
+    auto* form = page.findChild<QFormLayout*>();
+    ASSERT_NE(form, nullptr);
+    page.LoadPage();
+    EXPECT_EQ(form->rowCount(), 4);  // operator, file name, two fields
+    auto* line = page.findChild<QComboBox*>("101");
+    auto* shift = page.findChild<QComboBox*>("104");
+    ASSERT_TRUE(line && shift);
+    EXPECT_EQ(line->currentText(), "Line 3");
+    EXPECT_TRUE(shift->lineEdit()->isReadOnly());
+    EXPECT_EQ(page.findChild<QComboBox*>("105"), nullptr);
+    line->setEditText("Line 4");
+    page.SavePage();
+    EXPECT_EQ(page.m_CustomTexts[1], "Line 4");
+    EXPECT_EQ(page.m_CustomTexts[4], "early");
+    // The next batch: the rows are built anew with the texts typed before.
+    page.LoadPage();
+    EXPECT_EQ(form->rowCount(), 4);
+    EXPECT_EQ(page.findChild<QComboBox*>("101")->currentText(), "Line 4");
 }
 
 TEST_F(DownloadDialogsTest, AFailedOpenIsWordedWithThePortAndNothingElseHappens)
