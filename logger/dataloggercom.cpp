@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <ctime>
 #include <thread>
 
@@ -22,7 +23,9 @@ namespace {
 // set by hand (not by this bridge) is left alone.
 void BridgePortSetting(int port)
 {
+    static std::mutex guard;
     static std::map<int, std::string> exported;
+    std::lock_guard lock(guard);
     const std::string name = "COM" + std::to_string(port);
     const std::string path = ReadSettingString(serial::kPortSettingSection, name);
     if (path.empty())
