@@ -99,6 +99,24 @@ TEST(LanguageResources, LookUpsByIdThroughTheManager)
 
     EXPECT_EQ(LoadToolBar(22920), (std::vector<uint32_t>{0, 1314, 0}));
 
+    // The graphs' pop-up menus: popup 2 "GRAPH ZOOM" holds the zoom commands
+    // in the order the zone menu shows them (German library loaded).
+    const std::vector<LangMenuItem> graph = LoadMenu(195);
+    ASSERT_EQ(graph.size(), 16u);
+    EXPECT_STREQ(graph[0].path, "");
+    EXPECT_EQ(graph[0].position, 2u);
+    EXPECT_EQ(graph[0].command, kLangMenuPopup);
+    std::vector<int32_t> zoom;
+    for (size_t i = 1; i < graph.size(); ++i) {
+        EXPECT_STREQ(graph[i].path, "2");
+        EXPECT_EQ(graph[i].position, i - 1);
+        zoom.push_back(graph[i].command);
+    }
+    EXPECT_EQ(zoom, (std::vector<int32_t>{32935, 32936, 32937, 32938, 32939, 32940, 32941, 32942, 32943, 32944,
+                                          32945, 32946, 33056, 32947, 32948}));
+    EXPECT_STREQ(graph[3].text, "Zone &1");
+    EXPECT_STREQ(graph[14].text, "&N\xC3\xA4" "chste Zone");
+
     const std::vector<LangAccelerator> keys = LoadAcceleratorTable(260);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_STREQ(keys[0].key, "Ctrl+K");
@@ -118,7 +136,7 @@ TEST(LanguageResources, LookUpsByIdThroughTheManager)
 
     // Ids that are not there.
     EXPECT_TRUE(LoadMenu(1).empty());
-    EXPECT_TRUE(LoadMenu(195).empty());
+    EXPECT_TRUE(LoadMenu(196).empty());
     EXPECT_TRUE(LoadToolBar(22921).empty());
     EXPECT_TRUE(LoadAcceleratorTable(259).empty());
     EXPECT_TRUE(LoadPicture(240).empty());
