@@ -10,6 +10,7 @@
 #include "data/productdocument.h"
 #include "data/resultcolumnstyle.h"
 #include "graph/records/annotation.h"
+#include "graph/twod/kindgraphs.h"
 
 using namespace graphtest;
 using qrv::graph::HeadlessGraphHost;
@@ -88,6 +89,19 @@ std::vector<Level> levelLines(const qrv::gdi::RecordingTarget& rec, const qrv::R
             out.push_back({call.points[0].y(), call.pen});
     return out;
 }
+
+// The graph of a document over 0-600 s and -20-230 degrees, painted into an image.
+struct Painted {
+    explicit Painted(CSrcDoc* doc) : host(doc), g(&host, false)
+    {
+        g.PlotArea().SetRange(0, 230, 600, -20, 1);
+        paint(g, *c.dc, doc, kView);
+        c.Finish();
+    }
+    HeadlessGraphHost host;
+    C2DGraph g;
+    Canvas c;
+};
 
 class ResultLines : public ::testing::Test {
 protected:
@@ -217,6 +231,19 @@ TEST_F(ResultLines, OnlyOnTheTemperatureAxisAndBlackOnAMonochromePrinter)
     EXPECT_EQ(lines[0].pen.width, 2 * 300 / 128);
     ASSERT_NE(rec.Find("Abv"), nullptr);
     EXPECT_EQ(rec.Find("Abv")->colour, qrv::rgb(0, 0, 0));
+
+    // The graphical cure graph's primary axis is the cure axis: no result lines.
+    C2DCureGraph cure(&host);
+    TextRecorder screen;
+    qrv::gdi::DC sdc(screen, qrv::gdi::DeviceInfo::Display({640, 480}));
+    paint(cure, sdc, doc.get(), {0, 0, 640, 480});
+    screen.Clear();
+    screen.texts.clear();
+    cure.DrawResultMarkup(&P, 0);
+    ASSERT_NE(cure.GetAxis(), 1);
+    for (const auto& call : screen.Calls())
+        EXPECT_NE(call.pen.colour, kViolet) << call.Brief();
+    EXPECT_EQ(screen.Find("Abv"), nullptr);
 }
 
 TEST_F(ResultLines, LevelLineLiesUnderTheCurvesOfThePicture)
@@ -224,13 +251,9 @@ TEST_F(ResultLines, LevelLineLiesUnderTheCurvesOfThePicture)
     auto doc = profileDoc(rampAndFlat());
     CProfileDocument& P = profileOf(*doc);
     addColumns(P, {{10, {T(150)}, true, false, 0x1000000 | int32_t(kViolet), 0, "Abv"}});
-    HeadlessGraphHost host(doc.get());
-    C2DGraph g(&host, false);
-    g.PlotArea().SetRange(0, 230, 600, -20, 1);
-    Canvas c;
-    paint(g, *c.dc, doc.get(), kView);
-    c.Finish();
-    const CGraphPlotArea& a = g.PlotArea();
+    Painted picture(doc.get());
+    const Canvas& c = picture.c;
+    const CGraphPlotArea& a = picture.g.PlotArea();
     const qrv::Rect px = a.GetPixelRect(1);
     const int y = a.YValueToPixel(150, 1);
     // Along the line, left and right of the ramp's crossing (at 433 s).
@@ -269,12 +292,9 @@ TEST_F(ResultLines, DifferenceLinesOfResultRowsAreDrawnWithTheCurves)
     P.AddAnnotation(second);
     P.AddAnnotation(CGraphAnnotation());
 
-    HeadlessGraphHost host(doc.get());
-    C2DGraph g(&host, false);
-    g.PlotArea().SetRange(0, 230, 600, -20, 1);
-    Canvas c;
-    paint(g, *c.dc, doc.get(), kView);
-    c.Finish();
+    Painted picture(doc.get());
+    Canvas& c = picture.c;
+    C2DGraph& g = picture.g;
     const CGraphPlotArea& a = g.PlotArea();
     const int x = a.XValueToPixel(float(at));
     const int top = a.YValueToPixel(150, 1), bottom = a.YValueToPixel(40, 1);
