@@ -52,18 +52,29 @@ const CReadingSummary& CCurveColumnCache::Summary(const void* doc, int probe, co
 
 // ------------------------------------------------------------------ summaries
 
-CReadingSummary::Node CReadingSummary::Of(qrv::ReadingWord w)
+namespace {
+
+// Adds the readings [from, to) to a node.
+void addWords(CReadingSummary::Node& n, const qrv::ReadingWord* data, size_t from, size_t to)
 {
-    Node n;
-    if (!qrv::IsValidReading(w)) {
-        n.kinds = kInvalid;
-        return n;
+    uint32_t lo = n.lo, hi = n.hi, kinds = n.kinds;
+    for (size_t i = from; i < to; ++i) {
+        const qrv::ReadingWord w = data[i];
+        if (!qrv::IsValidReading(w)) {
+            kinds |= CReadingSummary::kInvalid;
+            continue;
+        }
+        const uint32_t kind = qrv::ReadingKind(w), m = qrv::ReadingMagnitude(w);
+        kinds |= kind < 30 ? 1u << kind : CReadingSummary::kHighKinds;
+        lo = m < lo ? m : lo;
+        hi = m > hi ? m : hi;
     }
-    const uint32_t kind = qrv::ReadingKind(w);
-    n.kinds = kind < 30 ? 1u << kind : kHighKinds;
-    n.lo = n.hi = qrv::ReadingMagnitude(w);
-    return n;
+    n.lo = lo;
+    n.hi = hi;
+    n.kinds = kinds;
 }
+
+}  // namespace
 
 void CReadingSummary::Build(const qrv::ReadingWord* data, size_t words)
 {
@@ -74,13 +85,8 @@ void CReadingSummary::Build(const qrv::ReadingWord* data, size_t words)
     if (blocks == 0)
         return;
     std::vector<Node> base(blocks);
-    for (size_t b = 0; b < blocks; ++b) {
-        const qrv::ReadingWord* w = data + b * kBlock;
-        Node n;
-        for (size_t i = 0; i < kBlock; ++i)
-            Add(n, Of(w[i]));
-        base[b] = n;
-    }
+    for (size_t b = 0; b < blocks; ++b)
+        addWords(base[b], data, b * kBlock, (b + 1) * kBlock);
     m_levels.push_back(std::move(base));
     while (m_levels.back().size() > 1) {
         const std::vector<Node>& below = m_levels.back();
@@ -94,16 +100,16 @@ void CReadingSummary::Build(const qrv::ReadingWord* data, size_t words)
     }
 }
 
+
 CReadingSummary::Node CReadingSummary::Range(size_t a, size_t b) const
 {
     Node n;
-    size_t i = a;
-    for (; i <= b && i % kBlock != 0; ++i)
-        Add(n, Of(m_data[i]));
-    if (i > b)
+    const size_t headEnd = std::min(b + 1, (a + kBlock - 1) / kBlock * kBlock);
+    addWords(n, m_data, a, headEnd);
+    if (headEnd > b)
         return n;
-    size_t l = i / kBlock, r = (b + 1) / kBlock;
-    const size_t tail = std::max(i, r * kBlock);
+    size_t l = headEnd / kBlock, r = (b + 1) / kBlock;
+    const size_t tail = std::max(headEnd, r * kBlock);
     for (size_t level = 0; l < r && level < m_levels.size(); ++level) {
         if (l & 1)
             Add(n, m_levels[level][l++]);
@@ -112,8 +118,7 @@ CReadingSummary::Node CReadingSummary::Range(size_t a, size_t b) const
         l >>= 1;
         r >>= 1;
     }
-    for (i = tail; i <= b; ++i)
-        Add(n, Of(m_data[i]));
+    addWords(n, m_data, tail, b + 1);
     return n;
 }
 
@@ -131,6 +136,7 @@ void ReduceCurve(const CCurveReduction& r, const std::vector<CColumnSpan>& spans
     const uint32_t excluded = r.excludedKind >= 0 && r.excludedKind < 30 ? 1u << r.excludedKind : 0;
     const bool summarised = summary && summary->Data() == r.data && int64_t(summary->Words()) == words &&
                             (excluded != 0 || r.excludedKind < 0 || r.excludedKind > 127);
+    out.points.reserve(out.points.size() + 4 * spans.size());
     CColumnReducer reducer(out);
     for (const CColumnSpan& span : spans) {
         const int64_t a = span.first - r.shift, b = span.last - r.shift;

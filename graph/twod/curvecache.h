@@ -136,7 +136,6 @@ public:
     template <class NodeTest, class WordTest>
     size_t First(size_t a, size_t b, const NodeTest& mayHold, const WordTest& holds) const;
 
-    static Node Of(qrv::ReadingWord w);
     static void Add(Node& n, const Node& o)
     {
         n.lo = o.lo < n.lo ? o.lo : n.lo;
