@@ -1125,8 +1125,7 @@ void CMainFrame::CreateModeBar()
 {
     m_wndModeBar = new COutlook2Ctrl(this);
     m_wndModeBar->SetCommandHandlers([this](int id) { return QueryCommand(id); },
-                                     // The command runs once the click is over: it may rebuild the bar.
-                                     [this](int id) { QTimer::singleShot(0, this, [this, id] { ExecuteCommand(id); }); });
+                                     [this](int id) { ExecuteCommand(id); });
     m_pModeBarDock = new QDockWidget(this);
     m_pModeBarDock->setObjectName(QStringLiteral("ModeBarDock"));
     m_pModeBarDock->setTitleBarWidget(new QWidget(m_pModeBarDock));

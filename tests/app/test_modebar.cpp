@@ -224,5 +224,7 @@ TEST_F(AppFixture, ModeBarClicksSwitchTheModeThroughTheCommandLayer)
     EXPECT_FALSE(Frame()->ModeBarDock()->isVisible());
     EXPECT_FALSE(Frame()->QueryCommand(ID_VIEW_SMALL_ICONS).enabled);
     Frame()->ExecuteCommand(ID_VIEW_MODEBAR);
+    EXPECT_TRUE(Frame()->ModeBarDock()->isVisible());
+    QTest::qWait(100);
     Grab("mode-bar-small-icons");
 }
