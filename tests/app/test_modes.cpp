@@ -279,6 +279,42 @@ TEST_F(AppFixture, SplitBarsShowWhichPaneHasTheFocus)
                                                                    : QPoint(0, picture.height() / 2);
         EXPECT_EQ(picture.pixelColor(at), highlight);
     }
+    // A library browser does it too, with the focus in its tree.
+    ASSERT_TRUE(m_app->OpenDocumentFile(OvenFile()));
+    QTest::qWait(20);
+    CView* browser = Frame()->GetActiveView();
+    QWidget* inside = browser->focusProxy() ? browser->focusProxy() : browser;
+    for (QWidget* child : browser->findChildren<QWidget*>())
+        if (child->focusPolicy() & Qt::TabFocus) {
+            inside = child;
+            break;
+        }
+    Frame()->GetInnerSplitter()->GetPaneWnd(1, 0)->setFocus();
+    QTest::qWait(20);
+    auto* bar = static_cast<CSplitBarHandle*>(Frame()->GetOuterSplitter()->handle(1));
+    EXPECT_EQ(bar->MarkedSide(), 1);
+    inside->setFocus();
+    QTest::qWait(20);
+    EXPECT_TRUE(browser->HasFocusWithin());
+    EXPECT_EQ(bar->MarkedSide(), -1);
+    EXPECT_EQ(bar->grab().toImage().pixelColor(0, 10), Frame()->palette().color(QPalette::Highlight));
+}
+
+TEST(ViewSplitters, DeletingAnEmptyPaneDoesNothingAndPanesAreFoundByRowAndColumn)
+{
+    CViewExSplitReverseWnd column(2, 1);
+    auto* top = new QWidget;
+    column.SetPane(0, 0, top);
+    EXPECT_EQ(column.GetPaneWnd(0, 0), top);
+    EXPECT_EQ(column.GetPaneWnd(1, 0), nullptr);
+    column.DeletePane(1, 0);
+    EXPECT_EQ(column.count(), 1);
+    auto* bottom = new QWidget;
+    column.SetPane(1, 0, bottom);
+    EXPECT_EQ(column.GetPaneWnd(1, 0), bottom);
+    EXPECT_EQ(column.KeptPane(), 1);
+    column.DeletePane(0, 0);
+    EXPECT_EQ(column.GetPaneWnd(0, 0), bottom);
 }
 
 TEST_F(AppFixture, OverviewWindowFollowsTheModeAndComesBackWhereItWas)

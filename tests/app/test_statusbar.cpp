@@ -235,6 +235,21 @@ TEST_F(AppFixture, DoubleClickOnTheMessagePaneOpensTheDialogOnTheDatePaneNothing
     watch();
     QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->GetItemRect(0).center());
     EXPECT_EQ(opened, 1);
+
+    // The dialog in German, the language with the longest texts.
+    m_app->SetLanguage(1031);
+    QString caption;
+    QTimer::singleShot(50, [&] {
+        if (auto* dialog = qobject_cast<CDlgStatusBarCustomize*>(QApplication::activeModalWidget())) {
+            caption = dialog->windowTitle();
+            dialog->grab().save(QString::fromStdString(
+                (std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app" / "status-bar-dialog-de.png")
+                    .string()));
+            dialog->reject();
+        }
+    });
+    Frame()->ExecuteCommand(ID_CUSTOMIZE_STATUS_BAR);
+    EXPECT_EQ(caption.toStdString(), "Statusleiste anpassen");
 }
 
 TEST_F(AppFixture, WhileAMenuIsOpenTheMessagePaneReachesTheModePicture)
