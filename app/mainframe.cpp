@@ -1327,6 +1327,17 @@ bool CMainFrame::DrawStatusPane(QPainter& p, int index, const QRect& inside)
             p.drawImage(square, *image);
         else if (!windowIcon().isNull())
             p.drawPixmap(QRect(area.left(), area.top() + (side - 16) / 2, 16, 16), windowIcon().pixmap(16, 16));
+        // Under the mouse it looks like a button: a raised inner edge.
+        if (!menuBar()->actions().isEmpty() && m_wndStatusBar->HotPane() == index) {
+            const QPalette pal = m_wndStatusBar->palette();
+            const QRect edge = area.adjusted(0, 0, -1, -1);
+            p.setPen(pal.color(QPalette::Light));
+            p.drawLine(edge.topLeft(), edge.topRight());
+            p.drawLine(edge.topLeft(), edge.bottomLeft());
+            p.setPen(pal.color(QPalette::Dark));
+            p.drawLine(edge.bottomLeft(), edge.bottomRight());
+            p.drawLine(edge.topRight(), edge.bottomRight());
+        }
         return true;
     }
     default: return false;

@@ -515,6 +515,8 @@ void COutlook2Ctrl::DrawItem(QPainter& p, COutlook2Item& item, bool hot)
     if (item.command && textRect.width() > 0) {
         const qrv::cmd::CmdUI ui = ItemState(item);
         item.state = StateBits(ui);
+        if (ui.text)  // an update handler may rename the item
+            item.caption = QString::fromStdString(*ui.text);
         const bool checked = (item.state & 6) != 0;
         if (checked) {
             textRect.setRight(textRect.right() - 2);

@@ -165,6 +165,15 @@ TEST_F(AppFixture, StatusBarShowsItsDefaultPanesAndTheModeOfTheFrame)
                 picture.pixelColor(x, y).saturation() > 60)
                 ++coloured;
     EXPECT_GT(coloured, 10);
+    // Under the mouse the mode pane gets a raised edge.
+    const QRect inner = pane.adjusted(2, 2, -2, -2);
+    const QColor light = bar->palette().color(QPalette::Light);
+    EXPECT_NE(picture.pixel(inner.right() - 3, inner.top()), light.rgb());
+    QTest::mouseMove(bar, pane.center());
+    EXPECT_EQ(bar->HotPane(), 4);
+    const QImage hot = bar->grab().toImage();
+    EXPECT_EQ(hot.pixel(inner.right() - 3, inner.top()), light.rgb());
+    EXPECT_EQ(hot.pixel(inner.right() - 1, inner.bottom() - 3), bar->palette().color(QPalette::Dark).rgb());
 }
 
 TEST_F(AppFixture, CustomisedPanesAreKeptAndCancelChangesNothing)

@@ -343,3 +343,24 @@ void CPaneStatusBar::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton && index >= 0)
         emit paneRightReleased(index);
 }
+
+void CPaneStatusBar::mouseMoveEvent(QMouseEvent* event)
+{
+    QStatusBar::mouseMoveEvent(event);
+    const int index = PaneAt(event->position().toPoint());
+    if (index != m_nHotPane) {
+        const int old = m_nHotPane;
+        m_nHotPane = index;
+        update(GetItemRect(old));
+        update(GetItemRect(index));
+    }
+}
+
+void CPaneStatusBar::leaveEvent(QEvent* event)
+{
+    QStatusBar::leaveEvent(event);
+    if (m_nHotPane >= 0) {
+        update(GetItemRect(m_nHotPane));
+        m_nHotPane = -1;
+    }
+}

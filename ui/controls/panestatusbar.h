@@ -62,6 +62,8 @@ public:
     int PaneAt(const QPoint& point) const;
     // Moves every attached control into its pane.
     void RepositionControls();
+    // The pane under the mouse, -1 none.
+    int HotPane() const { return m_nHotPane; }
 
     // Draws a pane instead of its text (the owner's pictures); return true
     // when drawn.
@@ -83,6 +85,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Pane {
@@ -100,4 +104,5 @@ private:
     int DefaultWidth(int id) const;
     std::vector<Pane> m_Panes;
     std::vector<Control> m_Controls;
+    int m_nHotPane = -1;
 };
