@@ -3,6 +3,7 @@
 #include "app/commandimages.h"
 #include "app/cqrvapp.h"
 #include "app/languagetoolbar.h"
+#include "app/loggerhost.h"
 #include "app/mainstatusbar.h"
 #include "app/menutips.h"
 #include "app/modebar.h"
@@ -13,6 +14,7 @@
 #include "data/profiledocument.h"
 #include "data/resourceformat.h"
 #include "data/srcdoc.h"
+#include "logger/downloadcommand.h"
 #include "settings/placement.h"
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
@@ -709,8 +711,13 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         else
             close();
         return true;
-    case ID_CONFIGURE_TEST:
     case ID_DOWNLOAD_ALL:
+        if (update)
+            msg.ui->Enable(true);
+        else if (qrv::logger::DownloadLoggerRuns(CAppLoggerHost::Of(*m_pApp)))
+            ExecuteCommand(ID_REFRESH);
+        return true;
+    case ID_CONFIGURE_TEST:
     case ID_USER_SETTINGS:
     case ID_REAL_TIME:
         // The logger commands come with the logger link.
