@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -58,7 +59,9 @@ void BM_CuravalStartup(benchmark::State& state)
     const QString profile =
         QString::fromStdString((fs::path(QRV_SOURCE_DIR) / "examples/Profiles/10234-17__Powder panels.qrv").string());
     for (auto _ : state) {
-        CQRVApp app(QRV_BIN_DIR);
+        // Shut-down and destruction are not start-up: they run outside the timing.
+        auto holder = std::make_unique<CQRVApp>(QRV_BIN_DIR);
+        CQRVApp& app = *holder;
         if (!app.InitInstance({QStringLiteral("curaval"), profile})) {
             state.SkipWithError("start-up failed");
             break;
@@ -68,6 +71,7 @@ void BM_CuravalStartup(benchmark::State& state)
         state.PauseTiming();
         app.GetMainFrame()->hide();
         app.ExitInstance();
+        holder.reset();
         state.ResumeTiming();
     }
 }
