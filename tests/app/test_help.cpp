@@ -138,7 +138,19 @@ TEST_F(HelpTest, HelpCommandsAreEnabledAndOpenTheirTargets)
 TEST_F(HelpTest, WithoutHelpFilesTheMissingHelpMessageShows)
 {
     StartRecording();
-    AnswerMessageBoxes();
+    // Each message box is kept as a picture under the build tree, then closed.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            const auto folder = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app";
+            std::filesystem::create_directories(folder);
+            const std::string name = "help-missing-" + std::to_string(m_app->GetLanguageId()) + ".png";
+            box->grab().save(QString::fromStdString((folder / name).string()));
+            m_messages.push_back(box->text().toStdString());
+            box->reject();
+        }
+    });
+    boxes.start(20);
     // The program's help, over a folder without help files.
     qrv::CHelp bare(qrv::CHelp::Environment{{m_dir.path().string()}, [] { return uint16_t(1033); }, [] { return 0u; },
                                              [] { return std::string("https://example.test/"); },
@@ -152,6 +164,12 @@ TEST_F(HelpTest, WithoutHelpFilesTheMissingHelpMessageShows)
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("Unable to locate the help or a PDF reader"), std::string::npos) << m_messages[0];
     EXPECT_NE(m_messages[0].find("https://example.test/"), std::string::npos) << m_messages[0];
+
+    // In German the message comes from the German table.
+    m_app->SetLanguage(1031);
+    bare.ShowHelpTopic(72160);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_NE(m_messages[1].find("Die Hilfe oder ein PDF-Anzeigeprogramm"), std::string::npos) << m_messages[1];
 }
 
 }  // namespace
