@@ -84,19 +84,23 @@ void BM_CuravalStartup(benchmark::State& state)
 }
 BENCHMARK(BM_CuravalStartup)->Unit(benchmark::kMillisecond);
 
-// A bare main window with a menu bar and a tool bar, shown.
+// A bare main window with a menu bar and a tool bar, shown; whether it is visible.
+bool ShowBareWindow()
+{
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
+    window.addToolBar(QStringLiteral("Standard"))->addAction(QStringLiteral("Open"));
+    window.resize(1100, 760);
+    window.show();
+    QCoreApplication::processEvents();
+    return window.isVisible();
+}
+
 void BM_BareMainWindow(benchmark::State& state)
 {
     Qt();
-    for (auto _ : state) {
-        QMainWindow window;
-        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
-        window.addToolBar(QStringLiteral("Standard"))->addAction(QStringLiteral("Open"));
-        window.resize(1100, 760);
-        window.show();
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(window.isVisible());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShowBareWindow());
 }
 BENCHMARK(BM_BareMainWindow)->Unit(benchmark::kMillisecond);
 
@@ -111,15 +115,8 @@ int RunChild(const char* what)
     static char name[] = "startup_bench";
     static char* argv[] = {name, nullptr};
     QApplication qt(argc, argv);
-    if (std::strcmp(what, "bare") == 0) {
-        QMainWindow window;
-        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
-        window.addToolBar(QStringLiteral("Standard"))->addAction(QStringLiteral("Open"));
-        window.resize(1100, 760);
-        window.show();
-        QCoreApplication::processEvents();
-        return window.isVisible() ? 0 : 1;
-    }
+    if (std::strcmp(what, "bare") == 0)
+        return ShowBareWindow() ? 0 : 1;
     const QString profile =
         QString::fromStdString((fs::path(QRV_SOURCE_DIR) / "examples/Profiles/10234-17__Powder panels.qrv").string());
     CQRVApp app(QRV_BIN_DIR);
