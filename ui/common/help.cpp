@@ -182,11 +182,16 @@ protected:
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !watched->isWidgetType())
             return false;
         QWidget* window = nullptr;
-        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
+        // Within the window of the focus only: a dialog over an editor has
+        // help of its own.
+        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
             if (w->property(kF1WindowProperty).toBool()) {
                 window = w;
                 break;
             }
+            if (w->isWindow())
+                break;
+        }
         if (!window)
             return false;
         event->accept();

@@ -7,6 +7,7 @@
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -198,6 +199,15 @@ TEST(F1Help, AsksForTheMarkedPageAroundTheFocusElseTheContents)
     secondEdit->setFocus();
     QTest::keyClick(secondEdit, Qt::Key_F1);
     EXPECT_EQ(rig.Opened(), "qj409.html#72170");
+
+    // A dialog over the window has help of its own: the key is left alone.
+    QDialog dialog(firstEdit);
+    auto* dialogEdit = new QLineEdit(&dialog);
+    dialog.show();
+    rig.opened.clear();
+    QTest::keyClick(dialogEdit, Qt::Key_F1);
+    EXPECT_TRUE(rig.opened.empty());
+    dialog.hide();
 
     // Outside a window with F1 help the key is left alone.
     QLineEdit stray;
