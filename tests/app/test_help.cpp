@@ -4,7 +4,9 @@
 #include "tests/app/apptest.h"
 
 #include "library/oventree.h"
+#include "library/ovensetupview.h"
 #include "library/ovenview.h"
+#include "library/probesetup.h"
 #include "views/profile/profilesheet.h"
 
 #include <QLineEdit>
@@ -46,6 +48,7 @@ protected:
         widget->setFocus();
         QTest::keyClick(widget, Qt::Key_F1);
     }
+    void CheckEditorPages(CSheetView* view, const std::vector<uint32_t>& topics, uint32_t mode);
     std::vector<QUrl> m_opened;
 };
 
@@ -56,17 +59,13 @@ TEST_F(HelpTest, TheProgramFindsItsHelpSetPerLanguage)
         EXPECT_FALSE(m_app->Help().FindFile(qrv::CHelp::HtmlHelpFileName(language)).empty()) << language;
 }
 
-TEST_F(HelpTest, F1OnTheOvenEditorPagesAsksForTheirTopicsAndElsewhereForTheMode)
+// F1 on every page of the sheet of a library editor: the page's topic; on
+// the tabs the mode's topic.
+void HelpTest::CheckEditorPages(CSheetView* view, const std::vector<uint32_t>& topics, uint32_t mode)
 {
-    StartRecording();
-    ASSERT_EQ(Frame()->SwitchMode(2), 1);
-    QCoreApplication::processEvents();
-    auto* view = Frame()->findChild<COvenView*>();
     ASSERT_NE(view, nullptr);
     CModelessPropertySheet* sheet = view->GetSheet();
-    const char* const topics[] = {"qj409.html#72160", "qj409.html#72170", "qj409.html#72180", "qj409.html#72190",
-                                  "qj409.html#72200"};
-    ASSERT_EQ(sheet->GetPageCount(), 5);
+    ASSERT_EQ(sheet->GetPageCount(), int(topics.size()));
     for (int i = 0; i < sheet->GetPageCount(); ++i) {
         sheet->SetActivePage(i);
         QCoreApplication::processEvents();
@@ -79,16 +78,34 @@ TEST_F(HelpTest, F1OnTheOvenEditorPagesAsksForTheirTopicsAndElsewhereForTheMode)
                 break;
             }
         F1(target);
-        EXPECT_EQ(TakeOpened(), topics[i]) << "page " << i;
+        EXPECT_EQ(TakeOpened(), "qj409.html#" + std::to_string(topics[size_t(i)])) << "page " << i;
     }
-    // The sheet's tabs: the help of the mode (the contents).
     F1(sheet->tabBar());
-    EXPECT_EQ(TakeOpened(), "qj409.html#72150");
+    EXPECT_EQ(TakeOpened(), "qj409.html#" + std::to_string(mode));
+}
+
+TEST_F(HelpTest, F1OnTheOvenEditorPagesAsksForTheirTopicsAndElsewhereForTheMode)
+{
+    StartRecording();
+    ASSERT_EQ(Frame()->SwitchMode(2), 1);
+    QCoreApplication::processEvents();
+    CheckEditorPages(Frame()->findChild<COvenView*>(), {72160, 72170, 72180, 72190, 72200}, 72150);
     // The browser: the main window's Contents command, the mode's topic too.
     auto* browser = Frame()->findChild<CViewOvenTree*>();
     ASSERT_NE(browser, nullptr);
     F1(browser->GetTree());
     EXPECT_EQ(TakeOpened(), "qj409.html#72150");
+}
+
+TEST_F(HelpTest, F1OnTheSetUpAndProbeLayoutEditorPages)
+{
+    StartRecording();
+    ASSERT_EQ(Frame()->SwitchMode(3), 1);
+    QCoreApplication::processEvents();
+    CheckEditorPages(Frame()->findChild<CViewOvenSetup*>(), {72220, 72230, 72240, 72250}, 72210);
+    ASSERT_EQ(Frame()->SwitchMode(4), 1);
+    QCoreApplication::processEvents();
+    CheckEditorPages(Frame()->findChild<CViewProbeSetup*>(), {72270, 72280, 72290, 72300, 72310}, 72260);
 }
 
 TEST_F(HelpTest, F1OnAProfilePageAsksForItsTopic)
