@@ -102,6 +102,14 @@ CQRVApp::CQRVApp(std::string programFolder) : m_strProgramFolder(std::move(progr
     m_nHelpContexts = 1;
     m_IdleTimer.setInterval(kIdleInterval);
     connect(&m_IdleTimer, &QTimer::timeout, this, [this] { OnIdle(); });
+    qrv::CHelp::Environment help;
+    help.folders = HelpFolders();
+    help.languageId = [this] { return GetLanguageId(); };
+    help.currentContext = [this] { return GetCurrentHelpContext(); };
+    help.webAddress = [this] { return m_Identity.IsLoaded() ? GetProductString(0) : std::string(); };
+    help.owner = [this]() -> QWidget* { return m_pMainFrame; };
+    m_pHelp = std::make_unique<qrv::CHelp>(std::move(help));
+    qrv::SetHelp(m_pHelp.get());
 }
 
 CQRVApp::~CQRVApp()
@@ -116,6 +124,8 @@ CQRVApp::~CQRVApp()
     qrv::SetUiServices(nullptr);
     qrv::script::SetMacroQuestion(nullptr);
     qrv::SetCurrentLanguageManager(nullptr);
+    if (qrv::Help() == m_pHelp.get())
+        qrv::SetHelp(nullptr);
     for (QTranslator* t : m_Translators) {
         QCoreApplication::removeTranslator(t);
         delete t;
@@ -260,6 +270,23 @@ void CQRVApp::PopHelpContext()
     if (m_nHelpContexts > 1)
         --m_nHelpContexts;
 }
+
+// --- Help ------------------------------------------------------------------------------------
+
+std::vector<std::string> CQRVApp::HelpFolders() const
+{
+    std::string folder;
+    GetProgramFolder(folder);
+    if (folder.empty())
+        return {};
+    const std::filesystem::path program(folder);
+    return {(program / "help").string(), (program.parent_path() / "share" / "curaval" / "help").string()};
+}
+
+bool CQRVApp::ShowHtmlHelp(uint32_t context) { return m_pHelp->ShowHtmlHelp(context); }
+void CQRVApp::ShowHelpTopic(uint32_t context) { m_pHelp->ShowHelpTopic(context); }
+void CQRVApp::OnHelpContents() { m_pHelp->OnHelpContents(); }
+void CQRVApp::OnContextHelp() { m_pHelp->OnHelpContents(); }
 
 // --- Recent lists --------------------------------------------------------------------------
 
@@ -584,6 +611,25 @@ bool CQRVApp::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
             return true;
         }
     switch (id) {
+    case ID_HELP_CONTENTS:
+    case ID_HELP_INDEX:
+    case ID_HELP_FINDER:
+    case ID_HELP_USING:
+    case ID_HELP_WEB:
+    case ID_CONTEXT_HELP:
+        if (update)
+            msg.ui->Enable(true);
+        else if (id == ID_HELP_CONTENTS || id == ID_HELP_INDEX)
+            OnHelpContents();
+        else if (id == ID_CONTEXT_HELP)
+            OnContextHelp();
+        else if (id == ID_HELP_FINDER)
+            m_pHelp->OnHelpFinder();
+        else if (id == ID_HELP_USING)
+            m_pHelp->OnUsingHelp();
+        else
+            m_pHelp->OnWebPage();
+        return true;
     case ID_FILE_NEW:
         if (update)
             msg.ui->Enable(true);
@@ -643,6 +689,12 @@ void CQRVApp::RegisterProgramViews()
     qrv::views::ViewServices& services = qrv::views::Services();
     services.userLevel = [this] { return GetUserLevel(); };
     services.defaultTemperatureUnit = [this] { return m_nDefaultTemperatureUnit; };
+    services.showHelpTopic = [this](int context) {
+        if (context != 0)
+            ShowHelpTopic(uint32_t(context));
+        else
+            OnHelpContents();
+    };
     qrv::views::RegisterProfileViews();
 
     qrv::library::SetUserLevelSource([this] { return GetUserLevel(); });

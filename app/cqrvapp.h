@@ -10,6 +10,7 @@
 #include "lang/languagelibrary.h"
 #include "lang/languagesettings.h"
 #include "platform/cmd/cmdrouter.h"
+#include "ui/common/help.h"
 #include "ui/common/visualstyles.h"
 
 #include <QObject>
@@ -44,6 +45,12 @@ enum : int {
     ID_FILE_OPEN_PROBE_LAYOUT = 33018,
     ID_FILE_OPEN_TOLERANCE_BAND = 33073,
     ID_FILE_OPEN_TARVEL_CURE = 33074,
+    ID_HELP_CONTENTS = 32977,
+    ID_HELP_INDEX = 57666,
+    ID_HELP_FINDER = 57667,
+    ID_HELP_USING = 57668,
+    ID_CONTEXT_HELP = 33060,
+    ID_HELP_WEB = 33066,
 };
 
 // The parsed command line.
@@ -129,6 +136,17 @@ public:
     int GetHelpContextDepth() const { return m_nHelpContexts; }
     static constexpr int kHelpContextCapacity = 10;
 
+    // --- Help (the HTML help set of the language, else the PDF manual) -----
+    bool ShowHtmlHelp(uint32_t context);
+    void ShowHelpTopic(uint32_t context);
+    void OnHelpContents();
+    void OnContextHelp();
+    // The help of the program; its opener can be replaced (tests).
+    qrv::CHelp& Help() { return *m_pHelp; }
+    // Where the help files are looked for: "help" in the program folder,
+    // then the installed data folder.
+    std::vector<std::string> HelpFolders() const;
+
     // --- Recent lists -------------------------------------------------------
     void LoadStdProfileSettings(int entries);
     CQRVRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
@@ -186,6 +204,7 @@ private:
     std::unique_ptr<CRecentDownloadList> m_pRecentDownloadList;
     std::unique_ptr<CSrcDoc> m_pDocument;
     CMainFrame* m_pMainFrame = nullptr;
+    std::unique_ptr<qrv::CHelp> m_pHelp;
     std::unique_ptr<CAppUiServices> m_pUiServices;
     std::unique_ptr<CAppMacroQuestion> m_pMacroQuestion;
     qrv::cmd::CmdRouter m_Router;

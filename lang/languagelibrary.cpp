@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 
 namespace qrv {
 
@@ -350,6 +352,51 @@ std::string_view CLanguageManager::Picture(uint32_t id) const
     return {reinterpret_cast<const char*>(found.front().data), found.front().size};
 }
 
+namespace {
+
+struct IndexEntry {
+    int flag = -1;
+    std::string name;  // UTF-8
+};
+
+// "languages.idx" of the folder: one line per library, "file TAB flag TAB
+// name", the name in code page 1252 with octal escapes ("Fran\347ais").
+// Empty when the folder has none.
+std::map<std::string, IndexEntry> readLanguageIndex(const std::string& folder)
+{
+    std::map<std::string, IndexEntry> index;
+    std::ifstream in(folder + "/languages.idx", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos)
+            continue;
+        IndexEntry entry;
+        try {
+            entry.flag = std::stoi(line.substr(tab1 + 1, tab2 - tab1 - 1));
+        } catch (const std::exception&) {
+            continue;
+        }
+        std::string raw;
+        for (size_t i = tab2 + 1; i < line.size(); ++i) {
+            if (line[i] != '\\' || i + 1 >= line.size()) {
+                raw += line[i];
+                continue;
+            }
+            int value = 0, digits = 0;
+            while (digits < 3 && i + 1 < line.size() && line[i + 1] >= '0' && line[i + 1] <= '7')
+                value = value * 8 + (line[++i] - '0'), ++digits;
+            raw += digits ? char(value) : line[++i];
+        }
+        entry.name = cp1252ToUtf8(raw);
+        index[line.substr(0, tab1)] = std::move(entry);
+    }
+    return index;
+}
+
+}  // namespace
+
 std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& folder)
 {
     std::vector<LanguageLibraryInfo> found;
@@ -368,10 +415,22 @@ std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& f
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
+    // Libraries of the index are listed from it without being loaded; any
+    // other library is loaded for its name and flag.
+    const std::map<std::string, IndexEntry> index = readLanguageIndex(folder);
     for (const auto& name : names) {
         const std::string path = ModulePathIn(folder, name);
         if (!fileExists(path))
             continue;
+        if (const auto known = index.find(name); known != index.end() && path[0] == '/') {
+            LanguageLibraryInfo info;
+            info.path = path;
+            info.languageId = uint16_t(std::stoul(name.substr(3, name.size() - 6), nullptr, 16));
+            info.name = known->second.name;
+            info.flagId = known->second.flag;
+            found.push_back(std::move(info));
+            continue;
+        }
         void* handle = path[0] == '/' ? ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
         if (!handle)
             continue;

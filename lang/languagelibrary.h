@@ -151,7 +151,10 @@ struct LanguageLibraryInfo {
     int flagId = -1;          // GetFlagId; -1 when the export is missing
 };
 // Every "txr<hex>.so" of the folder that loads, in file name order. The
-// identity library txr.so has no digits and is not listed.
+// identity library txr.so has no digits and is not listed. A library named
+// in the folder's "languages.idx" (file TAB flag TAB name in code page 1252
+// with octal escapes, one line each, written by the build) is listed from
+// there without being loaded.
 std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& folder);
 
 // The manager whose library answers the process-wide look-ups below (the

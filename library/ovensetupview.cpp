@@ -362,6 +362,7 @@ CModelessOvenSetupPropSheet::CModelessOvenSetupPropSheet(CSrcDoc* document,
     AddPage(new COvenSetupLineSpeed(source, notify));
     AddPage(new COvenSetupSettings(source, notify));
     AddPage(new CDescriptionPage<COvenSetupDocument>(DialogText(155, 0, "Description"), source));
+    SetPageHelpContexts(this, {72220, 72230, 72240, 72250});
 }
 
 CViewOvenSetup::CViewOvenSetup(const ViewContext& context, QWidget* parent) : CSheetView(context, parent)

@@ -1,5 +1,7 @@
 #include "library/oventree.h"
 
+#include "ui/common/uihelpers.h"
+
 #include "data/ovendocument.h"
 #include "data/ovensetupdocument.h"
 #include "data/srcdoc.h"
@@ -187,29 +189,15 @@ bool CViewOvenTree::IsSetupItem(const QTreeWidgetItem* item) const
 
 QTreeWidgetItem* CViewOvenTree::SelectTreePath(const QString& path)
 {
-    if (!m_root || !path.startsWith(m_strOvenFolder))
+    // The path relative to the oven folder, matched item by item: an oven
+    // folder's name followed by "/" or "." ends the match at the oven, a
+    // set-up's name followed by "." at the set-up.
+    if (!m_root)
         return nullptr;
-    const QStringList parts = path.mid(m_strOvenFolder.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.size() != 2)
-        return nullptr;
-    QTreeWidgetItem* found = nullptr;
-    for (int i = 0; i < m_root->childCount() && !found; ++i) {
-        QTreeWidgetItem* oven = m_root->child(i);
-        if (oven->text(0) != parts[0])
-            continue;
-        if (parts[1] == QLatin1String("oven.ovn")) {
-            found = oven;
-            break;
-        }
-        for (int j = 0; j < oven->childCount(); ++j)
-            if (oven->child(j)->text(0) + QStringLiteral(".ost") == parts[1])
-                found = oven->child(j);
-    }
-    if (found) {
-        m_pTree->setCurrentItem(found);
-        m_pTree->scrollToItem(found);
-    }
-    return found;
+    QString root = m_strOvenFolder;
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return ::SelectTreePath(m_pTree, path, root);
 }
 
 bool CViewOvenTree::CanDelete()

@@ -561,6 +561,7 @@ CModelessOvenPropSheet::CModelessOvenPropSheet(CSrcDoc* document, std::function<
     AddPage(new COvenSettingsPage(source, notify));
     AddPage(new COvenSettingsAvailablePage(source, notify));
     AddPage(new CDescriptionPage<COvenDocument>(DialogText(153, 0, "Description"), source));
+    SetPageHelpContexts(this, {72160, 72170, 72180, 72190, 72200});
 }
 
 COvenView::COvenView(const ViewContext& context, QWidget* parent) : CSheetView(context, parent)

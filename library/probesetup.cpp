@@ -740,6 +740,7 @@ CModelessProbePropSheet::CModelessProbePropSheet(CSrcDoc* document, std::functio
     AddPage(m_info);
     AddPage(new CProbePropertyColoursPage(source, notify));
     AddPage(new CProbePropertyGridlinesPage(source, notify));
+    SetPageHelpContexts(this, {72270, 72280, uint32_t(m_info->GetHelpId()), 72300, 72310});
 }
 
 HintEffect CModelessProbePropSheet::OnDocumentUpdate(const UpdateHint& hint)

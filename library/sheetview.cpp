@@ -1,5 +1,7 @@
 #include "library/sheetview.h"
 
+#include "ui/common/help.h"
+
 #include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -18,6 +20,15 @@ void CSheetView::SetSheet(CModelessPropertySheet* sheet)
     sheet->setUsesScrollButtons(false);  // every tab shows; a narrow pane scrolls
     layout()->addWidget(sheet->PlaceInScrollArea(this));
     EnableSheet();
+    // F1: the topic of the page around the focus, else the help contents.
+    qrv::InstallF1Help(this);
+}
+
+void SetPageHelpContexts(CPropertySheet* sheet, std::initializer_list<uint32_t> contexts)
+{
+    int index = 0;
+    for (uint32_t context : contexts)
+        qrv::SetHelpContext(sheet->GetPage(index++), context);
 }
 
 void CSheetView::EnableSheet()

@@ -14,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class CSheetView : public CView {
@@ -112,6 +114,9 @@ protected:
 private:
     QPlainTextEdit* m_edit;
 };
+
+// Gives the sheet's pages, in order, their help contexts (F1 on a page).
+void SetPageHelpContexts(CPropertySheet* sheet, std::initializer_list<uint32_t> contexts);
 
 // Enables a widget and its children two levels down.
 void EnableTwoLevels(QWidget* widget, bool enable);

@@ -810,8 +810,10 @@ bool Store::modify(Change change)
     // alone, whatever it holds.
     Document doc(m_syntax);
     struct stat st {};
+    std::string text;
+    bool existed = false;
     if (::stat(m_file.c_str(), &st) == 0 || errno != ENOENT) {
-        std::string text;
+        existed = true;
         if (!readWhole(m_file, text, error)) {
             m_lastError = error;
             return false;
@@ -822,10 +824,17 @@ bool Store::modify(Change change)
         }
     }
     change(doc);
+    const std::string formatted = doc.format();
+    if (existed && formatted == text) {
+        // Nothing changed: the file is neither rewritten nor synced.
+        m_cache = std::move(doc);
+        m_stamp = stampNow();
+        m_lastError.clear();
+        return true;
+    }
     try {
         AtomicFile out(m_file);
-        const std::string text = doc.format();
-        out.file().write(text.data(), text.size());
+        out.file().write(formatted.data(), formatted.size());
         out.commit();
     } catch (const FileError& e) {
         m_stamp = Stamp{};

@@ -1,8 +1,18 @@
 #include "ui/common/uihelpers.h"
 
+#include "platform/cmd/cmdtarget.h"
+#include "platform/registry/registry.h"
+#include "settings/machinesettings.h"
 #include "settings/settings.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
@@ -10,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+#include <dlfcn.h>
 
 int PointsToFontHeight(int tenthsOfPoint, int dpi) { return -std::abs((tenthsOfPoint * dpi + 360) / 720); }
 
@@ -63,4 +75,264 @@ void Draw3DFrame(QPainter& painter, const QRect& rect)
     painter.setPen(QApplication::palette().color(QPalette::Light));
     painter.drawLine(right - 5, bottom - 2, right - 1, bottom - 6);
     painter.restore();
+}
+
+// --- Logger activity ---------------------------------------------------------------------------
+
+namespace {
+std::function<void(int)>& LoggerActivityHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+}  // namespace
+
+void SetLoggerActivityHandler(std::function<void(int state)> handler) { LoggerActivityHandler() = std::move(handler); }
+
+void ShowLoggerActivity(int state)
+{
+    if (LoggerActivityHandler())
+        LoggerActivityHandler()(state);
+}
+
+// --- Menus ---------------------------------------------------------------------------------------
+
+QPoint PopupPositionClear(const QSize& menu, const QPoint& at, const QRect& keepClear, const QRect& screen)
+{
+    QPoint pos(at.x(), at.y());
+    if (keepClear.isValid()) {
+        if (keepClear.bottom() + 1 + menu.height() <= screen.bottom() + 1)
+            pos.setY(keepClear.bottom() + 1);
+        else if (keepClear.top() - menu.height() >= screen.top())
+            pos.setY(keepClear.top() - menu.height());
+    }
+    // Sideways inside the screen.
+    if (pos.x() + menu.width() > screen.right() + 1)
+        pos.setX(screen.right() + 1 - menu.width());
+    if (pos.x() < screen.left())
+        pos.setX(screen.left());
+    return pos;
+}
+
+void TrackPopupMenuClear(QMenu* menu, const QPoint& at, const QRect* keepClear)
+{
+    if (!menu)
+        return;
+    if (!keepClear) {
+        menu->popup(at);
+        return;
+    }
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(at, QSize(1, 1)).united(*keepClear);
+    menu->popup(PopupPositionClear(menu->sizeHint(), at, *keepClear, area));
+}
+
+void UpdateMenuPopupUI(qrv::cmd::CmdTarget* target, QMenu* menu, bool disableIfNoHandler)
+{
+    if (!target || !menu)
+        return;
+    // A copy: a handler may remove items while the walk goes on.
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions) {
+        if (!menu->actions().contains(action) || action->isSeparator())
+            continue;
+        int id = action->data().toInt();
+        if (QMenu* sub = action->menu()) {
+            // A sub-menu item follows its first item's command.
+            const QList<QAction*> inner = sub->actions();
+            id = inner.isEmpty() ? 0 : inner.first()->data().toInt();
+        }
+        if (id == 0)
+            continue;
+        qrv::cmd::CmdUI ui;
+        ui.id = id;
+        qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Update(ui);
+        const bool handled = target->OnCmdMsg(id, msg) && ui.handled;
+        if (!handled) {
+            if (disableIfNoHandler && id < 0xF000)
+                action->setEnabled(false);
+            continue;
+        }
+        action->setEnabled(ui.enabled);
+        if (action->menu())
+            continue;
+        if (ui.checked || ui.radio) {
+            action->setCheckable(true);
+            action->setChecked(ui.checked ? *ui.checked : *ui.radio);
+        }
+        if (ui.text)
+            action->setText(QString::fromStdString(*ui.text));
+    }
+}
+
+// --- Dialogs and sheets ------------------------------------------------------------------------
+
+bool ExpandDialog(QWidget* dialog, QWidget* collapsedMarker, QWidget* fullMarker, QAbstractButton* moreLess)
+{
+    if (!dialog || !collapsedMarker || !fullMarker || !moreLess)
+        return false;
+    const bool expand = !moreLess->isChecked();
+    moreLess->setCheckable(true);
+    moreLess->setChecked(expand);
+    moreLess->update();
+    QWidget* marker = expand ? fullMarker : collapsedMarker;
+    const int height = marker->mapTo(dialog, QPoint(0, 0)).y();
+    for (QObject* object : dialog->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow())
+            continue;
+        const bool below = child->geometry().top() >= height;
+        if (below) {
+            child->setEnabled(false);
+            child->setProperty("qrvFolded", true);
+            child->hide();
+        } else {
+            child->setEnabled(true);
+            if (child->property("qrvFolded").toBool()) {
+                child->setProperty("qrvFolded", QVariant());
+                child->show();
+            }
+        }
+    }
+    dialog->resize(dialog->width(), std::max(height, dialog->minimumSizeHint().height()));
+    QWidget* focus = dialog->focusWidget();
+    if (!focus || !focus->isVisibleTo(dialog) || !focus->isEnabled()) {
+        // The first tab stop after the old focus that can take it.
+        QWidget* next = focus ? focus->nextInFocusChain() : dialog->nextInFocusChain();
+        for (QWidget* w = next; w && w != focus; w = w->nextInFocusChain()) {
+            if (w != dialog && dialog->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+                w->isVisibleTo(dialog)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+            if (w == dialog && !focus)
+                break;
+        }
+    }
+    return expand;
+}
+
+bool CreateChildPropertySheet(QWidget* parent, QTabWidget* sheet)
+{
+    if (!parent || !sheet)
+        return false;
+    sheet->setParent(parent);
+    sheet->setWindowFlags(Qt::Widget);
+    sheet->setFocusPolicy(Qt::TabFocus);
+    sheet->show();
+    return true;
+}
+
+void PlaceSheetInRect(QWidget* parent, QTabWidget* sheet, const QRect& rect)
+{
+    if (!sheet)
+        return;
+    if (parent && sheet->parentWidget() != parent)
+        sheet->setParent(parent);
+    sheet->setGeometry(rect);
+    const int active = sheet->currentIndex();
+    for (int i = 0; i < sheet->count(); ++i)
+        sheet->setCurrentIndex(i);
+    sheet->setCurrentIndex(active);
+}
+
+bool PlaceSheetAtControl(QWidget* parent, QTabWidget* sheet, const QString& placeholder)
+{
+    QWidget* control = parent ? parent->findChild<QWidget*>(placeholder) : nullptr;
+    if (!control || !sheet)
+        return false;
+    const QRect rect(control->mapTo(parent, QPoint(0, 0)), control->size());
+    PlaceSheetInRect(parent, sheet, rect);
+    return true;
+}
+
+// --- Trees -------------------------------------------------------------------------------------
+
+namespace {
+
+QTreeWidgetItem* MatchLevel(QTreeWidgetItem* parent, const QString& rest)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* item = parent->child(i);
+        const bool folder = item->childCount() > 0;
+        const QString text = item->text(0) + (folder ? QStringLiteral("/") : QString());
+        item->setExpanded(true);
+        if (folder && rest.startsWith(text))
+            if (QTreeWidgetItem* below = MatchLevel(item, rest.mid(text.size())))
+                return below;
+        const QString name = item->text(0);
+        if (rest.size() > name.size() && rest.startsWith(name, Qt::CaseInsensitive) &&
+            (rest[name.size()] == QLatin1Char('.') || rest[name.size()] == QLatin1Char('/')))
+            return item;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QTreeWidgetItem* SelectTreePath(QTreeWidget* tree, const QString& path, const QString& root)
+{
+    if (!tree || !path.startsWith(root))
+        return nullptr;
+    QTreeWidgetItem* top = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+    QTreeWidgetItem* found = top ? MatchLevel(top, path.mid(root.size())) : nullptr;
+    if (found) {
+        tree->setCurrentItem(found);
+        tree->scrollToItem(found);
+    }
+    return found;
+}
+
+// --- Company details -----------------------------------------------------------------------------
+
+std::string RegisteredOrganization()
+{
+    std::string text;
+    if (qrv::UsesProfileFile())
+        return text;  // no machine-wide registry
+    for (const char* key : {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion"}) {
+        if (const auto value = qrv::MachineSettingsStore().value(key, "RegisteredOrganization"))
+            if (value->type == qrv::registry::Type::String)
+                text = value->text.substr(0, 1023);
+        if (!text.empty())
+            break;
+    }
+    return text;
+}
+
+void LoadCompanyDetails(CCompanyDetails& details, const std::string& versionSection)
+{
+    const qrv::CMachineSettings machine;
+    details.m_strSite = machine.GetMachineProfileString(versionSection, "Site", "");
+    details.m_strLogo = machine.GetMachineProfileString(versionSection, "Logo", "");
+    details.m_nStretch = machine.GetMachineProfileInt(versionSection, "Stretch", 0);
+    const std::string organisation = RegisteredOrganization();
+    details.m_strCompany = machine.GetMachineProfileString(versionSection, "Company", organisation.c_str());
+}
+
+// --- Versions --------------------------------------------------------------------------------
+
+bool GetDllVersion(const std::string& library, DllVersionInfo& info)
+{
+    if (library.empty() || library.front() != '/')
+        return false;
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return false;
+    using Entry = int32_t (*)(DllVersionInfo*);
+    auto entry = reinterpret_cast<Entry>(::dlsym(handle, "DllGetVersion"));
+    bool ok = false;
+    if (entry) {
+        DllVersionInfo record{};
+        record.cbSize = sizeof(DllVersionInfo);
+        if (entry(&record) == 0) {
+            info = record;
+            ok = true;
+        }
+    }
+    ::dlclose(handle);
+    return ok;
 }

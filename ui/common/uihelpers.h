@@ -1,12 +1,31 @@
 // Small helpers every window uses: font size conversions, focus tests,
-// the gradient background of bars and panels, and little drawing jobs.
+// the gradient background of bars and panels, little drawing jobs, the
+// logger-activity picture, popup menus, foldable dialogs, embedded sheets,
+// selecting a file in a tree, the company details and library versions.
 // (Reaching the application and the main frame: app/mainframe.h.)
 #pragma once
 
-class QPainter;
-class QRect;
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QAbstractButton;
+class QMenu;
+class QSize;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class QIcon;
+class QPainter;
+
+namespace qrv::cmd {
+class CmdTarget;
+}
 
 // Tenths of a point to a font height in pixels for font creation (negative:
 // a character height), at `dpi` dots per inch; and back (a magnitude).
@@ -30,3 +49,89 @@ void CenterSquareInRect(QPainter& painter, const QIcon& icon, const QRect& rect,
 // The small corner mark of a clickable status pane, at the rectangle's
 // bottom right corner.
 void Draw3DFrame(QPainter& painter, const QRect& rect);
+
+// ---------------------------------------------------------------------------
+// Logger activity, menus, dialogs, sheets, trees, company details, versions.
+// ---------------------------------------------------------------------------
+
+// The main window's logger-activity picture: 1 before a logger call, 2
+// before sending settings to the logger, 0 afterwards. The main window
+// installs the handler (it sets the picture and updates its status bar at
+// once, so the picture shows while the call blocks); without one nothing
+// happens.
+void SetLoggerActivityHandler(std::function<void(int state)> handler);
+void ShowLoggerActivity(int state);
+
+// Where a popup menu of `menu` size opens for the point `at` so that it
+// never covers `keepClear`: below the rectangle when it fits on the screen,
+// else above it, else at the point; kept inside the screen sideways.
+QPoint PopupPositionClear(const QSize& menu, const QPoint& at, const QRect& keepClear, const QRect& screen);
+// Opens the menu at `at` (global coordinates); with a rectangle, where
+// PopupPositionClear puts it. The menu's commands go where its actions go.
+void TrackPopupMenuClear(QMenu* menu, const QPoint& at, const QRect* keepClear = nullptr);
+
+// Runs the target's update handlers over the items of a popup menu (items
+// carry their command id as data): separators are skipped, a sub-menu item
+// is updated through the id of its first item; with `disableIfNoHandler`,
+// commands below 0xF000 without a handler are disabled.
+void UpdateMenuPopupUI(qrv::cmd::CmdTarget* target, QMenu* menu, bool disableIfNoHandler);
+
+// Toggles a dialog between its upper part (down to the top of
+// `collapsedMarker`) and its full height (down to the top of `fullMarker`).
+// The button's check state is the expanded state: collapsed, it becomes
+// expanded, and the other way round. Every child of the dialog whose top lies
+// below the new bottom edge is hidden and disabled, every other enabled and
+// shown again; when no child has the focus afterwards, the next tab stop
+// takes it. Returns whether the dialog is now expanded.
+bool ExpandDialog(QWidget* dialog, QWidget* collapsedMarker, QWidget* fullMarker, QAbstractButton* moreLess);
+
+// Makes a modeless sheet a child of `parent` that takes part in its tab
+// order; false without a parent or sheet.
+bool CreateChildPropertySheet(QWidget* parent, QTabWidget* sheet);
+// Moves and sizes the sheet onto the rectangle (parent coordinates), then
+// activates every page once in turn (so each page has been set up) and the
+// page that was active again.
+void PlaceSheetInRect(QWidget* parent, QTabWidget* sheet, const QRect& rect);
+// The same onto the rectangle of the parent's child named `placeholder`;
+// false (nothing moved) when there is no such child.
+bool PlaceSheetAtControl(QWidget* parent, QTabWidget* sheet, const QString& placeholder);
+
+// Selects the tree item that shows the file `path`: the path must begin with
+// `root`; the rest is matched level by level from the children of the top
+// item: an item with children whose text + "/" begins the rest is searched
+// below; when nothing below matched, an item matches when the rest begins
+// (ignoring case) with its text followed by "." or "/". Items on the way are
+// expanded. The selected item, or null when nothing matched.
+QTreeWidgetItem* SelectTreePath(QTreeWidget* tree, const QString& path, const QString& root);
+
+// The company details shown on printouts and reports.
+struct CCompanyDetails {
+    std::string m_strCompany;
+    std::string m_strSite;
+    std::string m_strLogo;  // a picture file
+    int m_nStretch = 0;     // stretch the logo
+};
+// Machine-wide section `versionSection` (the application's short version
+// text, "4.0"): "Site" and "Logo" (default empty), "Stretch" (default 0),
+// "Company" (default the registered organisation of the machine-wide
+// settings, RegisteredOrganization()).
+void LoadCompanyDetails(CCompanyDetails& details, const std::string& versionSection = "4.0");
+// "RegisteredOrganization" of the machine-wide keys
+// "SOFTWARE\Microsoft\Windows NT\CurrentVersion", then
+// "SOFTWARE\Microsoft\Windows\CurrentVersion" when that gave an empty text.
+std::string RegisteredOrganization();
+
+// The version record a library's DllGetVersion fills (20 bytes, its size
+// field 20).
+struct DllVersionInfo {
+    uint32_t cbSize = 20;
+    uint32_t dwMajorVersion = 0;
+    uint32_t dwMinorVersion = 0;
+    uint32_t dwBuildNumber = 0;
+    uint32_t dwPlatformID = 0;
+};
+static_assert(sizeof(DllVersionInfo) == 20);
+// Loads the library (an absolute path) for the call, calls its
+// "DllGetVersion" with a zeroed record whose size is 20 and unloads it
+// again; true when the library has the entry and it returns 0.
+bool GetDllVersion(const std::string& library, DllVersionInfo& info);

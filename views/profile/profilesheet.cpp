@@ -3,6 +3,7 @@
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
 #include "settings/settings.h"
+#include "ui/common/help.h"
 #include "ui/controls/headerlistwnd.h"
 #include "ui/controls/uitexts.h"
 #include "views/pages/listpages.h"
@@ -44,6 +45,7 @@ void CModelessProfileSheet::addNumbered(int number, CProfilePage* page)
 {
     page->SetSourceDocument(m_pDocument);
     page->setObjectName(QString("page%1").arg(number));
+    qrv::SetHelpContext(page, uint32_t(page->GetHelpContext()));
     m_pages[size_t(number)] = page;
     AddPage(page);
 }
@@ -98,16 +100,6 @@ HintEffect CModelessProfileSheet::OnDocumentUpdate(const UpdateHint& hint)
     return page->OnDocumentUpdate(hint);
 }
 
-void CModelessProfileSheet::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        auto* page = dynamic_cast<CProfilePage*>(GetActivePage());
-        qrv::views::ShowHelpTopic(page ? page->GetHelpContext() : 0);
-        return;
-    }
-    CModelessPropertySheet::keyPressEvent(event);
-}
-
 // --- Data view ---------------------------------------------------------------------------
 
 CProfileDataView::CProfileDataView(const ViewContext& context, QWidget* parent) : CView(context, parent)
@@ -122,6 +114,9 @@ CProfileDataView::CProfileDataView(const ViewContext& context, QWidget* parent) 
     layout->addWidget(m_area);
     EnableSheet();
     m_sheet->SetTabTitles();
+    // F1: the topic of the page around the focus; on the sheet's tabs or
+    // the view outside a page, the help contents.
+    qrv::InstallF1Help(this);
 }
 
 void CProfileDataView::OnInitialUpdate()
@@ -165,11 +160,3 @@ void CProfileDataView::focusInEvent(QFocusEvent* event)
         m_sheet->setFocus();
 }
 
-void CProfileDataView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        qrv::views::ShowHelpTopic(0);
-        return;
-    }
-    CView::keyPressEvent(event);
-}

@@ -48,9 +48,6 @@ public:
     CProfilePage* GetNumberedPage(int number) const { return number >= 0 && number < kPageCount ? m_pages[size_t(number)] : nullptr; }
     void SetTabTitles();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void addNumbered(int number, CProfilePage* page);
     void activated(int index);
@@ -76,7 +73,6 @@ public:
 protected:
     qrv::cmd::CmdTarget* GetCommandChild() const override { return m_sheet; }
     void focusInEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<CModelessProfileSheet> m_sheet;

@@ -1,0 +1,327 @@
+// The application-wide helpers: the logger-activity hook, popup placement
+// and command-update of popup menus, foldable dialogs, embedded sheets,
+// selecting a file in a tree, the company details and library versions.
+#include "ui/common/uihelpers.h"
+
+#include "platform/cmd/cmdtarget.h"
+#include "platform/registry/registry.h"
+#include "settings/settings.h"
+#include "tests/support/tempdir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <dlfcn.h>
+#include <map>
+#include <vector>
+
+namespace {
+
+using qrv::registry::Registry;
+
+TEST(LoggerActivity, ReachesTheInstalledHandlerOnly)
+{
+    ShowLoggerActivity(1);  // no handler: nothing happens
+    std::vector<int> states;
+    SetLoggerActivityHandler([&](int state) { states.push_back(state); });
+    ShowLoggerActivity(1);
+    ShowLoggerActivity(2);
+    ShowLoggerActivity(0);
+    SetLoggerActivityHandler(nullptr);
+    ShowLoggerActivity(1);
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 0}));
+}
+
+TEST(PopupPositionClear, NeverCoversTheRectangle)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QSize menu(200, 300);
+    struct Case {
+        QPoint at;
+        QRect clear;
+        QPoint expect;
+    };
+    const Case cases[] = {
+        // Room below: the menu opens under the rectangle.
+        {{100, 100}, QRect(90, 90, 40, 20), {100, 110}},
+        // No room below: above it.
+        {{100, 700}, QRect(90, 690, 40, 20), {100, 390}},
+        // At the right edge the menu moves left into the screen.
+        {{950, 100}, QRect(940, 90, 40, 20), {800, 110}},
+    };
+    for (const Case& c : cases) {
+        const QPoint pos = PopupPositionClear(menu, c.at, c.clear, screen);
+        EXPECT_EQ(pos, c.expect);
+        EXPECT_FALSE(QRect(pos, menu).intersects(c.clear));
+    }
+    // Without a rectangle the point stays.
+    EXPECT_EQ(PopupPositionClear(menu, {10, 20}, QRect(), screen), QPoint(10, 20));
+}
+
+// A command target that answers some ids and removes an item on one of them.
+class Target : public qrv::cmd::CmdTarget {
+public:
+    QMenu* menu = nullptr;
+    bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override
+    {
+        if (!msg.IsUpdate())
+            return false;
+        switch (id) {
+        case 100: msg.ui->Enable(false); return true;
+        case 101: msg.ui->SetCheck(true); return true;
+        case 102:
+            // Removes item 103 while the walk goes on.
+            for (QAction* a : menu->actions())
+                if (a->data().toInt() == 103)
+                    menu->removeAction(a);
+            msg.ui->Enable(true);
+            return true;
+        case 200: msg.ui->Enable(false); return true;  // first item of the sub-menu
+        default: return false;
+        }
+    }
+};
+
+TEST(UpdateMenuPopupUI, RunsTheHandlersOverThePopup)
+{
+    QMenu menu;
+    Target target;
+    target.menu = &menu;
+    auto add = [&](QMenu* m, int id) {
+        QAction* a = m->addAction(QString::number(id));
+        a->setData(id);
+        return a;
+    };
+    QAction* disabled = add(&menu, 100);
+    QAction* checked = add(&menu, 101);
+    menu.addSeparator();
+    QAction* remover = add(&menu, 102);
+    add(&menu, 103);
+    QAction* noHandler = add(&menu, 104);
+    QAction* framework = add(&menu, 0xF100);  // at or above 0xF000: left alone
+    QMenu* sub = menu.addMenu(QStringLiteral("Sub"));
+    add(sub, 200);
+
+    UpdateMenuPopupUI(&target, &menu, true);
+    EXPECT_FALSE(disabled->isEnabled());
+    EXPECT_TRUE(checked->isChecked());
+    EXPECT_TRUE(remover->isEnabled());
+    EXPECT_FALSE(noHandler->isEnabled());
+    EXPECT_TRUE(framework->isEnabled());
+    EXPECT_FALSE(sub->menuAction()->isEnabled());
+    EXPECT_EQ(menu.actions().size(), 7);
+
+    // Without the flag a command without a handler keeps its state.
+    noHandler->setEnabled(true);
+    UpdateMenuPopupUI(&target, &menu, false);
+    EXPECT_TRUE(noHandler->isEnabled());
+}
+
+// A dialog with an upper part, the collapsed-height marker, a lower part and
+// the full-height marker, placed by hand as a dialog template places them.
+TEST(ExpandDialog, FoldingDisablesAndHidesTheLowerPartAndUnfoldingBringsItBack)
+{
+    QWidget dialog;
+    dialog.resize(300, 200);
+    auto* upper = new QLineEdit(&dialog);
+    upper->setGeometry(10, 10, 200, 20);
+    auto* more = new QPushButton(QStringLiteral("Advanced >>"), &dialog);
+    more->setGeometry(220, 10, 70, 20);
+    auto* markerA = new QLabel(&dialog);
+    markerA->setGeometry(0, 60, 1, 1);
+    auto* lower = new QLineEdit(&dialog);
+    lower->setGeometry(10, 80, 200, 20);
+    auto* lowerCheck = new QCheckBox(QStringLiteral("Option"), &dialog);
+    lowerCheck->setGeometry(10, 120, 200, 20);
+    auto* markerB = new QLabel(&dialog);
+    markerB->setGeometry(0, 180, 1, 1);
+    more->setCheckable(true);
+    more->setChecked(true);  // expanded
+    dialog.show();
+    lower->setFocus();
+
+    EXPECT_FALSE(ExpandDialog(&dialog, markerA, markerB, more));
+    EXPECT_FALSE(more->isChecked());
+    EXPECT_EQ(dialog.height(), 60);
+    EXPECT_EQ(dialog.width(), 300);
+    EXPECT_FALSE(lower->isEnabled());
+    EXPECT_FALSE(lowerCheck->isEnabled());
+    EXPECT_FALSE(lower->isVisible());
+    EXPECT_TRUE(upper->isEnabled());
+    // The focus left the folded part for a tab stop that can be reached.
+    ASSERT_NE(dialog.focusWidget(), nullptr);
+    EXPECT_TRUE(dialog.focusWidget()->isEnabled());
+    EXPECT_TRUE(dialog.focusWidget()->isVisible());
+
+    EXPECT_TRUE(ExpandDialog(&dialog, markerA, markerB, more));
+    EXPECT_TRUE(more->isChecked());
+    EXPECT_EQ(dialog.height(), 180);
+    EXPECT_TRUE(lower->isEnabled());
+    EXPECT_TRUE(lowerCheck->isEnabled());
+    EXPECT_TRUE(lower->isVisible());
+}
+
+TEST(PlaceSheet, OntoAPlaceholderEveryPageActivatedOnceThenTheActiveOneAgain)
+{
+    QWidget dialog;
+    dialog.resize(400, 300);
+    auto* placeholder = new QLabel(&dialog);
+    placeholder->setObjectName(QStringLiteral("placeholder"));
+    placeholder->setGeometry(20, 30, 250, 180);
+    auto* sheet = new QTabWidget;
+    for (int i = 0; i < 3; ++i)
+        sheet->addTab(new QWidget, QStringLiteral("Page %1").arg(i));
+    sheet->setCurrentIndex(1);
+    ASSERT_TRUE(CreateChildPropertySheet(&dialog, sheet));
+    EXPECT_EQ(sheet->parentWidget(), &dialog);
+
+    QSignalSpy activated(sheet, &QTabWidget::currentChanged);
+    EXPECT_FALSE(PlaceSheetAtControl(&dialog, sheet, QStringLiteral("nothing")));
+    EXPECT_EQ(activated.count(), 0);
+    ASSERT_TRUE(PlaceSheetAtControl(&dialog, sheet, QStringLiteral("placeholder")));
+    EXPECT_EQ(sheet->geometry(), QRect(20, 30, 250, 180));
+    std::vector<int> order;
+    for (const auto& args : activated)
+        order.push_back(args.at(0).toInt());
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 1}));
+    EXPECT_EQ(sheet->currentIndex(), 1);
+}
+
+// A library tree as the browsers show it: a root item, folders, files
+// shown without their extension.
+class SelectTreePathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = new QTreeWidgetItem(&tree, {QStringLiteral("Ovens")});
+        auto* line1 = new QTreeWidgetItem(root, {QStringLiteral("Line 1")});
+        new QTreeWidgetItem(line1, {QStringLiteral("Summer")});
+        new QTreeWidgetItem(line1, {QStringLiteral("Winter")});
+        new QTreeWidgetItem(root, {QStringLiteral("Line 2")});  // an oven without set-ups
+        auto* sub = new QTreeWidgetItem(root, {QStringLiteral("Plant")});
+        auto* deeper = new QTreeWidgetItem(sub, {QStringLiteral("Line 1")});
+        new QTreeWidgetItem(deeper, {QStringLiteral("Night")});
+    }
+    QTreeWidget tree;
+    QTreeWidgetItem* root = nullptr;
+};
+
+TEST_F(SelectTreePathTest, MatchesLevelByLevel)
+{
+    const QString base = QStringLiteral("/lib/Ovens/");
+    struct Case {
+        const char* path;
+        const char* selected;  // "parent/text", null: nothing
+    };
+    const Case cases[] = {
+        {"/lib/Ovens/Line 1/oven.ovn", "Ovens/Line 1"},
+        {"/lib/Ovens/Line 1/Winter.ost", "Line 1/Winter"},
+        {"/lib/Ovens/Line 2/oven.ovn", "Ovens/Line 2"},
+        {"/lib/Ovens/Plant/Line 1/Night.ost", "Line 1/Night"},
+        // The item's own text ignores case when it ends the match.
+        {"/lib/Ovens/line 2/oven.ovn", "Ovens/Line 2"},
+        // A name that only begins like an item does not match it.
+        {"/lib/Ovens/Line 10/oven.ovn", nullptr},
+        // Outside the root folder nothing is selected.
+        {"/elsewhere/Line 1/oven.ovn", nullptr},
+    };
+    for (const Case& c : cases) {
+        tree.setCurrentItem(nullptr);
+        QTreeWidgetItem* found = SelectTreePath(&tree, QString::fromUtf8(c.path), base);
+        if (!c.selected) {
+            EXPECT_EQ(found, nullptr) << c.path;
+            EXPECT_EQ(tree.currentItem(), nullptr) << c.path;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.path;
+        EXPECT_EQ(tree.currentItem(), found);
+        EXPECT_EQ((found->parent()->text(0) + "/" + found->text(0)).toStdString(), c.selected) << c.path;
+        EXPECT_TRUE(found->parent()->isExpanded());
+    }
+}
+
+class CompanyDetailsTest : public ::testing::Test {
+protected:
+    void SetUp() override { qrv::SetSettingsRoots("ZLM Curaval", "Curaval"); }
+    void TearDown() override { Registry::instance().configure("ZLM Curaval"); }
+    void Machine(const std::string& text)
+    {
+        std::ofstream(dir / "machine.reg") << "Windows Registry Editor Version 5.00\n\n" << text;
+        Registry::instance().setFiles(dir / "user.reg", dir / "machine.reg", false);
+    }
+    TempDir dir;
+};
+
+TEST_F(CompanyDetailsTest, ReadsTheMachineWideSectionOfTheVersion)
+{
+    Machine("[HKEY_LOCAL_MACHINE\\software\\Ostavik\\Curaval\\4.0]\n"
+            "\"Company\"=\"Acme Coatings\"\n\"Site\"=\"Hall 2\"\n\"Logo\"=\"/srv/logo.png\"\n"
+            "\"Stretch\"=dword:00000001\n\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\n"
+            "\"RegisteredOrganization\"=\"Registered Ltd\"\n");
+    CCompanyDetails details;
+    LoadCompanyDetails(details);
+    EXPECT_EQ(details.m_strCompany, "Acme Coatings");
+    EXPECT_EQ(details.m_strSite, "Hall 2");
+    EXPECT_EQ(details.m_strLogo, "/srv/logo.png");
+    EXPECT_EQ(details.m_nStretch, 1);
+}
+
+TEST_F(CompanyDetailsTest, WithoutStoredDetailsTheRegisteredOrganisationIsTheCompany)
+{
+    // The first key has an empty organisation: the second one is asked.
+    Machine("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\n"
+            "\"RegisteredOrganization\"=\"\"\n\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\n"
+            "\"RegisteredOrganization\"=\"Registered Ltd\"\n");
+    CCompanyDetails details;
+    details.m_nStretch = 5;
+    LoadCompanyDetails(details);
+    EXPECT_EQ(details.m_strCompany, "Registered Ltd");
+    EXPECT_EQ(details.m_strSite, "");
+    EXPECT_EQ(details.m_strLogo, "");
+    EXPECT_EQ(details.m_nStretch, 0);
+
+    Machine("");
+    LoadCompanyDetails(details);
+    EXPECT_EQ(details.m_strCompany, "");
+}
+
+TEST(GetDllVersion, FalseForALibraryWithoutTheEntryOrNoLibrary)
+{
+    DllVersionInfo info;
+    info.dwMajorVersion = 77;
+    // A language library has no version entry.
+    const std::string language = std::string(QRV_BIN_DIR) + "/txr409.so";
+    EXPECT_FALSE(GetDllVersion(language, info));
+    EXPECT_EQ(::dlopen(language.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_FALSE(GetDllVersion(std::string(QRV_BIN_DIR) + "/no-such-library.so", info));
+    EXPECT_FALSE(GetDllVersion("txr.so", info));  // a bare name is never searched for
+    EXPECT_EQ(info.dwMajorVersion, 77u);
+}
+
+TEST(GetDllVersion, CallsTheEntryWithASizedZeroedRecordAndUnloadsAgain)
+{
+    DllVersionInfo info;
+    info.dwMajorVersion = 77;  // the record handed over is zeroed first
+    ASSERT_TRUE(GetDllVersion(QRV_DLLVERSION_MODULE, info));
+    EXPECT_EQ(info.cbSize, 20u);
+    EXPECT_EQ(info.dwMajorVersion, 6u);
+    EXPECT_EQ(info.dwMinorVersion, 10u);
+    EXPECT_EQ(info.dwBuildNumber, 4u);
+    EXPECT_EQ(info.dwPlatformID, 2u);
+    EXPECT_EQ(::dlopen(QRV_DLLVERSION_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "ui/common/help.h"
+
+#include "ui/controls/uitexts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace qrv {
+
+namespace {
+
+CHelp* g_pHelp = nullptr;
+constexpr char kContextProperty[] = "qrvHelpContext";
+
+std::string Hex(uint16_t id)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%x", unsigned(id));
+    return text;
+}
+
+}  // namespace
+
+CHelp::CHelp(Environment environment) : m_Env(std::move(environment)), m_Opener(&CHelp::OpenWithDesktop)
+{
+    m_Missing = [this](QWidget* owner) {
+        ShowMissingHelpDialog(owner, m_Env.webAddress ? m_Env.webAddress() : std::string());
+    };
+}
+
+std::string CHelp::HtmlHelpFileName(uint16_t languageId) { return "qj" + Hex(languageId) + ".html"; }
+std::string CHelp::PdfManualFileName(uint16_t languageId) { return "qj" + Hex(languageId) + ".pdf"; }
+
+std::string CHelp::FindFile(const std::string& fileName) const
+{
+    for (const std::string& folder : m_Env.folders) {
+        if (folder.empty())
+            continue;
+        const std::filesystem::path path = std::filesystem::path(folder) / fileName;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec))
+            return path.string();
+    }
+    return {};
+}
+
+uint16_t CHelp::Language() const { return m_Env.languageId ? m_Env.languageId() : uint16_t(1033); }
+QWidget* CHelp::Owner() const { return m_Env.owner ? m_Env.owner() : nullptr; }
+bool CHelp::Open(const QUrl& url) const { return m_Opener && m_Opener(url); }
+
+bool CHelp::ShowHtmlHelp(uint32_t context)
+{
+    const std::string file = FindFile(HtmlHelpFileName(Language()));
+    if (file.empty())
+        return false;
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+    if (context != 0)
+        url.setFragment(QString::number(context));
+    // A failing open is not reported: the help file is there.
+    Open(url);
+    return true;
+}
+
+void CHelp::ShowHelpTopic(uint32_t context)
+{
+    if (!ShowHtmlHelp(context))
+        ShowPdfManual();
+}
+
+void CHelp::ShowPdfManual()
+{
+    // The context is not passed on: the manual opens at its start.
+    const std::string file = FindFile(PdfManualFileName(Language()));
+    if (!file.empty() && Open(QUrl::fromLocalFile(QString::fromStdString(file))))
+        return;
+    if (m_Missing)
+        m_Missing(Owner());
+}
+
+void CHelp::OnHelpContents() { ShowHelpTopic(m_Env.currentContext ? m_Env.currentContext() : 0); }
+
+void CHelp::OnHelpFinder() { ShowHelpTopic(0); }
+
+void CHelp::OnUsingHelp()
+{
+    const std::string file = FindFile("acrohelp.pdf");
+    if (!file.empty())
+        Open(QUrl::fromLocalFile(QString::fromStdString(file)));
+}
+
+void CHelp::OnWebPage()
+{
+    const std::string address = m_Env.webAddress ? m_Env.webAddress() : std::string();
+    if (!address.empty())
+        Open(QUrl(QString::fromStdString(address)));
+}
+
+bool CHelp::OpenWithDesktop(const QUrl& url)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void CHelp::ShowMissingHelpDialog(QWidget* owner, const std::string& address)
+{
+    const QString text = ui::DialogText(
+        258, 65535,
+        "Unable to locate the help or a PDF reader. In order to view the on line help please install a PDF reader.");
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s\n", text.toStdString().c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, ui::DialogText(258, 0, "Help"), text, QMessageBox::Ok, owner);
+    if (!address.empty()) {
+        const QString link = QString::fromStdString(address).toHtmlEscaped();
+        box.setTextFormat(Qt::RichText);
+        box.setText(text.toHtmlEscaped() + QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                                               .arg(link, ui::DialogText(258, 1320, "Download the manual")));
+    }
+    box.exec();
+}
+
+CHelp* Help() { return g_pHelp; }
+void SetHelp(CHelp* help) { g_pHelp = help; }
+
+void ShowHelpTopic(uint32_t context)
+{
+    if (g_pHelp)
+        g_pHelp->ShowHelpTopic(context);
+}
+
+void ShowHelpContents()
+{
+    if (g_pHelp)
+        g_pHelp->OnHelpContents();
+}
+
+void SetHelpContext(QWidget* widget, uint32_t context)
+{
+    if (widget)
+        widget->setProperty(kContextProperty, context ? QVariant(uint(context)) : QVariant());
+}
+
+uint32_t HelpContextAt(const QWidget* widget, const QWidget* top)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant value = w->property(kContextProperty);
+        if (value.isValid())
+            return value.toUInt();
+        if (w == top)
+            break;
+    }
+    return 0;
+}
+
+namespace {
+
+constexpr char kF1WindowProperty[] = "qrvF1Help";
+
+// F1 in a marked window: the filter takes the key before any shortcut of the
+// same key (the main window's Contents command) sees it, so the innermost
+// window decides.
+class CF1Filter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !watched->isWidgetType())
+            return false;
+        QWidget* window = nullptr;
+        // Within the window of the focus only: a dialog over an editor has
+        // help of its own.
+        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (w->property(kF1WindowProperty).toBool()) {
+                window = w;
+                break;
+            }
+            if (w->isWindow())
+                break;
+        }
+        if (!window)
+            return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            const uint32_t context = HelpContextAt(static_cast<QWidget*>(watched), window);
+            if (context != 0)
+                ShowHelpTopic(context);
+            else
+                ShowHelpContents();
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+void InstallF1Help(QWidget* window)
+{
+    static QPointer<CF1Filter> filter;
+    if (!window || !QCoreApplication::instance())
+        return;
+    if (!filter) {
+        filter = new CF1Filter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+    window->setProperty(kF1WindowProperty, true);
+}
+
+}  // namespace qrv

@@ -1,0 +1,98 @@
+// The program's help: one HTML help set per user-interface language
+// ("qj" + language id in lower-case hexadecimal + ".html", its topics named
+// by help context id as anchors), the PDF manual of the language as the
+// fallback, and the product's web page. Windows reach it through Help() and
+// mark their help context with SetHelpContext; InstallF1Help makes F1 in a
+// window ask for the topic of the nearest marked widget around the focus,
+// or the help contents when there is none.
+#pragma once
+
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace qrv {
+
+class CHelp {
+public:
+    // Opens a file or an address with the desktop's handler; false when
+    // nothing could open it.
+    using Opener = std::function<bool(const QUrl&)>;
+    // Shown when neither help file can be opened (owner may be null).
+    using MissingHelpReport = std::function<void(QWidget* owner)>;
+
+    struct Environment {
+        // Folders searched for the help files, first match wins.
+        std::vector<std::string> folders;
+        std::function<uint16_t()> languageId;       // the user-interface language
+        std::function<uint32_t()> currentContext;   // top of the help-context stack
+        std::function<std::string()> webAddress;    // the product's information page
+        std::function<QWidget*()> owner;            // the main window, may be null
+    };
+
+    explicit CHelp(Environment environment);
+
+    void SetOpener(Opener opener) { m_Opener = std::move(opener); }
+    void SetMissingHelpReport(MissingHelpReport report) { m_Missing = std::move(report); }
+
+    // "qj" + L + ".html" / ".pdf" for a language (L in lower-case hexadecimal).
+    static std::string HtmlHelpFileName(uint16_t languageId);
+    static std::string PdfManualFileName(uint16_t languageId);
+    // The first folder that holds the file; empty when none does.
+    std::string FindFile(const std::string& fileName) const;
+
+    // True when the HTML help of the language exists; then it is opened at
+    // the context's anchor (0: the index page itself).
+    bool ShowHtmlHelp(uint32_t context);
+    // HTML help first; else the PDF manual; else the missing-help report.
+    void ShowHelpTopic(uint32_t context);
+    // Help for the current help context.
+    void OnHelpContents();
+    // The topic list: the HTML index page, else the manual.
+    void OnHelpFinder();
+    // The PDF reader's own help ("acrohelp.pdf"), when it is there.
+    void OnUsingHelp();
+    // The product's information page.
+    void OnWebPage();
+    // The manual of the language; the missing-help report when the manual
+    // is missing or no reader opens it.
+    void ShowPdfManual();
+
+    // The opener used when none is injected: the desktop's handler.
+    static bool OpenWithDesktop(const QUrl& url);
+    // Dialog 258: the help cannot be shown, with a link to the product's page.
+    static void ShowMissingHelpDialog(QWidget* owner, const std::string& address);
+
+private:
+    uint16_t Language() const;
+    QWidget* Owner() const;
+    bool Open(const QUrl& url) const;
+
+    Environment m_Env;
+    Opener m_Opener;
+    MissingHelpReport m_Missing;
+};
+
+// The program's help; null while none is installed (tools, tests).
+CHelp* Help();
+void SetHelp(CHelp* help);
+
+// Shortcuts for windows: nothing while no help is installed.
+void ShowHelpTopic(uint32_t context);
+void ShowHelpContents();
+
+// Marks a widget (a page) with its help context; 0 removes the mark.
+void SetHelpContext(QWidget* widget, uint32_t context);
+// The context of the nearest marked widget from `widget` up to (and with)
+// `top`; 0 when none is marked.
+uint32_t HelpContextAt(const QWidget* widget, const QWidget* top);
+// F1 anywhere inside `window`: the topic of the marked widget around the
+// focus widget (ShowHelpTopic), else the help contents.
+void InstallF1Help(QWidget* window);
+
+}  // namespace qrv
