@@ -239,6 +239,21 @@ QRV_WIDE int64_t weightsInRun(const uint32_t* w, const int64_t* weight, size_t n
     return t;
 }
 
+// The same with weights below kNarrowWeight: 256 of them add up to less
+// than 2^31, so blocks of 256 are added in 32 bits.
+QRV_WIDE int64_t narrowWeightsInRun(const uint32_t* w, const uint32_t* weight, size_t n, uint32_t from, uint32_t span)
+{
+    int64_t t = 0;
+    for (size_t i0 = 0; i0 < n; i0 += 256) {
+        const size_t e = std::min(n, i0 + 256);
+        uint32_t partial = 0;
+        for (size_t i = i0; i < e; ++i)
+            partial += w[i] - from <= span ? weight[i] : 0;
+        t += partial;
+    }
+    return t;
+}
+
 // Half of the time to the row before and half of the time to the row after:
 // the share of row i in a time above or between levels.
 inline int64_t rowShare(const RowSeries& s, int32_t i)
@@ -620,6 +635,109 @@ bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int
     return found;
 }
 
+namespace {
+// The readings of n pairs: sample a[k] and the sample `gap` before it.
+QRV_WIDE void gatherPairs(const uint32_t* readings, const int32_t* a, int32_t gap, size_t n, uint32_t* later,
+                          uint32_t* earlier)
+{
+    for (size_t k = 0; k < n; ++k) {
+        later[k] = readings[a[k]];
+        earlier[k] = readings[a[k] - gap];
+    }
+}
+}  // namespace
+
+RegularPairs PairsOfRegularRows(const int32_t* sampleOfRow, int32_t rows, int32_t window, int64_t interval)
+{
+    RegularPairs out;
+    out.window = window;
+    out.interval = interval;
+    const int64_t ahead = window / 2, behind = ahead - window;
+    const int64_t from = std::max<int64_t>({0, -behind, -ahead});
+    const int64_t to = std::min<int64_t>({rows, rows - ahead, rows - behind});
+    // The gaps found, then each group's place, then the pairs into their places.
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (int64_t i = from; i < to; ++i) {
+        const int32_t a = sampleOfRow[i + ahead], b = sampleOfRow[i + behind];
+        if (a >= 0 && b >= 0) {
+            lo = std::min<int64_t>(lo, int64_t(a) - b);
+            hi = std::max<int64_t>(hi, int64_t(a) - b);
+        }
+    }
+    if (lo > hi)
+        return out;
+    out.minimumGap = int32_t(lo);
+    std::vector<size_t> count(size_t(hi - lo + 1), 0);
+    for (int64_t i = from; i < to; ++i) {
+        const int32_t a = sampleOfRow[i + ahead], b = sampleOfRow[i + behind];
+        if (a >= 0 && b >= 0)
+            ++count[size_t(int64_t(a) - b - lo)];
+    }
+    out.start.assign(count.size() + 1, 0);
+    size_t largest = 0;
+    for (size_t g = 0; g < count.size(); ++g) {
+        out.start[g + 1] = out.start[g] + count[g];
+        largest = std::max(largest, count[g]);
+    }
+    const size_t pairs = out.start.back();
+    out.row = AllocateLargeArray<int32_t>(pairs);
+    out.later = AllocateLargeArray<int32_t>(pairs);
+    out.laterWords = AllocateLargeArray<ReadingWord>(largest);
+    out.earlierWords = AllocateLargeArray<ReadingWord>(largest);
+    if (!out.row || !out.later || !out.laterWords || !out.earlierWords) {
+        // Without the memory no pair is listed.
+        out.start.assign(1, 0);
+        return out;
+    }
+    std::vector<size_t> at(out.start.begin(), out.start.end() - 1);
+    for (int64_t i = from; i < to; ++i) {
+        const int32_t a = sampleOfRow[i + ahead], b = sampleOfRow[i + behind];
+        if (a >= 0 && b >= 0) {
+            const size_t k = at[size_t(int64_t(a) - b - lo)]++;
+            out.row[k] = int32_t(i);
+            out.later[k] = a;
+        }
+    }
+    return out;
+}
+
+bool LargestRateOfRegularPairs(const ReadingWord* readings, const RegularPairs& pairs, int32_t first, int32_t last,
+                               bool rise, double& rate, int32_t& kind, int32_t& row)
+{
+    bool found = false;
+    ReadingWord* later = pairs.laterWords.get();
+    ReadingWord* earlier = pairs.earlierWords.get();
+    for (size_t g = 0; g + 1 < pairs.start.size(); ++g) {
+        const int64_t gap = int64_t(pairs.minimumGap) + int64_t(g);
+        const int64_t ms = gap * pairs.interval;
+        if (ms == 0)
+            continue;  // rows at the same time give no rate
+        const int32_t* rows = pairs.row.get();
+        const size_t r0 = size_t(std::lower_bound(rows + pairs.start[g], rows + pairs.start[g + 1], first) - rows);
+        const size_t r1 = size_t(std::upper_bound(rows + r0, rows + pairs.start[g + 1], last) - rows);
+        if (r0 >= r1)
+            continue;
+        const size_t n = r1 - r0;
+        gatherPairs(readings, pairs.later.get() + r0, int32_t(gap), n, later, earlier);
+        candidatePairs(later, earlier, n, rise, [&](size_t k) {
+            const ReadingWord wa = later[k], wb = earlier[k];
+            if (!IsValidReading(wa) || !IsValidReading(wb))
+                return;
+            const double r = pairRate(wa, wb, ms);
+            const int32_t at = rows[r0 + k];
+            if (!std::isfinite(r))
+                return;
+            if (!found || (rise ? r > rate : r < rate) || (r == rate && at < row)) {
+                rate = r;
+                kind = int32_t(ReadingKind(wa));
+                row = at;
+                found = true;
+            }
+        });
+    }
+    return found;
+}
+
 bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last)
 {
     if (!clip(s, first, last))
@@ -643,18 +761,22 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
 namespace {
 // The shares of the rows first..last whose words lie in the run: the
 // weights given, or the rows' own shares.
-int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, const WordRun& run)
+int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights,
+                        const uint32_t* narrow, const WordRun& run)
 {
     if (!weights)
         return sharesInRun(s, first, last, run);
     if (run.empty)
         return 0;
-    return weightsInRun(s.readings + first, weights + first, size_t(last - first + 1), run.from, run.span);
+    const size_t n = size_t(last - first + 1);
+    if (narrow)
+        return narrowWeightsInRun(s.readings + first, narrow + first, n, run.from, run.span);
+    return weightsInRun(s.readings + first, weights + first, n, run.from, run.span);
 }
 }  // namespace
 
 bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
-                       bool inclusive, int64_t& time)
+                       bool inclusive, int64_t& time, const uint32_t* narrow)
 {
     // The shares of the valid rows of the level's kind above (or at) the
     // level; false when the range has no valid row of that kind.
@@ -664,12 +786,12 @@ bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const in
     const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
     if (!anyInRun(s, first, last, kindRun(kind, 0, kMask)))
         return false;
-    time = sharesOrWeights(s, first, last, weights, kindRun(kind, inclusive ? lm : lm + 1, kMask));
+    time = sharesOrWeights(s, first, last, weights, narrow, kindRun(kind, inclusive ? lm : lm + 1, kMask));
     return true;
 }
 
 bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
-                         ReadingWord upper, int64_t& time)
+                         ReadingWord upper, int64_t& time, const uint32_t* narrow)
 {
     // The shares of the valid rows of the lower level's kind above the lower
     // and at or below the upper level; false when the range has no valid row.
@@ -678,7 +800,7 @@ bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const 
         return false;
     if (!anyInRun(s, first, last, kAnyValid))
         return false;
-    time = sharesOrWeights(s, first, last, weights,
+    time = sharesOrWeights(s, first, last, weights, narrow,
                            kindRun(ReadingKind(lower), ReadingMagnitude(lower) + 1, ReadingMagnitude(upper)));
     return true;
 }

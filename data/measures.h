@@ -7,6 +7,7 @@
 #pragma once
 
 #include "data/readingword.h"
+#include "data/widepass.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,25 @@ struct RatePairs {
     mutable std::vector<ReadingWord> later, earlier;
 };
 RatePairs PairsOfRows(const int32_t* sampleOfRow, const int64_t* times, int32_t rows, int32_t window);
+// The same pairs where the rows of regular samples lie at sample x interval:
+// the time a pair spans is the count of samples between its two rows times
+// the interval, and pairs are grouped by that count. Flat arrays, made in
+// two linear passes.
+struct RegularPairs {
+    int32_t window = 0;
+    int64_t interval = 0;
+    int32_t minimumGap = 0;  // the count of samples of group 0
+    // Group g's pairs (samples minimumGap + g apart) are entries
+    // start[g]..start[g + 1] - 1, in row order: the row of each and its later sample.
+    std::vector<size_t> start;
+    LargeArray<int32_t> row, later;
+    // Room for one group's readings, used again by every call.
+    LargeArray<ReadingWord> laterWords, earlierWords;
+};
+RegularPairs PairsOfRegularRows(const int32_t* sampleOfRow, int32_t rows, int32_t window, int64_t interval);
+// LargestRateOfPairs over such pairs.
+bool LargestRateOfRegularPairs(const ReadingWord* readings, const RegularPairs& pairs, int32_t first, int32_t last,
+                               bool rise, double& rate, int32_t& kind, int32_t& row);
 // LargestRate over rows first..last of rows whose readings are those of
 // regular samples (`readings`, by sample) where the pairs list them and no
 // value elsewhere.
@@ -74,10 +94,12 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
 // The same two over rows that stand for some rows of a longer sequence:
 // weights[r] is row r's share there (half the time to the row before it and
 // half to the row after it in that sequence); null weights: the rows' own shares.
+// `narrow`, when given, holds the same weights, each below kNarrowWeight.
+constexpr uint32_t kNarrowWeight = uint32_t(1) << 23;
 bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
-                       bool inclusive, int64_t& time);
+                       bool inclusive, int64_t& time, const uint32_t* narrow = nullptr);
 bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
-                         ReadingWord upper, int64_t& time);
+                         ReadingWord upper, int64_t& time, const uint32_t* narrow = nullptr);
 bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 // Rows first up to `end`, `end` excluded.

@@ -552,11 +552,12 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
             return qrv::EncodeHumidity(double(random() % 9000) / 100.0);
         return T(base + double(random() % 4000) / 100.0);
     };
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 14; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
         const int probes = 3 + int(random() % 3), samples = 40 + int(random() % 160);
         ProfileSpec spec;
-        spec.interval = round % 4 == 3 ? 1500 : 1000;
+        // The last rounds' rows lie hours apart: shares of time beyond 32-bit sums.
+        spec.interval = round >= 12 ? 9000000 : round % 4 == 3 ? 1500 : 1000;
         spec.ovenStart = int32_t(random() % 5);
         for (int p = 0; p < probes; ++p) {
             std::vector<ReadingWord> v(static_cast<size_t>(samples));
