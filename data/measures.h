@@ -48,42 +48,24 @@ double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, 
 // a window of rows; the rows of a pair may lie outside the range.
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
                  int32_t& kind, int32_t& row);
-// The pairs of rows a window apart whose two rows both hold a regular
-// sample (sampleOfRow >= 0), grouped by the time they span: row i pairs
-// sample later[k] with sample earlier[k], in row order within a group.
+// Pairs of rows a window apart in groups that span one time each, in flat
+// arrays: group g's pairs are entries start[g]..start[g + 1] - 1, in row
+// order; entry k pairs the reading at later[k] with the one gap[g] places
+// before it, and stands for row row[k]. Made once, read for every probe.
 struct RatePairs {
-    struct Group {
-        int64_t ms = 0;
-        std::vector<int32_t> row, later, earlier;
-    };
-    int32_t window = 0;
-    std::vector<Group> groups;
-    // Room for one group's readings, used again by every call.
-    mutable std::vector<ReadingWord> later, earlier;
-};
-RatePairs PairsOfRows(const int32_t* sampleOfRow, const int64_t* times, int32_t rows, int32_t window);
-// The same pairs where the rows of regular samples lie at sample x interval:
-// the time a pair spans is the count of samples between its two rows times
-// the interval, and pairs are grouped by that count. Flat arrays, made in
-// two linear passes.
-struct RegularPairs {
-    int32_t window = 0;
-    int64_t interval = 0;
-    int32_t minimumGap = 0;  // the count of samples of group 0
-    // Group g's pairs (samples minimumGap + g apart) are entries
-    // start[g]..start[g + 1] - 1, in row order: the row of each and its later sample.
+    std::vector<int64_t> ms, gap;
     std::vector<size_t> start;
     LargeArray<int32_t> row, later;
     // Room for one group's readings, used again by every call.
     LargeArray<ReadingWord> laterWords, earlierWords;
 };
-RegularPairs PairsOfRegularRows(const int32_t* sampleOfRow, int32_t rows, int32_t window, int64_t interval);
-// LargestRateOfPairs over such pairs.
-bool LargestRateOfRegularPairs(const ReadingWord* readings, const RegularPairs& pairs, int32_t first, int32_t last,
-                               bool rise, double& rate, int32_t& kind, int32_t& row);
-// LargestRate over rows first..last of rows whose readings are those of
-// regular samples (`readings`, by sample) where the pairs list them and no
-// value elsewhere.
+// The pairs of rows whose two rows both hold a regular sample
+// (sampleOfRow >= 0), whose rows lie at sample x interval: a pair spans the
+// count of samples between its rows times the interval. The readings are
+// then those of the regular samples, by sample.
+RatePairs PairsOfRegularRows(const int32_t* sampleOfRow, int32_t rows, int32_t window, int64_t interval);
+// LargestRate over rows first..last where only the listed pairs can hold
+// two readings: the best rate, and the first row among equal ones.
 bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int32_t first, int32_t last, bool rise,
                         double& rate, int32_t& kind, int32_t& row);
 // The kind of the first valid reading is a temperature.

@@ -191,22 +191,20 @@ void CProfileResults::ensureRows()
         m_shares = qrv::AllocateLargeArray<int64_t>(size_t(m_nGridSamples));
         if (!m_shares || !m_rowShares)
             m_nRows = 0;
+        // The times are in order: every share is at least 0. Each half is
+        // that of the time to the next row.
+        int64_t largest = 0;
         for (int32_t r = 0; r < m_nRows; ++r) {
-            int64_t share = 0;
-            if (r > 0)
-                share += (m_pTimes[r] - m_pTimes[r - 1]) / 2;
-            if (r + 1 < m_nRows)
-                share += (m_pTimes[r + 1] - m_pTimes[r]) / 2;
-            m_rowShares[size_t(r)] = share;
+            const int64_t before = r > 0 ? (m_pTimes[r] - m_pTimes[r - 1]) / 2 : 0;
+            const int64_t after = r + 1 < m_nRows ? (m_pTimes[r + 1] - m_pTimes[r]) / 2 : 0;
+            m_rowShares[size_t(r)] = before + after;
+            largest = std::max(largest, before + after);
         }
         for (int32_t a = 0; a < m_nGridSamples && m_nRows > 0; ++a)
             m_shares[size_t(a)] = m_rowShares[size_t(rowOf[a])];
         // The same in 32 bits when every share is small enough (as it is
         // unless rows lie hours apart).
-        bool narrow = m_nRows > 0;
-        for (int32_t r = 0; r < m_nRows && narrow; ++r)
-            narrow = m_rowShares[size_t(r)] >= 0 && m_rowShares[size_t(r)] < int64_t(kNarrowWeight);
-        if (narrow) {
+        if (m_nRows > 0 && largest < int64_t(kNarrowWeight)) {
             m_rowSharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(m_nRows));
             m_sharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(m_nGridSamples));
             if (m_rowSharesNarrow && m_sharesNarrow) {
@@ -502,7 +500,7 @@ bool CProfileResults::largestRate(int probe, const RowSeries& s, int32_t first, 
         it = m_ratePairs
                  .emplace(window, PairsOfRegularRows(m_pTable->GetSampleOfRow(), m_nRows, window, m_nGridInterval))
                  .first;
-    return LargestRateOfRegularPairs(s.readings, it->second, first, last, rise, rate, kind, row);
+    return LargestRateOfPairs(s.readings, it->second, first, last, rise, rate, kind, row);
 }
 
 bool CProfileResults::StartsWithTemperature(int probe)

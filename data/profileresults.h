@@ -225,7 +225,7 @@ private:
     // m_rowShares and m_shares in 32 bits when every share is below
     // kNarrowWeight (null otherwise), for the passes that add them.
     qrv::LargeArray<uint32_t> m_rowSharesNarrow, m_sharesNarrow;
-    std::map<int32_t, qrv::measures::RegularPairs> m_ratePairs;  // by window
+    std::map<int32_t, qrv::measures::RatePairs> m_ratePairs;  // by window
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;
