@@ -235,7 +235,7 @@ QRV_WIDE int64_t weightsInRun(const uint32_t* w, const int64_t* weight, size_t n
 {
     int64_t t = 0;
     for (size_t i = 0; i < n; ++i)
-        t += w[i] - from <= span ? weight[i] : 0;
+        t += weight[i] & (0 - int64_t(w[i] - from <= span));
     return t;
 }
 
@@ -248,7 +248,7 @@ QRV_WIDE int64_t narrowWeightsInRun(const uint32_t* w, const uint32_t* weight, s
         const size_t e = std::min(n, i0 + 256);
         uint32_t partial = 0;
         for (size_t i = i0; i < e; ++i)
-            partial += w[i] - from <= span ? weight[i] : 0;
+            partial += weight[i] & (0u - uint32_t(w[i] - from <= span));  // every weight read: no masked loads
         t += partial;
     }
     return t;
@@ -654,7 +654,9 @@ bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int
             continue;
         const size_t n = r1 - r0;
         gatherPairs(readings, pairs.later.get() + r0, pairs.gap[g], n, later, earlier);
-        candidatePairs(later, earlier, n, rise, [&](size_t k) {
+        // Over a negative time (a window turned round) the largest rate is
+        // that of the smallest difference.
+        candidatePairs(later, earlier, n, rise == (ms > 0), [&](size_t k) {
             const ReadingWord wa = later[k], wb = earlier[k];
             if (!IsValidReading(wa) || !IsValidReading(wb))
                 return;

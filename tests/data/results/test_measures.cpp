@@ -643,15 +643,19 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
                 }
                 double rate = 0, expectedRate = 0;
                 int32_t kind = 0, row = 0, expectedKind = 0, expectedRow = 0;
-                for (bool up : {true, false}) {
-                    const bool found = up ? engine.FindLargestRise(start, end, p, rate, kind, row, 10)
-                                          : engine.FindLargestFall(start, end, p, rate, kind, row, 10);
-                    ASSERT_EQ(found, plainwalk::largestRate(s, first, last, 10, up, expectedRate, expectedKind,
-                                                            expectedRow));
-                    if (found) {
-                        EXPECT_EQ(rate, expectedRate);
-                        EXPECT_EQ(row, expectedRow);
-                        EXPECT_EQ(kind, expectedKind);
+                // The usual window, short and odd ones, none, and one turned round.
+                for (const int32_t window : {10, 3, 1, 0, -4}) {
+                    for (bool up : {true, false}) {
+                        const bool found = up ? engine.FindLargestRise(start, end, p, rate, kind, row, window)
+                                              : engine.FindLargestFall(start, end, p, rate, kind, row, window);
+                        ASSERT_EQ(found, plainwalk::largestRate(s, first, last, window, up, expectedRate,
+                                                                expectedKind, expectedRow))
+                            << window;
+                        if (found) {
+                            EXPECT_EQ(rate, expectedRate) << window;
+                            EXPECT_EQ(row, expectedRow) << window;
+                            EXPECT_EQ(kind, expectedKind) << window;
+                        }
                     }
                 }
                 for (const ReadingWord level : levels) {
