@@ -53,7 +53,7 @@ CDataDisk::CDataDisk(int16_t tag, int16_t index, uint16_t kind, int32_t declared
 
 CDataDisk::CDataDisk(const CDataDisk& o)
     : m_length(o.m_length), m_tag(o.m_tag), m_index(o.m_index), m_reserved(o.m_reserved), m_sizeHigh(o.m_sizeHigh),
-      m_kind(o.m_kind), m_sizeLow(o.m_sizeLow), m_refused(o.m_refused), m_payload(o.m_payload)
+      m_kind(o.m_kind), m_sizeLow(o.m_sizeLow), m_refused(o.m_refused), m_payload(o.m_payload), m_adopted(o.m_adopted)
 {
 }
 
@@ -79,6 +79,7 @@ bool CDataDisk::Read(qrv::File& file, uint64_t fileLength)
         m_length = 0;
         return false;
     }
+    m_adopted.reset();
     m_payload.resize(m_length);
     if (file.read(m_payload.data(), m_length) != m_length) {
         m_payload.clear();
@@ -96,7 +97,7 @@ bool CDataDisk::Write(qrv::File& file) const
     try {
         file.write(h, kHeaderSize);
         if (m_length > 0)
-            file.write(m_payload.data(), m_length);
+            file.write(payload(), m_length);
     } catch (const qrv::FileError& e) {
         ReportBlockWriteError(e.osError(), file.displayPath().string());
         return false;
@@ -118,7 +119,7 @@ bool CDataDisk::GetString(std::string& text) const
         text.clear();
         return true;
     }
-    const auto* p = reinterpret_cast<const char*>(m_payload.data());
+    const auto* p = reinterpret_cast<const char*>(payload());
     const size_t n = strnlen(p, m_length);
     text = qrv::cp1252ToUtf8(std::string_view(p, n));
     return true;
@@ -131,6 +132,7 @@ bool CDataDisk::SetString(const std::string& text)
     std::string bytes = qrv::utf8ToCp1252(text);
     // An embedded 0 would end the string on reading; keep what comes before it.
     bytes.resize(strnlen(bytes.c_str(), bytes.size()));
+    m_adopted.reset();
     m_payload.assign(bytes.begin(), bytes.end());
     m_payload.push_back(0);
     m_payload.push_back(0);
@@ -153,7 +155,7 @@ bool CDataDisk::getElement(T& value, int n, uint16_t kind) const
         value = 0;
         return true;
     }
-    std::memcpy(&value, m_payload.data() + size_t(n) * sizeof(T), sizeof(T));  // little-endian host
+    std::memcpy(&value, payload() + size_t(n) * sizeof(T), sizeof(T));  // little-endian host
     return true;
 }
 
@@ -162,6 +164,7 @@ bool CDataDisk::setElement(T value, int n, uint16_t kind)
 {
     if (!kindIs(kind) || n < 0)
         return false;
+    ownPayload();
     const size_t need = (size_t(n) + 1) * sizeof(T);
     if (m_length == 0 || size_t(n) >= m_length / sizeof(T)) {
         // Grow to n + 1 elements: old bytes in front, zeros after.
@@ -192,6 +195,7 @@ bool CDataDisk::AppendLongs(const int32_t* values, size_t count)
 {
     if (!kindIs(KindLong))
         return false;
+    ownPayload();
     const size_t keep = m_length / 4 * 4;  // an odd tail is dropped, as a set element would
     m_payload.resize(keep);
     const size_t at = m_payload.size();
@@ -210,7 +214,7 @@ bool CDataDisk::GetStruct(void* destination, int size, bool shorterAllowed) cons
     if (!(size == declared || (shorterAllowed && size < declared)))
         return false;
     const size_t n = std::min<size_t>(size_t(size), m_length);
-    std::memcpy(destination, m_payload.data(), n);
+    std::memcpy(destination, payload(), n);
     return true;
 }
 
@@ -220,11 +224,33 @@ bool CDataDisk::SetStruct(const void* source, int size)
         return false;
     const auto* p = static_cast<const uint8_t*>(source);
     m_payload.assign(p, p + size);
+    m_adopted.reset();
     m_length = uint32_t(size);
     m_sizeHigh = uint16_t(uint32_t(size) >> 16);
     m_sizeLow = uint16_t(size);
     changed();
     return true;
+}
+
+bool CDataDisk::AdoptStruct(std::shared_ptr<const uint8_t> bytes, int size)
+{
+    if (!kindIs(KindStruct) || size < 0 || (size > 0 && !bytes))
+        return false;
+    m_payload = std::vector<uint8_t>();
+    m_adopted = size > 0 ? std::move(bytes) : nullptr;
+    m_length = uint32_t(size);
+    m_sizeHigh = uint16_t(uint32_t(size) >> 16);
+    m_sizeLow = uint16_t(size);
+    changed();
+    return true;
+}
+
+void CDataDisk::ownPayload()
+{
+    if (!m_adopted)
+        return;
+    m_payload.assign(m_adopted.get(), m_adopted.get() + m_length);
+    m_adopted.reset();
 }
 
 void CDataDisk::TakeOver(const CDataDisk& o)
@@ -240,5 +266,6 @@ void CDataDisk::TakeOver(const CDataDisk& o)
     m_sizeLow = o.m_sizeLow;
     m_refused = o.m_refused;
     m_payload = o.m_payload;
+    m_adopted = o.m_adopted;
     changed();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     // Kind 4 (bits 0-14).
     bool GetStruct(void* destination, int size, bool shorterAllowed) const;
     bool SetStruct(const void* source, int size);
+    // The same as SetStruct with `size` bytes at `bytes`, which the block
+    // keeps as they are instead of copying them: memory that nothing changes
+    // any more (several blocks may share one allocation). A later change of
+    // the block gives it bytes of its own first.
+    bool AdoptStruct(std::shared_ptr<const uint8_t> bytes, int size);
     int32_t GetDeclaredSize() const { return int32_t((uint32_t(m_sizeHigh) << 16) | m_sizeLow); }
 
     int16_t GetTag() const { return m_tag; }
@@ -65,7 +71,10 @@ public:
     uint16_t GetKind() const { return m_kind; }
     uint32_t GetReserved() const { return m_reserved; }
     uint32_t GetPayloadLength() const { return m_length; }
-    const uint8_t* GetPayload() const { return m_payload.empty() ? nullptr : m_payload.data(); }
+    const uint8_t* GetPayload() const
+    {
+        return m_adopted ? m_adopted.get() : m_payload.empty() ? nullptr : m_payload.data();
+    }
     bool WasRefused() const { return m_refused; }
 
     // Element count of an array block (payload length / element width).
@@ -89,6 +98,10 @@ private:
     bool setElement(T value, int n, uint16_t kind);
     void changed();
     bool kindIs(uint16_t kind) const { return (m_kind & 0x7FFF) == kind; }
+    // The payload's bytes: the block's own or the adopted ones.
+    const uint8_t* payload() const { return m_adopted ? m_adopted.get() : m_payload.data(); }
+    // Adopted bytes copied into the block's own, before a change that keeps some of them.
+    void ownPayload();
 
     uint32_t m_length = 0;
     int16_t m_tag = 0;
@@ -99,5 +112,7 @@ private:
     uint16_t m_sizeLow = 0;
     bool m_refused = false;
     std::vector<uint8_t> m_payload;
+    // Adopted bytes (m_length of them), read only; m_payload is then empty.
+    std::shared_ptr<const uint8_t> m_adopted;
     IBlockOwner* m_owner = nullptr;
 };

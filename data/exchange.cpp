@@ -992,7 +992,8 @@ private:
     uint64_t m_lineFeeds = 0;
 };
 
-// Readings as rows are read: one column per probe, grown as rows come.
+// Readings as rows are read: one column per probe, all of them in one
+// block of memory (probe p's column at p x capacity), grown as rows come.
 // Rows are parsed into a small table that stays in the cache and go to the
 // columns a few hundred at a time.
 class ProbeColumns {
@@ -1002,7 +1003,7 @@ public:
     // `expected`: the rows the file is likely to hold.
     ProbeColumns(int probes, int64_t expected)
         : m_probes(size_t(std::max(probes, 1))), m_stage(size_t(kStaged) * m_probes),
-          m_columns(m_probes), m_expected(size_t(std::clamp<int64_t>(expected, kStaged, int64_t(1) << 20)))
+          m_expected(size_t(std::clamp<int64_t>(expected, kStaged, int64_t(1) << 20)))
     {
     }
     // The next row's readings, one per probe, to be filled and then kept with Keep.
@@ -1021,7 +1022,7 @@ public:
         if (!reserve(size_t(m_rows) + size_t(m_staged)))
             return false;
         for (size_t p = 0; p < m_probes; ++p) {
-            ReadingWord* to = m_columns[p].get() + m_rows;
+            ReadingWord* to = m_columns.get() + p * m_capacity + size_t(m_rows);
             for (size_t r = 0; r < size_t(m_staged); ++r)
                 to[r] = m_stage[r * m_probes + p];
         }
@@ -1030,17 +1031,28 @@ public:
         return true;
     }
     int32_t Rows() const { return m_rows + m_staged; }
-    // Probe p's readings of `samples` samples (after Flush): no value past
-    // the rows read; null without the memory.
-    const ReadingWord* Column(size_t p, int32_t samples)
+    // Every probe's readings of `samples` samples (after Flush), no value
+    // past the rows read; false without the memory.
+    bool Complete(int32_t samples)
     {
         if (!reserve(size_t(samples)))
-            return nullptr;
-        ReadingWord* column = m_columns[p].get();
-        std::fill(column + std::min(m_rows, samples), column + samples, kReadingNoValue);
-        return column;
+            return false;
+        for (size_t p = 0; p < m_probes; ++p) {
+            ReadingWord* column = m_columns.get() + p * m_capacity;
+            std::fill(column + std::min(m_rows, samples), column + samples, kReadingNoValue);
+        }
+        return true;
     }
-    void Release(size_t p) { m_columns[p].reset(); }
+    // Probe p's column (after Complete).
+    const ReadingWord* Column(size_t p) const { return m_columns.get() + p * m_capacity; }
+    size_t Capacity() const { return m_capacity; }
+    size_t AllocatedBytes() const { return m_columns.get_deleter().bytes; }
+    // The block of all columns, given away: the columns stay where they are.
+    std::shared_ptr<const ReadingWord> Release()
+    {
+        GiveLargeArray give = m_columns.get_deleter();
+        return std::shared_ptr<const ReadingWord>(m_columns.release(), give);
+    }
 
 private:
     bool reserve(size_t rows)
@@ -1048,14 +1060,15 @@ private:
         if (rows <= m_capacity)
             return true;
         const size_t capacity = std::max({rows, 2 * m_capacity, m_expected});
-        for (size_t p = 0; p < m_probes; ++p) {
-            LargeArray<ReadingWord> larger = AllocateLargeArray<ReadingWord>(capacity);
-            if (!larger)
-                return false;
-            if (m_columns[p] && m_rows)
-                std::memcpy(larger.get(), m_columns[p].get(), size_t(m_rows) * sizeof(ReadingWord));
-            m_columns[p] = std::move(larger);
-        }
+        if (capacity > SIZE_MAX / sizeof(ReadingWord) / m_probes)
+            return false;
+        LargeArray<ReadingWord> larger = AllocateLargeArray<ReadingWord>(capacity * m_probes);
+        if (!larger)
+            return false;
+        for (size_t p = 0; p < m_probes && m_rows; ++p)
+            std::memcpy(larger.get() + p * capacity, m_columns.get() + p * m_capacity,
+                        size_t(m_rows) * sizeof(ReadingWord));
+        m_columns = std::move(larger);
         m_capacity = capacity;
         return true;
     }
@@ -1064,7 +1077,7 @@ private:
     std::vector<ReadingWord> m_stage;
     int32_t m_staged = 0;
     int32_t m_rows = 0;
-    std::vector<LargeArray<ReadingWord>> m_columns;
+    LargeArray<ReadingWord> m_columns{nullptr, GiveLargeArray{0}};
     size_t m_capacity = 0;
     size_t m_expected;
 };
@@ -1075,19 +1088,30 @@ bool storeReadings(CProfileDocument& profile, ProbeColumns& rows, int32_t sample
 {
     const int probes = profile.GetProbeCount();
     profile.SetSampleCount(samples);
+    if (!rows.Complete(samples))
+        return false;
     // As many words as a buffer of the profile holds: each probe's readings
-    // are stored as they are, and its column given back at once.
+    // are stored as they are.
     bool plain = profile.GetSampleCapacity() == samples;
     for (int p = 0; p < probes && plain; ++p)
         plain = !profile.IsComputedProbe(p) && !profile.HasLiveBuffer(p);
     if (plain) {
-        for (int p = 0; p < probes; ++p) {
-            const ReadingWord* column = rows.Column(size_t(p), samples);
-            if (!column)
-                return false;
-            profile.SetStructValue(18, p, column, int(std::min<int64_t>(int64_t(samples) * 4, INT32_MAX / 4 * 4)));
-            rows.Release(size_t(p));
+        const int bytes = int(std::min<int64_t>(int64_t(samples) * 4, INT32_MAX / 4 * 4));
+        // The readings blocks keep the columns where they are, unless the
+        // memory of the columns is much larger than the readings (a small
+        // file, rows expected that never came): then each probe's readings
+        // are copied, and the columns' memory given back.
+        const size_t used = size_t(samples) * size_t(probes) * sizeof(ReadingWord);
+        if (rows.AllocatedBytes() - used <= used / 8) {
+            const std::shared_ptr<const ReadingWord> all = rows.Release();
+            for (int p = 0; p < probes; ++p) {
+                const auto* column = reinterpret_cast<const uint8_t*>(all.get() + size_t(p) * rows.Capacity());
+                profile.AdoptStructValue(18, p, std::shared_ptr<const uint8_t>(all, column), bytes);
+            }
+            return true;
         }
+        for (int p = 0; p < probes; ++p)
+            profile.SetStructValue(18, p, rows.Column(size_t(p)), bytes);
         return true;
     }
     std::vector<ReadingWord*> buffers(size_t(probes), nullptr);
@@ -1095,10 +1119,8 @@ bool storeReadings(CProfileDocument& profile, ProbeColumns& rows, int32_t sample
     for (int p = 0; p < probes && all; ++p)
         all = profile.AllocateProbe(p, buffers[size_t(p)]);
     for (int p = 0; p < probes && all; ++p) {
-        const ReadingWord* column = rows.Column(size_t(p), samples);
-        all = column != nullptr;
-        if (all)
-            std::copy(column, column + samples, buffers[size_t(p)]);
+        const ReadingWord* column = rows.Column(size_t(p));
+        std::copy(column, column + samples, buffers[size_t(p)]);
     }
     for (int p = 0; p < probes; ++p)
         if (buffers[size_t(p)])

@@ -235,7 +235,22 @@ QRV_WIDE int64_t weightsInRun(const uint32_t* w, const int64_t* weight, size_t n
 {
     int64_t t = 0;
     for (size_t i = 0; i < n; ++i)
-        t += w[i] - from <= span ? weight[i] : 0;
+        t += weight[i] & (0 - int64_t(w[i] - from <= span));
+    return t;
+}
+
+// The same with weights below kNarrowWeight: 256 of them add up to less
+// than 2^31, so blocks of 256 are added in 32 bits.
+QRV_WIDE int64_t narrowWeightsInRun(const uint32_t* w, const uint32_t* weight, size_t n, uint32_t from, uint32_t span)
+{
+    int64_t t = 0;
+    for (size_t i0 = 0; i0 < n; i0 += 256) {
+        const size_t e = std::min(n, i0 + 256);
+        uint32_t partial = 0;
+        for (size_t i = i0; i < e; ++i)
+            partial += weight[i] & (0u - uint32_t(w[i] - from <= span));  // every weight read: no masked loads
+        t += partial;
+    }
     return t;
 }
 
@@ -534,79 +549,119 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
     return found;
 }
 
-RatePairs PairsOfRows(const int32_t* sampleOfRow, const int64_t* times, int32_t rows, int32_t window)
+namespace {
+// The readings of n pairs: the one at a[k] and the one `gap` places before it.
+QRV_WIDE void gatherPairs(const uint32_t* readings, const int32_t* a, int64_t gap, size_t n, uint32_t* later,
+                          uint32_t* earlier)
 {
-    RatePairs out;
-    out.window = window;
-    const int64_t ahead = window / 2, behind = ahead - window;
-    const int64_t from = std::max<int64_t>({0, -behind, -ahead});
-    const int64_t to = std::min<int64_t>({rows, rows - ahead, rows - behind});
-    // The group of a time spanned: mostly the last pair's.
-    size_t last = 0;
-    auto groupOf = [&](int64_t ms) {
-        if (last < out.groups.size() && out.groups[last].ms == ms)
-            return last;
-        last = 0;
-        while (last < out.groups.size() && out.groups[last].ms != ms)
-            ++last;
-        if (last == out.groups.size())
-            out.groups.push_back({ms, {}, {}, {}});
-        return last;
-    };
-    // Counted first, then filled: each group's lists are made once.
-    std::vector<size_t> counts;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int64_t i = from; i < to; ++i) {
-            if (sampleOfRow[i + ahead] < 0 || sampleOfRow[i + behind] < 0)
-                continue;
-            const size_t g = groupOf(times[i + ahead] - times[i + behind]);
-            if (pass == 0) {
-                counts.resize(out.groups.size());
-                ++counts[g];
-                continue;
-            }
-            auto& group = out.groups[g];
-            group.row.push_back(int32_t(i));
-            group.later.push_back(sampleOfRow[i + ahead]);
-            group.earlier.push_back(sampleOfRow[i + behind]);
-        }
-        for (size_t g = 0; pass == 0 && g < out.groups.size(); ++g) {
-            out.groups[g].row.reserve(counts[g]);
-            out.groups[g].later.reserve(counts[g]);
-            out.groups[g].earlier.reserve(counts[g]);
+    for (size_t k = 0; k < n; ++k) {
+        later[k] = readings[a[k]];
+        earlier[k] = readings[a[k] - gap];
+    }
+}
+
+// The pairs of rows from..to - 1 into their groups: group(i) gives row i's
+// group (or -1 for none) and later(i) the place of its later reading; two
+// passes, the first counting. False without the memory.
+template <class Group, class Later>
+bool fillPairs(RatePairs& out, int64_t from, int64_t to, Group group, Later later)
+{
+    const size_t groups = out.ms.size();
+    std::vector<size_t> count(groups, 0);
+    for (int64_t i = from; i < to; ++i)
+        if (const int64_t g = group(i); g >= 0)
+            ++count[size_t(g)];
+    out.start.assign(groups + 1, 0);
+    size_t largest = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        out.start[g + 1] = out.start[g] + count[g];
+        largest = std::max(largest, count[g]);
+    }
+    const size_t pairs = out.start.back();
+    out.row = AllocateLargeArray<int32_t>(pairs);
+    out.later = AllocateLargeArray<int32_t>(pairs);
+    out.laterWords = AllocateLargeArray<ReadingWord>(largest);
+    out.earlierWords = AllocateLargeArray<ReadingWord>(largest);
+    if (!out.row || !out.later || !out.laterWords || !out.earlierWords)
+        return false;
+    std::vector<size_t> at(out.start.begin(), out.start.end() - 1);
+    for (int64_t i = from; i < to; ++i) {
+        if (const int64_t g = group(i); g >= 0) {
+            const size_t k = at[size_t(g)]++;
+            out.row[k] = int32_t(i);
+            out.later[k] = int32_t(later(i));
         }
     }
+    return true;
+}
+
+// The rows i whose pair lies inside rows 0..rows - 1: from..to - 1.
+void pairRows(int32_t rows, int32_t window, int64_t& ahead, int64_t& behind, int64_t& from, int64_t& to)
+{
+    ahead = window / 2;
+    behind = ahead - window;
+    from = std::max<int64_t>({0, -behind, -ahead});
+    to = std::min<int64_t>({rows, rows - ahead, rows - behind});
+}
+}  // namespace
+
+RatePairs PairsOfRegularRows(const int32_t* sampleOfRow, int32_t rows, int32_t window, int64_t interval)
+{
+    RatePairs out;
+    int64_t ahead = 0, behind = 0, from = 0, to = 0;
+    pairRows(rows, window, ahead, behind, from, to);
+    // Groups by the count of samples between the two rows.
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (int64_t i = from; i < to; ++i) {
+        const int32_t a = sampleOfRow[i + ahead], b = sampleOfRow[i + behind];
+        if (a >= 0 && b >= 0) {
+            lo = std::min<int64_t>(lo, int64_t(a) - b);
+            hi = std::max<int64_t>(hi, int64_t(a) - b);
+        }
+    }
+    if (lo > hi)
+        return out;
+    for (int64_t gap = lo; gap <= hi; ++gap) {
+        out.gap.push_back(gap);
+        out.ms.push_back(gap * interval);
+    }
+    const bool made = fillPairs(
+        out, from, to,
+        [&](int64_t i) {
+            const int32_t a = sampleOfRow[i + ahead], b = sampleOfRow[i + behind];
+            return a >= 0 && b >= 0 ? int64_t(a) - b - lo : -1;
+        },
+        [&](int64_t i) { return sampleOfRow[i + ahead]; });
+    if (!made)
+        out = RatePairs();  // without the memory no pair is listed
     return out;
 }
 
 bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int32_t first, int32_t last, bool rise,
                         double& rate, int32_t& kind, int32_t& row)
 {
-    // As LargestRate over the rows, where only the listed pairs of rows can
-    // hold two readings: the best rate, and the first row among equal ones.
     bool found = false;
-    std::vector<uint32_t>& later = pairs.later;
-    std::vector<uint32_t>& earlier = pairs.earlier;
-    for (const auto& g : pairs.groups) {
-        const auto r0 = std::lower_bound(g.row.begin(), g.row.end(), first) - g.row.begin();
-        const auto r1 = std::upper_bound(g.row.begin(), g.row.end(), last) - g.row.begin();
-        if (r0 >= r1 || g.ms == 0)
+    ReadingWord* later = pairs.laterWords.get();
+    ReadingWord* earlier = pairs.earlierWords.get();
+    const int32_t* rows = pairs.row.get();
+    for (size_t g = 0; g + 1 < pairs.start.size(); ++g) {
+        const int64_t ms = pairs.ms[g];
+        if (ms == 0)
             continue;  // rows at the same time give no rate
-        const size_t n = size_t(r1 - r0);
-        if (later.size() < n) {
-            later.resize(n);
-            earlier.resize(n);
-        }
-        for (size_t k = 0; k < n; ++k) {
-            later[k] = readings[g.later[size_t(r0) + k]];
-            earlier[k] = readings[g.earlier[size_t(r0) + k]];
-        }
-        candidatePairs(later.data(), earlier.data(), n, rise, [&](size_t k) {
+        const size_t r0 = size_t(std::lower_bound(rows + pairs.start[g], rows + pairs.start[g + 1], first) - rows);
+        const size_t r1 = size_t(std::upper_bound(rows + r0, rows + pairs.start[g + 1], last) - rows);
+        if (r0 >= r1)
+            continue;
+        const size_t n = r1 - r0;
+        gatherPairs(readings, pairs.later.get() + r0, pairs.gap[g], n, later, earlier);
+        // Over a negative time (a window turned round) the largest rate is
+        // that of the smallest difference.
+        candidatePairs(later, earlier, n, rise == (ms > 0), [&](size_t k) {
             const ReadingWord wa = later[k], wb = earlier[k];
             if (!IsValidReading(wa) || !IsValidReading(wb))
                 return;
-            const double r = pairRate(wa, wb, g.ms);
-            const int32_t at = g.row[size_t(r0) + k];
+            const double r = pairRate(wa, wb, ms);
+            const int32_t at = rows[r0 + k];
             if (!std::isfinite(r))
                 return;
             if (!found || (rise ? r > rate : r < rate) || (r == rate && at < row)) {
@@ -643,18 +698,22 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
 namespace {
 // The shares of the rows first..last whose words lie in the run: the
 // weights given, or the rows' own shares.
-int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, const WordRun& run)
+int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights,
+                        const uint32_t* narrow, const WordRun& run)
 {
     if (!weights)
         return sharesInRun(s, first, last, run);
     if (run.empty)
         return 0;
-    return weightsInRun(s.readings + first, weights + first, size_t(last - first + 1), run.from, run.span);
+    const size_t n = size_t(last - first + 1);
+    if (narrow)
+        return narrowWeightsInRun(s.readings + first, narrow + first, n, run.from, run.span);
+    return weightsInRun(s.readings + first, weights + first, n, run.from, run.span);
 }
 }  // namespace
 
 bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
-                       bool inclusive, int64_t& time)
+                       bool inclusive, int64_t& time, const uint32_t* narrow)
 {
     // The shares of the valid rows of the level's kind above (or at) the
     // level; false when the range has no valid row of that kind.
@@ -664,12 +723,12 @@ bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const in
     const uint32_t kind = ReadingKind(level), lm = ReadingMagnitude(level);
     if (!anyInRun(s, first, last, kindRun(kind, 0, kMask)))
         return false;
-    time = sharesOrWeights(s, first, last, weights, kindRun(kind, inclusive ? lm : lm + 1, kMask));
+    time = sharesOrWeights(s, first, last, weights, narrow, kindRun(kind, inclusive ? lm : lm + 1, kMask));
     return true;
 }
 
 bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
-                         ReadingWord upper, int64_t& time)
+                         ReadingWord upper, int64_t& time, const uint32_t* narrow)
 {
     // The shares of the valid rows of the lower level's kind above the lower
     // and at or below the upper level; false when the range has no valid row.
@@ -678,7 +737,7 @@ bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const 
         return false;
     if (!anyInRun(s, first, last, kAnyValid))
         return false;
-    time = sharesOrWeights(s, first, last, weights,
+    time = sharesOrWeights(s, first, last, weights, narrow,
                            kindRun(ReadingKind(lower), ReadingMagnitude(lower) + 1, ReadingMagnitude(upper)));
     return true;
 }

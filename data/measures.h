@@ -7,6 +7,7 @@
 #pragma once
 
 #include "data/readingword.h"
+#include "data/widepass.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,23 +48,24 @@ double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, 
 // a window of rows; the rows of a pair may lie outside the range.
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
                  int32_t& kind, int32_t& row);
-// The pairs of rows a window apart whose two rows both hold a regular
-// sample (sampleOfRow >= 0), grouped by the time they span: row i pairs
-// sample later[k] with sample earlier[k], in row order within a group.
+// Pairs of rows a window apart in groups that span one time each, in flat
+// arrays: group g's pairs are entries start[g]..start[g + 1] - 1, in row
+// order; entry k pairs the reading at later[k] with the one gap[g] places
+// before it, and stands for row row[k]. Made once, read for every probe.
 struct RatePairs {
-    struct Group {
-        int64_t ms = 0;
-        std::vector<int32_t> row, later, earlier;
-    };
-    int32_t window = 0;
-    std::vector<Group> groups;
+    std::vector<int64_t> ms, gap;
+    std::vector<size_t> start;
+    LargeArray<int32_t> row, later;
     // Room for one group's readings, used again by every call.
-    mutable std::vector<ReadingWord> later, earlier;
+    LargeArray<ReadingWord> laterWords, earlierWords;
 };
-RatePairs PairsOfRows(const int32_t* sampleOfRow, const int64_t* times, int32_t rows, int32_t window);
-// LargestRate over rows first..last of rows whose readings are those of
-// regular samples (`readings`, by sample) where the pairs list them and no
-// value elsewhere.
+// The pairs of rows whose two rows both hold a regular sample
+// (sampleOfRow >= 0), whose rows lie at sample x interval: a pair spans the
+// count of samples between its rows times the interval. The readings are
+// then those of the regular samples, by sample.
+RatePairs PairsOfRegularRows(const int32_t* sampleOfRow, int32_t rows, int32_t window, int64_t interval);
+// LargestRate over rows first..last where only the listed pairs can hold
+// two readings: the best rate, and the first row among equal ones.
 bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int32_t first, int32_t last, bool rise,
                         double& rate, int32_t& kind, int32_t& row);
 // The kind of the first valid reading is a temperature.
@@ -74,10 +76,12 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
 // The same two over rows that stand for some rows of a longer sequence:
 // weights[r] is row r's share there (half the time to the row before it and
 // half to the row after it in that sequence); null weights: the rows' own shares.
+// `narrow`, when given, holds the same weights, each below kNarrowWeight.
+constexpr uint32_t kNarrowWeight = uint32_t(1) << 23;
 bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
-                       bool inclusive, int64_t& time);
+                       bool inclusive, int64_t& time, const uint32_t* narrow = nullptr);
 bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
-                         ReadingWord upper, int64_t& time);
+                         ReadingWord upper, int64_t& time, const uint32_t* narrow = nullptr);
 bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 // Rows first up to `end`, `end` excluded.

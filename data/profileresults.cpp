@@ -184,19 +184,36 @@ void CProfileResults::ensureRows()
                     m_nRows = 0;
             }
         }
-        // A row's share: half the time to the row before and half to the row after.
+        // A row's share: half the time to the row before and half to the
+        // row after; each regular sample's is its row's.
         const int32_t* rowOf = m_pTable->GetRowOfSample();
+        m_rowShares = qrv::AllocateLargeArray<int64_t>(size_t(m_nRows));
         m_shares = qrv::AllocateLargeArray<int64_t>(size_t(m_nGridSamples));
-        if (!m_shares)
+        if (!m_shares || !m_rowShares)
             m_nRows = 0;
-        for (int32_t a = 0; a < m_nGridSamples && m_nRows > 0; ++a) {
-            const int32_t r = rowOf[a];
-            int64_t share = 0;
-            if (r > 0)
-                share += (m_pTimes[r] - m_pTimes[r - 1]) / 2;
-            if (r + 1 < m_nRows)
-                share += (m_pTimes[r + 1] - m_pTimes[r]) / 2;
-            m_shares[size_t(a)] = share;
+        // The times are in order: every share is at least 0. Each half is
+        // that of the time to the next row.
+        int64_t largest = 0;
+        for (int32_t r = 0; r < m_nRows; ++r) {
+            const int64_t before = r > 0 ? (m_pTimes[r] - m_pTimes[r - 1]) / 2 : 0;
+            const int64_t after = r + 1 < m_nRows ? (m_pTimes[r + 1] - m_pTimes[r]) / 2 : 0;
+            m_rowShares[size_t(r)] = before + after;
+            largest = std::max(largest, before + after);
+        }
+        for (int32_t a = 0; a < m_nGridSamples && m_nRows > 0; ++a)
+            m_shares[size_t(a)] = m_rowShares[size_t(rowOf[a])];
+        // The same in 32 bits when every share is small enough (as it is
+        // unless rows lie hours apart).
+        if (m_nRows > 0 && largest < int64_t(kNarrowWeight)) {
+            m_rowSharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(m_nRows));
+            m_sharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(m_nGridSamples));
+            if (m_rowSharesNarrow && m_sharesNarrow) {
+                std::copy(m_rowShares.get(), m_rowShares.get() + m_nRows, m_rowSharesNarrow.get());
+                std::copy(m_shares.get(), m_shares.get() + m_nGridSamples, m_sharesNarrow.get());
+            } else {
+                m_rowSharesNarrow.reset();
+                m_sharesNarrow.reset();
+            }
         }
         return;
     }
@@ -298,6 +315,12 @@ RowSeries CProfileResults::Series(int probe)
         s.rows = m_nRows;
     }
     return s;
+}
+
+const int64_t* CProfileResults::tableShares() const { return m_bGridRows ? nullptr : m_rowShares.get(); }
+const uint32_t* CProfileResults::tableSharesNarrow() const
+{
+    return m_bGridRows ? nullptr : m_rowSharesNarrow.get();
 }
 
 bool CProfileResults::mapped(int probe) const
@@ -475,7 +498,7 @@ bool CProfileResults::largestRate(int probe, const RowSeries& s, int32_t first, 
     auto it = m_ratePairs.find(window);
     if (it == m_ratePairs.end())
         it = m_ratePairs
-                 .emplace(window, PairsOfRows(m_pTable->GetSampleOfRow(), m_pTimes, m_nRows, window))
+                 .emplace(window, PairsOfRegularRows(m_pTable->GetSampleOfRow(), m_nRows, window, m_nGridInterval))
                  .first;
     return LargestRateOfPairs(s.readings, it->second, first, last, rise, rate, kind, row);
 }
@@ -500,9 +523,9 @@ bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, Readin
     if (!rowRange(start, end, probe, s, first, last))
         return false;
     if (!mapped(probe))
-        return TimeAbove(s, first, last, level, inclusive, time);
+        return TimeAboveWeighted(s, first, last, tableShares(), level, inclusive, time, tableSharesNarrow());
     regularSamples(first, last, first, last);
-    return TimeAboveWeighted(s, first, last, m_shares.get(), level, inclusive, time);
+    return TimeAboveWeighted(s, first, last, m_shares.get(), level, inclusive, time, m_sharesNarrow.get());
 }
 
 bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, ReadingWord lower, ReadingWord upper,
@@ -514,9 +537,9 @@ bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, Read
     if (!rowRange(start, end, probe, s, first, last))
         return false;
     if (!mapped(probe))
-        return TimeBetween(s, first, last, lower, upper, time);
+        return TimeBetweenWeighted(s, first, last, tableShares(), lower, upper, time, tableSharesNarrow());
     regularSamples(first, last, first, last);
-    return TimeBetweenWeighted(s, first, last, m_shares.get(), lower, upper, time);
+    return TimeBetweenWeighted(s, first, last, m_shares.get(), lower, upper, time, m_sharesNarrow.get());
 }
 
 bool CProfileResults::crossing(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row, bool backward)

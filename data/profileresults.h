@@ -155,6 +155,9 @@ private:
     // On a merged table: the probe has no column of its own and is read on
     // its regular samples through the table's row map.
     bool mapped(int probe) const;
+    // The rows' shares of time on a merged table (null elsewhere: the rows' own).
+    const int64_t* tableShares() const;
+    const uint32_t* tableSharesNarrow() const;
     // The regular samples whose rows lie in firstRow..lastRow.
     void regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const;
     // The row of a regular sample (-1 stays -1).
@@ -216,6 +219,12 @@ private:
     std::vector<uint8_t> m_mapped;
     qrv::LargeArray<int64_t> m_shares;
     std::vector<LaidOut> m_laidOut;  // by probe, for Series and the spread
+    // Each row's share of time (half the time to the row before and half to
+    // the row after), for the probes with asynchronous readings.
+    qrv::LargeArray<int64_t> m_rowShares;
+    // m_rowShares and m_shares in 32 bits when every share is below
+    // kNarrowWeight (null otherwise), for the passes that add them.
+    qrv::LargeArray<uint32_t> m_rowSharesNarrow, m_sharesNarrow;
     std::map<int32_t, qrv::measures::RatePairs> m_ratePairs;  // by window
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <new>
 
@@ -13,83 +14,69 @@ using qrv::ReadingWord;
 
 namespace {
 
-// Every asynchronous sample of the blocks, read once: in the order of the
-// blocks and of their samples.
-struct AsynchSamples {
-    qrv::LargeVector<int64_t> time;
-    qrv::LargeVector<ReadingWord> reading;
-    qrv::LargeVector<uint32_t> block;
+// One asynchronous sample and the block it comes from (its index in the list).
+struct AsynchEntry {
+    int64_t time;
+    uint32_t block;
+    ReadingWord reading;
 };
 
-AsynchSamples readSamples(const qrv::CAsynchBlockList& blocks)
+// Every asynchronous sample of the blocks in time order and, at one time, in
+// the order of the blocks and of their samples; `total` gets their count.
+// Blocks whose samples are in time order (as loggers write them) are merged
+// two by two, each pass linear; otherwise the samples are sorted.
+qrv::LargeArray<AsynchEntry> samplesInTimeOrder(const qrv::CAsynchBlockList& blocks, size_t& total)
 {
-    AsynchSamples out;
-    size_t total = 0;
+    total = 0;
     for (const auto& block : blocks)
         total += block.SampleCount();
-    out.time.reserve(total);
-    out.reading.reserve(total);
-    out.block.reserve(total);
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        for (size_t i = 0, c = blocks[b].SampleCount(); i < c; ++i) {
-            const qrv::AsynchSample sample = blocks[b].Sample(i);
-            out.time.push_back(sample.time);
-            out.reading.push_back(sample.reading);
-            out.block.push_back(uint32_t(b));
-        }
-    }
-    return out;
-}
-
-// The samples' indices in time order and, at one time, in the order of the
-// blocks and of their samples; `times` gets their times in that order.
-// Blocks whose samples are in time order (as loggers write them) are merged;
-// otherwise the samples are sorted.
-qrv::LargeVector<uint32_t> samplesInTimeOrder(const AsynchSamples& samples, qrv::LargeVector<int64_t>& times)
-{
-    const size_t total = samples.time.size();
-    qrv::LargeVector<uint32_t> order;
-    order.reserve(total);
+    qrv::LargeArray<AsynchEntry> entries = qrv::AllocateLargeArray<AsynchEntry>(total);
+    if (!entries)
+        throw std::bad_alloc();
     // The blocks' runs: [runs[k], runs[k + 1]).
-    std::vector<uint32_t> runs;
+    std::vector<size_t> runs{0};
     bool ordered = true;
-    for (size_t i = 0; i < total; ++i) {
-        if (i == 0 || samples.block[i] != samples.block[i - 1])
-            runs.push_back(uint32_t(i));
-        else
-            ordered = ordered && samples.time[i - 1] <= samples.time[i];
-    }
-    runs.push_back(uint32_t(total));
-    if (!ordered) {
-        for (uint32_t k = 0; k < total; ++k)
-            order.push_back(k);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](uint32_t x, uint32_t y) { return samples.time[x] < samples.time[y]; });
-    } else {
-        // The runs merged two by two, a run before a later one at equal
-        // times, until one is left: each pass is linear.
-        for (uint32_t k = 0; k < total; ++k)
-            order.push_back(k);
-        qrv::LargeVector<uint32_t> merged(total);
-        auto earlier = [&](uint32_t x, uint32_t y) { return samples.time[x] < samples.time[y]; };
-        while (runs.size() > 2) {
-            std::vector<uint32_t> joined{0};
-            for (size_t k = 0; k + 1 < runs.size(); k += 2) {
-                const uint32_t from = runs[k], middle = runs[k + 1];
-                const uint32_t to = k + 2 < runs.size() ? runs[k + 2] : middle;
-                std::merge(order.begin() + from, order.begin() + middle, order.begin() + middle, order.begin() + to,
-                           merged.begin() + from, earlier);
-                joined.push_back(to);
-            }
-            order.swap(merged);
-            runs.swap(joined);
+    size_t k = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const size_t n = blocks[b].SampleCount();
+        if (n == 0)
+            continue;
+        // The stored samples: 12 bytes each, a 64-bit time and a reading word (little-endian host).
+        const uint8_t* bytes = blocks[b].m_Samples->Bytes().data();
+        int64_t previous = INT64_MIN;
+        for (size_t i = 0; i < n; ++i, bytes += qrv::kAsynchSampleSize) {
+            AsynchEntry& e = entries[k++];
+            std::memcpy(&e.time, bytes, 8);
+            std::memcpy(&e.reading, bytes + 8, 4);
+            e.block = uint32_t(b);
+            ordered = ordered && previous <= e.time;
+            previous = e.time;
         }
+        runs.push_back(k);
     }
-    times.clear();
-    times.reserve(total);
-    for (size_t i = 0; i < total; ++i)
-        times.push_back(samples.time[order[i]]);
-    return order;
+    auto earlier = [](const AsynchEntry& x, const AsynchEntry& y) { return x.time < y.time; };
+    if (!ordered) {
+        std::stable_sort(entries.get(), entries.get() + total, earlier);
+        return entries;
+    }
+    // The runs merged two by two, a run before a later one at equal times,
+    // until one is left.
+    qrv::LargeArray<AsynchEntry> merged;
+    if (runs.size() > 2 && !(merged = qrv::AllocateLargeArray<AsynchEntry>(total)))
+        throw std::bad_alloc();
+    while (runs.size() > 2) {
+        std::vector<size_t> joined{0};
+        for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const size_t from = runs[r], middle = runs[r + 1];
+            const size_t to = r + 2 < runs.size() ? runs[r + 2] : middle;
+            std::merge(entries.get() + from, entries.get() + middle, entries.get() + middle, entries.get() + to,
+                       merged.get() + from, earlier);
+            joined.push_back(to);
+        }
+        std::swap(entries, merged);
+        runs.swap(joined);
+    }
+    return entries;
 }
 
 }  // namespace
@@ -132,46 +119,47 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     m_interval = std::max<int64_t>(0, profile.GetSampleInterval());
     const auto& blocks = profile.GetAsynchBlocks();
 
-    const AsynchSamples asynch = readSamples(blocks);
-    qrv::LargeVector<int64_t> sampleTimes;
-    const qrv::LargeVector<uint32_t> samples = samplesInTimeOrder(asynch, sampleTimes);
+    size_t total = 0;
+    const qrv::LargeArray<AsynchEntry> entries = samplesInTimeOrder(blocks, total);
+    const AsynchEntry* asynch = entries.get();
     // Rows: the regular samples and the distinct asynchronous times in time
     // order, a regular sample first at an equal time; with regular rows,
     // times before the first sample are left out. One linear merge.
     size_t first = 0;
     if (withRegularRows)
-        first = size_t(std::lower_bound(sampleTimes.begin(), sampleTimes.end(), 0) - sampleTimes.begin());
+        while (first < total && asynch[first].time < 0)
+            ++first;
     size_t distinct = 0;
-    for (size_t k = first; k < sampleTimes.size(); ++k)
-        distinct += k == first || sampleTimes[k] != sampleTimes[k - 1];
+    for (size_t k = first; k < total; ++k)
+        distinct += k == first || asynch[k].time != asynch[k - 1].time;
     const size_t rows = size_t(n) + distinct;
     if (rows > size_t(INT32_MAX))
         throw std::bad_alloc();
     m_times = qrv::AllocateLargeArray<int64_t>(rows);
     m_sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);  // -1 for an asynchronous row
     m_rowOfSample = qrv::AllocateLargeArray<int32_t>(size_t(n));
-    qrv::LargeArray<int32_t> rowOfSample = qrv::AllocateLargeArray<int32_t>(sampleTimes.size());
-    if (!m_times || !m_sampleOfRow || !m_rowOfSample || !rowOfSample)
+    // The row of each asynchronous sample from `first` on.
+    qrv::LargeArray<int32_t> rowOfEntry = qrv::AllocateLargeArray<int32_t>(total - first);
+    if (!m_times || !m_sampleOfRow || !m_rowOfSample || !rowOfEntry)
         throw std::bad_alloc();
     m_nRegular = n;
     int32_t* sampleOfRow = m_sampleOfRow.get();
-    std::fill_n(rowOfSample.get(), sampleTimes.size(), -1);
     {
         size_t r = 0, k = first;
         int32_t a = 0;
-        while (a < n || k < sampleTimes.size()) {
+        while (a < n || k < total) {
             const int64_t regular = int64_t(a) * m_interval;
-            if (a < n && (k >= sampleTimes.size() || regular <= sampleTimes[k])) {
+            if (a < n && (k >= total || regular <= asynch[k].time)) {
                 m_times[r] = regular;
                 m_rowOfSample[size_t(a)] = int32_t(r);
                 sampleOfRow[r++] = a++;
                 continue;
             }
-            const int64_t t = sampleTimes[k];
+            const int64_t t = asynch[k].time;
             m_times[r] = t;
             sampleOfRow[r] = -1;
-            for (; k < sampleTimes.size() && sampleTimes[k] == t; ++k)
-                rowOfSample[k] = int32_t(r);
+            for (; k < total && asynch[k].time == t; ++k)
+                rowOfEntry[k - first] = int32_t(r);
             ++r;
         }
     }
@@ -180,15 +168,14 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
         return;
     // Which probes get a column: every probe, or those with asynchronous readings.
     m_columnAt.assign(size_t(m_nProbes), allColumns ? 0 : -1);
+    if (!allColumns)
+        for (const auto& block : blocks)
+            if (block.m_Probe < m_nProbes && block.SampleCount() > 0)
+                m_columnAt[block.m_Probe] = 0;
     int columns = 0;
-    for (int p = 0; p < m_nProbes; ++p) {
-        if (!allColumns)
-            for (const auto& block : blocks)
-                if (block.m_Probe == p && block.SampleCount() > 0)
-                    m_columnAt[size_t(p)] = 0;
+    for (int p = 0; p < m_nProbes; ++p)
         if (m_columnAt[size_t(p)] == 0)
             m_columnAt[size_t(p)] = columns++;
-    }
     if (columns == 0)
         return;
     m_columns = qrv::AllocateLargeArray<ReadingWord>(size_t(columns) * rows);
@@ -234,14 +221,14 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     }
     // Asynchronous samples: blocks in list order, so a later block overrides
     // an earlier one; within a block only the first sample of a time counts.
-    for (size_t k = first; k < samples.size(); ++k) {
-        const uint32_t at = samples[k];
-        if (k > first && sampleTimes[k] == sampleTimes[k - 1] && asynch.block[samples[k - 1]] == asynch.block[at])
+    for (size_t k = first; k < total; ++k) {
+        const AsynchEntry& e = asynch[k];
+        if (k > first && e.time == asynch[k - 1].time && e.block == asynch[k - 1].block)
             continue;
-        const int probe = blocks[asynch.block[at]].m_Probe;
-        if (probe >= m_nProbes || rowOfSample[k] < 0)
+        const int probe = blocks[e.block].m_Probe;
+        if (probe >= m_nProbes)
             continue;
-        m_columns[size_t(m_columnAt[size_t(probe)]) * rows + size_t(rowOfSample[k])] = asynch.reading[at];
+        m_columns[size_t(m_columnAt[size_t(probe)]) * rows + size_t(rowOfEntry[k - first])] = e.reading;
     }
 }
 

@@ -417,6 +417,11 @@ bool CSubDocument::SetStructValue(int tag, int index, const void* source, int si
     return GetBlock(tag, index, CDataDisk::KindStruct, size)->SetStruct(source, size);
 }
 
+bool CSubDocument::AdoptStructValue(int tag, int index, std::shared_ptr<const uint8_t> bytes, int size)
+{
+    return GetBlock(tag, index, CDataDisk::KindStruct, size)->AdoptStruct(std::move(bytes), size);
+}
+
 int32_t CSubDocument::GetStructSize(int tag, int index, int32_t defaultSize)
 {
     return GetBlock(tag, index, CDataDisk::KindStruct, defaultSize)->GetDeclaredSize();

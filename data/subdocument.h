@@ -105,6 +105,8 @@ public:
     bool SetStringValue(int tag, int index, const std::string& text);
     bool GetStructValue(int tag, int index, void* destination, int size);
     bool SetStructValue(int tag, int index, const void* source, int size);
+    // SetStructValue with bytes the block keeps without copying them (see CDataDisk::AdoptStruct).
+    bool AdoptStructValue(int tag, int index, std::shared_ptr<const uint8_t> bytes, int size);
     int32_t GetStructSize(int tag, int index, int32_t defaultSize);
 
     // Paths, files and companions.

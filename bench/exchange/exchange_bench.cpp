@@ -179,7 +179,34 @@ void BM_Import(benchmark::State& state)
     report(state, path, secondsSince(start), python);
 }
 
+// The rows alone: every data row of the file, already in memory, parsed
+// into its readings (the step of the import that reads the numbers).
+void BM_ParseRows(benchmark::State& state)
+{
+    std::ifstream in(exportedFile(), std::ios::binary);
+    std::vector<std::string> lines;
+    size_t bytes = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ':' || line[0] == '*' || line[0] == ';' || line.rfind("\"Absolute", 0) == 0)
+            continue;
+        bytes += line.size() + 2;
+        lines.push_back(std::move(line));
+    }
+    CTextDataFile file;
+    file.SetRowLayout(2);
+    std::vector<qrv::ReadingWord> row(kProbes);
+    for (auto _ : state) {
+        for (const auto& line : lines)
+            file.ParseRow(line, row.data(), kProbes);
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_ParseRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);

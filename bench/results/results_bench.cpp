@@ -307,9 +307,8 @@ BENCHMARK(BM_ResultsTable_Asynchronous)->Unit(benchmark::kMillisecond);
 
 // The same table with the time of each column (its kind: milliseconds) in
 // the label: where a table's time goes, column by column in table order.
-void BM_ResultsTable_ByColumn(benchmark::State& state)
+void timeColumns(benchmark::State& state, CProfileDocument& doc)
 {
-    CProfileDocument& doc = profile();
     const auto columns = tableColumns();
     std::string text;
     std::vector<double> ms(columns.size(), 0.0);
@@ -332,7 +331,12 @@ void BM_ResultsTable_ByColumn(benchmark::State& state)
     }
     state.SetLabel(label);
 }
+void BM_ResultsTable_ByColumn(benchmark::State& state) { timeColumns(state, profile()); }
 BENCHMARK(BM_ResultsTable_ByColumn)->Unit(benchmark::kMillisecond);
+// The same on the run with asynchronous readings (the first column's time
+// includes the rows' preparation).
+void BM_ResultsTable_AsynchronousByColumn(benchmark::State& state) { timeColumns(state, asynchronousProfile()); }
+BENCHMARK(BM_ResultsTable_AsynchronousByColumn)->Unit(benchmark::kMillisecond);
 
 // The cells alone: a fresh engine for every table, made outside the timing.
 void BM_ResultsTable_CellsOnly(benchmark::State& state)

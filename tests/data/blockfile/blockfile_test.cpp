@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sys/resource.h>
 
 using namespace blockbytes;
@@ -210,6 +211,47 @@ TEST_F(BlockFileTest, StringsAndRecords)
     rec.HeaderImage(h);
     EXPECT_EQ(h[12] | (h[13] << 8), 1);           // high half
     EXPECT_EQ(h[16] | (h[17] << 8), 70000 - 65536);  // low half
+}
+
+TEST_F(BlockFileTest, AdoptedRecordsAreWrittenAsSetOnesAndChangedOnTheirOwn)
+{
+    // Two records kept in one allocation without copying: the file holds the
+    // same bytes as records set by copying, header included.
+    auto shared = std::shared_ptr<uint8_t[]>(new uint8_t[70000 + 12]);
+    for (size_t i = 0; i < 70012; ++i)
+        shared[i] = uint8_t(i * 13 + 1);
+    const std::vector<uint8_t> twelve(shared.get() + 70000, shared.get() + 70012);
+    auto doc = std::make_unique<CSubDocument>();
+    ASSERT_TRUE(doc->AdoptStructValue(18, 0, std::shared_ptr<const uint8_t>(shared, shared.get()), 70000));
+    ASSERT_TRUE(doc->AdoptStructValue(18, 1, std::shared_ptr<const uint8_t>(shared, shared.get() + 70000), 12));
+    CSubDocument copied;
+    ASSERT_TRUE(copied.SetStructValue(18, 0, shared.get(), 70000));
+    ASSERT_TRUE(copied.SetStructValue(18, 1, shared.get() + 70000, 12));
+    ASSERT_TRUE(doc->SaveAs(path("adopted.qrv")));
+    ASSERT_TRUE(copied.SaveAs(path("copied.qrv")));
+    EXPECT_EQ(readFile(dir / "adopted.qrv"), readFile(dir / "copied.qrv"));
+    EXPECT_EQ(doc->FindBlock(18, 1)->GetPayload(), shared.get() + 70000) << "kept where it was";
+
+    // Setting one record leaves the other's bytes alone; a copy of a block
+    // outlives the document and the allocation's first owner.
+    CDataDisk kept(*doc->FindBlock(18, 1));
+    const uint8_t zeros[12] = {};
+    ASSERT_TRUE(doc->SetStructValue(18, 1, zeros, 12));
+    EXPECT_EQ(std::memcmp(doc->FindBlock(18, 1)->GetPayload(), zeros, 12), 0);
+    EXPECT_EQ(std::memcmp(doc->FindBlock(18, 0)->GetPayload(), shared.get(), 70000), 0);
+    doc.reset();
+    shared.reset();
+    std::vector<uint8_t> back(12);
+    ASSERT_TRUE(kept.GetStruct(back.data(), 12, false));
+    EXPECT_EQ(back, twelve);
+
+    // Only raw records adopt bytes, and only bytes that are there.
+    CDataDisk longs(3, 0, CDataDisk::KindLong, 0);
+    EXPECT_FALSE(longs.AdoptStruct(std::make_shared<const uint8_t>(uint8_t(1)), 1));
+    CDataDisk record(20, 0, CDataDisk::KindStruct, 0);
+    EXPECT_FALSE(record.AdoptStruct(nullptr, 4));
+    ASSERT_TRUE(record.AdoptStruct(nullptr, 0));
+    EXPECT_EQ(record.GetPayload(), nullptr);
 }
 
 TEST_F(BlockFileTest, FailedWriteShowsMessageAndKeepsTarget)

@@ -445,6 +445,57 @@ TEST_F(ExchangeReader, RowsAcrossTheReadingBuffersPiecesAndVeryLongLines)
     EXPECT_EQ(p2[kRows + 1], kReadingNoValue);
 }
 
+TEST_F(ExchangeReader, ALargeImportKeepsItsReadingsThroughChangesAndSaving)
+{
+    // Enough rows that the readings are kept where they were parsed (one
+    // block of memory for all probes): every reading as written, a change of
+    // one probe leaving the others alone, and the saved file as it would be
+    // from readings set one by one.
+    constexpr int kProbes = 4, kRows = 131000;
+    std::string text = joinLines({":version=2", ":interval=0:01.00", ":number of channels=4",
+                                  ":number of readings=" + std::to_string(kRows)},
+                                 "\r\n");
+    text += "\"Absolute Time\",\"Relative Time\",\"A\",\"B\",\"C\",\"D\"\r\n";
+    auto value = [](int p, int r) { return (r * 7 + p * 1000) % 3000 / 10.0 - 40.0; };
+    char number[32];
+    for (int r = 0; r < kRows; ++r) {
+        text += "\"t\",\"" + std::to_string(r) + ".0\"";
+        for (int p = 0; p < kProbes; ++p) {
+            std::snprintf(number, sizeof number, ",%.1f", value(p, r));
+            text += number;
+        }
+        text += "\r\n";
+    }
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "big.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfileFromBytes((dir / "big.csv").string(), text, doc));
+    ASSERT_EQ(doc.GetSampleCount(), kRows);
+    size_t words = 0;
+    const qrv::ReadingWord* first = doc.PeekProbeReadings(0, words);
+    ASSERT_EQ(words, size_t(kRows));
+    EXPECT_EQ(doc.PeekProbeReadings(1, words), first + kRows) << "kept where parsed, not copied";
+
+    std::vector<std::vector<uint32_t>> expected(kProbes);
+    for (int p = 0; p < kProbes; ++p) {
+        for (int r = 0; r < kRows; ++r)
+            expected[size_t(p)].push_back(EncodeTemperature(value(p, r)));
+        ASSERT_TRUE(probeReadings(doc, p) == expected[size_t(p)]) << p;
+    }
+    expected[2].assign(size_t(kRows), EncodeTemperature(99.5));
+    doc.SetStructValue(18, 2, expected[2].data(), kRows * 4);
+    for (int p = 0; p < kProbes; ++p)
+        EXPECT_TRUE(probeReadings(doc, p) == expected[size_t(p)]) << p;
+
+    CProfileDocument copied;
+    copied.InitNew(kDocProfile, "big.qrv", 0, 0, 0);
+    ASSERT_TRUE(ImportTextProfileFromBytes((dir / "big.csv").string(), text, copied));
+    for (int p = 0; p < kProbes; ++p)
+        copied.SetStructValue(18, p, expected[size_t(p)].data(), kRows * 4);
+    ASSERT_TRUE(doc.SaveAs((dir / "big.qrv").string()));
+    ASSERT_TRUE(copied.SaveAs((dir / "copied.qrv").string()));
+    EXPECT_TRUE(readFile(dir / "big.qrv") == readFile(dir / "copied.qrv")) << "the same bytes";
+}
+
 TEST_F(ExchangeReader, RowsOfTemperatureChannels)
 {
     CTextDataFile file;

@@ -552,11 +552,12 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
             return qrv::EncodeHumidity(double(random() % 9000) / 100.0);
         return T(base + double(random() % 4000) / 100.0);
     };
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 14; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
         const int probes = 3 + int(random() % 3), samples = 40 + int(random() % 160);
         ProfileSpec spec;
-        spec.interval = round % 4 == 3 ? 1500 : 1000;
+        // The last rounds' rows lie hours apart: shares of time beyond 32-bit sums.
+        spec.interval = round >= 12 ? 9000000 : round % 4 == 3 ? 1500 : 1000;
         spec.ovenStart = int32_t(random() % 5);
         for (int p = 0; p < probes; ++p) {
             std::vector<ReadingWord> v(static_cast<size_t>(samples));
@@ -642,15 +643,19 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
                 }
                 double rate = 0, expectedRate = 0;
                 int32_t kind = 0, row = 0, expectedKind = 0, expectedRow = 0;
-                for (bool up : {true, false}) {
-                    const bool found = up ? engine.FindLargestRise(start, end, p, rate, kind, row, 10)
-                                          : engine.FindLargestFall(start, end, p, rate, kind, row, 10);
-                    ASSERT_EQ(found, plainwalk::largestRate(s, first, last, 10, up, expectedRate, expectedKind,
-                                                            expectedRow));
-                    if (found) {
-                        EXPECT_EQ(rate, expectedRate);
-                        EXPECT_EQ(row, expectedRow);
-                        EXPECT_EQ(kind, expectedKind);
+                // The usual window, short and odd ones, none, and one turned round.
+                for (const int32_t window : {10, 3, 1, 0, -4}) {
+                    for (bool up : {true, false}) {
+                        const bool found = up ? engine.FindLargestRise(start, end, p, rate, kind, row, window)
+                                              : engine.FindLargestFall(start, end, p, rate, kind, row, window);
+                        ASSERT_EQ(found, plainwalk::largestRate(s, first, last, window, up, expectedRate,
+                                                                expectedKind, expectedRow))
+                            << window;
+                        if (found) {
+                            EXPECT_EQ(rate, expectedRate) << window;
+                            EXPECT_EQ(row, expectedRow) << window;
+                            EXPECT_EQ(kind, expectedKind) << window;
+                        }
                     }
                 }
                 for (const ReadingWord level : levels) {
