@@ -1,5 +1,6 @@
 #include "views/profile/profilesheet.h"
 
+#include "data/probedocument.h"
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
 #include "settings/settings.h"
@@ -7,6 +8,7 @@
 #include "ui/controls/uitexts.h"
 #include "views/pages/listpages.h"
 #include "views/pages/resultspage.h"
+#include "views/pages/templatepages.h"
 #include "views/pages/textpages.h"
 #include "views/results/viewservices.h"
 
@@ -15,6 +17,50 @@
 #include <QVBoxLayout>
 
 using qrv::views::GetUserLevel;
+
+namespace {
+
+// Every view of the document hears a page's change.
+std::function<void(const UpdateHint&)> notifier(CSrcDoc* document)
+{
+    return [document](const UpdateHint& hint) {
+        if (document)
+            document->UpdateAllViews(nullptr, hint);
+    };
+}
+
+}  // namespace
+
+CProfileProbePositionPage::CProfileProbePositionPage(CSrcDoc* document, QWidget* parent)
+    : CProbePropertyInfoPage([document]() -> CProbeDocument* { return document ? document->GetProbeDocument() : nullptr; },
+                             notifier(document), 62040, parent),
+      m_pSource(document)
+{
+}
+
+void CProfileProbePositionPage::SetDocument(CSubDocument* document)
+{
+    if (auto* profile = dynamic_cast<CProfileDocument*>(document))
+        document = profile->GetProbeDocument();
+    auto* layout = dynamic_cast<CProbeDocument*>(document);
+    CTemplateDocument* owner = nullptr;
+    if (layout && GetSourceDocument())
+        owner = GetSourceDocument()->GetProfileDocument();
+    if (!owner) {
+        CProbePropertyInfoPage::SetDocument(document);
+        return;
+    }
+    // Showing a probe gives an unnamed one its "Probe #n" name in the
+    // layout, and a change of the layout marks the profile: viewing must not.
+    CSubDocument::PreserveModified keepProfile(*owner);
+    {
+        CSubDocument::PreserveModified keepLayout(*layout);
+        std::string name;
+        for (int p = 0; p < layout->GetLayoutValue(6); ++p)
+            layout->GetProbeName(p, name);
+    }
+    CProbePropertyInfoPage::SetDocument(document);
+}
 
 CModelessProfileSheet::CModelessProfileSheet(CSrcDoc* document, QWidget* parent)
     : CModelessPropertySheet([document]() -> CSubDocument* { return document ? document->GetProfileDocument() : nullptr; },
@@ -34,15 +80,25 @@ CModelessProfileSheet::CModelessProfileSheet(CSrcDoc* document, QWidget* parent)
         addNumbered(kEvents, new CProfileAlarmsPage);
     if (qrv::HasProductFeature(26))
         addNumbered(kLimits, new CProfileLimitsPage);
-    // The probe position page and the 2-D overlay page belong to the probe
-    // layout and template editors; the sheet adds them once they exist.
+    if (qrv::HasProductFeature(21))
+        addNumbered(kProbePosition, new CProfileProbePositionPage(document));
+    if (level > 0 && qrv::HasProductFeature(25)) {
+        TemplatePageContext context;
+        context.source = [document]() -> CTemplateDocument* {
+            return document ? document->GetProfileDocument() : nullptr;
+        };
+        context.notify = notifier(document);
+        context.modeAvailable = qrv::views::Services().modeCommandAvailable;
+        addNumbered(kOverlay, new CTemplateOveralPage(std::move(context), 62050));
+    }
     connect(this, &QTabWidget::currentChanged, this, &CModelessProfileSheet::activated);
     m_nPreviousIndex = currentIndex();
 }
 
-void CModelessProfileSheet::addNumbered(int number, CProfilePage* page)
+void CModelessProfileSheet::addNumbered(int number, CPropertyPage* page)
 {
-    page->SetSourceDocument(m_pDocument);
+    if (auto* profilePage = dynamic_cast<CProfilePage*>(page))
+        profilePage->SetSourceDocument(m_pDocument);
     page->setObjectName(QString("page%1").arg(number));
     m_pages[size_t(number)] = page;
     AddPage(page);
@@ -58,7 +114,7 @@ void CModelessProfileSheet::activated(int index)
 
 int CModelessProfileSheet::FindPageIndex(int number) const
 {
-    CProfilePage* page = GetNumberedPage(number);
+    CPropertyPage* page = GetNumberedPage(number);
     return page ? indexOf(page) : -1;
 }
 
@@ -76,13 +132,36 @@ void CModelessProfileSheet::SetTabTitles()
     for (int i = 0; i < count(); ++i)
         if (CPropertyPage* page = GetPage(i))
             setTabText(i, page->GetTitle());
+    // The pages of the editors carry their own titles there.
+    if (const int i = FindPageIndex(kOverlay); i >= 0)
+        setTabText(i, qrv::ui::ResourceText(1238, "2-D Overlay"));
+    if (const int i = FindPageIndex(kProbePosition); i >= 0)
+        setTabText(i, qrv::ui::ResourceText(1188, "Probe Position"));
+}
+
+int CModelessProfileSheet::HelpContextOf(const CPropertyPage* page)
+{
+    if (auto* p = dynamic_cast<const CProfilePage*>(page))
+        return p->GetHelpContext();
+    if (auto* p = dynamic_cast<const CTemplatePage*>(page))
+        return p->GetHelpId();
+    if (auto* p = dynamic_cast<const CProbePropertyInfoPage*>(page))
+        return p->GetHelpId();
+    return 0;
 }
 
 void CModelessProfileSheet::SetPageDocument(CProfileDocument* profile)
 {
     m_pProfile = profile;
-    if (auto* page = dynamic_cast<CProfilePage*>(GetActivePage()))
+    CPropertyPage* active = GetActivePage();
+    if (auto* page = dynamic_cast<CProfilePage*>(active)) {
         page->HandOver(profile);
+    } else if (active == m_pages[kProbePosition] && active) {
+        // The profile's probe layout; without a profile the page shows none.
+        active->SetDocument(profile ? profile->GetProbeDocument() : nullptr);
+    } else if (active) {
+        active->SetDocument(profile);
+    }
 }
 
 HintEffect CModelessProfileSheet::OnDocumentUpdate(const UpdateHint& hint)
@@ -92,17 +171,25 @@ HintEffect CModelessProfileSheet::OnDocumentUpdate(const UpdateHint& hint)
         if (auto* results = static_cast<CProfileResultsPage*>(m_pages[kResults]))
             if (results == GetActivePage())
                 results->Refresh(m_pProfile);
-    auto* page = dynamic_cast<CProfilePage*>(GetActivePage());
-    if (!page)
+    CPropertyPage* active = GetActivePage();
+    if (active && active == m_pages[kProbePosition]) {
+        auto* probes = static_cast<CProfileProbePositionPage*>(active);
+        if ((hint.id == HINT_PROBE_POSITION || hint.id == HINT_PROBE_DRAG_ENDED) && hint.HasNumber())
+            probes->RefreshProbe(int(hint.Number(-1)));
+        else if (hint.id == 320)
+            SetPageDocument(m_pProfile);
         return HintEffect::ReadOnly;
+    }
+    auto* page = dynamic_cast<CProfilePage*>(active);
+    if (!page)
+        return HintEffect::ReadOnly;  // the overlay page hears no hint
     return page->OnDocumentUpdate(hint);
 }
 
 void CModelessProfileSheet::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        auto* page = dynamic_cast<CProfilePage*>(GetActivePage());
-        qrv::views::ShowHelpTopic(page ? page->GetHelpContext() : 0);
+        qrv::views::ShowHelpTopic(HelpContextOf(GetActivePage()));
         return;
     }
     CModelessPropertySheet::keyPressEvent(event);
