@@ -166,6 +166,7 @@ void CTemplatePage::SetDocument(CSubDocument* document)
         Load(nullptr);
     }
     m_pDoc = typed;
+    Loaded();
 }
 
 CTemplateDocument* CTemplatePage::Current() const
@@ -430,7 +431,7 @@ CTemplateOveralPage::CTemplateOveralPage(TemplatePageContext context, int helpId
         action->setToolTip(ResourceText(t.id, t.english));
         connect(action, &QAction::triggered, this, [this, id = t.id] { runCommand(id); });
     }
-    QAction* browse = m_bar->addAction(QStringLiteral("..."));
+    QAction* browse = m_bar->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("..."));
     browse->setToolTip(ResourceText(64304, "Choose the overlay file"));
     browse->setData(0);
     connect(browse, &QAction::triggered, this, [this] { BrowseEntry(); });
@@ -483,6 +484,13 @@ CTemplateOveralPage::CTemplateOveralPage(TemplatePageContext context, int helpId
     Load(nullptr);
 }
 
+CTemplateOveralPage::~CTemplateOveralPage()
+{
+    // The list empties itself as it goes, after this page's own part is gone.
+    m_list->disconnect(this);
+    m_type->disconnect(this);
+}
+
 void CTemplateOveralPage::Load(CTemplateDocument* document)
 {
     const bool on = document != nullptr;
@@ -504,6 +512,11 @@ void CTemplateOveralPage::Load(CTemplateDocument* document)
                        static_cast<QWidget*>(m_thickness), static_cast<QWidget*>(m_cure)})
         w->setEnabled(on);
     fillList(document);
+}
+
+void CTemplateOveralPage::Loaded()
+{
+    updateBar();
 }
 
 void CTemplateOveralPage::OnTypeChange()
@@ -613,9 +626,11 @@ void CTemplateOveralPage::runCommand(int id)
 
 void CTemplateOveralPage::updateBar()
 {
-    for (QAction* action : m_bar->actions())
-        if (const int id = action->data().toInt())
-            action->setEnabled(commandEnabled(id));
+    for (QAction* action : m_bar->actions()) {
+        const int id = action->data().toInt();
+        // The browse button works on the selected entry.
+        action->setEnabled(id ? commandEnabled(id) : Current() != nullptr && m_list->currentRow() >= 0);
+    }
 }
 
 bool CTemplateOveralPage::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)

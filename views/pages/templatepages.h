@@ -82,6 +82,8 @@ public:
 
 protected:
     virtual void Load(CTemplateDocument* document) = 0;
+    // After a load, with the template in place.
+    virtual void Loaded() {}
     // The template while it is still the one the frame holds; null while
     // loading and without one.
     CTemplateDocument* Current() const;
@@ -151,6 +153,7 @@ public:
     };
     // `helpId`: 72400 in the template editor, 62050 in the profile sheet.
     CTemplateOveralPage(TemplatePageContext context, int helpId, QWidget* parent = nullptr);
+    ~CTemplateOveralPage() override;
 
     QComboBox* TypeCombo() const { return m_type; }
     QListWidget* FileList() const { return m_list; }
@@ -169,6 +172,7 @@ public:
 
 protected:
     void Load(CTemplateDocument* document) override;
+    void Loaded() override;
 
 private:
     void fillList(CTemplateDocument* document);

@@ -29,6 +29,34 @@ std::function<void(const UpdateHint&)> notifier(CSrcDoc* document)
     };
 }
 
+// A probe layout stores the default of a value it is asked for and does not
+// hold yet (a probe's "Probe #n" name, the display colours, the probe flags),
+// and a change of the layout marks the profile that holds it. The values the
+// pages and lists show are settled once, with both marks kept, so that
+// showing them later marks nothing.
+void settleProbeNames(CProfileDocument* profile)
+{
+    CProbeDocument* layout = profile ? profile->GetProbeDocument() : nullptr;
+    if (!layout)
+        return;
+    CSubDocument::PreserveModified keepProfile(*profile);
+    CSubDocument::PreserveModified keepLayout(*layout);
+    int flag = 0;
+    for (int n = 0; n < 6; ++n)
+        layout->GetDisplayColour(n, flag);
+    std::string name;
+    for (int p = 0; p < std::max(layout->GetLayoutValue(6), profile->GetProbeCount()); ++p) {
+        layout->GetProbeName(p, name);
+        layout->GetProbeColour(p, flag);
+        layout->IsProbeEnabled(p);
+        layout->IsAirProbe(p);
+        layout->IsAirTemperatureChannel(p);
+        layout->IsChannelKind(p, 3);
+        layout->IsSpecialChannel(p);
+        layout->IsResultProbe(p);
+    }
+}
+
 }  // namespace
 
 CProfileProbePositionPage::CProfileProbePositionPage(CSrcDoc* document, QWidget* parent)
@@ -50,15 +78,9 @@ void CProfileProbePositionPage::SetDocument(CSubDocument* document)
         CProbePropertyInfoPage::SetDocument(document);
         return;
     }
-    // Showing a probe gives an unnamed one its "Probe #n" name in the
-    // layout, and a change of the layout marks the profile: viewing must not.
+    // Viewing marks nothing: the layout's own mark is kept by the page.
+    settleProbeNames(dynamic_cast<CProfileDocument*>(owner));
     CSubDocument::PreserveModified keepProfile(*owner);
-    {
-        CSubDocument::PreserveModified keepLayout(*layout);
-        std::string name;
-        for (int p = 0; p < layout->GetLayoutValue(6); ++p)
-            layout->GetProbeName(p, name);
-    }
     CProbePropertyInfoPage::SetDocument(document);
 }
 
@@ -152,8 +174,26 @@ int CModelessProfileSheet::HelpContextOf(const CPropertyPage* page)
 
 void CModelessProfileSheet::SetPageDocument(CProfileDocument* profile)
 {
+    settleProbeNames(profile);
     m_pProfile = profile;
     CPropertyPage* active = GetActivePage();
+    // A page that is not active keeps nothing of another profile: the one it
+    // showed may be gone (another file opened, a folder chosen in the
+    // browser), and its lists hold engines over it. It loads the current
+    // profile again when it becomes active.
+    for (CPropertyPage* page : m_pages) {
+        if (!page || page == active)
+            continue;
+        if (auto* p = dynamic_cast<CProfilePage*>(page)) {
+            if (p->GetProfile() && p->GetProfile() != profile)
+                p->SetProfile(nullptr);
+        } else if (auto* t = dynamic_cast<CTemplatePage*>(page)) {
+            if (t->GetTemplate() && t->GetTemplate() != profile)
+                t->SetDocument(nullptr);
+        } else {
+            page->SetDocument(nullptr);
+        }
+    }
     if (auto* page = dynamic_cast<CProfilePage*>(active)) {
         page->HandOver(profile);
     } else if (active == m_pages[kProbePosition] && active) {
@@ -215,6 +255,12 @@ void CProfileDataView::OnInitialUpdate()
 {
     if (m_sheet)
         m_sheet->setMinimumSize(m_sheet->sizeHint());
+}
+
+void CProfileDataView::OnSubDocumentClosing()
+{
+    if (m_sheet)
+        m_sheet->SetPageDocument(nullptr);
 }
 
 CSrcDoc* CProfileDataView::EnableSheet()

@@ -91,6 +91,8 @@ public:
 
     HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override;
     void OnInitialUpdate() override;
+    // The profile is about to go: no page keeps it.
+    void OnSubDocumentClosing() override;
     // Enables the sheet when the document holds a document; the document or null.
     CSrcDoc* EnableSheet();
     CModelessProfileSheet* GetSheet() const { return m_sheet; }

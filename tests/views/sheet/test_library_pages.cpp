@@ -430,3 +430,77 @@ TEST_F(LibraryPagesTest, TheDocumentsLinkCommandsRunThroughTheProfileCommandUi)
     EXPECT_EQ(link, "$1$Six.ply");
     EXPECT_EQ(heard(), std::vector<int>{320});
 }
+
+TEST_F(LibraryPagesTest, ViewingEveryPageOfADownloadedRunLeavesItUnmodified)
+{
+    // A run as downloaded, with the probe layout and paint type it carries.
+    const fs::path run = dir.path() / "Profiles" / "10234-17__Powder panels.qrv";
+    fs::copy_file(fs::path(QRV_SOURCE_DIR) / "examples" / "Profiles" / run.filename(), run);
+    ASSERT_TRUE(doc.OpenDocumentOfType(run.string(), 6));
+    ASSERT_FALSE(doc.IsModified());
+    setFeatures({14, 20, 21, 22, 25, 26});
+    CProfileDataView view(ViewContext{&doc, nullptr, nullptr});
+    view.resize(760, 420);
+    view.show();
+    doc.UpdateAllViews(nullptr, 2);
+    CModelessProfileSheet& sheet = *view.GetSheet();
+    ASSERT_EQ(sheet.count(), 9);
+    for (int i = 0; i < sheet.count(); ++i) {
+        sheet.setCurrentIndex(i);
+        QApplication::processEvents();
+        view.repaint();
+        EXPECT_FALSE(doc.IsModified()) << sheet.tabText(i).toStdString();
+    }
+}
+
+TEST_F(LibraryPagesTest, PagesNotActiveForgetAProfileThatIsGone)
+{
+    setFeatures({14, 20, 21, 22, 25, 26});
+    const fs::path other = dir.path() / "Profiles" / "other.qrv";
+    {
+        CProfileDocument profile;
+        sheettest::buildProfile(profile, 40);
+        ASSERT_TRUE(profile.SaveAs(other.string()));
+    }
+    auto view = std::make_unique<CProfileDataView>(ViewContext{&doc, nullptr, nullptr});
+    view->resize(760, 420);
+    view->show();
+    doc.UpdateAllViews(nullptr, 2);
+    CModelessProfileSheet& sheet = *view->GetSheet();
+    // Every page has shown the first profile; the results page stays active.
+    for (int i = sheet.count() - 1; i >= 0; --i) {
+        sheet.setCurrentIndex(i);
+        QApplication::processEvents();
+    }
+    auto* data = static_cast<CProfilePage*>(sheet.GetNumberedPage(CModelessProfileSheet::kData));
+    auto* overlay = static_cast<CTemplatePage*>(sheet.GetNumberedPage(CModelessProfileSheet::kOverlay));
+    ASSERT_NE(data->GetProfile(), nullptr);
+    // The engines of the lists hold readings of the profile; by the time it
+    // is deleted, the sheet has handed every one back.
+    ASSERT_GT(doc.GetProfileDocument()->GetHandedOutBuffers(), 0);
+    struct ClosingProbe : ISrcDocView {
+        CSrcDoc* doc = nullptr;
+        int handedOut = -1;
+        HintEffect OnUpdate(ISrcDocView*, const UpdateHint&) override { return HintEffect::ReadOnly; }
+        void OnSubDocumentClosing() override
+        {
+            if (handedOut < 0)
+                handedOut = doc->GetProfileDocument()->GetHandedOutBuffers();
+        }
+    } probe;
+    probe.doc = &doc;
+    doc.AddView(&probe);
+    // Another profile replaces the first one, which is deleted.
+    ASSERT_TRUE(doc.OpenDocumentOfType(other.string(), 6));
+    doc.RemoveView(&probe);
+    EXPECT_EQ(probe.handedOut, 0);
+    EXPECT_EQ(data->GetProfile(), nullptr);
+    EXPECT_EQ(overlay->GetTemplate(), nullptr);
+    sheet.setCurrentIndex(sheet.FindPageIndex(CModelessProfileSheet::kData));
+    EXPECT_EQ(data->GetProfile(), doc.GetProfileDocument());
+    // A folder chosen in the browser empties the document: nothing is kept.
+    sheet.setCurrentIndex(0);
+    ASSERT_TRUE(doc.SwitchToEmptyType(6) || !doc.HasDocumentType());
+    EXPECT_EQ(data->GetProfile(), nullptr);
+    view.reset();  // destroyed without touching what is gone
+}
