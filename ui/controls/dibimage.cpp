@@ -3,22 +3,16 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/target.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 
 namespace {
 
-void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
+void put16(uint8_t* p, uint16_t v) { qToLittleEndian<quint16>(v, p); }
+void put32(uint8_t* p, uint32_t v) { qToLittleEndian<quint32>(v, p); }
 
 size_t rowBytes(int width, int bits) { return ((size_t(width) * size_t(bits) + 31) / 32) * 4; }
 

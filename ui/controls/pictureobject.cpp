@@ -6,6 +6,8 @@
 #include "platform/gdi/device.h"
 #include "ui/common/pngpicture.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -19,18 +21,10 @@ namespace {
 
 using qrv::gdi::DC;
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
+uint16_t le16(const uint8_t* p) { return qFromLittleEndian<quint16>(p); }
+uint32_t le32(const uint8_t* p) { return qFromLittleEndian<quint32>(p); }
+void put16(uint8_t* p, uint16_t v) { qToLittleEndian<quint16>(v, p); }
+void put32(uint8_t* p, uint32_t v) { qToLittleEndian<quint32>(v, p); }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
 {

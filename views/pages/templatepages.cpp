@@ -151,40 +151,20 @@ LinkFileRequest MakeLinkRequest(int titleId, const char* title, int typeNameId, 
 // --- Page base ---------------------------------------------------------------------------
 
 CTemplatePage::CTemplatePage(const QString& title, TemplatePageContext context, int helpId, QWidget* parent)
-    : CPropertyPage(title, parent), m_context(std::move(context)), m_helpId(helpId)
+    : CDocumentPage<CTemplateDocument>(title, std::move(context.source), std::move(context.notify), parent),
+      m_modeAvailable(std::move(context.modeAvailable)), m_helpId(helpId)
 {
 }
 
 void CTemplatePage::SetDocument(CSubDocument* document)
 {
-    m_pDoc = nullptr;
-    auto* typed = dynamic_cast<CTemplateDocument*>(document);
-    if (typed) {
-        CSubDocument::PreserveModified keep(*typed);  // showing changes nothing
-        Load(typed);
-    } else {
-        Load(nullptr);
-    }
-    m_pDoc = typed;
+    CDocumentPage<CTemplateDocument>::SetDocument(document);
     Loaded();
-}
-
-CTemplateDocument* CTemplatePage::Current() const
-{
-    if (!m_pDoc)
-        return nullptr;
-    return !m_context.source || m_context.source() == m_pDoc ? m_pDoc : nullptr;
-}
-
-void CTemplatePage::Notify(const UpdateHint& hint) const
-{
-    if (m_context.notify)
-        m_context.notify(hint);
 }
 
 bool CTemplatePage::ModeAvailable(int command) const
 {
-    return !m_context.modeAvailable || m_context.modeAvailable(command);
+    return !m_modeAvailable || m_modeAvailable(command);
 }
 
 void CTemplatePage::keyPressEvent(QKeyEvent* event)

@@ -7,7 +7,7 @@
 // every view by an update hint; a page that is loading writes nothing.
 #pragma once
 
-#include "ui/controls/propertysheet.h"
+#include "library/sheetview.h"
 
 #include <QStringList>
 
@@ -71,30 +71,24 @@ struct TemplatePageContext {
     std::function<bool(int)> modeAvailable;
 };
 
-class CTemplatePage : public CPropertyPage {
+class CTemplatePage : public CDocumentPage<CTemplateDocument> {
     Q_OBJECT
 
 public:
     CTemplatePage(const QString& title, TemplatePageContext context, int helpId, QWidget* parent = nullptr);
     void SetDocument(CSubDocument* document) override;
     int GetHelpId() const { return m_helpId; }
-    CTemplateDocument* GetTemplate() const { return m_pDoc; }
+    CTemplateDocument* GetTemplate() const { return GetLoadedDocument(); }
 
 protected:
-    virtual void Load(CTemplateDocument* document) = 0;
     // After a load, with the template in place.
     virtual void Loaded() {}
-    // The template while it is still the one the frame holds; null while
-    // loading and without one.
-    CTemplateDocument* Current() const;
-    void Notify(const UpdateHint& hint) const;
     bool ModeAvailable(int command) const;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TemplatePageContext m_context;
+    std::function<bool(int)> m_modeAvailable;
     int m_helpId;
-    CTemplateDocument* m_pDoc = nullptr;
 };
 
 class CTemplateLinksPage : public CTemplatePage {

@@ -7,6 +7,7 @@
 #include "views/results/resultstable.h"
 #include "views/results/viewservices.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -197,18 +198,28 @@ std::string SelectProbeLayoutLink(CSrcDoc* document, CProfileDocument& profile, 
     return PickLibraryLink(document, profile, "ply", 1070, "Link to Probe Layout", 1071, "Probe Layouts", 1, 2, parent);
 }
 
-bool CProfileCommandUi::ShowCollectionDetails(CProfileDocument&)
+CSrcDoc* CProfileCommandUi::documentOf(CProfileDocument& profile) const
 {
-    ::ShowCollectionDetails(m_pDocument, m_pParent);
+    return m_pDocument ? m_pDocument : dynamic_cast<CSrcDoc*>(profile.GetOwner());
+}
+
+QWidget* CProfileCommandUi::parent() const
+{
+    return m_pParent ? m_pParent : QApplication::activeWindow();
+}
+
+bool CProfileCommandUi::ShowCollectionDetails(CProfileDocument& profile)
+{
+    ::ShowCollectionDetails(documentOf(profile), parent());
     return true;
 }
 
 bool CProfileCommandUi::SelectPaintTypeLink(CProfileDocument& profile)
 {
-    return !::SelectPaintTypeLink(m_pDocument, profile, m_pParent).empty();
+    return !::SelectPaintTypeLink(documentOf(profile), profile, parent()).empty();
 }
 
 bool CProfileCommandUi::SelectProbeLayoutLink(CProfileDocument& profile)
 {
-    return !::SelectProbeLayoutLink(m_pDocument, profile, m_pParent).empty();
+    return !::SelectProbeLayoutLink(documentOf(profile), profile, parent()).empty();
 }

@@ -61,10 +61,11 @@ std::string SelectProbeLayoutLink(CSrcDoc* document, CProfileDocument& profile, 
 
 // The profile commands of the document (Collection Details, the paint-type
 // and probe-layout links) and the dialogs of the profile views, as the
-// document's user interface (CSrcDoc::SetProfileCommandUi).
+// document's user interface (CSrcDoc::SetProfileCommandUi). Without a
+// document or parent given: the profile's own document and the active window.
 class CProfileCommandUi : public CProfileCommandDialogs {
 public:
-    CProfileCommandUi(CSrcDoc* document, QWidget* parent = nullptr)
+    explicit CProfileCommandUi(CSrcDoc* document = nullptr, QWidget* parent = nullptr)
         : CProfileCommandDialogs(parent), m_pDocument(document), m_pParent(parent)
     {
     }
@@ -73,6 +74,9 @@ public:
     bool SelectProbeLayoutLink(CProfileDocument& profile) override;
 
 private:
+    CSrcDoc* documentOf(CProfileDocument& profile) const;
+    QWidget* parent() const;
+
     CSrcDoc* m_pDocument;
     QWidget* m_pParent;
 };

@@ -94,6 +94,16 @@ protected:
         Services() = {};
         qrv::SetFeatureQuery(nullptr);
     }
+    // The profiles mode's data view over the document, handed the profile.
+    std::unique_ptr<CProfileDataView> openView(bool show = false)
+    {
+        auto view = std::make_unique<CProfileDataView>(ViewContext{&doc, nullptr, nullptr});
+        view->resize(760, 420);
+        if (show)
+            view->show();
+        doc.UpdateAllViews(nullptr, 2);
+        return view;
+    }
     std::vector<int> heard() const
     {
         std::vector<int> ids;
@@ -138,10 +148,8 @@ TEST_F(LibraryPagesTest, TheSheetAddsProbePositionAndOverlayByLevelAndFeature)
 
 TEST_F(LibraryPagesTest, OverlayPageLoadsWhenActiveAndStoresEachListAtOnce)
 {
-    CProfileDataView view(ViewContext{&doc, nullptr, nullptr});
-    view.resize(760, 420);
-    doc.UpdateAllViews(nullptr, 2);
-    CModelessProfileSheet& sheet = *view.GetSheet();
+    const auto view = openView();
+    CModelessProfileSheet& sheet = *view->GetSheet();
     auto* page = static_cast<CTemplateOveralPage*>(sheet.GetNumberedPage(CModelessProfileSheet::kOverlay));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetTemplate(), nullptr);  // not active yet
@@ -244,10 +252,8 @@ TEST_F(LibraryPagesTest, OverlayPageLoadsWhenActiveAndStoresEachListAtOnce)
 
 TEST_F(LibraryPagesTest, ProbePositionPageEditsTheProfilesProbeLayout)
 {
-    CProfileDataView view(ViewContext{&doc, nullptr, nullptr});
-    view.resize(760, 420);
-    doc.UpdateAllViews(nullptr, 2);
-    CModelessProfileSheet& sheet = *view.GetSheet();
+    const auto view = openView();
+    CModelessProfileSheet& sheet = *view->GetSheet();
     auto* page = static_cast<CProfileProbePositionPage*>(sheet.GetNumberedPage(CModelessProfileSheet::kProbePosition));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(CModelessProfileSheet::HelpContextOf(page), 62040);
@@ -415,7 +421,7 @@ TEST_F(LibraryPagesTest, TheDocumentsLinkCommandsRunThroughTheProfileCommandUi)
     const fs::path layouts = dir.path() / "Probe Layouts";
     libtest::WriteDocument(layouts / "Six.ply", 3);
     libtest::SetLibraryFolder(1, layouts);
-    CProfileCommandUi commands(&doc);
+    CProfileCommandUi commands;  // the document found through the profile
     CSrcDoc::SetProfileCommandUi(&commands);
     Chooser chooser;
     chooser.answer = qs(layouts / "Six.ply");
@@ -439,16 +445,13 @@ TEST_F(LibraryPagesTest, ViewingEveryPageOfADownloadedRunLeavesItUnmodified)
     ASSERT_TRUE(doc.OpenDocumentOfType(run.string(), 6));
     ASSERT_FALSE(doc.IsModified());
     setFeatures({14, 20, 21, 22, 25, 26});
-    CProfileDataView view(ViewContext{&doc, nullptr, nullptr});
-    view.resize(760, 420);
-    view.show();
-    doc.UpdateAllViews(nullptr, 2);
-    CModelessProfileSheet& sheet = *view.GetSheet();
+    const auto view = openView(true);
+    CModelessProfileSheet& sheet = *view->GetSheet();
     ASSERT_EQ(sheet.count(), 9);
     for (int i = 0; i < sheet.count(); ++i) {
         sheet.setCurrentIndex(i);
         QApplication::processEvents();
-        view.repaint();
+        view->repaint();
         EXPECT_FALSE(doc.IsModified()) << sheet.tabText(i).toStdString();
     }
 }
@@ -462,10 +465,7 @@ TEST_F(LibraryPagesTest, PagesNotActiveForgetAProfileThatIsGone)
         sheettest::buildProfile(profile, 40);
         ASSERT_TRUE(profile.SaveAs(other.string()));
     }
-    auto view = std::make_unique<CProfileDataView>(ViewContext{&doc, nullptr, nullptr});
-    view->resize(760, 420);
-    view->show();
-    doc.UpdateAllViews(nullptr, 2);
+    auto view = openView(true);
     CModelessProfileSheet& sheet = *view->GetSheet();
     // Every page has shown the first profile; the results page stays active.
     for (int i = sheet.count() - 1; i >= 0; --i) {
