@@ -148,6 +148,24 @@ LinkFileRequest MakeLinkRequest(int titleId, const char* title, int typeNameId, 
     return r;
 }
 
+bool SplitOvenSetupLink(const std::string& link, std::string& oven, std::string& setup)
+{
+    oven.clear();
+    setup.clear();
+    if (link.empty() || link[0] != '$')
+        return false;
+    const size_t second = link.find('$', 1);
+    const size_t slash = second == std::string::npos ? second : link.find('\\', second + 1);
+    if (slash == std::string::npos)
+        return false;
+    oven = link.substr(second + 1, slash - second - 1);
+    setup = link.substr(slash + 1);
+    // Only the extension goes: a set-up may be called "1.2 m per min".
+    if (const size_t dot = setup.rfind('.'); dot != std::string::npos)
+        setup.erase(dot);
+    return true;
+}
+
 // --- Page base ---------------------------------------------------------------------------
 
 CTemplatePage::CTemplatePage(const QString& title, TemplatePageContext context, int helpId, QWidget* parent)
@@ -277,7 +295,7 @@ void CTemplateLinksPage::Load(CTemplateDocument* document)
                        static_cast<QWidget*>(m_ovenClear)})
         w->setEnabled(on);
     std::string oven, setup;
-    CSubDocument::ParseLibraryPath(links[0], oven, setup);
+    SplitOvenSetupLink(links[0], oven, setup);
     m_setup->clear();
     m_setup->setEnabled(false);
     if (!oven.empty()) {

@@ -43,6 +43,11 @@ enum : int {
 // folder, else the full path.
 std::string MakeLibraryLinkPath(const std::string& chosen, const std::string& folder, int folderSetting);
 
+// The oven folder and set-up name of an oven set-up link
+// ("$0$<oven>\<set-up>.ost", a backslash between them); false for a link of
+// another form.
+bool SplitOvenSetupLink(const std::string& link, std::string& oven, std::string& setup);
+
 // What a link or overlay file dialog is opened with.
 struct LinkFileRequest {
     QString title;

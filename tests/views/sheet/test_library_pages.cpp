@@ -316,7 +316,7 @@ TEST_F(LibraryPagesTest, LinksPageOffersOvensWithSetupsAndStoresLinksRelative)
     libtest::WriteDocument(ovens / "Oven A" / "Only.ost", 2);
     libtest::WriteDocument(ovens / "Oven B" / "oven.ovn", 1);
     libtest::WriteDocument(ovens / "Oven B" / "Fast.ost", 2);
-    libtest::WriteDocument(ovens / "Oven B" / "Slow.ost", 2);
+    libtest::WriteDocument(ovens / "Oven B" / "Slow 1.2 m per min.ost", 2);
     libtest::WriteDocument(ovens / "No sets" / "oven.ovn", 1);
     libtest::WriteDocument(ovens / "No oven" / "Lone.ost", 2);
     libtest::SetLibraryFolder(0, ovens);
@@ -353,10 +353,27 @@ TEST_F(LibraryPagesTest, LinksPageOffersOvensWithSetupsAndStoresLinksRelative)
     profile->GetLinkPath(0, link);
     EXPECT_EQ(link, "$0$Oven B\\Fast.ost");
     EXPECT_TRUE(page.SetupCombo()->isEnabled());
-    // Loading again selects the linked oven and set-up.
+    // A set-up with dots in its name; loading again selects oven and set-up.
+    page.SetupCombo()->setCurrentIndex(1);
+    emit page.SetupCombo()->activated(1);
+    profile->GetLinkPath(0, link);
+    EXPECT_EQ(link, "$0$Oven B\\Slow 1.2 m per min.ost");
     page.SetDocument(profile);
     EXPECT_EQ(page.OvenCombo()->currentText(), "Oven B");
-    EXPECT_EQ(page.SetupCombo()->currentText(), "Fast");
+    EXPECT_EQ(page.SetupCombo()->currentText(), "Slow 1.2 m per min");
+    struct Split {
+        const char* link;
+        bool ok;
+        const char* oven;
+        const char* setup;
+    };
+    for (const Split& c : {Split{"$0$Line 1\\Std.ost", true, "Line 1", "Std"}, Split{"$0$A\\b.c.ost", true, "A", "b.c"},
+                           Split{"", false, "", ""}, Split{"/abs/oven.ost", false, "", ""}, Split{"$0$noslash", false, "", ""}}) {
+        std::string oven, setup;
+        EXPECT_EQ(SplitOvenSetupLink(c.link, oven, setup), c.ok) << c.link;
+        EXPECT_EQ(oven, c.oven) << c.link;
+        EXPECT_EQ(setup, c.setup) << c.link;
+    }
 
     // A paint type inside its library folder is stored relative; elsewhere whole.
     Chooser chooser;
