@@ -2,7 +2,6 @@
 
 #include "app/appui.h"
 #include "app/mainframe.h"
-#include "app/placeholderview.h"
 #include "app/resources.h"
 #include "app/shellregistration.h"
 #include "data/documenttype.h"
@@ -632,8 +631,8 @@ bool CQRVApp::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
 
 void CQRVApp::RegisterProgramViews()
 {
-    // The real views first: a class name keeps the first view registered
-    // under it, so the placeholders only fill the panes of views still to come.
+    // A class name keeps the first view registered under it; the main frame
+    // puts the empty view (CSrcView) into the panes of classes nobody registered.
     CViewGraphContainer::Shell shell;
     shell.mode = [this] { return m_pMainFrame ? m_pMainFrame->GetMode() : 0; };
     shell.userLevel = [this] { return GetUserLevel(); };
@@ -649,5 +648,4 @@ void CQRVApp::RegisterProgramViews()
     qrv::library::SetUserLevelSource([this] { return GetUserLevel(); });
     qrv::library::RegisterLibraryViews();
 
-    RegisterPlaceholderViews();
 }

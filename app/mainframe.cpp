@@ -3,22 +3,32 @@
 #include "app/commandimages.h"
 #include "app/cqrvapp.h"
 #include "app/languagetoolbar.h"
+#include "app/loggerhost.h"
+#include "app/mainstatusbar.h"
 #include "app/menutips.h"
+#include "app/modebar.h"
+#include "app/overviewframe.h"
+#include "app/viewsplitters.h"
 #include "app/resources.h"
 #include "data/documenttype.h"
 #include "data/profiledocument.h"
 #include "data/resourceformat.h"
 #include "data/srcdoc.h"
+#include "logger/downloadcommand.h"
 #include "settings/placement.h"
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
 #include "ui/common/programtoolbar.h"
+#include "ui/controls/srcview.h"
+#include "ui/controls/statusbarcustomize.h"
 #include "ui/controls/viewfactory.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QPainter>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +41,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -51,7 +62,8 @@ constexpr BarRow kBars[4] = {
     {192, 1098, 32853, 30},
 };
 
-// Modes: number, command, settings section, help id, mode-bar string, views.
+// Modes: number, command, settings section (null: none), help id, mode-bar
+// string, views (a one-view mode has only the left), overview view.
 struct ModeRow {
     int mode;
     int command;
@@ -61,16 +73,28 @@ struct ModeRow {
     const char* left;
     const char* rightTop;
     const char* rightBottom;
+    const char* overview;
 };
 constexpr ModeRow kModes[] = {
-    {2, 32828, "Oven Configuration", 72150, 1016, "CViewOvenTree", "CViewGraphContainer", "COvenView"},
-    {3, 32829, "Oven Setup", 72210, 1017, "CViewOvenSetupTree", "CViewGraphContainer", "CViewOvenSetup"},
-    {4, 32830, "Probe Positions", 72260, 1018, "CViewProbesDir", "CViewProbeImage", "CViewProbeSetup"},
-    {5, 32831, "Oven Products", 41690, 1019, "CViewProductsDirectory", "CViewProductCharts", "CViewProductSetup"},
-    {6, 32832, "Templates", 72380, 1020, "CViewTemplateDirectory", "CViewGraphContainer", "CTemplateScrollView"},
-    {7, 32833, "Profiles", 41720, 1021, "CViewProfileDirectory", "CViewGraphContainer", "CProfileDataView"},
-    {13, 33069, "Tolerance", 72440, 1335, "CViewToleranceBandsDir", "CViewGraphContainer", "CViewToleranceBandSetup"},
-    {14, 33070, "Tarvel Curves", 72470, 1336, "CViewTarvelCurvesDir", "CViewGraphContainer", "CViewTarvelCurveSetup"},
+    {2, 32828, "Oven Configuration", 72150, 1016, "CViewOvenTree", "CViewGraphContainer", "COvenView", "COverviewGraph"},
+    {3, 32829, "Oven Setup", 72210, 1017, "CViewOvenSetupTree", "CViewGraphContainer", "CViewOvenSetup",
+     "COverviewGraph"},
+    {4, 32830, "Probe Positions", 72260, 1018, "CViewProbesDir", "CViewProbeImage", "CViewProbeSetup", nullptr},
+    {5, 32831, "Oven Products", 41690, 1019, "CViewProductsDirectory", "CViewProductCharts", "CViewProductSetup",
+     nullptr},
+    {6, 32832, "Templates", 72380, 1020, "CViewTemplateDirectory", "CViewGraphContainer", "CTemplateScrollView",
+     "COverviewGraph"},
+    {7, 32833, "Profiles", 41720, 1021, "CViewProfileDirectory", "CViewGraphContainer", "CProfileDataView",
+     "COverviewGraph"},
+    {8, 32834, "New Profiles", 0, 0, "CSrcView", nullptr, nullptr, nullptr},
+    {9, 32835, "Trends", 0, 0, "CSrcView", nullptr, nullptr, nullptr},
+    {10, 32837, "Company", 0, 0, "CSrcView", nullptr, nullptr, nullptr},
+    {11, 32839, "History", 0, 0, "CSrcView", nullptr, nullptr, nullptr},
+    {12, 32838, nullptr, 0, 0, "CSrcView", nullptr, nullptr, nullptr},
+    {13, 33069, "Tolerance", 72440, 1335, "CViewToleranceBandsDir", "CViewGraphContainer", "CViewToleranceBandSetup",
+     "COverviewGraph"},
+    {14, 33070, "Tarvel Curves", 72470, 1336, "CViewTarvelCurvesDir", "CViewGraphContainer", "CViewTarvelCurveSetup",
+     "COverviewGraph"},
 };
 
 const ModeRow* FindMode(int mode)
@@ -80,6 +104,45 @@ const ModeRow* FindMode(int mode)
             return &row;
     return nullptr;
 }
+
+// Items of the mode bar: command, string, small and big picture.
+struct ModeBarItem {
+    int command;
+    int text;
+    int smallImage;
+    int bigImage;
+};
+constexpr ModeBarItem kModeBarItems[] = {
+    {32828, 1016, 294, 295}, {32829, 1017, 296, 297}, {32830, 1018, 300, 301}, {32831, 1019, 298, 299},
+    {33069, 1335, 302, 303}, {33070, 1336, 304, 305}, {32832, 1020, 330, 331}, {32833, 1021, 343, 344},
+};
+constexpr ModeBarItem kDownloadExpressItem = {33057, 0, 293, 290};
+
+const ModeBarItem& ModeBarItemOf(int command)
+{
+    for (const ModeBarItem& item : kModeBarItems)
+        if (item.command == command)
+            return item;
+    return kDownloadExpressItem;
+}
+
+// The icon of a mode-bar item: its small picture.
+QPixmap ItemIcon(int smallImage) { return QPixmap(QStringLiteral(":/IMAGES/%1.png").arg(smallImage)); }
+
+QString WithoutAmpersand(const std::string& text)
+{
+    QString out = QString::fromStdString(text);
+    out.remove(QLatin1Char('&'));
+    return out;
+}
+
+// Status panes: id and default flag, in pane order.
+struct StatusPane {
+    int id;
+    int defaultOn;
+};
+constexpr StatusPane kStatusPanes[9] = {{0, 1},         {59138, 0}, {59137, 1}, {59139, 0}, {59142, 0},
+                                        {102, 0},       {103, 1},   {1110, 1},  {1109, 1}};
 
 // Id of the text of the item that replaces "Save As Special" for Basic users.
 constexpr int IDS_SAVE_ZOOM_AS = 54000;
@@ -139,12 +202,15 @@ CMainFrame::CMainFrame(CQRVApp* app, CSrcDoc* document, qrv::cmd::CmdRouter* rou
     setObjectName(QStringLiteral("MainFrame"));
     if (m_pDocument)
         m_pDocument->SetFrame(this);
+    RegisterSrcView();
     m_CommandImages = std::make_unique<CCommandImages>();
     m_MenuTips = std::make_unique<CMenuHintManager>([this](int id) { return GetCommandPrompt(id); });
 }
 
 CMainFrame::~CMainFrame()
 {
+    delete m_pProbeLayoutFrame.data();
+    delete m_pOverviewFrame.data();
     DisposeLayout();
     CQR_ToolBar::SetPictureSource({});
     m_pRouter->Forget(this);
@@ -162,8 +228,11 @@ bool CMainFrame::Create(bool ignoreSavedLayout)
         return images->Picture(command, qrv::rgb(background.red(), background.green(), background.blue()));
     });
     CreateToolBars();
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    CreateStatusBar();
+    CreateModeBar();
     m_MenuTips->Install(this);
+    if (!SetStatusBarPanes())
+        return false;
     if (!ignoreSavedLayout && !RestoreBarState())
         return false;
     RebuildMenus();
@@ -172,6 +241,9 @@ bool CMainFrame::Create(bool ignoreSavedLayout)
     for (int row = 0; row < 4; ++row)
         if (!m_pApp->GetModeFlag(kBars[row].feature))
             m_wndToolBars[size_t(row)]->hide();
+    // A Basic user always has the mode bar.
+    if (m_pApp->GetUserLevel() == 0)
+        m_pModeBarDock->show();
     return true;
 }
 
@@ -244,6 +316,8 @@ void CMainFrame::CreateToolBars()
 void CMainFrame::AdjustMainMenu()
 {
     m_bToolTipShortcuts = qrv::ReadSettingInt("Toolbar", "Keyboard", 1) != 0;
+    // The mode bar takes its group names from the menu bar as loaded.
+    BuildModeBar();
     CMenuModel& menu = m_MenuModel;
     const int level = m_pApp->GetUserLevel();
     auto feature = [this](int n) { return m_pApp->GetModeFlag(n); };
@@ -341,12 +415,15 @@ void CMainFrame::BuildMenuBar()
         QMenu* menu = bar->addMenu(Q(top.text));
         m_MenuTips->Watch(menu);
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenuUI(menu); });
+        connect(menu, &QMenu::aboutToShow, this, [this] { OnMenuActive(true); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { OnMenuActive(false); });
         fill(menu, top.items);
     }
 }
 
 void CMainFrame::RebuildMenus()
 {
+    RemoveProfileMenu();
     std::optional<CMenuModel> loaded = LoadMenuResource(128);
     m_MenuModel = loaded ? *loaded : CMenuModel{};
     m_RecentPlaceholderText.clear();
@@ -378,6 +455,8 @@ void CMainFrame::RebuildMenus()
             setup->removeAction(action);
     if (m_wndLanguageBar)
         m_wndLanguageBar->setWindowTitle(Q(m_pApp->LoadString(1314)));
+    if (m_nMode == 7)
+        InsertProfileMenu();
     m_pApp->RefreshTitle();
     UpdateFrameTitle();
     UpdateCommandUI();
@@ -474,7 +553,7 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
 {
     // Over a bar: the menu of the bars.
     QWidget* under = childAt(event->pos());
-    while (under && !qobject_cast<QToolBar*>(under))
+    while (under && !qobject_cast<QToolBar*>(under) && !qobject_cast<COutlook2Ctrl*>(under))
         under = under->parentWidget();
     if (under) {
         ShowBarMenu(event->globalPos());
@@ -546,19 +625,63 @@ void CMainFrame::OnIdle()
         UpdateFrameTitle();
     }
     UpdateCommandUI();
+    if (m_wndModeBar && m_pModeBarDock->isVisible())
+        m_wndModeBar->UpdateItemStates();
 }
 
 bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
 {
     const bool update = msg.IsUpdate();
     if (const int mode = ModeOfCommand(id)) {
+        // The commands of the modes without a mode-bar item are never checked.
         if (update)
-            msg.ui->SetCheck(mode == m_nMode), msg.ui->Enable(true);
+            msg.ui->SetCheck(GetModeCommand(mode) > 0 && mode == m_nMode), msg.ui->Enable(true);
         else
             SwitchMode(mode);
         return true;
     }
     switch (id) {
+    case ID_VIEW_MODEBAR:
+        if (update) {
+            msg.ui->Enable(m_pApp->GetUserLevel() != 0);
+            msg.ui->SetCheck(m_pModeBarDock->isVisible());
+        } else if (m_pApp->GetUserLevel() != 0) {
+            m_pModeBarDock->setVisible(!m_pModeBarDock->isVisible());
+        }
+        return true;
+    case ID_VIEW_LARGE_ICONS:
+    case ID_VIEW_SMALL_ICONS: {
+        const bool big = id == ID_VIEW_LARGE_ICONS;
+        if (update) {
+            msg.ui->Enable(m_pModeBarDock->isVisible());
+            msg.ui->SetRadio(m_wndModeBar->IsSmallIcons() != big);
+        } else {
+            m_wndModeBar->SetBigIcons(big);
+        }
+        return true;
+    }
+    case ID_VIEW_OVERVIEW:
+        if (update) {
+            msg.ui->Enable(!m_pOverviewClass.empty());
+            msg.ui->SetCheck(m_pOverviewFrame && m_pOverviewFrame->isVisible());
+        } else if (!m_pOverviewClass.empty()) {
+            ToggleOverview();
+        }
+        return true;
+    case ID_VIEW_PROBE_LAYOUT:
+        if (update) {
+            msg.ui->Enable(m_pApp->GetUserLevel() != 0 && m_pDocument && m_pDocument->GetDocumentType() == 6);
+            msg.ui->SetCheck(m_pProbeLayoutFrame && m_pProbeLayoutFrame->isVisible());
+        } else {
+            ToggleProbeLayout();
+        }
+        return true;
+    case ID_CUSTOMIZE_STATUS_BAR:
+        if (update)
+            msg.ui->Enable(true);
+        else
+            OnCustomizeStatusBar();
+        return true;
     case ID_VIEW_TOOLBAR_STANDARD:
     case ID_VIEW_TOOLBAR_MODE:
     case ID_VIEW_TOOLBAR_SETUP:
@@ -572,9 +695,9 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
     }
     case ID_VIEW_STATUS_BAR:
         if (update)
-            msg.ui->SetCheck(statusBar()->isVisible());
+            msg.ui->SetCheck(m_wndStatusBar->isVisible());
         else
-            statusBar()->setVisible(!statusBar()->isVisible());
+            m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
         return true;
     case ID_REFRESH:
         if (update)
@@ -588,8 +711,13 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         else
             close();
         return true;
-    case ID_CONFIGURE_TEST:
     case ID_DOWNLOAD_ALL:
+        if (update)
+            msg.ui->Enable(true);
+        else if (qrv::logger::DownloadLoggerRuns(CAppLoggerHost::Of(*m_pApp)))
+            ExecuteCommand(ID_REFRESH);
+        return true;
+    case ID_CONFIGURE_TEST:
     case ID_USER_SETTINGS:
     case ID_REAL_TIME:
         // The logger commands come with the logger link.
@@ -613,6 +741,13 @@ std::string CMainFrame::ShortcutText(int id) const
 std::string CMainFrame::GetToolTipText(int id) const
 {
     std::string tip = CommandTip(LoadCommandString(id));
+    // The mode pane's tip is the description of the current mode's item.
+    if (id == ID_MODE_PANE) {
+        QString description;
+        if (m_wndModeBar)
+            m_wndModeBar->GetItemText(GetModeCommand(m_nMode), description, true);
+        return description.left(79).toStdString();
+    }
     if (tip.empty())
         return tip;
     if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW_CMD) {
@@ -620,9 +755,6 @@ std::string CMainFrame::GetToolTipText(int id) const
         if (!printer.isNull())
             AppendToToolTip(tip, printer.printerName().toStdString());
     }
-    if (id == ID_MODE_PANE)
-        if (const ModeRow* row = FindMode(m_nMode))
-            tip = CommandTip(m_pApp->LoadString(row->caption));
     if (m_bToolTipShortcuts) {
         const std::string shortcut = ShortcutText(id);
         if (!shortcut.empty())
@@ -666,7 +798,7 @@ void CMainFrame::UpdateFrameTitle() { setWindowTitle(Q(BuildTitle())); }
 int CMainFrame::GetModeCommand(int mode)
 {
     const ModeRow* row = FindMode(mode);
-    return row ? row->command : -1;
+    return row && row->caption ? row->command : -1;
 }
 
 int CMainFrame::ModeOfCommand(int command)
@@ -680,8 +812,24 @@ int CMainFrame::ModeOfCommand(int command)
 bool CMainFrame::GetModeSectionName(int mode, std::string& name)
 {
     const ModeRow* row = FindMode(mode);
-    name = row ? row->section : "";
-    return row != nullptr;
+    name = row && row->section ? row->section : "";
+    return !name.empty();
+}
+
+std::vector<std::string> CMainFrame::ModeViewClasses(int mode)
+{
+    std::vector<std::string> classes;
+    if (const ModeRow* row = FindMode(mode))
+        for (const char* name : {row->left, row->rightTop, row->rightBottom})
+            if (name)
+                classes.push_back(name);
+    return classes;
+}
+
+std::string CMainFrame::ModeOverviewClass(int mode)
+{
+    const ModeRow* row = FindMode(mode);
+    return row && row->overview ? row->overview : "";
 }
 
 int CMainFrame::GetPaneSize(int mode, int value, int defaultValue) const
@@ -732,14 +880,15 @@ bool CMainFrame::SwitchModeByName(const std::string& path)
 
 void CMainFrame::SavePaneSizes()
 {
-    if (!m_pOuterSplitter || m_nMode == 0)
+    // Only a layout that was laid out has sizes to keep.
+    if (!m_pOuterSplitter || m_nMode == 0 || m_pOuterSplitter->Room() <= 0)
         return;
     const QList<int> outer = m_pOuterSplitter->sizes();
-    if (!outer.isEmpty()) {
+    if (outer.size() == 2) {
         SetPaneSize(m_nMode, 0, m_pOuterSplitter->height());
         SetPaneSize(m_nMode, 1, outer[0]);
     }
-    if (m_pInnerSplitter) {
+    if (m_pInnerSplitter && m_pInnerSplitter->Room() > 0) {
         const QList<int> inner = m_pInnerSplitter->sizes();
         if (inner.size() == 2) {
             SetPaneSize(m_nMode, 2, inner[0]);
@@ -758,7 +907,52 @@ void CMainFrame::DisposeLayout()
         delete view.data();
     m_Views.clear();
     delete m_pOuterSplitter;
-    m_pOuterSplitter = m_pInnerSplitter = nullptr;
+    m_pOuterSplitter = nullptr;
+    m_pInnerSplitter = nullptr;
+    delete m_pSingleView.data();
+}
+
+CView* CMainFrame::CreateView(const std::string& className, QWidget* parent, bool leftPane)
+{
+    const ViewContext context{m_pDocument, this, m_pRouter};
+    CView* view = ViewFactory::Instance().Create(className, context, parent);
+    if (!view) {
+        // A view this build does not have: the empty grey view in its pane.
+        view = ViewFactory::Instance().Create("CSrcView", context, parent);
+        if (auto* empty = qobject_cast<CSrcView*>(view))
+            empty->SetOpensPendingPath(leftPane);
+    } else if (auto* empty = qobject_cast<CSrcView*>(view)) {
+        empty->SetOpensPendingPath(leftPane);
+    }
+    if (view)
+        view->setObjectName(QString::fromStdString(className));
+    return view;
+}
+
+CViewExSplitWnd* CMainFrame::GetOuterSplitter() const { return m_pOuterSplitter; }
+CViewExSplitWnd* CMainFrame::GetInnerSplitter() const { return m_pInnerSplitter; }
+
+std::vector<CView*> CMainFrame::LayoutViews() const
+{
+    std::vector<CView*> views;
+    for (const QPointer<CView>& view : m_Views)
+        if (view)
+            views.push_back(view.data());
+    return views;
+}
+
+QWidget* CMainFrame::GetOtherPane(QWidget* window) const
+{
+    if (!m_pInnerSplitter)
+        return nullptr;
+    QWidget* top = m_pInnerSplitter->GetPaneWnd(0, 0);
+    return window == top ? m_pInnerSplitter->GetPaneWnd(1, 0) : top;
+}
+
+void CMainFrame::RedrawSplitBars()
+{
+    if (m_pOuterSplitter)
+        m_pOuterSplitter->RedrawSplitBars();
 }
 
 bool CMainFrame::BuildModeLayout(int mode)
@@ -766,41 +960,66 @@ bool CMainFrame::BuildModeLayout(int mode)
     const ModeRow* row = FindMode(mode);
     if (!row)
         return false;
-    const ViewContext context{m_pDocument, this, m_pRouter};
-    auto* outer = new QSplitter(Qt::Horizontal, this);
-    outer->setObjectName(QStringLiteral("OuterSplitter"));
-    m_pOuterSplitter = outer;
-    CView* left = ViewFactory::Instance().Create(row->left, context, outer);
-    if (!left)
-        return false;
-    outer->insertWidget(0, left);
-    m_Views.push_back(left);
-    auto* inner = new QSplitter(Qt::Vertical, outer);
-    inner->setObjectName(QStringLiteral("InnerSplitter"));
-    m_pInnerSplitter = inner;
-    CView* top = ViewFactory::Instance().Create(row->rightTop, context, inner);
-    if (!top)
-        return false;
-    inner->addWidget(top);
-    m_Views.push_back(top);
-    CView* bottom = ViewFactory::Instance().Create(row->rightBottom, context, inner);
-    if (!bottom)
-        return false;
-    inner->addWidget(bottom);
-    m_Views.push_back(bottom);
-    setCentralWidget(outer);
-    const int frameWidth = std::max(width(), 400);
-    const int leftWidth = GetPaneSize(mode, 1, 130);
-    outer->setSizes({leftWidth, std::max(100, frameWidth - leftWidth)});
-    const int h = std::max(200, height() - 80);
-    const int t = GetPaneSize(mode, 2, h * 2 / 3);
-    inner->setSizes({t, GetPaneSize(mode, 4, h - t)});
-    m_pActiveView = left;
-    m_pReportView = top;
-    // The active view takes the keyboard focus once it is shown.
-    QTimer::singleShot(0, left, [left] { left->setFocus(); });
-    m_pRouter->SetActiveView(this, left);
-    m_pRouter->SetReportView(this, top);
+    m_pOuterSplitter = nullptr;
+    m_pInnerSplitter = nullptr;
+    if (!row->rightTop) {
+        // One view fills the client area.
+        CView* view = CreateView(row->left, this, true);
+        if (!view)
+            return false;
+        m_pSingleView = view;
+        m_Views.push_back(view);
+        setCentralWidget(view);
+        view->show();
+        m_pActiveView = view;
+        m_pRouter->SetActiveView(this, view);
+        QTimer::singleShot(0, view, [view] { view->setFocus(); });
+    } else {
+        // The client height of the layout before: the room of the panes.
+        const int clientHeight = m_nClientHeight;
+        auto* outer = new CViewExSplitWnd(1, 2, this);
+        outer->setObjectName(QStringLiteral("OuterSplitter"));
+        m_pOuterSplitter = outer;
+        CView* left = CreateView(row->left, outer, true);
+        if (!left)
+            return false;
+        outer->SetPane(0, 0, left);
+        m_Views.push_back(left);
+        auto* inner = new CViewExSplitReverseWnd(2, 1, outer);
+        inner->setObjectName(QStringLiteral("InnerSplitter"));
+        m_pInnerSplitter = inner;
+        outer->SetPane(0, 1, inner);
+        CView* top = CreateView(row->rightTop, inner, false);
+        if (!top)
+            return false;
+        inner->SetPane(0, 0, top);
+        m_Views.push_back(top);
+        CView* bottom = CreateView(row->rightBottom, inner, false);
+        if (!bottom)
+            return false;
+        inner->SetPane(1, 0, bottom);
+        m_Views.push_back(bottom);
+        setCentralWidget(outer);
+        // The left width is shared by all modes; the right-hand column keeps
+        // the bottom pane's height (by default a third of the client area).
+        outer->SetKeptSize(GetPaneSize(mode, 1, 130));
+        const int stored = GetPaneSize(mode, 4, -1);
+        if (stored >= 0) {
+            inner->SetKeptSize(stored);
+        } else if (clientHeight > 0) {
+            const int t = GetPaneSize(mode, 2, clientHeight * 2 / 3);
+            inner->SetKeptSize(std::max(0, clientHeight - t));
+        } else {
+            // The first layout: settled when the window is shown.
+            inner->SetKeptSize(-1, GetPaneSize(mode, 2, -1));
+        }
+        m_pActiveView = left;
+        m_pReportView = top;
+        // The active view takes the keyboard focus once it is shown.
+        QTimer::singleShot(0, left, [left] { left->setFocus(); });
+        m_pRouter->SetActiveView(this, left);
+        m_pRouter->SetReportView(this, top);
+    }
     m_pApp->PopHelpContext();
     m_pApp->PushHelpContext(row->help);
     return true;
@@ -810,17 +1029,46 @@ int CMainFrame::SwitchMode(int mode)
 {
     if (mode == m_nMode || !FindMode(mode))
         return 0;
-    SavePaneSizes();
+    // The document is asked first: a Cancel leaves frame, mode and document
+    // exactly as they were.
     if (m_pDocument && !m_pDocument->PromptSaveModified(true))
         return 0;
+    SavePaneSizes();
+    m_pOverviewClass.clear();
+    if (m_pProbeLayoutFrame) {
+        CProbeLayoutFrame* frame = m_pProbeLayoutFrame;
+        m_pProbeLayoutFrame = nullptr;
+        qrv::SaveWindowPlacement(frame, frame->GetPlacementName());
+        delete frame;
+    }
     m_nMode = mode;
     if (m_pDocument)
         m_pDocument->UpdateAllViews(nullptr, UpdateHint(3));
+    const int command = GetModeCommand(mode);
+    if (m_wndModeBar && command > 0) {
+        m_wndModeBar->SelectItemByCommand(command);
+        QPixmap icon;
+        if (m_wndModeBar->GetItemIcon(command, icon, true) && !icon.isNull())
+            setWindowIcon(QIcon(icon));
+    }
+    RemoveProfileMenu();
+    m_pOverviewClass = ModeOverviewClass(mode);
+    m_nClientHeight = centralWidget() && centralWidget()->isVisible() ? centralWidget()->height() : 0;
     DisposeLayout();
     BuildModeLayout(mode);
+    if (mode == 7)
+        InsertProfileMenu();
     if (m_pDocument)
         m_pDocument->DoInitialUpdate();
+    if (m_pOverviewFrame) {
+        if (!m_pOverviewClass.empty())
+            m_pOverviewFrame->SetView(m_pOverviewClass);
+        else
+            m_pOverviewFrame->hide();
+    }
     UpdateFrameTitle();
+    if (m_wndStatusBar)
+        m_wndStatusBar->update();
     return 1;
 }
 
@@ -870,9 +1118,483 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    delete m_pProbeLayoutFrame.data();
     SaveBarState();
     qrv::SaveWindowPlacement(this, "Mainframe");
     SavePaneSizes();
     QMainWindow::closeEvent(event);
     FreePngCache();
+}
+
+// --- Mode bar ---------------------------------------------------------------------------
+
+void CMainFrame::CreateModeBar()
+{
+    m_wndModeBar = new COutlook2Ctrl(this);
+    m_wndModeBar->SetCommandHandlers([this](int id) { return QueryCommand(id); },
+                                     [this](int id) { ExecuteCommand(id); });
+    m_pModeBarDock = new QDockWidget(this);
+    m_pModeBarDock->setObjectName(QStringLiteral("ModeBarDock"));
+    m_pModeBarDock->setTitleBarWidget(new QWidget(m_pModeBarDock));
+    m_pModeBarDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_pModeBarDock->setAllowedAreas(Qt::LeftDockWidgetArea);
+    m_pModeBarDock->setWidget(m_wndModeBar);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pModeBarDock);
+}
+
+void CMainFrame::BuildModeBar()
+{
+    if (!m_wndModeBar)
+        return;
+    setWindowIcon(QIcon());
+    m_wndModeBar->RemoveAll();
+    m_wndModeBar->AddFolder(Q(m_pApp->LoadString(1028)), ItemIcon(343));
+    const bool hasMenu = !m_MenuModel.items.empty();
+    if (hasMenu && m_MenuModel.items.size() > 2) {
+        m_wndModeBar->AddGroup(WithoutAmpersand(m_MenuModel.items[2].text));
+        // The Download Express item: the text of its menu item.
+        std::string text;
+        if (const CMenuItem* item = m_MenuModel.FindCommand(ID_DOWNLOAD_EXPRESS))
+            text = item->text;
+        else
+            text = CommandTip(LoadCommandString(ID_DOWNLOAD_EXPRESS));
+        m_wndModeBar->AddImageItem(ItemIcon(kDownloadExpressItem.smallImage), WithoutAmpersand(text),
+                                   kDownloadExpressItem.smallImage, kDownloadExpressItem.bigImage,
+                                   ID_DOWNLOAD_EXPRESS);
+    }
+    QString openText;
+    if (hasMenu && !m_MenuModel.items[0].items.empty())
+        openText = WithoutAmpersand(m_MenuModel.items[0].items[0].text);
+    m_wndModeBar->AddGroup(openText);
+    const int level = m_pApp->GetUserLevel();
+    auto feature = [this](int n) { return m_pApp->GetModeFlag(n); };
+    std::vector<int> commands;
+    if (level == 0) {
+        if (feature(5))
+            commands.push_back(ID_MODE_PROBE_LAYOUT);
+        if (feature(4))
+            commands.push_back(ID_MODE_PAINT_TYPES);
+        commands.push_back(ID_MODE_PROFILES);
+    } else {
+        if (feature(7))
+            commands.insert(commands.end(), {ID_MODE_OVENS, ID_MODE_OVEN_SETUP});
+        if (feature(9))
+            commands.push_back(ID_MODE_PROBE_LAYOUT);
+        if (feature(8))
+            commands.push_back(ID_MODE_PAINT_TYPES);
+        if (feature(10))
+            commands.push_back(ID_MODE_TOLERANCE_BANDS);
+        if (feature(11))
+            commands.push_back(ID_MODE_TARVEL_CURES);
+        commands.insert(commands.end(), {ID_MODE_TEMPLATES, ID_MODE_PROFILES});
+    }
+    for (int command : commands) {
+        const ModeBarItem& item = ModeBarItemOf(command);
+        m_wndModeBar->AddImageItem(ItemIcon(item.smallImage), Q(m_pApp->LoadString(item.text)), item.smallImage,
+                                   item.bigImage, command);
+    }
+    const int current = m_nMode ? GetModeCommand(m_nMode) : ID_MODE_PROFILES;
+    m_wndModeBar->SelectItemByCommand(current > 0 ? current : ID_MODE_PROFILES);
+    QPixmap icon;
+    if (m_wndModeBar->GetItemIcon(current, icon, true) && !icon.isNull())
+        setWindowIcon(QIcon(icon));
+}
+
+// --- Status bar -------------------------------------------------------------------------
+
+void CMainFrame::CreateStatusBar()
+{
+    m_wndStatusBar = new CPaneStatusBarEx(this);
+    setStatusBar(m_wndStatusBar);
+    m_wndStatusBar->m_ModeDescription = [this] {
+        QString text;
+        if (m_wndModeBar)
+            m_wndModeBar->GetItemText(GetModeCommand(m_nMode), text, true);
+        return text;
+    };
+    m_wndStatusBar->m_DrawPane = [this](QPainter& p, int index, const QRect& inside) {
+        return DrawStatusPane(p, index, inside);
+    };
+    connect(m_wndStatusBar, &CPaneStatusBar::paneLeftPressed, this, &CMainFrame::OnStatusPanePressed);
+    connect(m_wndStatusBar, &CPaneStatusBar::paneLeftDoubleClicked, this, &CMainFrame::OnStatusPaneDoubleClicked);
+    connect(m_wndStatusBar, &CPaneStatusBar::paneRightReleased, this, &CMainFrame::OnStatusPaneRightReleased);
+    m_pStatusClock = new QTimer(m_wndStatusBar);
+    m_pStatusClock->setInterval(1000);
+    connect(m_pStatusClock, &QTimer::timeout, this, &CMainFrame::UpdateClockPanes);
+}
+
+bool CMainFrame::SetStatusBarPanes()
+{
+    std::vector<int> ids;
+    m_nDatePane = m_nTimePane = 0;
+    for (int i = 0; i < 9; ++i) {
+        m_bPaneEnabled[size_t(i)] = qrv::ReadSettingInt("Status bar", std::to_string(i), kStatusPanes[i].defaultOn);
+        if (i == 0 || i == 8)
+            m_bPaneEnabled[size_t(i)] = 1;
+        if (!m_bPaneEnabled[size_t(i)])
+            continue;
+        if (kStatusPanes[i].id == ID_DATE_PANE)
+            m_nDatePane = int(ids.size());
+        if (kStatusPanes[i].id == ID_TIME_PANE)
+            m_nTimePane = int(ids.size());
+        ids.push_back(kStatusPanes[i].id);
+    }
+    m_pStatusClock->start();
+    if (!m_wndStatusBar->SetIndicators(ids))
+        return false;
+    const int last = m_wndStatusBar->GetCount() - 1;
+    m_wndStatusBar->SetPaneStyle(last, m_wndStatusBar->GetPaneStyle(last) | SBPS_NOBORDERS);
+    const int mode = m_wndStatusBar->CommandToIndex(ID_MODE_PANE);
+    int id;
+    unsigned style;
+    int width;
+    if (m_wndStatusBar->GetPaneInfo(mode, id, style, width))
+        m_wndStatusBar->SetPaneInfo(mode, id, style, 30);
+    const int logger = m_wndStatusBar->CommandToIndex(ID_LOGGER_PANE);
+    if (m_wndStatusBar->GetPaneInfo(logger, id, style, width))
+        m_wndStatusBar->SetPaneInfo(logger, id, style, 30);
+    UpdateClockPanes();
+    return true;
+}
+
+void CMainFrame::UpdateClockPanes()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    for (int id : {ID_DATE_PANE, ID_TIME_PANE}) {
+        const int index = m_wndStatusBar->CommandToIndex(id);
+        if (index < 0)
+            continue;
+        char text[64] = {};
+        std::strftime(text, sizeof text, id == ID_DATE_PANE ? "%x" : "%X", &local);
+        const QString shown = QString::fromLocal8Bit(text);
+        int paneId;
+        unsigned style;
+        int width;
+        m_wndStatusBar->GetPaneInfo(index, paneId, style, width);
+        const int needed = m_wndStatusBar->fontMetrics().horizontalAdvance(shown) + 2;
+        if (needed != width)
+            m_wndStatusBar->SetPaneInfo(index, paneId, style & ~unsigned(SBPS_DISABLED), needed);
+        m_wndStatusBar->SetPaneText(index, shown);
+    }
+}
+
+void CMainFrame::SetStatusStateImage(int cell)
+{
+    m_nStatusState = std::clamp(cell, 0, 2);
+    if (m_wndStatusBar) {
+        const int index = m_wndStatusBar->CommandToIndex(ID_LOGGER_PANE);
+        if (index >= 0)
+            m_wndStatusBar->repaint(m_wndStatusBar->GetItemRect(index));
+    }
+}
+
+bool CMainFrame::DrawStatusPane(QPainter& p, int index, const QRect& inside)
+{
+    const int id = m_wndStatusBar->GetItemID(index);
+    const QColor face = m_wndStatusBar->palette().color(QPalette::Button);
+    switch (id) {
+    case ID_INDICATOR_CAPS:
+    case ID_INDICATOR_NUM:
+    case ID_INDICATOR_SCRL:
+    case ID_INDICATOR_KANA: {
+        // The key's name, black while the key is on, grey while it is off.
+        const bool on = m_LockKeyState && m_LockKeyState(id);
+        p.fillRect(inside, face);
+        p.setPen(on ? QColor(0, 0, 0) : QColor(127, 127, 127));
+        p.drawText(inside, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Q(m_pApp->LoadString(id)));
+        return true;
+    }
+    case ID_LOGGER_PANE: {
+        // The cell of the logger's activity: idle, a logger call, sending
+        // settings.
+        p.fillRect(inside, face);
+        static const QColor kCells[3] = {QColor(128, 128, 128), QColor(0, 176, 0), QColor(230, 140, 0)};
+        const int side = std::min(10, inside.height());
+        const QRect cell(inside.left(), inside.top() + 1, side, side);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(64, 64, 64));
+        p.setBrush(kCells[m_nStatusState]);
+        p.drawEllipse(cell.adjusted(0, 0, -1, -1));
+        p.setBrush(Qt::NoBrush);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        return true;
+    }
+    case ID_MODE_PANE: {
+        // The picture of the current mode's item in a square of the pane's
+        // height; the window's icon without one.
+        const QRect area = inside.adjusted(0, 0, 0, 0);
+        p.fillRect(area, face);
+        const int side = area.height();
+        const QRect square(area.left(), area.top(), side, side);
+        const int command = GetModeCommand(m_nMode);
+        const QImage* image = m_wndModeBar ? m_wndModeBar->GetItemImage(command, true) : nullptr;
+        if (image)
+            p.drawImage(square, *image);
+        else if (!windowIcon().isNull())
+            p.drawPixmap(QRect(area.left(), area.top() + (side - 16) / 2, 16, 16), windowIcon().pixmap(16, 16));
+        // Under the mouse it looks like a button: a raised inner edge.
+        if (!menuBar()->actions().isEmpty() && m_wndStatusBar->HotPane() == index) {
+            const QPalette pal = m_wndStatusBar->palette();
+            const QRect edge = area.adjusted(0, 0, -1, -1);
+            p.setPen(pal.color(QPalette::Light));
+            p.drawLine(edge.topLeft(), edge.topRight());
+            p.drawLine(edge.topLeft(), edge.bottomLeft());
+            p.setPen(pal.color(QPalette::Dark));
+            p.drawLine(edge.bottomLeft(), edge.bottomRight());
+            p.drawLine(edge.topRight(), edge.bottomRight());
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void CMainFrame::OnStatusPanePressed(int index)
+{
+    if (m_wndStatusBar->GetItemID(index) == ID_MODE_PANE)
+        ShowModeMenu(index, false);
+}
+
+void CMainFrame::OnStatusPaneDoubleClicked(int index)
+{
+    if (m_wndStatusBar->GetItemID(index) == 0)
+        ExecuteCommand(ID_CUSTOMIZE_STATUS_BAR);
+}
+
+void CMainFrame::OnStatusPaneRightReleased(int index)
+{
+    const int id = m_wndStatusBar->GetItemID(index);
+    if (id == ID_MODE_PANE) {
+        ShowModeMenu(index, true);
+        return;
+    }
+    const QRect pane = m_wndStatusBar->GetItemRect(index);
+    ShowBarMenu(m_wndStatusBar->mapToGlobal(id == 0 ? pane.topRight() : pane.topLeft()));
+}
+
+std::vector<std::pair<int, std::string>> CMainFrame::ModeMenuItems() const
+{
+    std::vector<std::pair<int, std::string>> items;
+    std::optional<CMenuModel> menu = LoadMenuResource(128);
+    if (!menu || menu->items.size() < 4)
+        return items;
+    const CMenuItem& view = menu->items[3];
+    if (view.items.empty() || !view.items[0].popup)
+        return items;
+    for (const CMenuItem& group : view.items[0].items) {
+        if (!group.popup)
+            continue;
+        if (!items.empty())
+            items.emplace_back(0, std::string());
+        for (const CMenuItem& item : group.items)
+            if (!item.separator && !item.popup && IsModeCommandAvailable(item.id, false))
+                items.emplace_back(item.id, item.text);
+    }
+    return items;
+}
+
+void CMainFrame::ShowModeMenu(int paneIndex, bool)
+{
+    QMenu menu(this);
+    for (const auto& [id, text] : ModeMenuItems()) {
+        if (id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(Q(text));
+        action->setData(id);
+        const qrv::cmd::CmdUI ui = QueryCommand(id);
+        action->setEnabled(ui.enabled);
+        action->setCheckable(ui.checked.has_value());
+        action->setChecked(ui.checked.value_or(false));
+    }
+    m_bMenuActive = true;
+    ExpandMessagePane();
+    // Above the pane, so that the pane stays in sight.
+    const QRect pane = m_wndStatusBar->GetItemRect(paneIndex);
+    const QPoint at = m_wndStatusBar->mapToGlobal(pane.bottomLeft()) - QPoint(0, menu.sizeHint().height() + pane.height());
+    QAction* chosen = menu.exec(at);
+    RestoreStatusPanes();
+    if (chosen)
+        ExecuteCommand(chosen->data().toInt());
+}
+
+void CMainFrame::OnMenuActive(bool active)
+{
+    if (active) {
+        m_bMenuActive = true;
+        ExpandMessagePane();
+    } else {
+        RestoreStatusPanes();
+    }
+}
+
+void CMainFrame::ExpandMessagePane()
+{
+    if (!m_bMenuActive || !m_SavedPanes.empty())
+        return;
+    const int mode = m_wndStatusBar->CommandToIndex(ID_MODE_PANE);
+    m_nModePaneIndex = mode;
+    if (mode < 1)
+        return;
+    for (int i = 0; i <= mode; ++i) {
+        CPaneInfo info;
+        m_wndStatusBar->GetPaneInfoWithText(i, info);
+        m_SavedPanes.push_back(info);
+    }
+    // The message pane reaches the right edge of the pane before the mode pane.
+    const int right = m_wndStatusBar->GetItemRect(mode == 1 ? 0 : mode - 1).right();
+    const int modeWidth = m_SavedPanes[size_t(mode)].width;
+    if (mode > 1) {
+        CPaneInfo copy = m_SavedPanes[size_t(mode)];
+        copy.width = 2 * modeWidth;
+        copy.text.clear();
+        m_wndStatusBar->SetPaneInfoWithText(1, copy);
+        for (int i = 2; i < mode; ++i)
+            m_wndStatusBar->SetPaneInfo(i, m_SavedPanes[size_t(i)].id, m_SavedPanes[size_t(i)].style | SBPS_NOBORDERS, 0);
+    }
+    CPaneInfo message = m_SavedPanes[0];
+    message.style = SBPS_NOBORDERS | SBPS_POPOUT;
+    message.width = std::max(0, right - 6);
+    m_wndStatusBar->SetPaneInfoWithText(0, message);
+}
+
+void CMainFrame::RestoreStatusPanes()
+{
+    m_bMenuActive = false;
+    if (m_SavedPanes.empty())
+        return;
+    const int upTo = m_nModePaneIndex > 0 ? m_nModePaneIndex : 1;
+    for (int i = 0; i < upTo && i < int(m_SavedPanes.size()); ++i)
+        m_wndStatusBar->SetPaneInfoWithText(i, m_SavedPanes[size_t(i)]);
+    m_SavedPanes.clear();
+}
+
+void CMainFrame::OnCustomizeStatusBar()
+{
+    CDlgStatusBarCustomize dialog(this);
+    auto& f = m_bPaneEnabled;
+    dialog.m_bNumLock = f[1];
+    dialog.m_bCapsLock = f[2];
+    dialog.m_bScrollLock = f[3];
+    dialog.m_bDate = f[5];
+    dialog.m_bTime = f[6];
+    dialog.m_bKanja = f[4];
+    dialog.m_bLogger = f[7];
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    f[1] = dialog.m_bNumLock;
+    f[2] = dialog.m_bCapsLock;
+    f[3] = dialog.m_bScrollLock;
+    f[5] = dialog.m_bDate;
+    f[6] = dialog.m_bTime;
+    f[4] = dialog.m_bKanja;
+    f[7] = dialog.m_bLogger;
+    f[0] = f[8] = 1;
+    for (int i = 0; i < 9; ++i)
+        qrv::WriteSettingInt("Status bar", std::to_string(i), f[size_t(i)]);
+    SetStatusBarPanes();
+}
+
+// --- Tool windows -------------------------------------------------------------------------
+
+void CMainFrame::ToggleOverview()
+{
+    if (!m_pOverviewFrame) {
+        auto* frame = new COverviewFrame(this);
+        frame->Create(Q(m_pApp->LoadString(1115)), 256, this);
+        m_pOverviewFrame = frame;
+        frame->show();
+        if (!m_pOverviewClass.empty())
+            frame->SetView(m_pOverviewClass);
+        return;
+    }
+    m_pOverviewFrame->setVisible(!m_pOverviewFrame->isVisible());
+}
+
+void CMainFrame::ToggleProbeLayout()
+{
+    if (!m_pProbeLayoutFrame) {
+        auto* frame = new CProbeLayoutFrame(this);
+        frame->Create(Q(m_pApp->LoadString(1165)), 256, this);
+        m_pProbeLayoutFrame = frame;
+        frame->show();
+        return;
+    }
+    m_pProbeLayoutFrame->setVisible(!m_pProbeLayoutFrame->isVisible());
+}
+
+CView* CMainFrame::GetProbeLayoutView()
+{
+    if (!m_pProbeLayoutFrame) {
+        ToggleProbeLayout();
+        if (m_pProbeLayoutFrame)
+            m_pProbeLayoutFrame->hide();
+    }
+    return m_pProbeLayoutFrame ? m_pProbeLayoutFrame->GetActiveView() : nullptr;
+}
+
+void CMainFrame::OnChildClosed(QWidget* window)
+{
+    if (window == m_pOverviewFrame)
+        m_pOverviewFrame = nullptr;
+    if (window == m_pProbeLayoutFrame)
+        m_pProbeLayoutFrame = nullptr;
+}
+
+// --- Profile menu -------------------------------------------------------------------------
+
+void CMainFrame::InsertProfileMenu()
+{
+    RemoveProfileMenu();
+    std::optional<CMenuModel> resource = LoadMenuResource(214);
+    const size_t popupIndex = m_pApp->GetUserLevel() == 0 ? 4 : 3;
+    if (!resource || resource->items.size() <= popupIndex)
+        return;
+    CMenuItem popup = resource->items[popupIndex];
+    for (int i = int(popup.items.size()) - 1; i >= 1; --i) {
+        const CMenuItem& item = popup.items[size_t(i)];
+        if (!item.separator && !item.popup && !IsModeCommandAvailable(item.id, true))
+            popup.items.erase(popup.items.begin() + i);
+    }
+    auto* menu = new QMenu(Q(m_pApp->LoadString(1155)), this);
+    menu->setObjectName(QStringLiteral("ProfileMenu"));
+    for (const CMenuItem& item : popup.items) {
+        if (item.separator)
+            menu->addSeparator();
+        else if (!item.popup)
+            menu->addAction(MakeAction(item.id, item.text));
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenuUI(menu); });
+    const QList<QAction*> top = menuBar()->actions();
+    const int position = std::max(0, int(top.size()) - 2);
+    if (position < top.size())
+        menuBar()->insertMenu(top[position], menu);
+    else
+        menuBar()->addMenu(menu);
+    m_nProfileMenuPos = position;
+    m_pProfileMenu = menu;
+}
+
+void CMainFrame::RemoveProfileMenu()
+{
+    if (m_pProfileMenu) {
+        menuBar()->removeAction(m_pProfileMenu->menuAction());
+        delete m_pProfileMenu.data();
+    }
+    m_nProfileMenuPos = -1;
+}
+
+int CMainFrame::NotifyOtherPane(int hint, void* object)
+{
+    if (!m_pDocument)
+        return 1;
+    const UpdateHint h = object ? UpdateHint(hint, static_cast<const void*>(object)) : UpdateHint(hint);
+    if (!m_pReportView)
+        m_pDocument->UpdateAllViews(nullptr, h);
+    else
+        m_pDocument->UpdateViewsFrom(m_pActiveView, GetOtherPane(m_pReportView), h);
+    return 1;
 }

@@ -7,8 +7,10 @@
 #pragma once
 
 #include "app/menumodel.h"
+#include "app/overviewframe.h"
 #include "data/srcdocui.h"
 #include "platform/cmd/cmdrouter.h"
+#include "ui/controls/panestatusbar.h"
 #include "ui/controls/view.h"
 
 #include <QMainWindow>
@@ -31,6 +33,15 @@ class QMenu;
 class QSplitter;
 class QToolBar;
 class QLabel;
+class QDockWidget;
+class QPainter;
+class QTimer;
+class COutlook2Ctrl;
+class CPaneStatusBarEx;
+class CViewExSplitWnd;
+class CViewExSplitReverseWnd;
+
+
 
 // Frame command ids.
 enum : int {
@@ -45,6 +56,11 @@ enum : int {
     ID_MODE_PROFILES = 32833,
     ID_MODE_TOLERANCE_BANDS = 33069,
     ID_MODE_TARVEL_CURES = 33070,
+    ID_MODE_NEW_PROFILE = 32834,
+    ID_MODE_TRENDS = 32835,
+    ID_MODE_COMPANY = 32837,
+    ID_MODE_CONTACT = 32838,
+    ID_MODE_HISTORY = 32839,
     ID_VIEW_TOOLBAR_STANDARD = 32850,
     ID_VIEW_TOOLBAR_MODE = 32851,
     ID_VIEW_TOOLBAR_SETUP = 32852,
@@ -66,10 +82,17 @@ enum : int {
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_PREVIEW_CMD = 36867,
     ID_MODE_PANE = 1109,
+    ID_LOGGER_PANE = 1110,
+    ID_DATE_PANE = 102,
+    ID_TIME_PANE = 103,
+    ID_INDICATOR_CAPS = 59137,
+    ID_INDICATOR_NUM = 59138,
+    ID_INDICATOR_SCRL = 59139,
+    ID_INDICATOR_KANA = 59142,
     ID_LANGUAGE_BAR = 1314,
 };
 
-class CMainFrame : public QMainWindow, public qrv::cmd::CmdTarget, public ISrcDocFrame {
+class CMainFrame : public QMainWindow, public qrv::cmd::CmdTarget, public ISrcDocFrame, public ISplitBarOwner {
     Q_OBJECT
 public:
     // The frame joins the router as the main frame of the document's chain.
@@ -103,6 +126,53 @@ public:
     static bool GetModeSectionName(int mode, std::string& name);
     int GetPaneSize(int mode, int value, int defaultValue) const;
     void SetPaneSize(int mode, int value, int size) const;
+    // The view classes of a mode (left, right top, right bottom; a one-view
+    // mode has only the left) and of its overview window (empty: none).
+    static std::vector<std::string> ModeViewClasses(int mode);
+    static std::string ModeOverviewClass(int mode);
+    // Fills the mode bar by user level and features.
+    void BuildModeBar();
+    COutlook2Ctrl* GetModeBar() const { return m_wndModeBar; }
+    QDockWidget* ModeBarDock() const { return m_pModeBarDock; }
+    CViewExSplitWnd* GetOuterSplitter() const;
+    CViewExSplitWnd* GetInnerSplitter() const;
+    // The views of the current layout, in pane order.
+    std::vector<CView*> LayoutViews() const;
+    // The other pane of the right-hand column; null without an inner splitter.
+    QWidget* GetOtherPane(QWidget* window) const;
+    // The split bars show which pane has the focus.
+    void RedrawSplitBars() override;
+    int NotifyOtherPane(int hint, void* object);
+
+    // --- Status bar -------------------------------------------------------------
+    CPaneStatusBarEx* GetStatusBar() const { return m_wndStatusBar; }
+    // Builds the panes from the settings; false when that failed.
+    bool SetStatusBarPanes();
+    void SetStatusStateImage(int cell);
+    int GetStatusState() const { return m_nStatusState; }
+    const std::array<int, 9>& PaneEnabled() const { return m_bPaneEnabled; }
+    // Runs the customisation dialog and, on OK, keeps the choice.
+    void OnCustomizeStatusBar();
+    // The menu of the modes at a pane.
+    void ShowModeMenu(int paneIndex, bool rightButton);
+    // The menu of the modes as built for the mode pane: (command, text),
+    // command 0 a separator.
+    std::vector<std::pair<int, std::string>> ModeMenuItems() const;
+    // While a menu is open the message pane spans up to the mode picture.
+    void OnMenuActive(bool active);
+    void ExpandMessagePane();
+    void RestoreStatusPanes();
+    // Clock panes (the idle update).
+    void UpdateClockPanes();
+    // The lock-key state of a lock pane id (true: on); unknown keys are off.
+    std::function<bool(int)> m_LockKeyState;
+
+    // --- Tool windows -----------------------------------------------------------
+    COverviewFrame* GetOverviewFrame() const { return m_pOverviewFrame; }
+    CProbeLayoutFrame* GetProbeLayoutFrame() const { return m_pProbeLayoutFrame; }
+    void OnChildClosed(QWidget* window);
+    CView* GetProbeLayoutView();
+    qrv::cmd::CmdRouter* Router() const { return m_pRouter; }
     // The caption of a mode's mode-bar item (its string up to "\n").
     std::string ModeCaption(int mode) const;
 
@@ -153,6 +223,17 @@ private:
     void SavePaneSizes();
     void DisposeLayout();
     bool BuildModeLayout(int mode);
+    CView* CreateView(const std::string& className, QWidget* parent, bool leftPane);
+    void CreateModeBar();
+    void CreateStatusBar();
+    bool DrawStatusPane(QPainter& p, int index, const QRect& inside);
+    void OnStatusPanePressed(int index);
+    void OnStatusPaneDoubleClicked(int index);
+    void OnStatusPaneRightReleased(int index);
+    void ToggleOverview();
+    void ToggleProbeLayout();
+    void InsertProfileMenu();
+    void RemoveProfileMenu();
     void OnRecentFilesShown(QMenu* menu);
     void InsertRecentItems(QMenu* menu, int firstId, const std::vector<std::string>& texts);
     QAction* MakeAction(int id, const std::string& text);
@@ -169,8 +250,26 @@ private:
     CLanguageToolBar* m_wndLanguageBar = nullptr;
     std::unique_ptr<CMenuHintManager> m_MenuTips;
     std::unique_ptr<CCommandImages> m_CommandImages;
-    QSplitter* m_pOuterSplitter = nullptr;
-    QSplitter* m_pInnerSplitter = nullptr;
+    CViewExSplitWnd* m_pOuterSplitter = nullptr;
+    CViewExSplitReverseWnd* m_pInnerSplitter = nullptr;
+    QPointer<CView> m_pSingleView;
+    COutlook2Ctrl* m_wndModeBar = nullptr;
+    QDockWidget* m_pModeBarDock = nullptr;
+    CPaneStatusBarEx* m_wndStatusBar = nullptr;
+    QTimer* m_pStatusClock = nullptr;
+    int m_nDatePane = 0;
+    int m_nTimePane = 0;
+    int m_nStatusState = 0;
+    std::array<int, 9> m_bPaneEnabled{};
+    std::vector<CPaneInfo> m_SavedPanes;
+    int m_nModePaneIndex = -1;
+    bool m_bMenuActive = false;
+    QPointer<COverviewFrame> m_pOverviewFrame;
+    QPointer<CProbeLayoutFrame> m_pProbeLayoutFrame;
+    std::string m_pOverviewClass;
+    int m_nProfileMenuPos = -1;
+    int m_nClientHeight = 0;
+    QPointer<QMenu> m_pProfileMenu;
     std::vector<QPointer<CView>> m_Views;
     CView* m_pActiveView = nullptr;
     CView* m_pReportView = nullptr;

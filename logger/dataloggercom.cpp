@@ -1,13 +1,49 @@
 #include "logger/dataloggercom.h"
 
 #include "platform/com/date.h"
+#include "platform/serial/port_names.h"
+#include "settings/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <ctime>
 #include <thread>
 
 namespace qrv::logger {
 
 using namespace facade;
+
+namespace {
+
+// The driver modules find a port's device through the environment or their
+// own view of the settings; a device the user named in the program's
+// "SerialPorts" settings is handed to them through the environment. A value
+// set by hand (not by this bridge) is left alone.
+void BridgePortSetting(int port)
+{
+    static std::mutex guard;
+    static std::map<int, std::string> exported;
+    std::lock_guard lock(guard);
+    const std::string name = "COM" + std::to_string(port);
+    const std::string path = ReadSettingString(serial::kPortSettingSection, name);
+    if (path.empty())
+        return;
+    const std::string variable = "QRV_SERIAL_" + name;
+    const char* now = std::getenv(variable.c_str());
+    const auto mine = exported.find(port);
+    if (now && *now && (mine == exported.end() || mine->second != now))
+        return;
+    ::setenv(variable.c_str(), path.c_str(), 1);
+    exported[port] = path;
+}
+
+}  // namespace
+
+int32_t GetComPort() { return ReadSettingInt("Logger", "ComPort", 0); }
+
+void SetComPort(int32_t index) { WriteSettingInt("Logger", "ComPort", index); }
 
 std::string CLoggerBatch::FormatBatchId() const
 {
@@ -50,6 +86,7 @@ int32_t CDataloggerComLink::Open(int32_t portIndex, bool forDownload, bool realT
     if (forDownload)
         style |= LOGGER_ENABLE_DOWNLOAD;
     int32_t status = 0;
+    BridgePortSetting(portIndex + 1);
     HRESULT result = m_pFacade->OpenEx(ZLM_LoggerOpenAttributes(style), portIndex + 1, &status);
     if (SUCCEEDED(result)) {
         result = kNoLoggerAnswered;
@@ -190,6 +227,33 @@ std::string CDataloggerComLink::GetLoggerText(int32_t n)
     if (!m_pFacade || FAILED(m_pFacade->GetLoggerTextVal(n, &text)))
         return {};
     return text;
+}
+
+bool CDataloggerComLink::GetCalibrationText(ZLM_Calibration id, std::string& text)
+{
+    com::Variant value;
+    if (!m_pFacade || FAILED(m_pFacade->GetCallibrationDetails(0, id, &value)))
+        return false;
+    CivilTime t{};
+    int32_t number = 0;
+    double real = 0;
+    if (const com::BStr* s = value.asBstr())
+        text = *s;
+    else if (const DATE* d = value.asDate(); d && com::splitDate(*d, t)) {
+        std::tm when{};
+        when.tm_mday = t.day;
+        when.tm_mon = t.month - 1;
+        when.tm_year = t.year - 1900;
+        char buffer[64];
+        text.assign(buffer, std::strftime(buffer, sizeof buffer, "%d %B %Y", &when));
+    }
+    else if (value.toInt32(number) && value.toDouble(real) && real == double(number))
+        text = std::to_string(number);
+    else if (value.toDouble(real))
+        text = std::to_string(real);
+    else
+        text.clear();
+    return !text.empty();
 }
 
 int32_t CDataloggerComLink::GenericValueOr0(int32_t n)

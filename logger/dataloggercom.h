@@ -16,11 +16,19 @@
 #include <string>
 #include <vector>
 
+class CProfileDocument;
+class CProbeDocument;
+
 namespace qrv::logger {
 
 using com::DATE;
 
 class CDownloadedRun;
+
+// The logger's serial port as a zero-based index (0 is COM1), setting
+// "Logger"/"ComPort".
+int32_t GetComPort();
+void SetComPort(int32_t index);
 
 // Result of Open when no logger answered on the port.
 constexpr int32_t kNoLoggerAnswered = int32_t(0x800401EAu);
@@ -84,6 +92,9 @@ public:
     int32_t ReadBatches();
     bool FindBatch(int32_t batchId, const CLoggerBatch** batch) const;
     std::string GetLoggerText(int32_t n);
+    // One calibration detail of pack 0 as text: a text as it is, a date as
+    // "1 March 2008", a number in decimal; false when none.
+    bool GetCalibrationText(facade::ZLM_Calibration id, std::string& text);
     int32_t GetIntervalCount();
     int32_t GetInterval(int32_t n);
 
@@ -141,6 +152,8 @@ private:
     void ReadIdentity();
     // Facade generic value n; 0 when the call fails.
     int32_t GenericValueOr0(int32_t n);
+    // The probe layout of a dew-point logger's download.
+    void SetDewPointLayout(CProfileDocument& profile, CProbeDocument& layout, int32_t batchId);
     void StoreRows(CDownloadedRun& job, const int32_t* values, uint32_t count, const DATE* times, uint32_t dates);
 
     std::vector<CLoggerBatch> m_Batches;

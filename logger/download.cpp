@@ -5,6 +5,7 @@
 #include "data/profilechannels.h"
 #include "logger/dataloggercom.h"
 #include "logger/downloadedrun.h"
+#include "logger/runstart.h"
 #include "platform/com/date.h"
 #include "platform/com/taskmem.h"
 
@@ -222,6 +223,47 @@ int32_t CDataloggerComLink::DownloadNextBlock(CDownloadedRun& job, int32_t batch
     return remaining;
 }
 
+void CDataloggerComLink::SetDewPointLayout(CProfileDocument& profile, CProbeDocument& layout, int32_t batchId)
+{
+    // The dew-point logger records air temperature and humidity first; the
+    // fourth logger family has them the other way round.
+    const bool fourth = !HasFeature(12);
+    const int air = fourth ? 1 : 0;
+    const int humidity = fourth ? 0 : 1;
+    layout.SetLayoutValue(6, 4);
+    layout.SetChannelKind(air, kReadingKindTemperature);
+    layout.SetAirProbe(air, true);
+    layout.SetProbeColour(air, 1, 0x3232FF);
+    layout.SetAirTemperatureChannel(air, true);
+    layout.SetSpecialChannel(air, true);
+    layout.SetChannelKind(humidity, kReadingKindHumidity);
+    layout.SetSpecialChannel(humidity, true);
+    layout.SetProbeColour(humidity, 1, 0xFF3232);
+    layout.SetAirProbe(humidity, true);
+    layout.SetChannelKind(2, kReadingKindTemperature);
+    layout.SetProbeColour(2, 1, 0);
+    layout.SetChannelKind(3, kReadingKindTemperature);
+    layout.SetProbeColour(3, 1, 0x40FF00);
+    const int probes = profile.GetProbeCount();
+    if (fourth) {
+        // Surface and enclosure thermocouples: with three probes the one
+        // thermocouple is the enclosure's when the back pack is connected.
+        if (probes == 3) {
+            int32_t backPack = 0;
+            if (SUCCEEDED(m_pFacade->GetRunInformation(batchId, PYROX4_BACK_PACKCONNECTED, &backPack)))
+                layout.SetProbeName(2, backPack != 0 ? "Te\u00B0" : "Ts\u00B0");
+        } else {
+            layout.SetProbeName(2, "Ts\u00B0");
+            layout.SetProbeName(3, "Te\u00B0");
+        }
+    }
+    // The derived dew-point and Delta-T channels follow the recorded ones.
+    const int derived = (probes == 2 || probes == 3) ? probes : 4;
+    layout.SetProbeColour(derived, 1, 0xFF00FF);
+    layout.SetProbeEnabled(derived, true);
+    layout.SetProbeEnabled(derived + 1, true);
+}
+
 int32_t CDataloggerComLink::FinishDownload(CDownloadedRun& job, int32_t batchId)
 {
     if (job.m_pProgress)
@@ -358,14 +400,14 @@ int32_t CDataloggerComLink::FinishDownload(CDownloadedRun& job, int32_t batchId)
         profile.SetInfo(ZLM_DELTA_T_LIMIT, deltaT);
         profile.SetInfo(ZLM_DELTA_T_CHECKED, deltaTOn);
         profile.SetInfo(ZLM_LOGGER_KIND, 1);
+        if (layout)
+            SetDewPointLayout(profile, *layout, batchId);
         model = "Hygrant Monitor";
+    } else if (HasFeature(7) || HasFeature(8) || HasFeature(9)) {
+        model = HasFeature(7) ? "Pyrox" : HasFeature(8) ? "Pyrox/215" : "Varnok 215";
+        // Sample times count from where the run entered the oven.
+        profile.SetOvenStartSample(int32_t(FindRunStart(profile)));
     }
-    else if (HasFeature(7))
-        model = "Pyrox";
-    else if (HasFeature(8))
-        model = "Pyrox/215";
-    else if (HasFeature(9))
-        model = "Varnok 215";
     std::string loggerName;
     if (!profile.GetInfoText(ZLM_LOGGER_TYPE, loggerName) || loggerName.empty())
         profile.SetInfoText(ZLM_LOGGER_TYPE, model);

@@ -2,12 +2,15 @@
 // painted in a graph view of 1920 x 1080, beside its two parts measured on
 // their own the way the profile and graph benches measure them: reading the
 // profile file, and one 2-D redraw of the whole run. Counter x_sum: the
-// view's time over the sum of the two parts (aim: at most 1.3).
+// view's time over the sum of the two parts (aim: at most 1.3). And one
+// frame of the turning 3-D graph of that profile in the same view, rendered
+// in software: counter x_tick, its time over the 50 ms of the spin timer.
 #include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -130,5 +133,30 @@ void BM_OpenProfileToGraphPainted(benchmark::State& state)
     state.counters["x_sum"] = median(total) / (median(open) + median(redraw));
 }
 BENCHMARK(BM_OpenProfileToGraphPainted)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ThreeDSpinFrame(benchmark::State& state)
+{
+    ensureApp();
+    CSrcDoc doc;
+    doc.OpenDocumentOfType(profileFile(), kDocProfile);
+    CViewGraphContainer view(ViewContext{&doc, nullptr, nullptr});
+    view.resize(kWidth, kHeight + 36);
+    view.OnInitialUpdate();
+    view.SetGraphType(1);
+    QImage screen(view.size(), QImage::Format_RGB32);
+    view.render(&screen);  // builds the surface
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        view.OnSpinTimer();
+        view.render(&screen);
+        frames.push_back(seconds(start));
+    }
+    std::sort(frames.begin(), frames.end());
+    const double median = frames.empty() ? 0 : frames[frames.size() / 2];
+    state.counters["frame_ms"] = median * 1000;
+    state.counters["x_tick"] = median / 0.050;
+}
+BENCHMARK(BM_ThreeDSpinFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

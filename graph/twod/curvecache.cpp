@@ -35,5 +35,168 @@ CCurveRuns& CCurveColumnCache::Store(const void* doc, int probe)
 void CCurveColumnCache::Invalidate()
 {
     m_curves.clear();
+    m_summaries.clear();
     m_valid = false;
+}
+
+const CReadingSummary& CCurveColumnCache::Summary(const void* doc, int probe, const qrv::ReadingWord* data,
+                                                  size_t words)
+{
+    CReadingSummary& s = m_summaries[{doc, probe}];
+    if (s.Data() != data || s.Words() != words) {
+        s.Build(data, words);
+        ++m_summaryBuilds;
+    }
+    return s;
+}
+
+// ------------------------------------------------------------------ summaries
+
+namespace {
+
+// Adds the readings [from, to) to a node.
+void addWords(CReadingSummary::Node& n, const qrv::ReadingWord* data, size_t from, size_t to)
+{
+    uint32_t lo = n.lo, hi = n.hi, kinds = n.kinds;
+    for (size_t i = from; i < to; ++i) {
+        const qrv::ReadingWord w = data[i];
+        if (!qrv::IsValidReading(w)) {
+            kinds |= CReadingSummary::kInvalid;
+            continue;
+        }
+        const uint32_t kind = qrv::ReadingKind(w), m = qrv::ReadingMagnitude(w);
+        kinds |= kind < 30 ? 1u << kind : CReadingSummary::kHighKinds;
+        lo = m < lo ? m : lo;
+        hi = m > hi ? m : hi;
+    }
+    n.lo = lo;
+    n.hi = hi;
+    n.kinds = kinds;
+}
+
+}  // namespace
+
+void CReadingSummary::Build(const qrv::ReadingWord* data, size_t words)
+{
+    m_data = data;
+    m_words = data ? words : 0;
+    m_levels.clear();
+    const size_t blocks = m_words / kBlock;
+    if (blocks == 0)
+        return;
+    std::vector<Node> base(blocks);
+    for (size_t b = 0; b < blocks; ++b)
+        addWords(base[b], data, b * kBlock, (b + 1) * kBlock);
+    m_levels.push_back(std::move(base));
+    while (m_levels.back().size() > 1) {
+        const std::vector<Node>& below = m_levels.back();
+        std::vector<Node> above((below.size() + 1) / 2);
+        for (size_t i = 0; i < above.size(); ++i) {
+            above[i] = below[2 * i];
+            if (2 * i + 1 < below.size())
+                Add(above[i], below[2 * i + 1]);
+        }
+        m_levels.push_back(std::move(above));
+    }
+}
+
+
+CReadingSummary::Node CReadingSummary::Range(size_t a, size_t b) const
+{
+    Node n;
+    const size_t headEnd = std::min(b + 1, (a + kBlock - 1) / kBlock * kBlock);
+    addWords(n, m_data, a, headEnd);
+    if (headEnd > b)
+        return n;
+    size_t l = headEnd / kBlock, r = (b + 1) / kBlock;
+    const size_t tail = std::max(headEnd, r * kBlock);
+    for (size_t level = 0; l < r && level < m_levels.size(); ++level) {
+        if (l & 1)
+            Add(n, m_levels[level][l++]);
+        if (r & 1)
+            Add(n, m_levels[level][--r]);
+        l >>= 1;
+        r >>= 1;
+    }
+    addWords(n, m_data, tail, b + 1);
+    return n;
+}
+
+// ------------------------------------------------------------------ reduction
+
+void ReduceCurve(const CCurveReduction& r, const std::vector<CColumnSpan>& spans, const CReadingSummary* summary,
+                 CCurveRuns& out)
+{
+    const CGraphAxisMap& map = *r.map;
+    const int64_t words = int64_t(r.data ? r.words : 0);
+    const auto drawable = [&](qrv::ReadingWord w) {
+        return qrv::IsValidReading(w) && int32_t(qrv::ReadingKind(w)) != r.excludedKind;
+    };
+    // Kinds a summary can tell apart from the excluded one.
+    const uint32_t excluded = r.excludedKind >= 0 && r.excludedKind < 30 ? 1u << r.excludedKind : 0;
+    const bool summarised = summary && summary->Data() == r.data && int64_t(summary->Words()) == words &&
+                            (excluded != 0 || r.excludedKind < 0 || r.excludedKind > 127);
+    out.points.reserve(out.points.size() + 4 * spans.size());
+    CColumnReducer reducer(out);
+    for (const CColumnSpan& span : spans) {
+        const int64_t a = span.first - r.shift, b = span.last - r.shift;
+        if (b < 0 || a >= words) {
+            reducer.Break();
+            continue;
+        }
+        if (summarised && a >= 0 && b < words && span.last - span.first >= int64_t(2 * CReadingSummary::kBlock)) {
+            const CReadingSummary::Node s = summary->Range(size_t(a), size_t(b));
+            const uint32_t valid = s.kinds & ~CReadingSummary::kInvalid;
+            if ((valid & ~excluded) == 0) {
+                // Nothing in the column is drawn: the run ends.
+                reducer.Break();
+                continue;
+            }
+            const bool oneKind = (valid & (valid - 1)) == 0 && valid != CReadingSummary::kHighKinds;
+            if (!(s.kinds & CReadingSummary::kInvalid) && oneKind && (valid & excluded) == 0) {
+                uint32_t kind = 0;
+                while (!(valid & (1u << kind)))
+                    ++kind;
+                const auto row = [&](uint32_t magnitude) {
+                    return map.YToPixel(float(CurveValue((kind << 24) | magnitude)), int(kind));
+                };
+                const qrv::ReadingWord* data = r.data;
+                const qrv::Point first{span.x, row(qrv::ReadingMagnitude(data[a]))};
+                const qrv::Point last{span.x, row(qrv::ReadingMagnitude(data[b]))};
+                const int32_t yLo = row(s.lo), yHi = row(s.hi);
+                reducer.Add(first);
+                if (yLo != yHi) {
+                    // The extreme row that occurs first comes first. A block
+                    // holds a reading on the row of the largest magnitude
+                    // exactly when its own largest lies on that row (rows
+                    // follow magnitudes monotonically); likewise for the
+                    // smallest.
+                    bool hiFirst = first.y == yHi;
+                    if (!hiFirst && first.y != yLo) {
+                        const size_t at = summary->First(
+                            size_t(a), size_t(b),
+                            [&](const CReadingSummary::Node& n) { return row(n.hi) == yHi || row(n.lo) == yLo; },
+                            [&](qrv::ReadingWord w) {
+                                const int32_t y = row(qrv::ReadingMagnitude(w));
+                                return y == yHi || y == yLo;
+                            });
+                        hiFirst = at != SIZE_MAX && row(qrv::ReadingMagnitude(data[at])) == yHi;
+                    }
+                    reducer.Add({span.x, hiFirst ? yHi : yLo});
+                    reducer.Add({span.x, hiFirst ? yLo : yHi});
+                }
+                reducer.Add(last);
+                continue;
+            }
+        }
+        for (int64_t k = span.first; k <= span.last; ++k) {
+            const int64_t at = k - r.shift;
+            const qrv::ReadingWord word = at >= 0 && at < words ? r.data[at] : qrv::kReadingNoValue;
+            if (!drawable(word)) {
+                reducer.Break();
+                continue;
+            }
+            reducer.Add({span.x, map.YToPixel(float(CurveValue(word)), int(qrv::ReadingKind(word)))});
+        }
+    }
 }

@@ -1,10 +1,17 @@
-// Long curves drawn through one pass over the samples in view: the points of
-// each pixel column are reduced to the first, the lowest, the highest and the
-// last (in the order they came). All segments inside one column are vertical,
-// so the picture is that of joining every sample: the same span in every
-// column, spikes included (up to the end pixels a rasteriser leaves out). Invalid
+// Long curves drawn through the samples in view: the points of each pixel
+// column are reduced to the first, the lowest, the highest and the last (in
+// the order they came). All segments inside one column are vertical, so the
+// picture is that of joining every sample: the same span in every column,
+// spikes included (up to the end pixels a rasteriser leaves out). Invalid
 // readings break a curve into separate runs. The reduced curves are kept per
 // zoom window, so repainting an unchanged window reads no samples.
+//
+// A column of many samples is not read sample by sample: a summary of each
+// probe's readings (the smallest and largest magnitude and the kinds of every
+// block of 16 readings, and of every pair of blocks above them, made in one
+// pass when the readings are first drawn) gives a column's lowest and highest
+// reading and where each first occurs in a number of steps that grows with
+// the logarithm of the column's samples.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/readingword.h"
+#include "graph/records/plotarea.h"
 #include "platform/base/types.h"
 
 // Polylines in pixels: run r is points[starts[r]] .. points[starts[r + 1] - 1].
@@ -101,6 +110,155 @@ private:
     uint32_t m_seq = 0, m_minSeq = 0, m_maxSeq = 0;
 };
 
+// Block summaries of one probe's readings.
+class CReadingSummary {
+public:
+    static constexpr size_t kBlock = 16;
+    // Bits of Node::kinds: bit k for a valid reading of kind k below 30,
+    // bit 30 for a valid reading of a higher kind, bit 31 for an invalid word.
+    static constexpr uint32_t kHighKinds = 1u << 30;
+    static constexpr uint32_t kInvalid = 1u << 31;
+    struct Node {
+        uint32_t lo = 0xFFFFFFFFu;  // smallest magnitude of the valid readings
+        uint32_t hi = 0;            // largest
+        uint32_t kinds = 0;
+    };
+
+    // One pass over the readings; the summary refers to them afterwards.
+    void Build(const qrv::ReadingWord* data, size_t words);
+    const qrv::ReadingWord* Data() const { return m_data; }
+    size_t Words() const { return m_words; }
+    // Over the readings [a, b] (inclusive, a <= b < Words()).
+    Node Range(size_t a, size_t b) const;
+    // The first reading of [a, b] whose magnitude gives `holds`, when `mayHold`
+    // of a block's summary answers exactly whether some reading of it does;
+    // SIZE_MAX when none.
+    template <class NodeTest, class WordTest>
+    size_t First(size_t a, size_t b, const NodeTest& mayHold, const WordTest& holds) const;
+
+    static void Add(Node& n, const Node& o)
+    {
+        n.lo = o.lo < n.lo ? o.lo : n.lo;
+        n.hi = o.hi > n.hi ? o.hi : n.hi;
+        n.kinds |= o.kinds;
+    }
+
+private:
+    const qrv::ReadingWord* m_data = nullptr;
+    size_t m_words = 0;
+    // m_levels[0]: one node per whole block; each level above joins pairs.
+    std::vector<std::vector<Node>> m_levels;
+};
+
+template <class NodeTest, class WordTest>
+size_t CReadingSummary::First(size_t a, size_t b, const NodeTest& mayHold, const WordTest& holds) const
+{
+    size_t i = a;
+    for (; i <= b && i % kBlock != 0; ++i)
+        if (holds(m_data[i]))
+            return i;
+    if (i > b)
+        return SIZE_MAX;
+    const size_t first = i / kBlock, end = (b + 1) / kBlock;
+    if (first < end && !m_levels.empty()) {
+        // The nodes that tile blocks [first, end), left to right.
+        struct At {
+            size_t level, index;
+        };
+        At left[64], right[64];
+        size_t nl = 0, nr = 0;
+        size_t l = first, r = end, level = 0;
+        while (l < r) {
+            if (l & 1)
+                left[nl++] = {level, l++};
+            if (r & 1)
+                right[nr++] = {level, --r};
+            l >>= 1;
+            r >>= 1;
+            ++level;
+        }
+        while (nr > 0)
+            left[nl++] = right[--nr];
+        for (size_t n = 0; n < nl; ++n) {
+            At at = left[n];
+            if (!mayHold(m_levels[at.level][at.index]))
+                continue;
+            while (at.level > 0) {
+                --at.level;
+                at.index *= 2;
+                if (!mayHold(m_levels[at.level][at.index]))
+                    ++at.index;
+            }
+            for (size_t k = at.index * kBlock; k < (at.index + 1) * kBlock; ++k)
+                if (holds(m_data[k]))
+                    return k;
+            return SIZE_MAX;  // not reached when mayHold is exact
+        }
+        i = end * kBlock;
+    }
+    for (; i <= b; ++i)
+        if (holds(m_data[i]))
+            return i;
+    return SIZE_MAX;
+}
+
+// The samples [first, last] of a window cut where their pixel column changes.
+struct CColumnSpan {
+    int64_t first, last;
+    int32_t x;
+};
+
+// How one probe's readings are placed: sample k holds data[k - shift] (no
+// value outside the data) at column x of its span; a reading's row is its
+// value on the axis of its kind.
+struct CCurveReduction {
+    const qrv::ReadingWord* data = nullptr;
+    size_t words = 0;
+    int64_t shift = 0;
+    int32_t excludedKind = 0;
+    const CGraphAxisMap* map = nullptr;
+};
+
+// Spans of equal column over [first, last]: `columnOf` must not decrease or
+// must not increase with the sample (the time axis maps monotonically).
+template <class ColumnOf>
+void CutColumns(int64_t first, int64_t last, const ColumnOf& columnOf, std::vector<CColumnSpan>& spans)
+{
+    spans.clear();
+    for (int64_t k = first; k <= last;) {
+        const int32_t x = columnOf(k);
+        int64_t lo = k, step = 1;
+        while (lo + step <= last && columnOf(lo + step) == x) {
+            lo += step;
+            step *= 2;
+        }
+        int64_t hi = lo + step <= last ? lo + step : last + 1;
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (columnOf(mid) == x)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        spans.push_back({k, lo, x});
+        k = lo + 1;
+    }
+}
+
+// The value of a valid reading as the curves place it.
+inline double CurveValue(qrv::ReadingWord w)
+{
+    return qrv::ReadingKind(w) == qrv::kReadingKindTemperature
+               ? double(qrv::ReadingMagnitude(w)) / 1000.0 - 300.0
+               : qrv::DecodeReadingValue(w);
+}
+
+// Reduces one probe over the spans into `out`. With a summary of the same
+// readings, columns of many samples are reduced from it; the points are the
+// same as reading every sample.
+void ReduceCurve(const CCurveReduction& r, const std::vector<CColumnSpan>& spans, const CReadingSummary* summary,
+                 CCurveRuns& out);
+
 // Reduced curves of one zoom window, by (document, probe).
 class CCurveColumnCache {
 public:
@@ -119,7 +277,13 @@ public:
     // The curve kept for (document, probe), null when none.
     const CCurveRuns* Find(const void* doc, int probe) const;
     CCurveRuns& Store(const void* doc, int probe);
+    // Drops the reduced curves and the readings' summaries.
     void Invalidate();
+    // The summary of a probe's readings, made when there is none for these
+    // readings (their place and count) since the last Invalidate.
+    const CReadingSummary& Summary(const void* doc, int probe, const qrv::ReadingWord* data, size_t words);
+    // How often summaries were made (for tests of their life).
+    uint64_t SummaryBuilds() const { return m_summaryBuilds; }
     size_t Size() const { return m_curves.size(); }
     // How often curves were reduced afresh (for tests of the cache's life).
     uint64_t Builds() const { return m_builds; }
@@ -129,4 +293,6 @@ private:
     Window m_window;
     std::map<std::pair<const void*, int>, CCurveRuns> m_curves;
     uint64_t m_builds = 0;
+    std::map<std::pair<const void*, int>, CReadingSummary> m_summaries;
+    uint64_t m_summaryBuilds = 0;
 };

@@ -260,9 +260,11 @@ protected:
     SampleWalk MakeWalk(CSampleReader& reader, bool plusOneEnd, int widthForStep) const;
     // The pixel row of a reading on the value axis of its kind.
     int RowOf(uint32_t word) const;
+    // The samples of the window cut into pixel columns.
+    void CutWalkColumns(CProfileDocument& P, int32_t startOffset, const SampleWalk& walk,
+                        std::vector<CColumnSpan>& spans) const;
     // One probe's samples in the window reduced per pixel column.
-    void ReduceProbe(CProfileDocument& P, int probe, int32_t startOffset, const SampleWalk& walk,
-                     CCurveRuns& out) const;
+    void ReduceProbe(CProfileDocument& P, int probe, const std::vector<CColumnSpan>& spans, CCurveRuns& out);
     void DrawZoneSetPoints(int zone, int left, int right);
     void DrawZoneLabel(int zone, int left, int right, int top);
     // The label in the zone's second colour, transparent, at the strip's top left.

@@ -118,6 +118,8 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
     m_curveCache.Use(key);
 
     CAntiAliasPainter painter;
+    std::vector<CColumnSpan> spans;
+    bool cut = false;
     const int probes = P->GetProbeCount();
     for (int i = 0; i < probes; ++i) {
         if ((L && !L->IsProbeEnabled(i)) || IsProbeHidden(i))
@@ -148,8 +150,12 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
         if (!dashed) {
             const CCurveRuns* runs = m_curveCache.Find(P, i);
             if (!runs) {
+                if (!cut) {
+                    CutWalkColumns(*P, reader.GetStartOffset(), walk, spans);
+                    cut = true;
+                }
                 CCurveRuns& fresh = m_curveCache.Store(P, i);
-                ReduceProbe(*P, i, reader.GetStartOffset(), walk, fresh);
+                ReduceProbe(*P, i, spans, fresh);
                 runs = &fresh;
             }
             for (size_t r = 0; r < runs->RunCount(); ++r) {
@@ -211,33 +217,27 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
     }
 }
 
-void C2DGraph::ReduceProbe(CProfileDocument& P, int probe, int32_t startOffset, const SampleWalk& walk,
-                           CCurveRuns& out) const
+void C2DGraph::CutWalkColumns(CProfileDocument& P, int32_t startOffset, const SampleWalk& walk,
+                              std::vector<CColumnSpan>& spans) const
 {
-    // Every sample of the window, read in place: sample k holds the reading
-    // at k less the probe's shift, as the sample reader gives it.
-    size_t words = 0;
-    const ReadingWord* data = P.PeekProbeReadings(probe, words);
-    words = std::min(words, size_t(std::max(0, P.GetSampleCount())));
-    const int64_t shift = P.GetProbeShift(probe);
     const double interval = P.GetSampleInterval();
     const CGraphAxisMap& map = m_plot.AxisMap();
-    CColumnReducer reducer(out);
-    for (int64_t k = int64_t(walk.s0) - 1; k <= walk.s1; ++k) {
-        const int64_t at = k - shift;
-        const ReadingWord word = data && at >= 0 && size_t(at) < words ? data[at] : qrv::kReadingNoValue;
-        if (!validOfKind(word, m_nExcludedKind)) {
-            reducer.Break();
-            continue;
-        }
-        const double seconds = interval * (double(k) - startOffset) / 1000.0;
-        const uint32_t kind = qrv::ReadingKind(word);
-        // Temperatures decoded in place (the decoder's own formula), other kinds by the decoder.
-        const double value = kind == qrv::kReadingKindTemperature
-                                 ? double(qrv::ReadingMagnitude(word)) / 1000.0 - 300.0
-                                 : qrv::DecodeReadingValue(word);
-        reducer.Add(Point{map.XToPixel(float(seconds)), map.YToPixel(float(value), int(kind))});
-    }
+    CutColumns(int64_t(walk.s0) - 1, walk.s1,
+               [&](int64_t k) { return map.XToPixel(float(interval * (double(k) - startOffset) / 1000.0)); }, spans);
+}
+
+void C2DGraph::ReduceProbe(CProfileDocument& P, int probe, const std::vector<CColumnSpan>& spans, CCurveRuns& out)
+{
+    // Sample k holds the reading at k less the probe's shift, as the sample
+    // reader gives it; the readings are read in place.
+    CCurveReduction r;
+    r.data = P.PeekProbeReadings(probe, r.words);
+    r.words = std::min(r.words, size_t(std::max(0, P.GetSampleCount())));
+    r.shift = P.GetProbeShift(probe);
+    r.excludedKind = m_nExcludedKind;
+    r.map = &m_plot.AxisMap();
+    const CReadingSummary* summary = r.data ? &m_curveCache.Summary(&P, probe, r.data, r.words) : nullptr;
+    ReduceCurve(r, spans, summary, out);
 }
 
 // ------------------------------------------------------------ computed curves

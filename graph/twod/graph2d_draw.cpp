@@ -117,12 +117,6 @@ void C2DGraph::DrawCurveLayer()
 }
 
 
-void C2DGraph::DrawResultMarkup(CProfileDocument* profile, int)
-{
-    if (profile)
-        DrawAnnotations(profile->GetAnnotations());
-}
-
 // --------------------------------------------------------------------- zones
 
 bool C2DGraph::ZoneColumns(double a, double b, int& left, int& right) const

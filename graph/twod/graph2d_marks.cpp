@@ -11,6 +11,7 @@
 
 #include "data/doctypes.h"
 #include "data/readingword.h"
+#include "data/resultcolumnstyle.h"
 #include "data/srcdoc.h"
 #include "graph/base/printsettings.h"
 #include "graph/drawing/antialiaspainter.h"
@@ -302,6 +303,99 @@ void C2DGraph::DrawLimitLine(uint32_t word, qrv::Colour colour, const qrv::CLogg
                 gdi::DT::SingleLine | gdi::DT::Bottom | (k == m_nSecondAxis ? gdi::DT::Right : gdi::DT::Left));
     dc.SetTextColor(oldText);
     dc.SetBkMode(oldBk);
+}
+
+void C2DGraph::DrawResultMarkup(CProfileDocument* P, int table)
+{
+    if (!P)
+        return;
+    if (m_pDC) {
+        gdi::DC& dc = *m_pDC;
+        CSubDocument::PreserveModified keep(*P);
+        const bool mono = dc.IsPrinting() && !DrawsInColour();
+        const int width = GetGridLineWidth(true);
+        const gdi::Pen oldPen = dc.GetPen();
+        const qrv::Colour oldText = dc.GetTextColor();
+        const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
+        // A level parameter that is no temperature reading (not set, an error
+        // word, a probe's own maximum) draws no line.
+        const auto level = [&](const CResultColumn& column, int i, double& T) {
+            if (column.GetParameterSource(i) == CResultColumn::kSourceProbeMaximum)
+                return false;
+            const qrv::ReadingWord w = qrv::ReadingWord(P->GetResultColumnParameter(column, i, -1));
+            if (!qrv::IsValidReading(w) || qrv::ReadingKind(w) != qrv::kReadingKindTemperature)
+                return false;
+            T = qrv::DecodeTemperature(w);
+            return true;
+        };
+        const int columns = std::max(0, int(P->GetOption(table + 4)));
+        for (int c = 0; c < columns; ++c) {
+            CResultColumn column;
+            std::string title;
+            if (!P->GetResultColumnTitle(table, c, column, title, m_nTemperatureUnit, 0) ||
+                !qrv::GetAutomaticMarkup(column))
+                continue;
+            const int32_t word = qrv::GetColumnColourWord(column, qrv::kColumnMarkup);
+            qrv::Colour colour = (uint32_t(word) >> 24) != 0
+                                     ? qrv::Colour(uint32_t(word) & 0xFFFFFF)
+                                     : qrv::GetColourSetting(qrv::ColumnColourSetting(qrv::kColumnMarkup));
+            if (mono)
+                colour = qrv::rgb(0, 0, 0);
+            const int style = std::clamp(int(qrv::GetMarkupPenStyle(column)), 0, 6);
+            dc.SelectPen(gdi::Pen(gdi::PenStyle(style), width, colour));
+            dc.SetTextColor(colour);
+            const bool labelled = qrv::GetLabelMarkups(column);
+            const std::string text = labelled ? title : std::string();
+            double T = 0;
+            switch (column.GetKind()) {
+            case 10:
+            case 15:
+            case 16:
+                if (level(column, 0, T))
+                    DrawLevelLine(T, text);
+                break;
+            case 11:
+            case 12:
+            case 13:
+                for (int i = 0; i < 2; ++i)
+                    if (level(column, i, T))
+                        DrawLevelLine(T, text);
+                break;
+            case 14:
+                if (CProductDocument* paint = P->GetLinkedProductDocument()) {
+                    CSubDocument::PreserveModified keepPaint(*paint);
+                    std::string unit;
+                    qrv::TemperatureUnitText(unit, m_nTemperatureUnit);
+                    const std::string format =
+                        m_pView ? m_pView->LoadString(1181) : qrv::LoadResourceString(1181);
+                    const int points = std::max(0, int(paint->GetValue(3)));
+                    for (int n = 0; n < points; ++n) {
+                        int32_t time = 0, temperature = 0;
+                        paint->GetCurePoint(n, &time, &temperature);
+                        const qrv::ReadingWord w = qrv::ReadingWord(temperature);
+                        if (!qrv::IsValidReading(w) || qrv::ReadingKind(w) != qrv::kReadingKindTemperature)
+                            continue;
+                        T = qrv::DecodeTemperature(w);
+                        std::string label;
+                        if (labelled) {
+                            char buffer[256];
+                            std::snprintf(buffer, sizeof buffer, format.c_str(),
+                                          double(ToDisplayTemperature(float(T), 1)), unit.c_str());
+                            label = buffer;
+                        }
+                        DrawLevelLine(T, label);
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        dc.SetBkMode(oldMode);
+        dc.SetTextColor(oldText);
+        dc.SelectPen(oldPen);
+    }
+    DrawAnnotations(P->GetAnnotations());
 }
 
 bool C2DGraph::DrawLevelLine(double T, const std::string& text)

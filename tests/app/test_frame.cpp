@@ -126,8 +126,9 @@ TEST_F(AppFixture, ModeCommandsAreCheckedForTheCurrentModeThroughTheRouting)
     EXPECT_TRUE(profiles.enabled);
     EXPECT_EQ(profiles.checked, std::optional<bool>(true));
     EXPECT_EQ(Frame()->QueryCommand(ID_MODE_OVENS).checked, std::optional<bool>(false));
-    // Logger commands wait for the logger link.
-    EXPECT_FALSE(Frame()->QueryCommand(ID_DOWNLOAD_ALL).enabled);
+    // The download comes with the logger link; the other logger commands wait.
+    EXPECT_TRUE(Frame()->QueryCommand(ID_DOWNLOAD_ALL).enabled);
+    EXPECT_FALSE(Frame()->QueryCommand(ID_USER_SETTINGS).enabled);
     // A command nobody handles is disabled.
     EXPECT_FALSE(Frame()->QueryCommand(32001).enabled);
     // Running a mode command switches the layout; the same again does nothing.

@@ -3,7 +3,6 @@
 // user set for the next start.
 #include "tests/app/apptest.h"
 
-#include "app/placeholderview.h"
 #include "data/profiledocument.h"
 
 #include <QMenuBar>

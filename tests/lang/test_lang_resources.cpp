@@ -28,6 +28,27 @@ public:
     void WriteStoredLanguageId(uint32_t) override {}
 };
 
+// The commands of a menu that holds one popup at `position`, in order: the
+// popup's row first, then its items at their positions.
+std::vector<int32_t> popupCommands(const std::vector<LangMenuItem>& menu, uint32_t position)
+{
+    std::vector<int32_t> commands;
+    if (menu.empty()) {
+        ADD_FAILURE() << "no menu";
+        return commands;
+    }
+    EXPECT_STREQ(menu[0].path, "");
+    EXPECT_EQ(menu[0].position, position);
+    EXPECT_EQ(menu[0].command, kLangMenuPopup);
+    const std::string path = std::to_string(position);
+    for (size_t i = 1; i < menu.size(); ++i) {
+        EXPECT_STREQ(menu[i].path, path.c_str());
+        EXPECT_EQ(menu[i].position, i - 1);
+        commands.push_back(menu[i].command);
+    }
+    return commands;
+}
+
 }  // namespace
 
 TEST(LanguageResources, SixLibrariesInStep)
@@ -86,18 +107,20 @@ TEST(LanguageResources, LookUpsByIdThroughTheManager)
     // The edit fields' context menu: its popup first, then the items in order.
     const std::vector<LangMenuItem> menu = LoadMenu(194);
     ASSERT_EQ(menu.size(), 11u);
-    EXPECT_STREQ(menu[0].path, "");
-    EXPECT_EQ(menu[0].command, kLangMenuPopup);
-    std::vector<int32_t> commands;
-    for (size_t i = 1; i < menu.size(); ++i) {
-        EXPECT_STREQ(menu[i].path, "0");
-        EXPECT_EQ(menu[i].position, i - 1);
-        commands.push_back(menu[i].command);
-    }
-    EXPECT_EQ(commands, (std::vector<int32_t>{57643, 0, 57635, 57634, 57637, 32857, 0, 32859, 0, 32860}));
+    EXPECT_EQ(popupCommands(menu, 0),
+              (std::vector<int32_t>{57643, 0, 57635, 57634, 57637, 32857, 0, 32859, 0, 32860}));
     EXPECT_STREQ(menu[1].text, "&R\xC3\xBC" "ckg\xC3\xA4ngig");
 
     EXPECT_EQ(LoadToolBar(22920), (std::vector<uint32_t>{0, 1314, 0}));
+
+    // The graphs' pop-up menus: popup 2 "GRAPH ZOOM" holds the zoom commands
+    // in the order the zone menu shows them (German library loaded).
+    const std::vector<LangMenuItem> graph = LoadMenu(195);
+    ASSERT_EQ(graph.size(), 16u);
+    EXPECT_EQ(popupCommands(graph, 2), (std::vector<int32_t>{32935, 32936, 32937, 32938, 32939, 32940, 32941, 32942,
+                                                              32943, 32944, 32945, 32946, 33056, 32947, 32948}));
+    EXPECT_STREQ(graph[3].text, "Zone &1");
+    EXPECT_STREQ(graph[14].text, "&N\xC3\xA4" "chste Zone");
 
     const std::vector<LangAccelerator> keys = LoadAcceleratorTable(260);
     ASSERT_EQ(keys.size(), 2u);
@@ -118,7 +141,7 @@ TEST(LanguageResources, LookUpsByIdThroughTheManager)
 
     // Ids that are not there.
     EXPECT_TRUE(LoadMenu(1).empty());
-    EXPECT_TRUE(LoadMenu(195).empty());
+    EXPECT_TRUE(LoadMenu(196).empty());
     EXPECT_TRUE(LoadToolBar(22921).empty());
     EXPECT_TRUE(LoadAcceleratorTable(259).empty());
     EXPECT_TRUE(LoadPicture(240).empty());

@@ -292,3 +292,118 @@ TEST_F(DownloadTest, DewPointLoggerLimitsAndModelName)
 }
 
 }  // namespace
+
+namespace {
+
+// The probe layout a dew-point download leaves, read back from the file.
+struct LayoutSeen {
+    std::vector<std::string> names;
+    std::vector<uint32_t> colours;
+    std::vector<bool> special, air, airTemperature, humidity, enabled;
+};
+
+LayoutSeen ReadLayout(CProfileDocument& doc, int channels)
+{
+    LayoutSeen seen;
+    // A profile without a linked layout holds the layout's blocks itself.
+    if (!doc.GetProbeDocument())
+        doc.AttachLink(CTemplateDocument::kLinkProbe, {});
+    CProbeDocument* layout = doc.GetProbeDocument();
+    for (int n = 0; n < channels; ++n) {
+        std::string name;
+        layout->GetProbeName(n, name);
+        int flag = 0;
+        seen.names.push_back(name);
+        seen.colours.push_back(layout->GetProbeColour(n, flag));
+        seen.special.push_back(layout->IsSpecialChannel(n));
+        seen.air.push_back(layout->IsAirProbe(n));
+        seen.airTemperature.push_back(layout->IsAirTemperatureChannel(n));
+        seen.humidity.push_back(layout->IsChannelKind(n, 3));
+        seen.enabled.push_back(layout->IsProbeEnabled(n));
+    }
+    return seen;
+}
+
+}  // namespace
+
+TEST_F(DownloadTest, DewPointLoggersLayTheirChannelsOut)
+{
+    struct Case {
+        const char* name;
+        int feature;
+        uint32_t mask;
+        std::map<int32_t, int32_t> info;
+        int air, humidity;
+        std::string name2, name3;
+    } cases[] = {
+        {"dew-point logger", 12, 0xF, {}, 0, 1, "Probe #3", "Probe #4"},
+        {"fourth family, four probes", 16, 0xF, {}, 1, 0, "Ts\u00B0", "Te\u00B0"},
+        {"fourth family, three probes, back pack", 16, 0x7, {{1000, 1}}, 1, 0, "Te\u00B0", ""},
+        {"fourth family, three probes, no back pack", 16, 0x7, {{1000, 0}}, 1, 0, "Ts\u00B0", ""},
+    };
+    uint32_t batch = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        facade->features = {c.feature};
+        facade->runInformation = c.info;
+        const int channels = c.mask == 0xF ? 4 : 3;
+        facade->batches = {{batch, 2, c.mask, ""}};
+        ASSERT_EQ(link->ReadBatches(), 1);
+        std::vector<int32_t> row(size_t(channels), int32_t(EncodeTemperature(20)));
+        facade->chunks = {V(row), V(row)};
+        CDownloadedRun job;
+        job.m_ProbeNames = {"Probe #1", "Probe #2", "Probe #3", "Probe #4"};
+        EXPECT_LE(Download(job, int32_t(batch)), 0);
+        ASSERT_TRUE(job.WasSaved());
+        CProfileDocument back;
+        ASSERT_TRUE(back.Open(job.m_strPath, 6));
+        const LayoutSeen seen = ReadLayout(back, channels);
+        // The layout's probe count follows the profile's.
+        EXPECT_EQ(back.GetProbeDocument()->GetLayoutValue(6), back.GetProbeCount());
+        EXPECT_EQ(seen.colours[size_t(c.air)], 0x3232FFu);
+        EXPECT_TRUE(seen.airTemperature[size_t(c.air)]);
+        EXPECT_TRUE(seen.air[size_t(c.air)]);
+        EXPECT_TRUE(seen.special[size_t(c.air)]);
+        EXPECT_EQ(seen.colours[size_t(c.humidity)], 0xFF3232u);
+        EXPECT_TRUE(seen.humidity[size_t(c.humidity)]);
+        EXPECT_TRUE(seen.special[size_t(c.humidity)]);
+        EXPECT_TRUE(seen.air[size_t(c.humidity)]);
+        EXPECT_FALSE(seen.special[2]);
+        EXPECT_EQ(seen.colours[2], 0u);
+        EXPECT_EQ(seen.names[2], c.name2);
+        if (channels == 4) {
+            EXPECT_EQ(seen.colours[3], 0x40FF00u);
+            EXPECT_EQ(seen.names[3], c.name3);
+        }
+        // The derived channels follow the recorded ones.
+        CProbeDocument* layout = back.GetProbeDocument();
+        ASSERT_NE(layout, nullptr);
+        const int derived = channels == 3 ? 3 : 4;
+        int flag = 0;
+        EXPECT_EQ(layout->GetProbeColour(derived, flag), 0xFF00FFu);
+        EXPECT_TRUE(layout->IsProbeEnabled(derived));
+        EXPECT_TRUE(layout->IsProbeEnabled(derived + 1));
+        ++batch;
+    }
+}
+
+TEST_F(DownloadTest, ThermocoupleLoggersStartTheRunWhereItEnteredTheOven)
+{
+    // Flat at 20 degrees for 100 samples (one a second), then 5 degrees a
+    // sample: the run starts just before the climb.
+    const uint32_t samples = 140;
+    facade->features = {8};
+    facade->batches = {{31, samples, 0x1, ""}};
+    ASSERT_EQ(link->ReadBatches(), 1);
+    for (uint32_t k = 0; k < samples; ++k)
+        facade->chunks.push_back(V({int32_t(EncodeTemperature(k < 100 ? 20.0 : 20.0 + 5.0 * (k - 99)))}));
+    CDownloadedRun job;
+    EXPECT_LE(Download(job, 31), 0);
+    ASSERT_TRUE(job.WasSaved());
+    CProfileDocument back;
+    ASSERT_TRUE(back.Open(job.m_strPath, 6));
+    EXPECT_EQ(back.GetOvenStartSample(), 98);
+    std::string type;
+    back.GetInfoText(ZLM_LOGGER_TYPE, type);
+    EXPECT_EQ(type, "Oven line 3");
+}

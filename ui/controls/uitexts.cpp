@@ -58,7 +58,12 @@ CPathStatic::CPathStatic(QWidget* parent) : QLabel(parent)
 void CPathStatic::SetText(const QString& text)
 {
     m_full = text;
-    setToolTip(text);
+    // A library path shows its folder's display name ("<Templates>x.tem").
+    std::string shown = text.left(511).toStdString();
+    if (!shown.empty() && shown[0] == '$')
+        qrv::ExpandResourceToken(shown, true);
+    m_shown = QString::fromStdString(shown);
+    setToolTip(m_shown);
     compact();
 }
 
@@ -78,7 +83,7 @@ void CPathStatic::resizeEvent(QResizeEvent* event)
 
 void CPathStatic::compact()
 {
-    const QString shown = ElidePath(m_full, fontMetrics(), width());
+    const QString shown = ElidePath(m_shown, fontMetrics(), width());
     if (m_link)
         setText(QStringLiteral("<a href=\"file\">%1</a>").arg(shown.toHtmlEscaped()));
     else

@@ -27,7 +27,9 @@ QStringList FilterListFromResource(const QString& filters);
 QString ElidePath(const QString& path, const QFontMetrics& metrics, int width);
 
 // A label that shows a path shortened in the middle to its width, with the
-// whole path as its tool tip; GetText gives the whole path back. As a link
+// whole path as its tool tip; GetText gives the whole path back. A library
+// path ("$4$default.tem") is shown with the display name of its folder in
+// place of the token. As a link
 // (SetLink) it shows the path underlined and emits linkActivated on a click.
 class CPathStatic : public QLabel {
     Q_OBJECT
@@ -44,6 +46,7 @@ protected:
 private:
     void compact();
     QString m_full;
+    QString m_shown;
     bool m_link = false;
 };
 

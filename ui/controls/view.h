@@ -15,6 +15,14 @@
 
 #include <string>
 
+// The frame a view lives in, when it shows which pane has the keyboard
+// focus: its split bars are redrawn whenever the focus enters or leaves a view.
+class ISplitBarOwner {
+public:
+    virtual ~ISplitBarOwner() = default;
+    virtual void RedrawSplitBars() = 0;
+};
+
 class CView : public QWidget, public ISrcDocView, public qrv::cmd::CmdTarget {
     Q_OBJECT
 
@@ -39,7 +47,13 @@ public:
     // command on to its own children.
     bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override;
 
+    // Whether the keyboard focus is on the view or one of its children.
+    bool HasFocusWithin() const;
+
 protected:
+    // Gaining or losing the focus (on the view or a child) redraws the split
+    // bars of the frame (the main frame's context when none is given).
+    virtual void OnFocusWithinChanged(bool gained);
     virtual bool OnCommand(int id, qrv::cmd::CmdMsg& msg) { return false; }
     virtual qrv::cmd::CmdTarget* GetCommandChild() const { return nullptr; }
 
@@ -47,4 +61,5 @@ private:
     friend class ViewFactory;
     ViewContext m_context;
     std::string m_className;
+    QMetaObject::Connection m_focusWatch;
 };

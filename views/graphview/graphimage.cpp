@@ -4,7 +4,6 @@
 #include "graph/base/graph.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
-#include "views/graphview/glsurface.h"
 #include "views/graphview/graphview.h"
 
 #include <algorithm>
@@ -79,47 +78,57 @@ bool CGraphPreviewSource::DrawPreview(CProfileDocument& profile, int graphType, 
     return !bitmapFile.empty();
 }
 
+namespace {
+
+// `graph` drawn for export into a white picture of w x h pixels.
+QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    qrv::gdi::PainterTarget target(&image);
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
+    const qrv::gdi::TextMetrics tm = dc.GetTextMetrics();
+    const int lineHeight = std::max(1, tm.height + tm.externalLeading);
+    graph.SetTextLayout(nullptr, lineHeight, (h - 7 * lineHeight) / lineHeight);
+    graph.SetExportMode(1);
+    const qrv::Rect local{0, 0, w, h};
+    qrv::Rect saved;
+    graph.Layout(&dc, &local, &saved, 0);
+    graph.Draw(&dc, doc, 1);
+    graph.SetExportMode(0);
+    graph.Layout(&dc, &saved, nullptr, 1);
+    target.End();
+    return image;
+}
+
+}  // namespace
+
 bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type)
 {
     const int w = rect.width();
     const int h = rect.height();
     if (w <= 0 || h <= 0)
         return false;
-    if (type == GraphType3D) {
-        // The 3-D graph renders only through the view's GL surface.
-        if (m_nGraphType != GraphType3D || !m_pGraph || !m_pGLWidget)
-            return false;
-        const QImage frame = m_pGLWidget->grabFramebuffer();
-        if (frame.isNull())
-            return false;
-        out = frame.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-        return true;
-    }
     if (type == GraphTypeOverview)
         return false;
     CSrcDoc* doc = GetSrcDoc();
     if (!doc)
         return false;
+    if (type == GraphType3D) {
+        // Only the 3-D graph on show, as its window shows it (rendered off
+        // screen at the graph rectangle's size), scaled into the rectangle.
+        const qrv::Rect window = GetGraphRect();
+        if (m_nGraphType != GraphType3D || !m_pGraph || window.isEmpty())
+            return false;
+        const QImage image = drawForExport(*m_pGraph, doc, window.width(), window.height());
+        out = image.size() == QSize(w, h) ? image
+                                          : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return true;
+    }
     std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);
     if (!graph)
         return false;
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        qrv::gdi::PainterTarget target(&image);
-        qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
-        const qrv::gdi::TextMetrics tm = dc.GetTextMetrics();
-        const int lineHeight = std::max(1, tm.height + tm.externalLeading);
-        graph->SetTextLayout(nullptr, lineHeight, (h - 7 * lineHeight) / lineHeight);
-        graph->SetExportMode(1);
-        const qrv::Rect local{0, 0, w, h};
-        qrv::Rect saved;
-        graph->Layout(&dc, &local, &saved, 0);
-        graph->Draw(&dc, doc, 1);
-        graph->SetExportMode(0);
-        graph->Layout(&dc, &saved, nullptr, 1);
-    }
-    out = image;
+    out = drawForExport(*graph, doc, w, h);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "views/graphview/graphkinds.h"
 
 #include "graph/overview/overviewgraph.h"
+#include "graph/threed/graph3d.h"
 #include "graph/timeabove/timeabovegraph.h"
 #include "graph/twod/graph2d.h"
 #include "graph/twod/kindgraphs.h"
@@ -16,6 +17,25 @@ std::map<int, GraphKind>& kinds()
         t[GraphType2D].create = [](qrv::graph::IGraphHost* view, bool interactive) -> std::unique_ptr<CGraph> {
             return std::make_unique<C2DGraph>(view, interactive);
         };
+        GraphKind& threeD = t[GraphType3D];
+        threeD.create = [](qrv::graph::IGraphHost* view, bool) -> std::unique_ptr<CGraph> {
+            auto graph = std::make_unique<C3DGraph>(view);
+            // The keys held down as the view saw them with its input.
+            if (view)
+                graph->SetModifierQuery([view] {
+                    const unsigned keys = view->KeyModifiers();
+                    return ((keys & qrv::graph::IGraphHost::KeyShift) ? MODIFIER_SHIFT : 0) |
+                           ((keys & qrv::graph::IGraphHost::KeyControl) ? MODIFIER_CONTROL : 0);
+                });
+            return graph;
+        };
+        threeD.getRotation = [](CGraph& g) { return static_cast<C3DGraph&>(g).GetRotation(); };
+        threeD.setRotation = [](CGraph& g, double degrees) {
+            auto& graph = static_cast<C3DGraph&>(g);
+            graph.SetRotation(degrees);
+            graph.SetViewMatrix();
+        };
+        threeD.reloadOptions = [](CGraph& g) { static_cast<C3DGraph&>(g).LoadOptions(); };
         t[GraphTypeTimeAbove].create = [](qrv::graph::IGraphHost* view, bool) -> std::unique_ptr<CGraph> {
             return std::make_unique<CTimeAboveGraph>(view);
         };

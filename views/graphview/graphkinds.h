@@ -31,10 +31,13 @@ struct GraphKind {
     // the new view matrix and repaints; empty for other kinds.
     std::function<double(CGraph&)> getRotation;
     std::function<void(CGraph&, double)> setRotation;
+    // Reads the graph's display options again after its option sheet was
+    // confirmed; empty where the graph reads them as it draws.
+    std::function<void(CGraph&)> reloadOptions;
 };
 
-// Registers (or replaces) the kind of a graph type. The 2-D graph is
-// registered from the start.
+// Registers (or replaces) the kind of a graph type. Every kind built into
+// the program is registered from the start.
 void RegisterGraphKind(int type, GraphKind kind);
 void UnregisterGraphKind(int type);
 // The kind of a type, null when it is not available.

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -18,13 +20,13 @@
 #include "data/doctypes.h"
 #include "data/srcdoc.h"
 #include "graph/base/graph.h"
+#include "graph/host/graphcursors.h"
 #include "lang/languagelibrary.h"
 #include "platform/cmd/cmdrouter.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
 #include "settings/settings.h"
 #include "ui/controls/uitexts.h"
-#include "views/graphview/glsurface.h"
 #include "views/graphview/graphimage.h"
 #include "views/graphview/graphstatusbar.h"
 
@@ -153,6 +155,9 @@ unsigned keyCode(const QKeyEvent& e)
     case Qt::Key_Delete:
         return 46;
     default:
+        // Digits of the numeric pad are keys of their own (numeric pad 0 to 9).
+        if ((e.modifiers() & Qt::KeypadModifier) && e.key() >= Qt::Key_0 && e.key() <= Qt::Key_9)
+            return unsigned(0x60 + e.key() - Qt::Key_0);
         if (e.key() >= Qt::Key_F1 && e.key() <= Qt::Key_F24)
             return unsigned(112 + e.key() - Qt::Key_F1);
         if ((e.key() >= Qt::Key_0 && e.key() <= Qt::Key_9) || (e.key() >= Qt::Key_A && e.key() <= Qt::Key_Z))
@@ -319,10 +324,6 @@ int CViewGraphContainer::SetGraphType(int type)
     m_pGraph.reset();
     m_image = QImage();
     m_pGraph = CreateGraphOfType(type, this, true);
-    if (type == GraphType3D && m_pGraph)
-        ensureGLWidget();
-    if (m_pGLWidget)
-        m_pGLWidget->setVisible(type == GraphType3D && m_pGraph);
     const int id = commandOfType(type);
     QString text = id ? firstLine(qrv::ui::ResourceText(id, kindText(id))) : QString();
     if (id && !m_pGraph)
@@ -349,24 +350,8 @@ void CViewGraphContainer::SetPaneText(int index, const std::string& text)
     m_pStatusBar->SetPaneText(index, QString::fromStdString(text));
 }
 
-void CViewGraphContainer::ensureGLWidget()
-{
-    if (m_pGLWidget)
-        return;
-    m_pGLWidget = new CGraphGLWidget(this);
-    m_pGLWidget->paint = [this] {
-        if (m_pGraph && m_nGraphType == GraphType3D && GetSrcDoc()) {
-            QImage none(1, 1, QImage::Format_RGB32);
-            qrv::gdi::PainterTarget target(&none);
-            qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({m_pGLWidget->width(), m_pGLWidget->height()}));
-            m_pGraph->Draw(&dc, GetSrcDoc(), 1);
-        }
-    };
-    const qrv::Rect r = GetGraphRect();
-    m_pGLWidget->setGeometry(r.left, r.top, r.width(), r.height());
-}
-
-qrv::graph::IGraphGLSurface* CViewGraphContainer::GLSurface() { return m_pGLWidget; }
+// The 3-D graph renders off screen into the retained image: no GL surface.
+qrv::graph::IGraphGLSurface* CViewGraphContainer::GLSurface() { return nullptr; }
 
 // ------------------------------------------------------------------ document
 
@@ -468,8 +453,11 @@ bool CViewGraphContainer::OnCommand(int id, CmdMsg& msg)
         return simple(true, [&] { onSpinCommand(); });
     case ID_GRAPH_OPTIONS:
         return simple(doc && m_nGraphType != GraphTypeCure && shell().showGraphOptions != nullptr, [&] {
-            if (shell().showGraphOptions(m_nGraphType, *this) && m_nGraphType == GraphType3D)
+            if (shell().showGraphOptions(m_nGraphType, *this) && m_nGraphType == GraphType3D && m_pGraph) {
+                if (const GraphKind* kind = FindGraphKind(GraphType3D); kind && kind->reloadOptions)
+                    kind->reloadOptions(*m_pGraph);
                 InvalidateContent(false);
+            }
         });
     case ID_FILE_SAVE_VIEW:
     case ID_FILE_SAVE_AS_VIEW:
@@ -561,18 +549,12 @@ void CViewGraphContainer::resizeEvent(QResizeEvent*)
 {
     const int barHeight = ToolBarImageHeight() + 11;
     m_pStatusBar->setGeometry(0, height() - barHeight, width(), barHeight);
-    if (m_pGLWidget) {
-        const qrv::Rect r = GetGraphRect();
-        m_pGLWidget->setGeometry(r.left, r.top, r.width(), r.height());
-    }
     InvalidateContent(true);
 }
 
-void CViewGraphContainer::InvalidateContent(bool) 
+void CViewGraphContainer::InvalidateContent(bool)
 {
     m_image = QImage();
-    if (m_pGLWidget && m_pGLWidget->isVisible())
-        m_pGLWidget->update();
     update();
 }
 
@@ -588,7 +570,7 @@ void CViewGraphContainer::paintEvent(QPaintEvent*)
         painter.setPen(palette().color(QPalette::Light));
         painter.drawLine(graphRect.bottomLeft() + QPoint(0, 1), graphRect.bottomRight() + QPoint(0, 1));
         CSrcDoc* doc = GetSrcDoc();
-        if (!m_pGraph || !doc || gr.isEmpty() || m_nGraphType == GraphType3D)
+        if (!m_pGraph || !doc || gr.isEmpty())
             return;
         const double ratio = devicePixelRatioF();
         if (m_image.isNull() || m_imageRect != gr || m_imageRatio != ratio || m_imageGeneration != m_generation) {
@@ -873,6 +855,18 @@ qrv::Rect CViewGraphContainer::GetPaneRect(int paneId) const
     return {tl.x(), tl.y(), tl.x() + r.width(), tl.y() + r.height()};
 }
 
+qrv::Rect CViewGraphContainer::GetToolButtonRect(int commandId) const
+{
+    const auto it = m_actions.find(commandId);
+    if (it == m_actions.end() || !m_pToolBar)
+        return {};
+    const QWidget* button = m_pToolBar->widgetForAction(it->second);
+    if (!button || !button->isVisibleTo(m_pToolBar))
+        return {};
+    const QPoint tl = button->mapToGlobal(QPoint(0, 0));
+    return {tl.x(), tl.y(), tl.x() + button->width(), tl.y() + button->height()};
+}
+
 // ------------------------------------------------------------------ host services
 
 void CViewGraphContainer::UpdateMainDocumentViews(const UpdateHint& hint)
@@ -944,11 +938,39 @@ void CViewGraphContainer::TrackPopupMenu(int menuId, int subMenu, const qrv::gra
 
 void CViewGraphContainer::SetCursor(int cursorId)
 {
-    // The graphs' cursor resources all mark a place on the plot: a cross.
-    if (cursorId == 0)
+    // The system's own cursors by their resource ids.
+    static const std::map<int, Qt::CursorShape> kSystem = {
+        {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+        {32515, Qt::CrossCursor},     {32642, Qt::SizeFDiagCursor}, {32643, Qt::SizeBDiagCursor},
+        {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},   {32646, Qt::SizeAllCursor},
+        {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+    };
+    if (cursorId == 0) {
         unsetCursor();
-    else
-        setCursor(Qt::CrossCursor);
+        return;
+    }
+    if (const auto it = kSystem.find(cursorId); it != kSystem.end()) {
+        setCursor(it->second);
+        return;
+    }
+    auto made = m_cursors.find(cursorId);
+    if (made == m_cursors.end()) {
+        const qrv::graph::CursorPicture picture = qrv::graph::GraphCursorPicture(cursorId);
+        // A cursor the program has no picture of: the plain cross.
+        const QCursor cursor = picture.image.isNull()
+                                   ? QCursor(Qt::CrossCursor)
+                                   : QCursor(QPixmap::fromImage(picture.image), picture.hotSpot.x(), picture.hotSpot.y());
+        made = m_cursors.emplace(cursorId, cursor).first;
+    }
+    setCursor(made->second);
+}
+
+unsigned CViewGraphContainer::KeyModifiers() const
+{
+    // The keys as of the input being handled, like the key state the graphs
+    // were written against (not the live state of the keyboard).
+    const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+    return ((keys & Qt::ShiftModifier) ? KeyShift : 0u) | ((keys & Qt::ControlModifier) ? KeyControl : 0u);
 }
 
 void CViewGraphContainer::SetCapture() { grabMouse(); }

@@ -4,6 +4,11 @@
 // (IGraphHost). Along its bottom edge a status bar carries the cursor
 // readouts, the graph's own panes and a small tool bar of graph kinds.
 //
+// The 3-D graph renders in software off screen (it needs no display and no
+// GL driver); the view paints that picture like every other graph's, so the
+// window, the printed window image and the profile's preview all come from
+// the same rendering.
+//
 // The right button tells a click from a hold: the graph hears the press at
 // once; a release within 200 ms makes it a click (the release reaches the
 // graph at the press position), otherwise the graph hears "held" when the
@@ -11,6 +16,7 @@
 // graph hears nothing else from the view; the rest of the program runs on.
 #pragma once
 
+#include <QCursor>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -30,7 +36,6 @@
 
 class CGraph;
 class CGraphStatusBar;
-class CGraphGLWidget;
 class CGraphPreviewSource;
 class QToolBar;
 class QAction;
@@ -104,9 +109,9 @@ public:
     // anchored at the bottom-left corner.
     void PrintWindowImage(qrv::gdi::DC* dc, qrv::Rect target);
     // The graph of `type` drawn by a temporary graph into a white picture of
-    // the rectangle's size (the 3-D graph taken from the view's own 3-D
-    // surface while it shows one). False, and `image` unchanged, when nothing
-    // was drawn.
+    // the rectangle's size; the 3-D graph only while the view shows it, as
+    // its window shows it, scaled into the rectangle. False, and `image`
+    // unchanged, when nothing was drawn.
     bool RenderGraphToDib(QImage& image, qrv::Rect rect, int type);
 
     CGraphStatusBar* StatusBar() const { return m_pStatusBar; }
@@ -140,9 +145,11 @@ public:
     bool HasCapture() const override;
     void ClipCursor(const qrv::Rect& clientRect) override;
     qrv::Point ClientToScreen(qrv::Point p) const override;
+    unsigned KeyModifiers() const override;
     void SetWideReadoutPane(bool wide) override;
     void HideExtraPanes(bool hide) override;
     qrv::Rect GetPaneRect(int paneId) const override;
+    qrv::Rect GetToolButtonRect(int commandId) const override;
     bool HasFeature(int feature) const override;
     int UserLevel() const override;
     int DefaultTemperatureUnit() const override;
@@ -196,7 +203,6 @@ private:
     bool paintPane(QPainter& painter, int id, QRect rect);
     void refreshGraphPanes();
     void onPaneEvent(int index, int kind);
-    void ensureGLWidget();
 
     std::unique_ptr<CGraph> m_pGraph;
     int m_nGraphType = 0;
@@ -224,7 +230,8 @@ private:
     int m_nSpinTicks = 0;
     std::mt19937 m_rng;
 
-    CGraphGLWidget* m_pGLWidget = nullptr;
+    // Cursors made from the graphs' cursor pictures, by resource id.
+    std::map<int, QCursor> m_cursors;
     // The profile's preview pictures are drawn through the first graph view.
     std::unique_ptr<CGraphPreviewSource> m_previewSource;
     QPoint m_lastMouse;

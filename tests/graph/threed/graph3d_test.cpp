@@ -9,50 +9,13 @@
 #include "data/ovendocument.h"
 #include "graph/threed/graph3d.h"
 #include "graph/threed/offscreengl.h"
+#include "tests/graph/threed/camera3d.h"
 
 using namespace graphtest;
+using namespace camera3d;
 using qrv::graph::HeadlessGraphHost;
 
 namespace {
-
-constexpr double kPi = 3.14159265359;
-
-struct Vec {
-    double x, y, z;
-};
-Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec unit(Vec a)
-{
-    const double l = std::sqrt(dot(a, a));
-    return {a.x / l, a.y / l, a.z / l};
-}
-
-// Where the graph's camera puts a scene point in a w x h image at 96 dpi.
-QPoint project(const C3DGraph& g, Vec p, int w, int h)
-{
-    const double r = g.Rotation(), d = g.Distance(), tilt = g.Tilt();
-    const Vec eye{-std::sin(r) * d, std::cos(r) * d, tilt * d / 2 * kPi};
-    const Vec target{g.Target()[0], g.Target()[1], g.Target()[2]};
-    const Vec f = unit(sub(target, eye));
-    const Vec s = unit(cross(f, {0, 0, 1}));
-    const Vec u = cross(s, f);
-    const Vec e = sub(p, eye);
-    const double xe = dot(s, e), ye = dot(u, e), ze = -dot(f, e);
-    const double fov = std::asin(std::min(1.0, h / 96.0 / 13.5));
-    const double fy = 1.0 / std::tan(fov / 2);
-    const double xn = fy / (double(w) / h) * xe / -ze, yn = fy * ye / -ze;
-    return {int((xn + 1) / 2 * w), int((1 - yn) / 2 * h)};
-}
-
-void camera(double tiltDegrees, double rotationDegrees, double height)
-{
-    qrv::WriteSettingFloat("Graph Options", "3D X", tiltDegrees / 180 * kPi);
-    qrv::WriteSettingFloat("Graph Options", "3D Y", rotationDegrees / 180 * kPi);
-    qrv::WriteSettingFloat("Graph Options", "3D Z", 1500);
-    qrv::WriteSettingFloat("Graph Options", "Height", height);
-}
 
 // Two probes, cold (50 degrees) for the first half of the run and hot (250) after.
 std::unique_ptr<CSrcDoc> stepDoc()

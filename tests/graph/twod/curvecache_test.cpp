@@ -125,18 +125,105 @@ TEST(ColumnReduction, CacheLivesWithTheWindow)
     Canvas c;
     paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
     EXPECT_EQ(g.CurveCache().Builds(), 3u);
+    EXPECT_EQ(g.CurveCache().SummaryBuilds(), 3u);
     paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
     EXPECT_EQ(g.CurveCache().Builds(), 3u);  // unchanged window: nothing read again
 
     g.SetZoomWindow(100, 900, 200, 40, 1);  // a zoom step
     paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
     EXPECT_EQ(g.CurveCache().Builds(), 6u);
+    EXPECT_EQ(g.CurveCache().SummaryBuilds(), 3u);  // the readings' summaries stay
 
     g.OnUpdate(nullptr, UpdateHint(HINT_LIVE_READINGS));  // readings appended
     paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
     EXPECT_GT(g.CurveCache().Builds(), 6u);
+    EXPECT_EQ(g.CurveCache().SummaryBuilds(), 6u);
     const uint64_t before = g.CurveCache().Builds();
     ++host.generation;  // the document changed
     paint(g, *c.dc, doc.get(), {0, 0, 640, 480});
     EXPECT_EQ(g.CurveCache().Builds(), before + 3);
+}
+
+// Columns of many samples are reduced from the readings' block summaries: the
+// runs must be point for point those of reading every sample, whatever the
+// gaps, kinds, probe shift, excluded kind and window.
+TEST(ColumnReduction, SummaryGivesTheRunsOfEverySample)
+{
+    using qrv::ReadingWord;
+    struct Case {
+        int samples;
+        int64_t shift;
+        int32_t excluded;
+        int64_t first, last;  // the window in samples
+        int columns;
+        bool reversed;        // a time axis drawn right to left
+    };
+    const Case cases[] = {
+        {60000, 0, 0, -1, 60000, 500, false},      // the whole run in 500 columns
+        {60000, 37, 0, -900, 61000, 480, false},   // shifted, the window past both ends
+        {60000, -53, 3, 10000, 30000, 333, false}, // humidity excluded
+        {60000, 5, 0, 0, 59999, 97, true},         // few wide columns, mirrored
+        {3001, 0, 0, 0, 3000, 640, false},         // fewer samples than columns
+        {40000, 0, 0, 20000, 20150, 20, false},    // a narrow window
+    };
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        for (const Case& c : cases) {
+            std::mt19937 random(seed * 977u + unsigned(c.samples));
+            std::uniform_int_distribution<int> step(-300, 300), pick(0, 999);
+            std::vector<ReadingWord> data(size_t(c.samples));
+            int32_t level = 350000;  // 50 degrees
+            for (size_t k = 0; k < data.size(); ++k) {
+                const int p = pick(random);
+                level = std::clamp(level + step(random), 280000, 560000);
+                ReadingWord w = (qrv::kReadingKindTemperature << 24) | uint32_t(level);
+                if ((k / 4000) % 5 == 3)
+                    w = (qrv::kReadingKindTemperature << 24) | 400000u;  // a plateau: rows tie
+                if (p < 3)
+                    w = qrv::kReadingSensorFault;  // lone error words
+                else if (p < 5)
+                    w = 0;                         // no value
+                else if (p < 7)
+                    w = (qrv::kReadingKindHumidity << 24) | uint32_t(pick(random) * 10);
+                else if (p == 7)
+                    w = (qrv::kReadingKindTemperature << 24) | 800000u;  // a spike
+                if ((k / 7000) % 6 == 4 && k % 7000 < 900)
+                    w = qrv::kReadingNoValue;      // a long gap
+                data[k] = w;
+            }
+            CGraphAxisMap map;
+            const float x0 = float(c.first), x1 = float(c.last);
+            map.SetMapping({20, 10, 20 + c.columns, 410}, c.reversed ? x1 : x0, 300, c.reversed ? x0 : x1, -20, 0, 1);
+            map.SetMapping({20, 10, 20 + c.columns, 410}, c.reversed ? x1 : x0, 100, c.reversed ? x0 : x1, 0, 0, 3);
+            std::vector<CColumnSpan> spans;
+            CutColumns(c.first, c.last, [&](int64_t k) { return map.XToPixel(float(k)); }, spans);
+            // The spans cut the window where the column changes, and nowhere else.
+            ASSERT_FALSE(spans.empty());
+            EXPECT_EQ(spans.front().first, c.first);
+            EXPECT_EQ(spans.back().last, c.last);
+            for (size_t i = 0; i < spans.size(); ++i) {
+                EXPECT_EQ(map.XToPixel(float(spans[i].first)), spans[i].x);
+                EXPECT_EQ(map.XToPixel(float(spans[i].last)), spans[i].x);
+                if (i > 0) {
+                    EXPECT_EQ(spans[i].first, spans[i - 1].last + 1);
+                    EXPECT_NE(spans[i].x, spans[i - 1].x);
+                }
+            }
+            CReadingSummary summary;
+            summary.Build(data.data(), data.size());
+            CCurveReduction r;
+            r.data = data.data();
+            r.words = data.size();
+            r.shift = c.shift;
+            r.excludedKind = c.excluded;
+            r.map = &map;
+            CCurveRuns fast, slow;
+            ReduceCurve(r, spans, &summary, fast);
+            ReduceCurve(r, spans, nullptr, slow);
+            EXPECT_EQ(fast.starts, slow.starts) << seed << " " << c.samples << " " << c.first;
+            ASSERT_EQ(fast.points.size(), slow.points.size()) << seed << " " << c.samples << " " << c.first;
+            for (size_t i = 0; i < fast.points.size(); ++i)
+                ASSERT_EQ(fast.points[i], slow.points[i]) << seed << " " << c.samples << " " << c.first << " @" << i;
+            EXPECT_GT(slow.points.size(), 0u);
+        }
+    }
 }

@@ -45,7 +45,7 @@ inline const std::map<int, std::string>& englishStrings()
 {
     static const std::map<int, std::string> table = [] {
         std::map<int, std::string> t;
-        for (const char* name : {"strings.tsv", "strings.graph.tsv", "strings.graph2.tsv", "strings.graph3.tsv"}) {
+        for (const char* name : {"strings.tsv", "strings.graph.tsv", "strings.graph2.tsv", "strings.graph3.tsv", "strings.graph4.tsv"}) {
             std::ifstream in(std::string(QRV_SOURCE_DIR) + "/lang/resources/" + name);
             std::string line;
             while (std::getline(in, line)) {

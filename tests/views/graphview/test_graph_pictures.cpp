@@ -49,6 +49,7 @@ TEST(GraphPictures, RenderDrawsATemporaryGraphOfTheType)
 
     // The overview, a kind the program lacks, and an empty rectangle draw nothing.
     const QImage before = image;
+    WithoutKind lacking(GraphType3D);
     EXPECT_FALSE(view->RenderGraphToDib(image, {0, 0, 300, 150}, GraphTypeOverview));
     EXPECT_FALSE(view->RenderGraphToDib(image, {0, 0, 300, 150}, GraphType3D));
     EXPECT_FALSE(view->RenderGraphToDib(image, {0, 0, 0, 150}, GraphType2D));
@@ -129,8 +130,8 @@ TEST(GraphPictures, SavedProfileCarriesPreviewBitmaps)
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(100, 50));
     EXPECT_GT(countColour(picture, qRgb(255, 0, 0)), 10);
-    // No 3-D graph in this program: no 3-D preview.
-    EXPECT_EQ(profile->FindBlock(24, 3), nullptr);
+    // The 3-D preview is taken only from a view that shows the 3-D graph.
+    EXPECT_EQ(profile->FindBlock(24, ZLM_3D_GRAPH_IMAGE), nullptr);
 
     if (const char* grab = std::getenv("QRV_GRAB_DIR")) {
         QDir().mkpath(grab);

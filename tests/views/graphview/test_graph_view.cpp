@@ -97,6 +97,7 @@ TEST(GraphView, GraphKindCommandsSwitchTheGraphAndCheckTheirButton)
 
 TEST(GraphView, AKindTheProgramLacksIsNotOffered)
 {
+    WithoutKind lacking(GraphType3D);
     auto doc = heatingProfile();
     auto view = makeView(doc.get());
     ASSERT_EQ(FindGraphKind(GraphType3D), nullptr);
@@ -411,23 +412,10 @@ TEST(GraphView, RegisteredWithTheViewFactory)
     EXPECT_NE(dynamic_cast<COverviewGraph*>(overview.get()), nullptr);
 }
 
-namespace {
-
-class NoLanguageSettings : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
-
-}  // namespace
-
 TEST(GraphView, ToolBarAndTextsComeFromTheLanguageLibrary)
 {
-    NoLanguageSettings settings;
-    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
-    ASSERT_TRUE(manager.LoadLanguageLibrary(0x407).requestedLoaded);
-    qrv::SetCurrentLanguageManager(&manager);
-    qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+    WithLanguage german(0x407);
+    ASSERT_TRUE(german.loaded);
 
     auto doc = heatingProfile();
     auto view = makeView(doc.get());
@@ -443,11 +431,5 @@ TEST(GraphView, ToolBarAndTextsComeFromTheLanguageLibrary)
     EXPECT_EQ(view->StatusBar()->PaneAt(1).text, QString::fromUtf8("Zweidimensionale Grafik"));
     if (const char* grab = std::getenv("QRV_GRAB_DIR"))
         view->grab().save(QString::fromUtf8(grab) + "/graphview-de.png");
-
     view.reset();
-    qrv::SetCurrentLanguageManager(nullptr);
-    qrv::SetStringLoader([](int id) {
-        const auto it = graphtest::englishStrings().find(id);
-        return it == graphtest::englishStrings().end() ? std::string() : it->second;
-    });
 }
