@@ -4,6 +4,7 @@
 #include "data/srcdoc.h"
 #include "platform/cmd/cmdrouter.h"
 #include "settings/settings.h"
+#include "library/treebar.h"
 #include "ui/import/importfiles.h"
 
 CViewProfileDirectory::CViewProfileDirectory(const ViewContext& context, QWidget* parent)
@@ -11,6 +12,9 @@ CViewProfileDirectory::CViewProfileDirectory(const ViewContext& context, QWidget
 {
     // Profiles are renamed in the tree (the part before "__" is kept).
     GetTree()->SetAllowRename(true);
+    // The left pane keeps the width the user gave it: a narrow pane cuts the
+    // row of buttons off instead of widening itself.
+    GetBar()->setSizePolicy(QSizePolicy::Ignored, GetBar()->sizePolicy().verticalPolicy());
 }
 
 void CViewProfileDirectory::GetLibraryFolder(QString& folder, QString& extension) const
