@@ -264,6 +264,14 @@ bool CSrcDoc::CreateSubDocument(int type)
 
 bool CSrcDoc::DeleteSubDocument()
 {
+    if (m_pSubDoc) {
+        ++m_nBroadcasts;
+        for (size_t i = 0, n = m_views.size(); i < n; ++i)
+            if (ISrcDocView* v = m_views[i])
+                v->OnSubDocumentClosing();
+        if (--m_nBroadcasts == 0)
+            std::erase(m_views, nullptr);
+    }
     CSubDocument* doc = m_pSubDoc;
     m_pSubDoc = nullptr;
     m_nDocType = 0;

@@ -16,6 +16,11 @@ public:
     // other keeps the document's modified mark as it was (updatehint.h).
     virtual HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) = 0;
     virtual void OnInitialUpdate() {}
+    // The sub-document is about to be deleted (another file opened, the
+    // document emptied or closed): whatever still points into it (a results
+    // engine over a profile) is let go now; the hints that follow come after
+    // it is gone.
+    virtual void OnSubDocumentClosing() {}
     // A print-preview view is told of its own hints too.
     virtual bool IsPrintPreview() const { return false; }
     // The window the view lives in, to compare with a window handed to UpdateViewsFrom.

@@ -69,6 +69,8 @@ public:
         }
         m_pDoc = typed;
     }
+    // The document last loaded (null: none), whether or not it is still current.
+    Doc* GetLoadedDocument() const { return m_pDoc; }
 
 protected:
     virtual void Load(Doc* document) = 0;

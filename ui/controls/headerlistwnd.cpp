@@ -12,6 +12,8 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+
+#include <optional>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -45,7 +47,13 @@ protected:
         painter->setPen(palette().color(QPalette::Mid));
         painter->drawLine(rect.topRight(), rect.bottomRight());
         const int p = logical - 1;
+        // Painting leaves the marks alone: a layout stores the default of a
+        // value it does not hold yet when asked for it.
+        CSubDocument::PreserveModified keepProfile(*profile);
         CProbeDocument* layout = profile->GetProbeDocument();
+        std::optional<CSubDocument::PreserveModified> keepLayout;
+        if (layout)
+            keepLayout.emplace(*layout);
         const QRect inner = rect.adjusted(1, 1, -2, -2);
         const int side = inner.height() / 2;
         const QRect badge(inner.center().x() - side / 2, inner.top() + 1, side, side);

@@ -3,6 +3,7 @@
 #include "data/profiledocument.h"
 #include "data/templatedocument.h"
 #include "settings/units.h"
+#include "ui/controls/runstart.h"
 #include "ui/controls/uitexts.h"
 #include "views/pages/columndlg.h"
 #include "views/results/viewservices.h"
@@ -198,7 +199,7 @@ void CProfileOvenStartPage::SetProfile(CProfileDocument* profile)
     m_position->setEnabled(profile != nullptr);
     m_position->setVisible(profile != nullptr);
     m_label->setEnabled(profile != nullptr);
-    m_detect->setEnabled(profile != nullptr && bool(qrv::views::Services().findRunStart));
+    m_detect->setEnabled(profile != nullptr);
     m_pProfile = profile;
 }
 
@@ -227,9 +228,10 @@ bool CProfileOvenStartPage::AskAutoDetect()
 
 void CProfileOvenStartPage::OnAutoDetect()
 {
-    if (!m_pProfile || !qrv::views::Services().findRunStart || !AskAutoDetect())
+    if (!m_pProfile || !AskAutoDetect())
         return;
-    const int32_t start = qrv::views::Services().findRunStart(*m_pProfile);
+    const auto& source = qrv::views::Services().findRunStart;
+    const int32_t start = source ? source(*m_pProfile) : int32_t(FindRunStart(*m_pProfile));
     if (start == m_pProfile->GetOvenStartSample())
         return;
     m_pProfile->SetOvenStartSample(start);

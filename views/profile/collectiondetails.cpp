@@ -7,8 +7,8 @@
 #include "views/results/resultstable.h"
 #include "views/results/viewservices.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -128,15 +128,33 @@ void CProfileCollectionPage::fillFields(CProfileDocument* profile)
 }
 
 CDlgCollectionDetails::CDlgCollectionDetails(CSrcDoc* document, QWidget* parent)
-    : QDialog(parent), m_sheet(new CPropertySheet(this))
+    : QDialog(parent), m_sheet(new CPropertySheet(this)), m_details(new CProfileCollectionPage)
 {
     setWindowTitle(ResourceText(1164, "Collection Details"));
-    auto* page = new CProfileCollectionPage;
-    page->SetSourceDocument(document);
-    m_sheet->AddPage(page);
-    // The template links page joins above user level 0 once the template
-    // editor provides it.
-    page->SetDocument(nullptr);
+    m_details->SetSourceDocument(document);
+    m_sheet->AddPage(m_details);
+    if (qrv::views::GetUserLevel() != 0) {
+        TemplatePageContext context;
+        context.source = [document]() -> CTemplateDocument* {
+            return document ? document->GetProfileDocument() : nullptr;
+        };
+        context.notify = [document](const UpdateHint& hint) {
+            if (document)
+                document->UpdateAllViews(nullptr, hint);
+        };
+        context.modeAvailable = qrv::views::Services().modeCommandAvailable;
+        m_links = new CTemplateLinksPage(std::move(context));
+        m_sheet->AddPage(m_links);
+    }
+    // Each page takes the frame's profile when it becomes active.
+    auto activate = [this, document](int index) {
+        if (CPropertyPage* page = m_sheet->GetPage(index))
+            page->SetDocument(document ? document->GetProfileDocument() : nullptr);
+    };
+    connect(m_sheet, &QTabWidget::currentChanged, this, activate);
+    m_sheet->setCurrentIndex(0);
+    activate(0);
+    // Only OK: there is nothing to cancel, every change is stored at once.
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
@@ -150,45 +168,21 @@ void ShowCollectionDetails(CSrcDoc* document, QWidget* parent)
     dialog.exec();
 }
 
-std::string MakeLibraryLinkPath(const std::string& chosen, const std::string& folder, int folderSetting)
-{
-    if (!folder.empty() && chosen.size() > folder.size() && chosen.compare(0, folder.size(), folder) == 0) {
-        std::string rest = chosen.substr(folder.size());
-        while (!rest.empty() && (rest[0] == '/' || rest[0] == '\\'))
-            rest.erase(0, 1);
-        // Library paths keep the stored form with backslashes.
-        for (char& c : rest)
-            if (c == '/')
-                c = '\\';
-        return "$" + std::to_string(folderSetting) + "$" + rest;
-    }
-    return chosen;
-}
-
-void StoreLibraryLink(CSrcDoc* document, CProfileDocument& profile, const std::string& chosen, int folderSetting,
-                      int link)
-{
-    std::string folder;
-    qrv::GetFolderSetting(folderSetting, folder);
-    profile.SetLink(link, MakeLibraryLinkPath(chosen, folder, folderSetting));
-    if (document)
-        document->UpdateAllViews(nullptr, 320);
-}
-
 std::string PickLibraryLink(CSrcDoc* document, CProfileDocument& profile, const char* extension, int titleId,
                             const char* title, int filterNameId, const char* filterName, int folderSetting, int link,
                             QWidget* parent)
 {
-    std::string current, folder;
+    std::string current;
     profile.GetLinkPath(link, current);
     profile.ExpandPath(current);
-    qrv::GetFolderSetting(folderSetting, folder);
-    const QString filter = ResourceText(filterNameId, filterName) + QString(" (*.%1)").arg(extension);
-    const QString start = current.empty() ? QString::fromStdString(folder) : QString::fromStdString(current);
-    const QString chosen = QFileDialog::getOpenFileName(parent, ResourceText(titleId, title), start, filter);
+    const LinkFileRequest request =
+        MakeLinkRequest(titleId, title, filterNameId, filterName, extension, folderSetting, current);
+    const QString chosen = ChooseLinkFile(parent, request);
     if (chosen.isEmpty())
         return {};
-    StoreLibraryLink(document, profile, chosen.toStdString(), folderSetting, link);
+    profile.SetLink(link, MakeLibraryLinkPath(chosen.toStdString(), request.folder.toStdString(), folderSetting));
+    if (document)
+        document->UpdateAllViews(nullptr, 320);
     std::string stored;
     profile.GetLinkPath(link, stored);
     return stored;
@@ -202,4 +196,30 @@ std::string SelectPaintTypeLink(CSrcDoc* document, CProfileDocument& profile, QW
 std::string SelectProbeLayoutLink(CSrcDoc* document, CProfileDocument& profile, QWidget* parent)
 {
     return PickLibraryLink(document, profile, "ply", 1070, "Link to Probe Layout", 1071, "Probe Layouts", 1, 2, parent);
+}
+
+CSrcDoc* CProfileCommandUi::documentOf(CProfileDocument& profile) const
+{
+    return m_pDocument ? m_pDocument : dynamic_cast<CSrcDoc*>(profile.GetOwner());
+}
+
+QWidget* CProfileCommandUi::parent() const
+{
+    return m_pParent ? m_pParent : QApplication::activeWindow();
+}
+
+bool CProfileCommandUi::ShowCollectionDetails(CProfileDocument& profile)
+{
+    ::ShowCollectionDetails(documentOf(profile), parent());
+    return true;
+}
+
+bool CProfileCommandUi::SelectPaintTypeLink(CProfileDocument& profile)
+{
+    return !::SelectPaintTypeLink(documentOf(profile), profile, parent()).empty();
+}
+
+bool CProfileCommandUi::SelectProbeLayoutLink(CProfileDocument& profile)
+{
+    return !::SelectProbeLayoutLink(documentOf(profile), profile, parent()).empty();
 }

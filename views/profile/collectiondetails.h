@@ -2,7 +2,9 @@
 // of a profile to a paint-type file and a probe-layout file of the libraries.
 #pragma once
 
+#include "views/dialogs/exportdonedlg.h"
 #include "views/pages/profilepage.h"
+#include "views/pages/templatepages.h"
 
 #include <QDialog>
 
@@ -27,33 +29,54 @@ private:
     QLabel* m_paintLabel = nullptr;
 };
 
+// The modal "Collection Details" sheet: the details page, and above user
+// level Basic the template editor's links page over the profile. It closes
+// with OK only.
 class CDlgCollectionDetails : public QDialog {
     Q_OBJECT
 
 public:
     CDlgCollectionDetails(CSrcDoc* document, QWidget* parent = nullptr);
     CPropertySheet* GetSheet() const { return m_sheet; }
+    CProfileCollectionPage* GetDetailsPage() const { return m_details; }
+    // Null at user level Basic.
+    CTemplateLinksPage* GetLinksPage() const { return m_links; }
 
 private:
     CPropertySheet* m_sheet;
+    CProfileCollectionPage* m_details;
+    CTemplateLinksPage* m_links = nullptr;
 };
 
 // Shows the sheet for the document's profile (modal).
 void ShowCollectionDetails(CSrcDoc* document, QWidget* parent);
-
-// The form a chosen library file is stored in: "$n$" and the path below
-// library folder `folder` (folder setting n) when it lies inside it, else
-// the full path.
-std::string MakeLibraryLinkPath(const std::string& chosen, const std::string& folder, int folderSetting);
 
 // Asks for a library file and links it to the profile as link `link`;
 // every view then gets hint 320. Empty when the dialog was cancelled.
 std::string PickLibraryLink(CSrcDoc* document, CProfileDocument& profile, const char* extension, int titleId,
                             const char* title, int filterNameId, const char* filterName, int folderSetting, int link,
                             QWidget* parent);
-// Links the profile to a chosen library file: the stored form, the link set,
-// hint 320 to every view.
-void StoreLibraryLink(CSrcDoc* document, CProfileDocument& profile, const std::string& chosen, int folderSetting,
-                      int link);
 std::string SelectPaintTypeLink(CSrcDoc* document, CProfileDocument& profile, QWidget* parent);
 std::string SelectProbeLayoutLink(CSrcDoc* document, CProfileDocument& profile, QWidget* parent);
+
+// The profile commands of the document (Collection Details, the paint-type
+// and probe-layout links) and the dialogs of the profile views, as the
+// document's user interface (CSrcDoc::SetProfileCommandUi). Without a
+// document or parent given: the profile's own document and the active window.
+class CProfileCommandUi : public CProfileCommandDialogs {
+public:
+    explicit CProfileCommandUi(CSrcDoc* document = nullptr, QWidget* parent = nullptr)
+        : CProfileCommandDialogs(parent), m_pDocument(document), m_pParent(parent)
+    {
+    }
+    bool ShowCollectionDetails(CProfileDocument& profile) override;
+    bool SelectPaintTypeLink(CProfileDocument& profile) override;
+    bool SelectProbeLayoutLink(CProfileDocument& profile) override;
+
+private:
+    CSrcDoc* documentOf(CProfileDocument& profile) const;
+    QWidget* parent() const;
+
+    CSrcDoc* m_pDocument;
+    QWidget* m_pParent;
+};

@@ -1,13 +1,11 @@
-// The profiles mode's browser: a folder tree of the profile files under the
-// profiles folder. Choosing a file opens it as the document; "New" asks the
-// main window to download runs from the datalogger (a new profile is only
-// ever made by a download); "Import" imports files into the chosen folder.
+// The profiles mode's browser: the library browser over the profiles folder
+// (folder setting 8, files "*.qrv"), with renaming in the tree. Choosing a
+// file opens it as the document; "New" asks the main window to download runs
+// from the datalogger (a new profile is only ever made by a download);
+// "Import" imports files into the chosen folder and refreshes the tree.
 #pragma once
 
-#include "ui/controls/view.h"
-
-class QFileSystemModel;
-class QTreeView;
+#include "library/dirtree.h"
 
 enum ProfileBrowserCommand : int {
     ID_PROFILE_NEW_BAR = 36865,
@@ -16,29 +14,24 @@ enum ProfileBrowserCommand : int {
     ID_DOWNLOAD_ALL = 33015,
 };
 
-class CViewProfileDirectory : public CView {
+class CViewProfileDirectory : public CViewDirectoryTree {
     Q_OBJECT
 
 public:
+    static constexpr int kLibraryKind = 6;
+    static constexpr int kFolderSetting = 8;
+
     explicit CViewProfileDirectory(const ViewContext& context, QWidget* parent = nullptr);
 
-    static constexpr int kLibraryKind = 6;
-    int GetLibraryKind() const { return kLibraryKind; }
+    // Roots the tree at the profiles folder the first time, re-selects the
+    // document's file every later time; a profile whose path was set but not
+    // read yet is opened.
     void OnInitialUpdate() override;
-    HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override;
-    void SetRootFolder(const QString& folder);
-    QString GetRootFolder() const;
     // The folder a command acts on: the selected folder, or the folder of the
     // selected file; empty without a selection.
     QString GetTargetFolder() const;
-    bool SelectPath(const QString& path);
-    QTreeView* GetTree() const { return m_tree; }
 
 protected:
     bool OnCommand(int id, qrv::cmd::CmdMsg& msg) override;
-
-private:
-    void open(const QModelIndex& index);
-    QFileSystemModel* m_model;
-    QTreeView* m_tree;
+    void GetLibraryFolder(QString& folder, QString& extension) const override;
 };

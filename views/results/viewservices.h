@@ -27,8 +27,11 @@ struct ViewServices {
     std::function<std::vector<CustomFieldInfo>()> customFields;
     std::function<void(int)> showHelpTopic;        // a help context id; 0 the contents
     // The sample where the oven run starts (the oven-start page's
-    // auto-detection); without it the page offers no detection.
+    // auto-detection); without it the page detects with FindRunStart.
     std::function<int32_t(CProfileDocument&)> findRunStart;
+    // Whether the main frame offers a mode command (32828 Ovens, 32830 Probe
+    // Layout, 32831 Paint-Types); without it every mode is offered.
+    std::function<bool(int)> modeCommandAvailable;
 };
 
 // The sources in force; replace members to change them.

@@ -6,6 +6,8 @@
 #include "tests/views/sheet/sheettest.h"
 #include "ui/controls/headerlistwnd.h"
 #include "views/pages/columndlg.h"
+#include "views/profile/collectiondetails.h"
+#include "views/profile/profiledirectory.h"
 #include "views/profile/profilesheet.h"
 #include "views/results/viewservices.h"
 
@@ -14,6 +16,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -28,10 +31,19 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Settings of this run only: the library folders are the examples'.
+    std::string config = (std::filesystem::temp_directory_path() / "grab_sheet.XXXXXX").string();
+    if (::mkdtemp(config.data()))
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     QApplication app(argc, argv);
     const QString out = argc > 1 ? argv[1] : "grabs";
     QDir().mkpath(out);
-    qrv::SetFeatureQuery([](int n) { return n == 14 || n == 20 || n == 22 || n == 24 || n == 26; });
+    const std::string examples = std::string(QRV_SOURCE_DIR) + "/examples/";
+    for (const auto& [n, folder] : {std::pair{0, "Ovens"}, {1, "ProbeLayouts"}, {3, "PaintTypes"}, {8, "Profiles"}})
+        qrv::WriteSettingString("Path", std::to_string(n), examples + folder + "/");
+    qrv::SetFeatureQuery([](int n) {
+        return n == 7 || n == 8 || n == 9 || n == 14 || n == 20 || n == 21 || n == 22 || n == 24 || n == 25 || n == 26;
+    });
     qrv::views::Services().customFields = [] {
         std::vector<qrv::views::CustomFieldInfo> f(10);
         f[2] = {"Line", true, false, {}};
@@ -49,6 +61,12 @@ int main(int argc, char** argv)
         sheettest::addColumn(profile, 9);
         sheettest::addColumn(profile, 10, 150.0);
         profile.SetInfoText(ZLM_USER_NOTES, "First run after the burner service.\n\tZone 3 at 230 °C.");
+        profile.SetLink(0, "$0$Powder Line 1\\Standard 1.2 m per min.ost");
+        profile.SetLink(1, "$3$Polyester powder 180.prd");
+        profile.SetLink(2, "$1$Panels 12 probes.ply");
+        profile.SetOverlayFile(0, 0, "$5$Line 1\\Reference run.qrv");
+        profile.SetOverlayFile(0, 1, "$5$Line 1\\Second coat.qrv");
+        profile.SetOption(14, 1);
         profile.SaveAs(path);
     }
     for (uint32_t language : {0x409u, 0x407u}) {
@@ -82,6 +100,15 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             view.grab().save(QString("%1/page%2_%3.png").arg(out).arg(i).arg(tag));
         }
+        {
+            CDlgCollectionDetails details(&doc);
+            details.show();
+            for (int i = 0; i < details.GetSheet()->count(); ++i) {
+                details.GetSheet()->setCurrentIndex(i);
+                QApplication::processEvents();
+                details.grab().save(QString("%1/collection%2_%3.png").arg(out).arg(i).arg(tag));
+            }
+        }
         CDlgColumn dialog;
         dialog.Init(doc.GetProfileDocument(), true, 0, -1);
         dialog.KindList()->setCurrentIndex(10);
@@ -91,9 +118,19 @@ int main(int argc, char** argv)
         dialog.resize(dialog.width() + 200, dialog.height() + 100);
         QApplication::processEvents();
         dialog.grab().save(QString("%1/column_big_%2.png").arg(out).arg(tag));
+        // Last: rooting the browser at the profiles folder leaves the document empty.
+        {
+            CViewProfileDirectory browser(ViewContext{&doc, nullptr, nullptr});
+            browser.resize(300, 420);
+            browser.OnInitialUpdate();
+            browser.show();
+            QApplication::processEvents();
+            browser.grab().save(QString("%1/browser_%2.png").arg(out).arg(tag));
+        }
     }
     qrv::SetCurrentLanguageManager(nullptr);
     std::filesystem::remove(path);
+    std::filesystem::remove_all(config);
     std::printf("grabs in %s\n", qPrintable(out));
     return 0;
 }

@@ -89,12 +89,13 @@ TEST_F(ProfileSheetTest, PagesFollowTheUserLevelAndTheFeatures)
         std::vector<QString> tabs;
     };
     const Case cases[] = {
-        {1, {"Results", "Notes", "Details", "Data ", "Oven Start", "Events"}},
-        {0, {"Results", "Notes", "Details", "Events"}},
+        {1, {"Results", "Notes", "Details", "Data ", "Oven Start", "Events", "Probe Position", "2-D Overlay"}},
+        {0, {"Results", "Notes", "Details", "Events", "Probe Position"}},
     };
     for (const Case& c : cases) {
         Services().userLevel = [&c] { return c.level; };
         CModelessProfileSheet sheet(&doc);
+        sheet.SetTabTitles();
         std::vector<QString> tabs;
         for (int i = 0; i < sheet.count(); ++i)
             tabs.push_back(sheet.tabText(i));
