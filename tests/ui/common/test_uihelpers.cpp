@@ -11,9 +11,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -328,6 +330,34 @@ TEST(GetDllVersion, CallsTheEntryWithASizedZeroedRecordAndUnloadsAgain)
     EXPECT_EQ(info.dwBuildNumber, 4u);
     EXPECT_EQ(info.dwPlatformID, 2u);
     EXPECT_EQ(::dlopen(QRV_DLLVERSION_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// The corner mark of a clickable status pane: strokes at the bottom right
+// corner, the first black, the others grey, and one highlight stroke.
+TEST(Draw3DFrame, SixStrokesAndAHighlightInTheCornerPenKept)
+{
+    const QColor none(10, 20, 30), grey(127, 127, 127), black(Qt::black);
+    const QColor light = QApplication::palette().color(QPalette::Light);
+    QImage image(20, 16, QImage::Format_RGB32);
+    image.fill(none);
+    QPainter painter(&image);
+    const QPen pen(QColor(1, 2, 3), 3);
+    painter.setPen(pen);
+    Draw3DFrame(painter, QRect(2, 2, 16, 12));
+    EXPECT_EQ(painter.pen(), pen);
+    painter.end();
+    const int r = 17, b = 13;
+    struct Case {
+        int x, y;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {r - 1, b, black}, {r, b - 1, black},     {r - 2, b, grey},      {r - 1, b - 1, grey}, {r - 6, b, grey},
+        {r, b - 6, grey},  {r - 3, b - 3, grey},  {r - 5, b - 2, light}, {r - 3, b - 4, light}, {r - 1, b - 6, light},
+        {r, b, none},      {r - 7, b, none},      {r - 4, b - 4, none},  {r - 8, b, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(image.pixelColor(c.x, c.y), c.colour) << c.x - r << "," << c.y - b;
 }
 
 // A bar of four panes (message, 10, 20, 30) with two controls in pane 20 and
