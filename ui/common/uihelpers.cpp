@@ -1,9 +1,13 @@
 #include "ui/common/uihelpers.h"
 
+#include "identity/productidentity.h"
+#include "identity/programfolder.h"
 #include "platform/cmd/cmdtarget.h"
 #include "platform/registry/registry.h"
 #include "settings/machinesettings.h"
 #include "settings/settings.h"
+#include "ui/common/selectcolour.h"
+#include "ui/controls/panestatusbar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <dlfcn.h>
 
@@ -75,6 +81,30 @@ void Draw3DFrame(QPainter& painter, const QRect& rect)
     painter.setPen(QApplication::palette().color(QPalette::Light));
     painter.drawLine(right - 5, bottom - 2, right - 1, bottom - 6);
     painter.restore();
+}
+
+bool PickButtonColour(int colourId, int titleId, CColouredBitmapButton* button)
+{
+    if (!button)
+        return false;
+    const qrv::Colour automatic = qrv::DefaultColour(colourId);
+    CDlgSelectColour dialog(button, titleId, 1, automatic);
+    dialog.m_Colour = button->GetColour();
+    dialog.m_Automatic = dialog.m_Colour == automatic ? 1 : 0;
+    if (dialog.DoModal() != 1)
+        return false;
+    button->SetFaceColour(dialog.m_Colour);
+    return true;
+}
+
+// --- The script editor window --------------------------------------------------------------------
+
+QWidget* GetMainScriptFrame() { return nullptr; }
+
+CView* GetActiveView()
+{
+    // The active view of the script editor frame: without the frame, none.
+    return nullptr;
 }
 
 // --- Logger activity ---------------------------------------------------------------------------
@@ -248,6 +278,46 @@ bool PlaceSheetAtControl(QWidget* parent, QTabWidget* sheet, const QString& plac
     return true;
 }
 
+// --- Status-bar panes -------------------------------------------------------------------------
+
+int GetPaneWidth(const CPaneStatusBar* bar, int index)
+{
+    CPaneInfo info;
+    if (bar)
+        bar->GetPaneInfoWithText(index, info);
+    return info.width;
+}
+
+void SetPaneWidth(CPaneStatusBar* bar, int index, int width)
+{
+    if (!bar)
+        return;
+    CPaneInfo info;
+    if (!bar->GetPaneInfoWithText(index, info))
+        return;
+    info.width = width;
+    bar->SetPaneInfoWithText(index, info);
+}
+
+void SetPaneInfoEx(CPaneStatusBar* bar, int index, int id, unsigned style, int width)
+{
+    if (bar && index >= 0 && index < bar->GetCount())
+        bar->SetPaneInfoEx(index, id, style, width);
+}
+
+void EnablePaneControl(CPaneStatusBar* bar, int index, bool enable)
+{
+    if (!bar || index < 0 || index >= bar->GetCount())
+        return;
+    for (QWidget* control : bar->PaneControls(bar->GetItemID(index)))
+        control->setEnabled(enable);
+}
+
+bool AttachPaneControl(CPaneStatusBar* bar, QWidget* control, int id, bool autoDestroy)
+{
+    return bar && bar->AttachPaneControl(control, id, autoDestroy);
+}
+
 // --- Trees -------------------------------------------------------------------------------------
 
 namespace {
@@ -335,4 +405,63 @@ bool GetDllVersion(const std::string& library, DllVersionInfo& info)
     }
     ::dlclose(handle);
     return ok;
+}
+
+namespace {
+
+bool IsElfFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, sizeof magic) && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+}
+
+// "name.so.6.4.2" -> 6, 4, 2, 0: one to four numbers of 16 bits after ".so.".
+bool VersionFromLibraryName(const std::string& name, std::array<uint16_t, 4>& parts)
+{
+    const size_t at = name.rfind(".so.");
+    if (at == std::string::npos || at == 0)
+        return false;
+    std::array<uint16_t, 4> found{};
+    size_t count = 0;
+    size_t pos = at + 4;
+    while (true) {
+        const size_t end = std::min(name.find('.', pos), name.size());
+        const std::string number = name.substr(pos, end - pos);
+        if (number.empty() || number.size() > 5 || count == found.size() ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        const unsigned long value = std::stoul(number);
+        if (value > 0xFFFF)
+            return false;
+        found[count++] = uint16_t(value);
+        if (end == name.size())
+            break;
+        pos = end + 1;
+    }
+    parts = found;
+    return true;
+}
+
+}  // namespace
+
+bool GetFileVersion(const std::string& file, std::array<uint16_t, 4>& parts)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::canonical(file, error);
+    if (error || !std::filesystem::is_regular_file(path, error) || !IsElfFile(path))
+        return false;
+    const std::string folder = qrv::ProgramFolder();
+    const std::filesystem::path programFolder =
+        folder.empty() ? std::filesystem::path() : std::filesystem::canonical(folder, error);
+    if (!programFolder.empty() && !error && path.parent_path() == programFolder) {
+        // One of ours: the build's version, as the identity library gives it.
+        DllVersionInfo info;
+        if (!GetDllVersion(qrv::ModulePathIn(folder, qrv::kIdentityLibraryFile), info) ||
+            info.dwMajorVersion > 0xFFFF || info.dwMinorVersion > 0xFFFF || info.dwBuildNumber > 0xFFFF)
+            return false;
+        parts = {uint16_t(info.dwMajorVersion), uint16_t(info.dwMinorVersion), uint16_t(info.dwBuildNumber), 0};
+        return true;
+    }
+    return VersionFromLibraryName(path.filename().string(), parts);
 }

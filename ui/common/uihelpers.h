@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,6 +23,9 @@ class QTreeWidgetItem;
 class QWidget;
 class QIcon;
 class QPainter;
+class CColouredBitmapButton;
+class CPaneStatusBar;
+class CView;
 
 namespace qrv::cmd {
 class CmdTarget;
@@ -49,6 +53,25 @@ void CenterSquareInRect(QPainter& painter, const QIcon& icon, const QRect& rect,
 // The small corner mark of a clickable status pane, at the rectangle's
 // bottom right corner.
 void Draw3DFrame(QPainter& painter, const QRect& rect);
+
+// Runs the Select Color dialog titled by string `titleId` (0: its own
+// caption), with the default of colour id `colourId` as the automatic colour
+// and the button's colour as the current one ("automatic" when the two are
+// equal). On OK the button shows the chosen colour and the result is true;
+// Cancel changes nothing.
+bool PickButtonColour(int colourId, int titleId, CColouredBitmapButton* button);
+
+// ---------------------------------------------------------------------------
+// The script editor window of the main frame.
+// ---------------------------------------------------------------------------
+
+// The script editor frame held by the main window, null when none was opened
+// or the main window is not the main frame. The program has no script editor
+// window, so there is none. (The main frame's own active view:
+// CMainFrame::GetActiveView.)
+QWidget* GetMainScriptFrame();
+// The active view of the script editor frame; null without one.
+CView* GetActiveView();
 
 // ---------------------------------------------------------------------------
 // Logger activity, menus, dialogs, sheets, trees, company details, versions.
@@ -96,6 +119,22 @@ void PlaceSheetInRect(QWidget* parent, QTabWidget* sheet, const QRect& rect);
 // false (nothing moved) when there is no such child.
 bool PlaceSheetAtControl(QWidget* parent, QTabWidget* sheet, const QString& placeholder);
 
+// Panes of a pane status bar (null bar: nothing, 0).
+// The pane's width; 0 for an index outside the panes.
+int GetPaneWidth(const CPaneStatusBar* bar, int index);
+// Reads the pane's information, changes its width and writes it back, text
+// and all; nothing for an index outside the panes.
+void SetPaneWidth(CPaneStatusBar* bar, int index, int width);
+// Sets the pane's id, style and width, then enables its controls unless the
+// style holds SBPS_DISABLED (disables them when it does).
+void SetPaneInfoEx(CPaneStatusBar* bar, int index, int id, unsigned style, int width);
+// Enables or disables every control the bar hosts for the pane's id.
+void EnablePaneControl(CPaneStatusBar* bar, int index, bool enable);
+// Hosts the control in the pane with the command id, where it follows the
+// pane; with `autoDestroy` the bar deletes it with the pane. False when no
+// pane has the id.
+bool AttachPaneControl(CPaneStatusBar* bar, QWidget* control, int id, bool autoDestroy);
+
 // Selects the tree item that shows the file `path`: the path must begin with
 // `root`; the rest is matched level by level from the children of the top
 // item: an item with children whose text + "/" begins the rest is searched
@@ -135,3 +174,13 @@ static_assert(sizeof(DllVersionInfo) == 20);
 // "DllGetVersion" with a zeroed record whose size is 20 and unloads it
 // again; true when the library has the entry and it returns 0.
 bool GetDllVersion(const std::string& library, DllVersionInfo& info);
+
+// The file version of a program file as four 16-bit parts: major, minor,
+// build, revision. Program files here carry no version record of their own:
+// the program's own modules (the executables and libraries in the program
+// folder) have the version of the build, which the identity library reports
+// ("4.0.94.0"); a shared library elsewhere has the numbers its file name
+// carries after ".so." (links followed: "libQt6Core.so.6.4.2" gives 6.4.2.0).
+// False for a missing file, a file that is no executable or library, or one
+// without a version.
+bool GetFileVersion(const std::string& file, std::array<uint16_t, 4>& parts);

@@ -248,6 +248,15 @@ bool CPaneStatusBar::AttachPaneControl(QWidget* control, int id, bool autoDestro
     return true;
 }
 
+std::vector<QWidget*> CPaneStatusBar::PaneControls(int id) const
+{
+    std::vector<QWidget*> controls;
+    for (const Control& control : m_Controls)
+        if (control.id == id && control.window)
+            controls.push_back(control.window);
+    return controls;
+}
+
 void CPaneStatusBar::RepositionControls()
 {
     const int edge = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);

@@ -56,6 +56,8 @@ public:
     bool RemovePane(int id);
     // False when no pane has the id; the control then follows the pane.
     bool AttachPaneControl(QWidget* control, int id, bool autoDestroy);
+    // The attached controls of the pane with the id whose windows exist.
+    std::vector<QWidget*> PaneControls(int id) const;
     bool GetPaneInfoWithText(int index, CPaneInfo& info) const;
     bool SetPaneInfoWithText(int index, const CPaneInfo& info);
     // The pane under a point, -1 none.

@@ -7,20 +7,28 @@
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
+#include "ui/controls/panestatusbar.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <dlfcn.h>
 #include <map>
@@ -322,6 +330,189 @@ TEST(GetDllVersion, CallsTheEntryWithASizedZeroedRecordAndUnloadsAgain)
     EXPECT_EQ(info.dwBuildNumber, 4u);
     EXPECT_EQ(info.dwPlatformID, 2u);
     EXPECT_EQ(::dlopen(QRV_DLLVERSION_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// The corner mark of a clickable status pane: strokes at the bottom right
+// corner, the first black, the others grey, and one highlight stroke.
+TEST(Draw3DFrame, SixStrokesAndAHighlightInTheCornerPenKept)
+{
+    const QColor none(10, 20, 30), grey(127, 127, 127), black(Qt::black);
+    const QColor light = QApplication::palette().color(QPalette::Light);
+    QImage image(20, 16, QImage::Format_RGB32);
+    image.fill(none);
+    QPainter painter(&image);
+    const QPen pen(QColor(1, 2, 3), 3);
+    painter.setPen(pen);
+    Draw3DFrame(painter, QRect(2, 2, 16, 12));
+    EXPECT_EQ(painter.pen(), pen);
+    painter.end();
+    const int r = 17, b = 13;
+    struct Case {
+        int x, y;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {r - 1, b, black}, {r, b - 1, black},     {r - 2, b, grey},      {r - 1, b - 1, grey}, {r - 6, b, grey},
+        {r, b - 6, grey},  {r - 3, b - 3, grey},  {r - 5, b - 2, light}, {r - 3, b - 4, light}, {r - 1, b - 6, light},
+        {r, b, none},      {r - 7, b, none},      {r - 4, b - 4, none},  {r - 8, b, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(image.pixelColor(c.x, c.y), c.colour) << c.x - r << "," << c.y - b;
+}
+
+// A bar of four panes (message, 10, 20, 30) with two controls in pane 20 and
+// one in pane 30.
+class PaneHelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bar.resize(600, 24);
+        bar.SetIndicators({0, 10, 20, 30});
+        bar.SetPaneInfo(2, 20, SBPS_NORMAL, 60);
+        bar.SetPaneText(2, "pane text");
+        edit = new QLineEdit;
+        button = new QPushButton;
+        label = new QLabel;
+        ASSERT_TRUE(AttachPaneControl(&bar, edit, 20, true));
+        ASSERT_TRUE(AttachPaneControl(&bar, button, 20, false));
+        ASSERT_TRUE(AttachPaneControl(&bar, label, 30, true));
+    }
+    CPaneStatusBar bar;
+    QPointer<QLineEdit> edit;
+    QPointer<QPushButton> button;
+    QPointer<QLabel> label;
+};
+
+TEST_F(PaneHelpersTest, WidthIsReadAndWrittenThroughThePaneInfo)
+{
+    EXPECT_EQ(GetPaneWidth(&bar, 2), 60);
+    for (int outside : {-1, 4})
+        EXPECT_EQ(GetPaneWidth(&bar, outside), 0) << outside;
+    EXPECT_EQ(GetPaneWidth(nullptr, 2), 0);
+
+    SetPaneWidth(&bar, 2, 140);
+    CPaneInfo info;
+    ASSERT_TRUE(bar.GetPaneInfoWithText(2, info));
+    EXPECT_EQ(info.width, 140);
+    EXPECT_EQ(info.id, 20);
+    EXPECT_EQ(info.style, unsigned(SBPS_NORMAL));
+    EXPECT_EQ(info.text, "pane text");
+    // The controls follow the wider pane.
+    const int edge = bar.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &bar);
+    EXPECT_EQ(edit->geometry(), bar.GetItemRect(2).adjusted(edge, edge, -edge, -edge));
+
+    SetPaneWidth(&bar, 4, 99);  // no such pane: nothing changes
+    SetPaneWidth(nullptr, 2, 99);
+    EXPECT_EQ(GetPaneWidth(&bar, 2), 140);
+    EXPECT_EQ(bar.GetCount(), 4);
+}
+
+TEST_F(PaneHelpersTest, EnablingReachesEveryControlOfThePaneOnly)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool pane20, pane30;
+    };
+    const Step steps[] = {
+        {"disable pane 20", [&] { EnablePaneControl(&bar, 2, false); }, false, true},
+        {"disable pane 30", [&] { EnablePaneControl(&bar, 3, false); }, false, false},
+        {"enable pane 20", [&] { EnablePaneControl(&bar, 2, true); }, true, false},
+        {"a pane outside", [&] { EnablePaneControl(&bar, 7, true); }, true, false},
+        {"the message pane has none", [&] { EnablePaneControl(&bar, 0, true); }, true, false},
+        {"disabled style", [&] { SetPaneInfoEx(&bar, 2, 20, SBPS_DISABLED, 50); }, false, false},
+        {"style without it", [&] { SetPaneInfoEx(&bar, 3, 30, SBPS_POPOUT, 50); }, false, true},
+        {"normal style again", [&] { SetPaneInfoEx(&bar, 2, 20, SBPS_NORMAL, 70); }, true, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(edit->isEnabled(), step.pane20) << step.what;
+        EXPECT_EQ(button->isEnabled(), step.pane20) << step.what;
+        EXPECT_EQ(label->isEnabled(), step.pane30) << step.what;
+    }
+    int id = 0, width = 0;
+    unsigned style = 0;
+    ASSERT_TRUE(bar.GetPaneInfo(2, id, style, width));
+    EXPECT_EQ(width, 70);
+    SetPaneInfoEx(&bar, 9, 20, SBPS_DISABLED, 5);  // no such pane: nothing
+    EXPECT_TRUE(edit->isEnabled());
+
+    // A control whose window is gone is passed over.
+    delete edit.data();
+    EnablePaneControl(&bar, 2, false);
+    EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(PaneHelpersTest, AttachedControlsNeedAPaneAndGoWithItWhenAutoDestroyed)
+{
+    auto* stray = new QLabel;
+    EXPECT_FALSE(AttachPaneControl(&bar, stray, 99, true));
+    EXPECT_FALSE(AttachPaneControl(nullptr, stray, 20, true));
+    delete stray;
+    EXPECT_EQ(label->parentWidget(), &bar);
+    ASSERT_TRUE(bar.RemovePane(20));
+    EXPECT_TRUE(edit.isNull());     // auto-destroyed
+    ASSERT_FALSE(button.isNull());  // kept, hidden
+    EXPECT_TRUE(button->isHidden());
+    delete button.data();
+}
+
+TEST(ScriptEditorFrame, ThereIsNoneAndSoNoActiveView)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    EXPECT_EQ(GetMainScriptFrame(), nullptr);
+    EXPECT_EQ(GetActiveView(), nullptr);
+}
+
+TEST(GetFileVersion, OwnModulesHaveTheBuildsVersionOthersTheirLibraryNumbers)
+{
+    // Our own modules, next to the program (the tests run from there too).
+    const std::array<uint16_t, 4> build{4, 0, 94, 0};
+    std::array<uint16_t, 4> parts{};
+    ASSERT_TRUE(GetFileVersion(std::string(QRV_BIN_DIR) + "/txr.so", parts));
+    EXPECT_EQ(parts, build);
+    parts = {};
+    ASSERT_TRUE(GetFileVersion("/proc/self/exe", parts));
+    EXPECT_EQ(parts, build);
+
+    // Libraries elsewhere.
+    TempDir dir;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    const std::string elf("\x7f" "ELF\x02\x01\x01", 7);
+    struct Case {
+        std::string file;
+        bool ok;
+        std::array<uint16_t, 4> parts;
+    };
+    const Case cases[] = {
+        {write("libdemo.so.6.4.2", elf), true, {6, 4, 2, 0}},
+        {write("ld-demo.so.2", elf), true, {2, 0, 0, 0}},
+        {write("libfull.so.1.2.3.4", elf), true, {1, 2, 3, 4}},
+        {write("libdemo.so", elf), false, {}},
+        {write("libmany.so.1.2.3.4.5", elf), false, {}},
+        {write("libbig.so.70000", elf), false, {}},
+        {write("libodd.so.1.x", elf), false, {}},
+        {write("libempty.so.1..2", elf), false, {}},
+        {write("libtext.so.1.2", "not a library"), false, {}},
+        {write("libshort.so.1", "\x7f" "E"), false, {}},
+        {(dir / "libmissing.so.1").string(), false, {}},
+        {dir.path().string(), false, {}},
+        {QRV_DLLVERSION_MODULE, false, {}},  // a library outside the program folder, no numbers
+    };
+    for (const Case& c : cases) {
+        parts = {9, 9, 9, 9};
+        EXPECT_EQ(GetFileVersion(c.file, parts), c.ok) << c.file;
+        const std::array<uint16_t, 4> untouched{9, 9, 9, 9};
+        EXPECT_EQ(parts, c.ok ? c.parts : untouched) << c.file;
+    }
+    // A link is followed to the file it names.
+    std::filesystem::create_symlink(dir / "libdemo.so.6.4.2", dir / "libdemo.so.6");
+    ASSERT_TRUE(GetFileVersion((dir / "libdemo.so.6").string(), parts));
+    EXPECT_EQ(parts, (std::array<uint16_t, 4>{6, 4, 2, 0}));
 }
 
 }  // namespace
