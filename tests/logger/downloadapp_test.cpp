@@ -93,6 +93,10 @@ protected:
                 paintTypeShown = paintType->text().toStdString();
                 paintTypeVisible = paintType->isVisible();
             }
+            // With QRV_GRAB_DIR set, the dialog as the logger filled it.
+            if (const char* grabs = std::getenv("QRV_GRAB_DIR"))
+                batch->grab().save(QString("%1/download-batch-%2.png")
+                                       .arg(grabs, ::testing::UnitTest::GetInstance()->current_test_info()->name()));
             if (suffix.size())
                 batch->Sheet()->m_pDetails->findChild<QLineEdit*>("1071")->setText(QString::fromStdString(suffix));
             batch->DownloadButton()->click();
