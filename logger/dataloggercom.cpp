@@ -113,7 +113,10 @@ ReadyWait CDataloggerComLink::WaitUntilReady()
         if (Cancelled())
             return ReadyWait::Cancelled;
         // A status that cannot be read is a lost connection, not a busy logger.
-        if (FAILED(m_pFacade->GetStatus(&status)))
+        Activity(1);
+        const HRESULT read = m_pFacade->GetStatus(&status);
+        Activity(0);
+        if (FAILED(read))
             return ReadyWait::NoAnswer;
         if (status == last) {
             if (++unchanged > 10)
@@ -132,6 +135,7 @@ ReadyWait CDataloggerComLink::WaitUntilReady()
 
 void CDataloggerComLink::ReadIdentity()
 {
+    Activity(1);
     int32_t serial = m_nSerial;
     uint32_t word = m_nStatusWord;
     if (SUCCEEDED(m_pFacade->GetSerialNumber(&serial, &word))) {
@@ -157,6 +161,7 @@ void CDataloggerComLink::ReadIdentity()
     }
     if (SUCCEEDED(m_pFacade->GetGenericValue(2, &value)))
         m_CalibrationDate = com::Variant::date(DATE(value));
+    Activity(0);
 }
 
 int32_t CDataloggerComLink::Close()

@@ -68,6 +68,64 @@ public:
     int32_t m_LimitTimes[4] = {};
 };
 
+// One alarm limit of the logger.
+class CLoggerSimpleLimit {
+public:
+    virtual ~CLoggerSimpleLimit() = default;
+    void Copy(const CLoggerSimpleLimit& other) { *this = other; }
+
+    uint8_t m_bEnabled = 0;
+    double m_dLower = 0;
+    double m_dUpper = 100.0;
+    std::string m_strName;
+    int32_t m_nValueKind = 0;  // 0 degrees Celsius, 1 a whole number
+    double m_dMinimum = 0;     // smallest value offered for the bounds
+    double m_dMaximum = 0;     // largest value offered for the bounds
+};
+
+// A paint type held in the logger, with the library file it was sent from.
+class CLoggerPaintType : public ::CCureSpecification {
+public:
+    std::string m_strFile;
+    uint8_t m_bDiffers = 0;   // the library file's window differs from the logger's
+    uint8_t m_bFileRead = 0;  // the library file was read
+};
+
+// The logger's settings record: read by ReadSettings (ReadSetup fills the
+// clock, interval and point count), edited by the user settings wizard.
+class CLoggerSettings {
+public:
+    virtual ~CLoggerSettings() = default;
+
+    DATE m_LoggerClock = 0;
+    std::string m_bstrPaintType;    // the logger's paint-type text (a library path)
+    std::string m_bstrDescription;  // the user's description text
+    int32_t m_nInterval = 0;        // hundredths of a second
+    int16_t m_nTemperatureUnit = 0;
+    int32_t m_nPointCount = 0;
+    ::CCureSpecification m_CustomSpec;  // the cure window of the logger's setup
+    DATE m_ReadTime = 0;                // the PC's clock when the record was read
+    int32_t m_bSyncClock = 0;
+    int32_t m_bStartStopByTime = 0;
+    int32_t m_bStartStopByTemperature = 0;
+    int32_t m_nStartTemperature = 0;  // reading words
+    int32_t m_nStopTemperature = 0;
+    DATE m_StartTime = 0;
+    DATE m_StopTime = 0;
+    int32_t m_nMaxPaintTypes = 0;
+    int32_t m_nSelectedPaintType = -1;  // the logger's number of it, -1 none
+    std::vector<CLoggerPaintType> m_PaintTypes;
+    std::vector<CLoggerSimpleLimit> m_SimpleLimits;
+    std::vector<std::string> m_BatchNames;
+};
+
+// The per-logger file "<serial>.ini" in the paint-type folder that names,
+// in section "Files", the library file each paint type came from.
+std::string PaintTypeFilePath(int32_t serial);
+// The file path stored for a paint-type name; empty when none (at most 1023
+// characters, as the profile-string functions give).
+std::string LookUpPaintTypeFile(int32_t serial, const std::string& name);
+
 // Outcome of the wait for a logger to become ready.
 enum class ReadyWait { Ready, Busy, NoAnswer, Cancelled };
 
@@ -105,8 +163,19 @@ public:
     bool GetFirmwareVersion(std::string& text) override;
     int32_t GetGenericValue1001() override;
     bool HasFeature(int n) override;
-    bool ReadSettings() override { return false; }
-    const CLoggerSettings& GetSettings() const override { return m_Settings; }
+    // Reads the settings record; the facade's results only skip steps, and a
+    // failed setup read leaves everything but the emptied lists as it was.
+    // Always true.
+    bool ReadSettings() override;
+    // What the data model uses of the record (filled by ReadSettings).
+    const ::CLoggerSettings& GetSettings() const override { return m_LiveSettings; }
+    // The facade's ReadLoggerSetup into the clock, interval and point count
+    // (the lists emptied first); its result.
+    int32_t ReadSetup(int32_t ignored = 0);
+    CLoggerSettings& Settings() { return m_Settings; }
+    const CLoggerSettings& Settings() const { return m_Settings; }
+    // Sets the file path of a paint type from the logger's paint-type file.
+    void LookUpPaintTypeFileName(CLoggerPaintType& paint) const;
 
     bool IsBusy() const { return m_bBusy != 0; }
     int32_t GetLoggerKind() const { return m_nKind; }
@@ -140,6 +209,10 @@ public:
     // Called with each profile file written and its run's start time.
     void SetRecentDownloadSink(std::function<void(const std::string&, DATE)> sink) { m_RecentSink = std::move(sink); }
 
+    // Called with 1 before and 0 after each facade call that talks to the
+    // logger, on the thread the link runs on; none by default.
+    void SetActivitySink(std::function<void(int)> sink) { m_ActivitySink = std::move(sink); }
+
     // Set by the logger thread: a set flag ends waits at once.
     void SetCancelFlag(const std::atomic<bool>* flag) { m_pCancel = flag; }
     // Pause between two equal status reads (200 ms in the program).
@@ -149,6 +222,17 @@ public:
 
 private:
     bool Cancelled() const { return m_pCancel && m_pCancel->load(); }
+    void Activity(int state)
+    {
+        if (m_ActivitySink)
+            m_ActivitySink(state);
+    }
+    // Empties the record's lists, no paint type selected, interval and point
+    // count 0.
+    void ClearSetupFields();
+    void ReadPaintTypes();
+    void ReadSimpleLimits();
+    void FillLiveSettings();
     void ReadIdentity();
     // Facade generic value n; 0 when the call fails.
     int32_t GenericValueOr0(int32_t n);
@@ -169,6 +253,7 @@ private:
     std::string m_strName;
 
     CLoggerSettings m_Settings;
+    ::CLoggerSettings m_LiveSettings;
     com::ComPtr<facade::IZLM_General3> m_pFacade;
     int32_t m_nStyle = 0;
 
@@ -177,6 +262,7 @@ private:
     std::string m_strProductTitle;
     std::string m_strVersionText;
     std::function<void(const std::string&, DATE)> m_RecentSink;
+    std::function<void(int)> m_ActivitySink;
 };
 
 }  // namespace qrv::logger

@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "ui/common/filedialog.h"
+#include "ui/common/help.h"
 #include "ui/controls/checklistctrl.h"
 #include "ui/controls/ownercombos.h"
 #include "ui/controls/uitexts.h"
@@ -36,6 +37,9 @@ namespace {
 constexpr int kProfileFolder = 8;
 constexpr int kTemplateLibrary = 4;
 constexpr const char* kDefaultTemplate = "$4$default.tem";
+constexpr uint32_t kHelpBatchSelect = 41650;
+constexpr uint32_t kHelpDownloadLogger = 41660;
+constexpr uint32_t kHelpProbeNames = 41670;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -185,6 +189,8 @@ CDlgBatchSelect::CDlgBatchSelect(const CLoggerSnapshot& logger, int userLevel, Q
     m_pTemplate->SetText(Q(templatePath));
     WriteSettingString("logger", "template", templatePath);
     FillBatchList(m_strFolder);
+    qrv::SetHelpContext(this, kHelpBatchSelect);
+    qrv::InstallF1Help(this);
     if (userLevel == 0) {
         templateLabel->hide();
         m_pTemplate->hide();
@@ -424,6 +430,16 @@ CDlgDownloadLogger::CDlgDownloadLogger(CLoggerThread& thread, const CLoggerSnaps
     layout->addWidget(buttons);
     connect(m_pDownload, &QPushButton::clicked, this, [this] { OnDownload(); });
     connect(m_pSkip, &QPushButton::clicked, this, &QDialog::reject);
+
+    // F1 anywhere in the dialog: the probe names' topic while that page is
+    // active, else the download's.
+    auto followPage = [this] {
+        const bool probeNames = m_pSheet->currentWidget() == m_pSheet->m_pProbeNames;
+        qrv::SetHelpContext(this, probeNames ? kHelpProbeNames : kHelpDownloadLogger);
+    };
+    connect(m_pSheet, &QTabWidget::currentChanged, this, followPage);
+    followPage();
+    qrv::InstallF1Help(this);
 }
 
 int CDlgDownloadLogger::exec()

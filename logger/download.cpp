@@ -203,6 +203,7 @@ int32_t CDataloggerComLink::DownloadNextBlock(CDownloadedRun& job, int32_t batch
         uint32_t count = 0;
         TaskArray values;
         int16_t flag = 0;
+        Activity(1);
         const HRESULT result =
             m_pFacade->GetNextValueChunck(uint32_t(batchId), &count, reinterpret_cast<int32_t**>(&values.p), &flag);
         if (FAILED(result) || count == 0 || !values.p) {
@@ -217,6 +218,7 @@ int32_t CDataloggerComLink::DownloadNextBlock(CDownloadedRun& job, int32_t batch
                 ++job.m_nDone;
             }
         }
+        Activity(0);
     }
     if (remaining == 0 || remaining == -1)
         FinishDownload(job, batchId);

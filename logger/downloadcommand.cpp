@@ -10,6 +10,7 @@
 #include "platform/file/file.h"
 #include "settings/settings.h"
 #include "ui/common/filedialog.h"
+#include "ui/common/uihelpers.h"
 #include "ui/controls/uitexts.h"
 
 #include <QDateTime>
@@ -72,6 +73,7 @@ CLoggerSnapshot CLoggerSnapshot::Read(CDataloggerComLink& link)
     for (int n = 0; n <= 18; ++n)
         logger.m_Capabilities[size_t(n)] = link.HasFeature(n);
     logger.m_Batches = link.Batches();
+    logger.m_strPaintType = link.Settings().m_bstrPaintType;
     return logger;
 }
 
@@ -188,6 +190,17 @@ bool PrepareBatchDownload(const CLoggerSnapshot& logger, int32_t id, CDlgDownloa
     return true;
 }
 
+void InstallActivityIndicator(CLoggerThread& thread)
+{
+    thread.Post([](CDataloggerComLink& link) {
+        link.SetActivitySink([](int state) {
+            // Cheap on the logger thread: one queued call, run in order.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [state] { ShowLoggerActivity(state); }, Qt::QueuedConnection);
+        });
+    });
+}
+
 int DownloadLoggerRuns(IDownloadHost& host)
 {
     static bool running = false;
@@ -205,6 +218,7 @@ int DownloadLoggerRuns(IDownloadHost& host)
 
     // The link reports each file written, with its run's start time, on the
     // logger thread; the list is kept on the user-interface thread.
+    InstallActivityIndicator(thread);
     const std::string title = host.ProductTitle();
     const std::string version = host.VersionText();
     const bool loaded = WaitForLogger(thread, [&host, title, version](CDataloggerComLink& link) {

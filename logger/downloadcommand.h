@@ -60,6 +60,11 @@ enum : int {
     IDS_LIBRARY_FILTER = 1069,
 };
 
+// Makes the link show its activity in the main frame's indicator: each 1
+// and 0 the link reports on the logger thread reaches ShowLoggerActivity on
+// the user-interface thread, in order.
+void InstallActivityIndicator(CLoggerThread& thread);
+
 // Returns 1 when at least one batch was downloaded and saved.
 int DownloadLoggerRuns(IDownloadHost& host);
 

@@ -2,6 +2,7 @@
 // pseudo-terminal chosen through the settings, the dialogs answered as a
 // user would, the files read back through the profile document, the last
 // file opened through the program's road and listed with its date.
+#include "app/loggerhost.h"
 #include "app/recentfilelist.h"
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
@@ -18,6 +19,7 @@
 #include "ui/controls/checklistctrl.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -87,6 +89,14 @@ protected:
                 batch->property("seen").toInt() == batch->m_nBatchId)
                 return;
             batch->setProperty("seen", batch->m_nBatchId);
+            if (auto* paintType = batch->findChild<QLabel*>("1299")) {
+                paintTypeShown = paintType->text().toStdString();
+                paintTypeVisible = paintType->isVisible();
+            }
+            // With QRV_GRAB_DIR set, the dialog as the logger filled it.
+            if (const char* grabs = std::getenv("QRV_GRAB_DIR"))
+                batch->grab().save(QString("%1/download-batch-%2.png")
+                                       .arg(grabs, ::testing::UnitTest::GetInstance()->current_test_info()->name()));
             if (suffix.size())
                 batch->Sheet()->m_pDetails->findChild<QLineEdit*>("1071")->setText(QString::fromStdString(suffix));
             batch->DownloadButton()->click();
@@ -107,6 +117,9 @@ protected:
     QTimer driver;
     int offered = -1;
     std::string suffix;
+    // The per-batch dialog's paint-type text as the last batch showed it.
+    std::string paintTypeShown;
+    bool paintTypeVisible = false;
 };
 
 TEST_F(DownloadAppTest, SecondGenerationLoggerRunsBecomeProfilesAndTheLastOneOpens)
@@ -135,10 +148,22 @@ TEST_F(DownloadAppTest, SecondGenerationLoggerRunsBecomeProfilesAndTheLastOneOpe
     ASSERT_TRUE(logger.Start());
     UsePort(logger.Path());
     ASSERT_TRUE(Start());
+    // The paint type the user settings sent earlier in this run: this logger's
+    // settings read leaves the link's text as it was.
+    CAppLoggerHost::Of(*m_app)
+        .LoggerThread()
+        .Call([](CDataloggerComLink& link) {
+            link.Settings().m_bstrPaintType = "$3$Polyester powder 180.prd";
+            return 0;
+        })
+        .get();
     suffix = "Line 3";
     RunCommand();
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
     EXPECT_EQ(offered, 2);
+    EXPECT_TRUE(paintTypeVisible);
+    EXPECT_NE(paintTypeShown.find("Polyester powder 180.prd"), std::string::npos) << paintTypeShown;
+    EXPECT_EQ(paintTypeShown.find('$'), std::string::npos) << paintTypeShown;
 
     const fs::path a = runs / "321-5__Line 3.qrv", b = runs / "321-6__Line 3.qrv";
     ASSERT_TRUE(fs::exists(a));
@@ -256,6 +281,11 @@ TEST_F(DownloadAppTest, FirstGenerationLoggerRunTakesTheLoggersCureLimits)
     logger.Stop();
     ::unsetenv("XDG_STATE_HOME");
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    // The per-batch dialog showed the paint type the logger holds.
+    EXPECT_TRUE(paintTypeVisible);
+    // The logger's fixed-width field ends at its padding of NULs.
+    EXPECT_EQ(paintTypeShown.find('\0'), std::string::npos);
+    EXPECT_EQ(paintTypeShown.substr(0, paintTypeShown.find_last_not_of(' ') + 1), "Polyester white");
 
     const fs::path file = runs / "1234-3.qrv";
     ASSERT_TRUE(fs::exists(file));

@@ -15,6 +15,8 @@
 #include "settings/settings.h"
 #include "tests/logger/scripted_facade.h"
 #include "tests/support/tempdir.h"
+#include "ui/common/help.h"
+#include "ui/common/uihelpers.h"
 #include "ui/controls/checklistctrl.h"
 #include "ui/controls/uitexts.h"
 #include "platform/file/file.h"
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -438,6 +442,32 @@ TEST_F(DownloadRoadTest, EscapeWhileTheLoggerPreparesTheBatchSkipsIt)
     EXPECT_TRUE(host->opened.empty());
 }
 
+// The main frame's indicator, as the command installs it: every call that
+// talks to the logger shows as 1 then 0, in order, on the user-interface
+// thread.
+TEST_F(DownloadRoadTest, TheFramesIndicatorFollowsEachLoggerCall)
+{
+    std::vector<int> states;
+    bool elsewhere = false;
+    const QThread* ui = QThread::currentThread();
+    SetLoggerActivityHandler([&](int state) {
+        elsewhere = elsewhere || QThread::currentThread() != ui;
+        states.push_back(state);
+    });
+    facade->statuses = {1, 1000};
+    facade->batches = {{1, 3, 0x1, ""}};
+    facade->chunks = Samples({1, 2, 3});
+    EXPECT_EQ(DownloadLoggerRuns(*host), 1);
+    QApplication::processEvents();
+    SetLoggerActivityHandler(nullptr);
+    EXPECT_FALSE(elsewhere);
+    // Two status reads and the identity at the open, the settings read, two
+    // chunks after the first.
+    ASSERT_EQ(states.size(), 2u * 6);
+    for (size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ(states[i], i % 2 == 0 ? 1 : 0) << i;
+}
+
 TEST_F(DownloadRoadTest, ALoggerWithoutBatchesOpensNothing)
 {
     EXPECT_EQ(DownloadLoggerRuns(*host), 0);
@@ -449,6 +479,58 @@ TEST_F(DownloadRoadTest, ALoggerWithoutBatchesOpensNothing)
 }  // namespace
 
 namespace {
+
+// F1 in the download dialogs asks the help for their topics: the batch
+// selection's, the per-batch dialog's, and the probe names' while that page
+// is active, wherever the focus is.
+TEST_F(DownloadDialogsTest, F1AsksForTheTopicOfTheDialogAndItsActivePage)
+{
+    driver.stop();
+    TempDir helpDir;
+    std::ofstream(helpDir.path() / "qj409.html") << "x";
+    std::vector<std::string> opened;
+    qrv::CHelp help(qrv::CHelp::Environment{{helpDir.path().string()},
+                                            [] { return uint16_t(1033); },
+                                            [] { return uint32_t(0); },
+                                            [] { return std::string(); },
+                                            [] { return nullptr; }});
+    help.SetOpener([&](const QUrl& url) {
+        opened.push_back(url.fragment().toStdString());
+        return true;
+    });
+    qrv::SetHelp(&help);
+    auto pressF1 = [&](QWidget* at) {
+        opened.clear();
+        at->setFocus();
+        QTest::keyClick(at, Qt::Key_F1);
+        return opened.size() == 1 ? opened[0] : "asked " + std::to_string(opened.size()) + " times";
+    };
+
+    CLoggerSnapshot logger;
+    logger.m_nSerial = 4711;
+    logger.m_Capabilities[8] = true;
+    logger.m_Batches = {MakeBatch(1)};
+    {
+        CDlgBatchSelect select(logger, 2, nullptr);
+        select.show();
+        EXPECT_EQ(pressF1(select.List()), "41650");
+    }
+    auto* facade = new ScriptedFacade;
+    TestHost host(facade);
+    CDlgDownloadLogger dialog(host.LoggerThread(), logger);
+    std::string templatePath;
+    ASSERT_TRUE(PrepareBatchDownload(logger, 1, dialog, templatePath));
+    dialog.show();
+    CDownloadDataSheet& sheet = *dialog.Sheet();
+    EXPECT_EQ(pressF1(sheet.m_pDetails->findChild<QComboBox*>("1211")), "41660");
+    EXPECT_EQ(pressF1(dialog.DownloadButton()), "41660");
+    sheet.setCurrentIndex(1);
+    EXPECT_EQ(pressF1(sheet.m_pProbeNames->findChild<QComboBox*>("1300")), "41670");
+    EXPECT_EQ(pressF1(dialog.DownloadButton()), "41670");
+    sheet.setCurrentIndex(0);
+    EXPECT_EQ(pressF1(dialog.DownloadButton()), "41660");
+    qrv::SetHelp(nullptr);
+}
 
 class NoStoredLanguage : public qrv::ILanguageSettings {
 public:
