@@ -617,6 +617,15 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
             return true;  // no readings
         pos += m_strSeparator.size();
     }
+    // A row with fewer numbers than channels gives the channels after its
+    // last number the reading of the number 0 (0 degrees Celsius for a
+    // temperature, under range for a humidity).
+    int filled = 0;
+    auto zeroTheRest = [&] {
+        for (int c = filled; c < channels; ++c)
+            readings[c] = channelReading(m_channelKinds.empty() ? int(kReadingKindTemperature) : GetChannelKind(c), 0.0);
+        return true;
+    };
     const std::string_view dec = m_strDecimal;
     const char dec0 = dec[0];
     const bool allTemperatures =
@@ -641,7 +650,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         if (pos < line.size() && line[pos] == '*')
             skipField();
         else if (!ParseNumber(line, pos, skipped))
-            return true;
+            return zeroTheRest();
         skipToNumber();
     }
     if (allTemperatures && m_strSeparator.size() == 1) {
@@ -650,7 +659,8 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         const char sep = m_strSeparator[0];
         const size_t n = line.size();
         auto numberChar = [&](char ch) { return uint32_t(ch - '0') < 10 || ch == '-' || ch == '*' || ch == dec0; };
-        for (int c = 0; c < channels && pos < n; ++c) {
+        for (; filled < channels && pos < n; ++filled) {
+            const int c = filled;
             if (line[pos] == '*') {
                 const size_t next = line.find(sep, pos);
                 pos = next == std::string_view::npos ? n : next + 1;
@@ -658,7 +668,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
                 if (!qrv::exchange::ParseTemperatureWord(line, pos, dec0, readings[c])) {
                     double v = 0;
                     if (!ParseNumber(line, pos, v))
-                        break;  // no more numbers: the rest stays without a value
+                        break;  // no more numbers
                     readings[c] = channelReading(int(kReadingKindTemperature), v);
                 }
                 while (pos < n && (uint32_t(line[pos] - '0') < 10 || line[pos] == '-' || line[pos] == dec0))
@@ -667,9 +677,10 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
             while (pos < n && !numberChar(line[pos]))
                 ++pos;
         }
-        return true;
+        return zeroTheRest();
     }
-    for (int c = 0; c < channels && pos < line.size(); ++c) {
+    for (; filled < channels && pos < line.size(); ++filled) {
+        const int c = filled;
         if (line[pos] == '*') {
             skipField();
             skipToNumber();
@@ -681,7 +692,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         if (!fast) {
             double v = 0;
             if (!ParseNumber(line, pos, v))
-                break;  // no more numbers: the rest stays without a value
+                break;  // no more numbers
             readings[c] = channelReading(kind, v);
         }
         // Past the number's own characters, then to the next number.
@@ -696,7 +707,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         }
         skipToNumber();
     }
-    return true;
+    return zeroTheRest();
 }
 
 // --- Events and triggers ---------------------------------------------------------------
