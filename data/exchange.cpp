@@ -344,6 +344,8 @@ void CTextDataFile::setUp()
             }
         }
     }
+    m_bAllTemperatures = std::all_of(m_channelKinds.begin(), m_channelKinds.end(),
+                                     [](int k) { return k == int(kReadingKindTemperature); });
 }
 
 // Every header line ":" key "=" value, first occurrence of a key kept, so a
@@ -628,9 +630,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
     };
     const std::string_view dec = m_strDecimal;
     const char dec0 = dec[0];
-    const bool allTemperatures =
-        dec.size() == 1 && std::all_of(m_channelKinds.begin(), m_channelKinds.end(),
-                                       [](int k) { return k == int(kReadingKindTemperature); });
+    const bool allTemperatures = dec.size() == 1 && m_bAllTemperatures;
     auto isDecimalAt = [&](size_t p) { return line[p] == dec0 && (dec.size() == 1 || line.substr(p, dec.size()) == dec); };
     auto isNumberChar = [&](size_t p) {
         const char c = line[p];
@@ -646,11 +646,25 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
     };
     skipToNumber();
     if (m_nRowLayout == 2) {
-        double skipped;
-        if (pos < line.size() && line[pos] == '*')
+        // The relative time: passed over as a number is read, without its value.
+        if (pos < line.size() && line[pos] == '*') {
             skipField();
-        else if (!ParseNumber(line, pos, skipped))
-            return zeroTheRest();
+        } else {
+            size_t p = pos + (pos < line.size() && line[pos] == '-');
+            const size_t wholeBegin = p;
+            while (p < line.size() && uint32_t(line[p] - '0') < 10)
+                ++p;
+            size_t digits = p - wholeBegin;
+            if (p < line.size() && isDecimalAt(p)) {
+                const size_t fractionBegin = p += dec.size();
+                while (p < line.size() && uint32_t(line[p] - '0') < 10)
+                    ++p;
+                digits += p - fractionBegin;
+            }
+            if (digits == 0)
+                return zeroTheRest();
+            pos = p;
+        }
         skipToNumber();
     }
     if (allTemperatures && m_strSeparator.size() == 1) {
