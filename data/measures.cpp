@@ -190,13 +190,13 @@ QRV_WIDE void validStats(const uint32_t* w, size_t n, Stats& out, uint32_t* bloc
     out.squares = squares;
 }
 
-// Over pairs (p[i], q[i]) in blocks of kRateBlock: the largest p - q in
-// magnitude steps of the pairs of two thousandths words and of the pairs of
-// two hundredths words (INT32_MIN for none), and the count of the other pairs
-// of two valid words.
 constexpr size_t kRateBlock = 256;
-QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32_t* blockT, int32_t* blockH,
-                           uint32_t* blockMixed)
+// `Masked`: only the pairs whose code is `value` are taken; the others count
+// as pairs without two valid readings.
+template <bool Masked>
+[[gnu::always_inline]] inline void largestStepsOf(const uint32_t* p, const uint32_t* q, const uint8_t* code,
+                                                  uint8_t value, size_t n, int32_t* blockT, int32_t* blockH,
+                                                  uint32_t* blockMixed)
 {
     for (size_t i0 = 0, b = 0; i0 < n; i0 += kRateBlock, ++b) {
         const size_t e = std::min(n, i0 + kRateBlock);
@@ -208,48 +208,14 @@ QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32
         for (size_t i = i0; i < e; ++i)
             other |= notThousandths(p[i]) | notThousandths(q[i]);
         if (!other) {
-            for (size_t i = i0; i < e; ++i)
-                bt = std::max(bt, int32_t(p[i] & kMask) - int32_t(q[i] & kMask));
-            blockT[b] = bt;
-            blockH[b] = bh;
-            blockMixed[b] = 0;
-            continue;
-        }
-        for (size_t i = i0; i < e; ++i) {
-            const uint32_t x = p[i], y = q[i];
-            const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
-            const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
-            const uint32_t hh = uint32_t(hundredths(x)) & uint32_t(hundredths(y));
-            // INT32_MIN where the pair is not of the scale, d where it is.
-            const int32_t dt = int32_t((uint32_t(d) & (0u - tt)) | (0x80000000u & (tt - 1u)));
-            const int32_t dh = int32_t((uint32_t(d) & (0u - hh)) | (0x80000000u & (hh - 1u)));
-            bt = std::max(bt, dt);
-            bh = std::max(bh, dh);
-            mixed += uint32_t(valid(x)) & uint32_t(valid(y)) & (1u - tt) & (1u - hh);
-        }
-        blockT[b] = bt;
-        blockH[b] = bh;
-        blockMixed[b] = mixed;
-    }
-}
-
-// The same over the pairs whose code is `value`; the others count as pairs
-// without two valid readings.
-QRV_WIDE void largestStepsMasked(const uint32_t* p, const uint32_t* q, const uint8_t* code, uint8_t value, size_t n,
-                                 int32_t* blockT, int32_t* blockH, uint32_t* blockMixed)
-{
-    for (size_t i0 = 0, b = 0; i0 < n; i0 += kRateBlock, ++b) {
-        const size_t e = std::min(n, i0 + kRateBlock);
-        int32_t bt = INT32_MIN, bh = INT32_MIN;
-        uint32_t mixed = 0;
-        uint32_t other = 0;
-        for (size_t i = i0; i < e; ++i)
-            other |= notThousandths(p[i]) | notThousandths(q[i]);
-        if (!other) {
             for (size_t i = i0; i < e; ++i) {
-                const uint32_t on = uint32_t(code[i] == value);
                 const int32_t d = int32_t(p[i] & kMask) - int32_t(q[i] & kMask);
-                bt = std::max(bt, int32_t((uint32_t(d) & (0u - on)) | (0x80000000u & (on - 1u))));
+                if constexpr (Masked) {
+                    const uint32_t on = uint32_t(code[i] == value);
+                    bt = std::max(bt, int32_t((uint32_t(d) & (0u - on)) | (0x80000000u & (on - 1u))));
+                } else {
+                    bt = std::max(bt, d);
+                }
             }
             blockT[b] = bt;
             blockH[b] = bh;
@@ -258,21 +224,39 @@ QRV_WIDE void largestStepsMasked(const uint32_t* p, const uint32_t* q, const uin
         }
         for (size_t i = i0; i < e; ++i) {
             const uint32_t x = p[i], y = q[i];
-            const uint32_t on = uint32_t(code[i] == value);
+            const uint32_t on = Masked ? uint32_t(code[i] == value) : 1u;
             const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
-            const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y)) & on;
-            const uint32_t hh = uint32_t(hundredths(x)) & uint32_t(hundredths(y)) & on;
+            const uint32_t t2 = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
+            const uint32_t h2 = uint32_t(hundredths(x)) & uint32_t(hundredths(y));
+            const uint32_t tt = t2 & on, hh = h2 & on;
+            // INT32_MIN where the pair is not of the scale, d where it is.
             const int32_t dt = int32_t((uint32_t(d) & (0u - tt)) | (0x80000000u & (tt - 1u)));
             const int32_t dh = int32_t((uint32_t(d) & (0u - hh)) | (0x80000000u & (hh - 1u)));
             bt = std::max(bt, dt);
             bh = std::max(bh, dh);
-            mixed += uint32_t(valid(x)) & uint32_t(valid(y)) & (1u - uint32_t(thousandths(x) & thousandths(y))) &
-                     (1u - uint32_t(hundredths(x) & hundredths(y))) & on;
+            mixed += uint32_t(valid(x)) & uint32_t(valid(y)) & (1u - t2) & (1u - h2) & on;
         }
         blockT[b] = bt;
         blockH[b] = bh;
         blockMixed[b] = mixed;
     }
+}
+
+// Over pairs (p[i], q[i]) in blocks of kRateBlock: the largest p - q in
+// magnitude steps of the pairs of two thousandths words and of the pairs of
+// two hundredths words (INT32_MIN for none), and the count of the other pairs
+// of two valid words.
+QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32_t* blockT, int32_t* blockH,
+                           uint32_t* blockMixed)
+{
+    largestStepsOf<false>(p, q, nullptr, 0, n, blockT, blockH, blockMixed);
+}
+
+// The same over the pairs whose code is `value`.
+QRV_WIDE void largestStepsMasked(const uint32_t* p, const uint32_t* q, const uint8_t* code, uint8_t value, size_t n,
+                                 int32_t* blockT, int32_t* blockH, uint32_t* blockMixed)
+{
+    largestStepsOf<true>(p, q, code, value, n, blockT, blockH, blockMixed);
 }
 
 // The sum of the weights of the words of w[0..n) in the run.
