@@ -344,6 +344,8 @@ void CTextDataFile::setUp()
             }
         }
     }
+    m_bAllTemperatures = std::all_of(m_channelKinds.begin(), m_channelKinds.end(),
+                                     [](int k) { return k == int(kReadingKindTemperature); });
 }
 
 // Every header line ":" key "=" value, first occurrence of a key kept, so a
@@ -617,11 +619,18 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
             return true;  // no readings
         pos += m_strSeparator.size();
     }
+    // A row with fewer numbers than channels gives the channels after its
+    // last number the reading of the number 0 (0 degrees Celsius for a
+    // temperature, under range for a humidity).
+    int filled = 0;
+    auto zeroTheRest = [&] {
+        for (int c = filled; c < channels; ++c)
+            readings[c] = channelReading(m_channelKinds.empty() ? int(kReadingKindTemperature) : GetChannelKind(c), 0.0);
+        return true;
+    };
     const std::string_view dec = m_strDecimal;
     const char dec0 = dec[0];
-    const bool allTemperatures =
-        dec.size() == 1 && std::all_of(m_channelKinds.begin(), m_channelKinds.end(),
-                                       [](int k) { return k == int(kReadingKindTemperature); });
+    const bool allTemperatures = dec.size() == 1 && m_bAllTemperatures;
     auto isDecimalAt = [&](size_t p) { return line[p] == dec0 && (dec.size() == 1 || line.substr(p, dec.size()) == dec); };
     auto isNumberChar = [&](size_t p) {
         const char c = line[p];
@@ -637,11 +646,25 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
     };
     skipToNumber();
     if (m_nRowLayout == 2) {
-        double skipped;
-        if (pos < line.size() && line[pos] == '*')
+        // The relative time: passed over as a number is read, without its value.
+        if (pos < line.size() && line[pos] == '*') {
             skipField();
-        else if (!ParseNumber(line, pos, skipped))
-            return true;
+        } else {
+            size_t p = pos + (pos < line.size() && line[pos] == '-');
+            const size_t wholeBegin = p;
+            while (p < line.size() && uint32_t(line[p] - '0') < 10)
+                ++p;
+            size_t digits = p - wholeBegin;
+            if (p < line.size() && isDecimalAt(p)) {
+                const size_t fractionBegin = p += dec.size();
+                while (p < line.size() && uint32_t(line[p] - '0') < 10)
+                    ++p;
+                digits += p - fractionBegin;
+            }
+            if (digits == 0)
+                return zeroTheRest();
+            pos = p;
+        }
         skipToNumber();
     }
     if (allTemperatures && m_strSeparator.size() == 1) {
@@ -650,7 +673,8 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         const char sep = m_strSeparator[0];
         const size_t n = line.size();
         auto numberChar = [&](char ch) { return uint32_t(ch - '0') < 10 || ch == '-' || ch == '*' || ch == dec0; };
-        for (int c = 0; c < channels && pos < n; ++c) {
+        for (; filled < channels && pos < n; ++filled) {
+            const int c = filled;
             if (line[pos] == '*') {
                 const size_t next = line.find(sep, pos);
                 pos = next == std::string_view::npos ? n : next + 1;
@@ -658,7 +682,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
                 if (!qrv::exchange::ParseTemperatureWord(line, pos, dec0, readings[c])) {
                     double v = 0;
                     if (!ParseNumber(line, pos, v))
-                        break;  // no more numbers: the rest stays without a value
+                        break;  // no more numbers
                     readings[c] = channelReading(int(kReadingKindTemperature), v);
                 }
                 while (pos < n && (uint32_t(line[pos] - '0') < 10 || line[pos] == '-' || line[pos] == dec0))
@@ -667,9 +691,10 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
             while (pos < n && !numberChar(line[pos]))
                 ++pos;
         }
-        return true;
+        return zeroTheRest();
     }
-    for (int c = 0; c < channels && pos < line.size(); ++c) {
+    for (; filled < channels && pos < line.size(); ++filled) {
+        const int c = filled;
         if (line[pos] == '*') {
             skipField();
             skipToNumber();
@@ -681,7 +706,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         if (!fast) {
             double v = 0;
             if (!ParseNumber(line, pos, v))
-                break;  // no more numbers: the rest stays without a value
+                break;  // no more numbers
             readings[c] = channelReading(kind, v);
         }
         // Past the number's own characters, then to the next number.
@@ -696,7 +721,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         }
         skipToNumber();
     }
-    return true;
+    return zeroTheRest();
 }
 
 // --- Events and triggers ---------------------------------------------------------------

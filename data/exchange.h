@@ -118,6 +118,7 @@ private:
     size_t m_nCursor = 0;
     std::string m_strPath, m_strLine, m_strTitle;
     std::vector<int> m_channelKinds;
+    bool m_bAllTemperatures = true;  // every channel is a temperature channel
     int m_nRowLayout = 0;
     // First value of each header key, by the key's text.
     std::unordered_map<std::string, std::string> m_header;

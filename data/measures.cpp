@@ -3,9 +3,12 @@
 #include "data/widepass.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace qrv::measures {
@@ -187,13 +190,13 @@ QRV_WIDE void validStats(const uint32_t* w, size_t n, Stats& out, uint32_t* bloc
     out.squares = squares;
 }
 
-// Over pairs (p[i], q[i]) in blocks of kRateBlock: the largest p - q in
-// magnitude steps of the pairs of two thousandths words and of the pairs of
-// two hundredths words (INT32_MIN for none), and the count of the other pairs
-// of two valid words.
 constexpr size_t kRateBlock = 256;
-QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32_t* blockT, int32_t* blockH,
-                           uint32_t* blockMixed)
+// `Masked`: only the pairs whose code is `value` are taken; the others count
+// as pairs without two valid readings.
+template <bool Masked>
+[[gnu::always_inline]] inline void largestStepsOf(const uint32_t* p, const uint32_t* q, const uint8_t* code,
+                                                  uint8_t value, size_t n, int32_t* blockT, int32_t* blockH,
+                                                  uint32_t* blockMixed)
 {
     for (size_t i0 = 0, b = 0; i0 < n; i0 += kRateBlock, ++b) {
         const size_t e = std::min(n, i0 + kRateBlock);
@@ -205,8 +208,15 @@ QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32
         for (size_t i = i0; i < e; ++i)
             other |= notThousandths(p[i]) | notThousandths(q[i]);
         if (!other) {
-            for (size_t i = i0; i < e; ++i)
-                bt = std::max(bt, int32_t(p[i] & kMask) - int32_t(q[i] & kMask));
+            for (size_t i = i0; i < e; ++i) {
+                const int32_t d = int32_t(p[i] & kMask) - int32_t(q[i] & kMask);
+                if constexpr (Masked) {
+                    const uint32_t on = uint32_t(code[i] == value);
+                    bt = std::max(bt, int32_t((uint32_t(d) & (0u - on)) | (0x80000000u & (on - 1u))));
+                } else {
+                    bt = std::max(bt, d);
+                }
+            }
             blockT[b] = bt;
             blockH[b] = bh;
             blockMixed[b] = 0;
@@ -214,20 +224,39 @@ QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32
         }
         for (size_t i = i0; i < e; ++i) {
             const uint32_t x = p[i], y = q[i];
+            const uint32_t on = Masked ? uint32_t(code[i] == value) : 1u;
             const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
-            const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
-            const uint32_t hh = uint32_t(hundredths(x)) & uint32_t(hundredths(y));
+            const uint32_t t2 = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
+            const uint32_t h2 = uint32_t(hundredths(x)) & uint32_t(hundredths(y));
+            const uint32_t tt = t2 & on, hh = h2 & on;
             // INT32_MIN where the pair is not of the scale, d where it is.
             const int32_t dt = int32_t((uint32_t(d) & (0u - tt)) | (0x80000000u & (tt - 1u)));
             const int32_t dh = int32_t((uint32_t(d) & (0u - hh)) | (0x80000000u & (hh - 1u)));
             bt = std::max(bt, dt);
             bh = std::max(bh, dh);
-            mixed += uint32_t(valid(x)) & uint32_t(valid(y)) & (1u - tt) & (1u - hh);
+            mixed += uint32_t(valid(x)) & uint32_t(valid(y)) & (1u - t2) & (1u - h2) & on;
         }
         blockT[b] = bt;
         blockH[b] = bh;
         blockMixed[b] = mixed;
     }
+}
+
+// Over pairs (p[i], q[i]) in blocks of kRateBlock: the largest p - q in
+// magnitude steps of the pairs of two thousandths words and of the pairs of
+// two hundredths words (INT32_MIN for none), and the count of the other pairs
+// of two valid words.
+QRV_WIDE void largestSteps(const uint32_t* p, const uint32_t* q, size_t n, int32_t* blockT, int32_t* blockH,
+                           uint32_t* blockMixed)
+{
+    largestStepsOf<false>(p, q, nullptr, 0, n, blockT, blockH, blockMixed);
+}
+
+// The same over the pairs whose code is `value`.
+QRV_WIDE void largestStepsMasked(const uint32_t* p, const uint32_t* q, const uint8_t* code, uint8_t value, size_t n,
+                                 int32_t* blockT, int32_t* blockH, uint32_t* blockMixed)
+{
+    largestStepsOf<true>(p, q, code, value, n, blockT, blockH, blockMixed);
 }
 
 // The sum of the weights of the words of w[0..n) in the run.
@@ -465,8 +494,10 @@ namespace {
 // the ones that can hold the largest (rise) or smallest rate, in order: of
 // the pairs of one scale only the first of the largest difference in steps,
 // and each pair of readings of two scales.
+// With `code`, only the pairs whose code is `value` are taken.
 template <class Visit>
-void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bool rise, Visit visit)
+void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bool rise, Visit visit,
+                    const uint8_t* code = nullptr, uint8_t value = 0)
 {
     if (n == 0)
         return;
@@ -477,7 +508,11 @@ void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bo
     std::vector<uint32_t> mixed(blocks);
     int32_t* blockT = steps.data();
     int32_t* blockH = blockT + blocks;
-    largestSteps(p, q, n, blockT, blockH, mixed.data());
+    if (code)
+        largestStepsMasked(p, q, code, value, n, blockT, blockH, mixed.data());
+    else
+        largestSteps(p, q, n, blockT, blockH, mixed.data());
+    auto taken = [&](size_t i) { return !code || code[i] == value; };
     // The first pair of a scale at its largest difference; n for none.
     auto firstLargest = [&](const int32_t* block, bool (*scale)(uint32_t)) -> size_t {
         const int32_t best = *std::max_element(block, block + blocks);
@@ -485,7 +520,7 @@ void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bo
             return n;
         const size_t b = size_t(std::find(block, block + blocks, best) - block);
         for (size_t i = b * kRateBlock;; ++i)
-            if (scale(p[i]) && scale(q[i]) && int32_t(p[i] & kMask) - int32_t(q[i] & kMask) == best)
+            if (taken(i) && scale(p[i]) && scale(q[i]) && int32_t(p[i] & kMask) - int32_t(q[i] & kMask) == best)
                 return i;
     };
     const size_t t = firstLargest(blockT, thousandths), h = firstLargest(blockH, hundredths);
@@ -497,7 +532,7 @@ void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bo
         for (size_t i = b0; i < b1; ++i) {
             const uint32_t x = p[i], y = q[i];
             const bool twoScales = valid(x) && valid(y) && !(thousandths(x) && thousandths(y)) &&
-                                   !(hundredths(x) && hundredths(y));
+                                   !(hundredths(x) && hundredths(y)) && taken(i);
             if (i == t || i == h || twoScales)
                 visit(i);
         }
@@ -505,8 +540,76 @@ void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bo
 }
 }  // namespace
 
+namespace {
+// Floats as signed integers in the same order (no NaN among them), so that
+// the passes take their largest with integer steps.
+inline int32_t floatToOrdered(float f)
+{
+    int32_t i;
+    std::memcpy(&i, &f, 4);
+    return i ^ ((i >> 31) & 0x7FFFFFFF);
+}
+inline float orderedToFloat(int32_t i)
+{
+    i ^= (i >> 31) & 0x7FFFFFFF;
+    float f;
+    std::memcpy(&f, &i, 4);
+    return f;
+}
+
+// Over pairs (p[i], q[i]) in blocks of kRateBlock: the largest rough rate,
+// sign x steps x inverse[i] (steps of a hundredths pair count ten), of the
+// pairs of two readings of one scale whose inverse is not 0, as an ordered
+// integer (that of minus infinity for none), and the count of the pairs of
+// two valid readings of two scales.
+QRV_WIDE void roughRates(const uint32_t* p, const uint32_t* q, const float* inverse, size_t n, float sign,
+                         int32_t* blockBest, uint32_t* blockMixed)
+{
+    const int32_t none = floatToOrdered(-std::numeric_limits<float>::infinity());
+    for (size_t i0 = 0, b = 0; i0 < n; i0 += kRateBlock, ++b) {
+        const size_t e = std::min(n, i0 + kRateBlock);
+        int32_t best = none;
+        uint32_t mixed = 0;
+        for (size_t i = i0; i < e; ++i) {
+            const uint32_t x = p[i], y = q[i];
+            const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
+            const uint32_t hh = uint32_t(hundredths(x)) & uint32_t(hundredths(y));
+            const int32_t d = (int32_t(x & kMask) - int32_t(y & kMask)) * int32_t(tt + 10 * hh);
+            const float v = inverse[i];
+            int32_t k = std::bit_cast<int32_t>(float(d) * v * sign);
+            k ^= (k >> 31) & 0x7FFFFFFF;
+            // All ones for a pair of one scale whose inverse is not 0.
+            const uint32_t on = 0u - ((tt | hh) & uint32_t((std::bit_cast<uint32_t>(v) << 1) != 0));
+            best = std::max(best, int32_t((uint32_t(k) & on) | (uint32_t(none) & ~on)));
+            mixed += uint32_t(valid(x)) & uint32_t(valid(y)) & (1u - tt) & (1u - hh);
+        }
+        blockBest[b] = best;
+        blockMixed[b] = mixed;
+    }
+}
+}  // namespace
+
+LargeArray<float> InversePairSpans(const RowSeries& s, int32_t window)
+{
+    const int64_t ahead = window / 2;
+    const int64_t behind = ahead - window;
+    LargeArray<float> out = AllocateLargeArray<float>(size_t(std::max<int32_t>(s.rows, 0)));
+    if (!out || !s.times)
+        return LargeArray<float>();
+    for (int64_t i = 0; i < s.rows; ++i) {
+        const int64_t a = i + ahead, b = i + behind;
+        float v = 0.0f;
+        if (a >= 0 && a < s.rows && b >= 0 && b < s.rows) {
+            const int64_t ms = s.times[a] - s.times[b];
+            v = ms != 0 ? float(1.0 / double(ms)) : 0.0f;
+        }
+        out[size_t(i)] = v;
+    }
+    return out;
+}
+
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
-                 int32_t& kind, int32_t& row)
+                 int32_t& kind, int32_t& row, const float* inverseSpans)
 {
     // The pair of each row i is the readings window / 2 rows after it and
     // window - window / 2 rows before it. The answer is the largest
@@ -537,6 +640,34 @@ bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window
             found = true;
         }
     };
+    if ((s.step <= 0 || window <= 0) && inverseSpans && s.times) {
+        // Rows at their own times: each pair's rate taken roughly first (in
+        // single precision, from the inverse of its time), and only the
+        // blocks of rows that can hold the best rate, or a pair of readings
+        // of two scales, walked row by row.
+        const size_t n = size_t(to - from + 1);
+        const size_t blocks = (n + kRateBlock - 1) / kRateBlock;
+        std::vector<int32_t> best(blocks);
+        std::vector<uint32_t> mixed(blocks);
+        roughRates(s.readings + from + ahead, s.readings + from + behind, inverseSpans + from, n, rise ? 1.0f : -1.0f,
+                   best.data(), mixed.data());
+        const int32_t top = *std::max_element(best.begin(), best.end());
+        // Every rough rate lies within a few parts in 10^7 of the rate: a
+        // block whose best lies further below the best of all holds no row
+        // of the best rate.
+        const double roughTop = double(orderedToFloat(top));
+        const bool any = top != floatToOrdered(-std::numeric_limits<float>::infinity());
+        const double floor = roughTop - std::fabs(roughTop) * 1e-5 - 1e-30;
+        for (size_t b = 0; b < blocks; ++b) {
+            if (!mixed[b] && !(any && double(orderedToFloat(best[b])) >= floor))
+                continue;
+            const int64_t i0 = from + int64_t(b * kRateBlock);
+            const int64_t i1 = std::min<int64_t>(to, i0 + int64_t(kRateBlock) - 1);
+            for (int64_t i = i0; i <= i1; ++i)
+                consider(i);
+        }
+        return found;
+    }
     if (s.step <= 0 || window <= 0) {
         for (int64_t i = from; i <= to; ++i)
             consider(i);
@@ -671,6 +802,92 @@ bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int
                 found = true;
             }
         });
+    }
+    return found;
+}
+
+CodedPairs CodePairsOfRegularRows(const int32_t* sampleOfRow, const int32_t* rowOfSample, int32_t rows,
+                                  int32_t samples, int32_t window, int64_t interval)
+{
+    CodedPairs out;
+    int64_t ahead = 0, behind = 0, from = 0, to = 0;
+    pairRows(rows, window, ahead, behind, from, to);
+    const size_t n = size_t(std::max<int32_t>(samples, 0));
+    out.code = AllocateLargeArray<uint8_t>(n);
+    if (!out.code)
+        return out;
+    size_t last = 0;  // the group of the last pair: mostly that of the next one too
+    for (size_t a = 0; a < n; ++a) {
+        const int64_t i = int64_t(rowOfSample[a]) - ahead;
+        uint8_t c = 0;
+        if (i >= from && i < to) {
+            if (const int32_t b = sampleOfRow[i + behind]; b >= 0) {
+                const int64_t gap = int64_t(a) - b;
+                if (last >= out.gap.size() || out.gap[last] != gap) {
+                    last = size_t(std::find(out.gap.begin(), out.gap.end(), gap) - out.gap.begin());
+                    if (last == out.gap.size()) {
+                        if (last == kMaxCodedGaps)
+                            return CodedPairs();
+                        out.gap.push_back(gap);
+                        out.ms.push_back(gap * interval);
+                    }
+                }
+                c = uint8_t(last + 1);
+            }
+        }
+        out.code[a] = c;
+    }
+    out.rowOfSample = rowOfSample;
+    out.samples = int32_t(n);
+    out.ahead = ahead;
+    out.usable = true;
+    return out;
+}
+
+bool LargestRateOfCodedPairs(const ReadingWord* readings, const CodedPairs& pairs, int32_t first, int32_t last,
+                             bool rise, double& rate, int32_t& kind, int32_t& row)
+{
+    bool found = false;
+    const int32_t* rowOf = pairs.rowOfSample;
+    const int64_t n = pairs.samples;
+    if (!pairs.usable || n == 0 || first > last)
+        return false;
+    // The later samples of the pairs of rows first..last: those whose rows
+    // lie `ahead` rows after them (rows grow with samples).
+    const int64_t A0 = std::lower_bound(rowOf, rowOf + n, int64_t(first) + pairs.ahead,
+                                        [](int32_t r, int64_t v) { return r < v; }) - rowOf;
+    const int64_t A1 = std::upper_bound(rowOf, rowOf + n, int64_t(last) + pairs.ahead,
+                                        [](int64_t v, int32_t r) { return v < r; }) - rowOf - 1;
+    for (size_t g = 0; g < pairs.gap.size(); ++g) {
+        const int64_t ms = pairs.ms[g];
+        if (ms == 0)
+            continue;  // rows at the same time give no rate
+        const int64_t gap = pairs.gap[g];
+        // Both readings of every pair passed over lie within the samples.
+        const int64_t a0 = std::max<int64_t>({A0, gap, 0});
+        const int64_t a1 = std::min<int64_t>({A1, n - 1 + gap, n - 1});
+        if (a0 > a1)
+            continue;
+        const uint32_t* later = readings + a0;
+        const uint32_t* earlier = readings + (a0 - gap);
+        candidatePairs(
+            later, earlier, size_t(a1 - a0 + 1), rise == (ms > 0),
+            [&](size_t k) {
+                const ReadingWord wa = later[k], wb = earlier[k];
+                if (!IsValidReading(wa) || !IsValidReading(wb))
+                    return;
+                const double r = pairRate(wa, wb, ms);
+                if (!std::isfinite(r))
+                    return;
+                const int32_t at = int32_t(rowOf[a0 + int64_t(k)] - pairs.ahead);
+                if (!found || (rise ? r > rate : r < rate) || (r == rate && at < row)) {
+                    rate = r;
+                    kind = int32_t(ReadingKind(wa));
+                    row = at;
+                    found = true;
+                }
+            },
+            pairs.code.get() + a0, uint8_t(g + 1));
     }
     return found;
 }

@@ -46,8 +46,14 @@ double StandardDeviation(const RowSeries& s, int32_t first, int32_t last);
 double StandardDeviationAround(const RowSeries& s, int32_t first, int32_t last, ReadingWord average);
 // Largest rising (rise true) or falling rate in decoded units per second over
 // a window of rows; the rows of a pair may lie outside the range.
+// `inverseSpans` (for a series with row times, from InversePairSpans with the
+// same window) lets it pass over most rows without walking them one by one.
 bool LargestRate(const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise, double& rate,
-                 int32_t& kind, int32_t& row);
+                 int32_t& kind, int32_t& row, const float* inverseSpans = nullptr);
+// For each row of a series with row times: 1 / the milliseconds its pair of
+// rows for the window spans (0 where the pair leaves the series or spans no
+// time). Null without the times or the memory.
+LargeArray<float> InversePairSpans(const RowSeries& s, int32_t window);
 // Pairs of rows a window apart in groups that span one time each, in flat
 // arrays: group g's pairs are entries start[g]..start[g + 1] - 1, in row
 // order; entry k pairs the reading at later[k] with the one gap[g] places
@@ -68,6 +74,25 @@ RatePairs PairsOfRegularRows(const int32_t* sampleOfRow, int32_t rows, int32_t w
 // two readings: the best rate, and the first row among equal ones.
 bool LargestRateOfPairs(const ReadingWord* readings, const RatePairs& pairs, int32_t first, int32_t last, bool rise,
                         double& rate, int32_t& kind, int32_t& row);
+// The same pairs of regular rows by their later sample: a regular sample is
+// the later reading of at most one pair (that of the row window / 2 rows
+// before its own), so one code per sample names the group of its pair's gap
+// in samples (0: none). Made once, read for every probe with one plain pass
+// per group; not usable when the gaps fall into more than kMaxCodedGaps groups.
+constexpr size_t kMaxCodedGaps = 16;
+struct CodedPairs {
+    bool usable = false;
+    std::vector<int64_t> gap, ms;
+    LargeArray<uint8_t> code;
+    const int32_t* rowOfSample = nullptr;  // the rows of the regular samples
+    int32_t samples = 0;
+    int64_t ahead = 0;  // a pair's row lies this many rows before its later row
+};
+CodedPairs CodePairsOfRegularRows(const int32_t* sampleOfRow, const int32_t* rowOfSample, int32_t rows,
+                                  int32_t samples, int32_t window, int64_t interval);
+// LargestRateOfPairs over the coded pairs: the same answer.
+bool LargestRateOfCodedPairs(const ReadingWord* readings, const CodedPairs& pairs, int32_t first, int32_t last,
+                             bool rise, double& rate, int32_t& kind, int32_t& row);
 // The kind of the first valid reading is a temperature.
 bool StartsWithTemperature(const RowSeries& s, int32_t first, int32_t last);
 bool TimeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& time);

@@ -491,10 +491,26 @@ bool CProfileResults::FindLargestFall(int32_t start, int32_t end, int probe, dou
 bool CProfileResults::largestRate(int probe, const RowSeries& s, int32_t first, int32_t last, int32_t window, bool rise,
                                   double& rate, int32_t& kind, int32_t& row)
 {
-    if (!mapped(probe))
-        return LargestRate(s, first, last, window, rise, rate, kind, row);
+    if (!mapped(probe)) {
+        if (m_bGridRows || !s.times)
+            return LargestRate(s, first, last, window, rise, rate, kind, row);
+        auto inverse = m_inverseSpans.find(window);
+        if (inverse == m_inverseSpans.end())
+            inverse = m_inverseSpans.emplace(window, InversePairSpans(s, window)).first;
+        return LargestRate(s, first, last, window, rise, rate, kind, row, inverse->second.get());
+    }
     // Rates pair rows a window apart in the table: of a probe read on its
-    // regular samples, only rows that both hold one can give a rate.
+    // regular samples, only rows that both hold one can give a rate. Each
+    // sample is the later reading of at most one such pair, so mostly a few
+    // plain passes over the samples find the best one.
+    auto coded = m_codedPairs.find(window);
+    if (coded == m_codedPairs.end())
+        coded = m_codedPairs
+                    .emplace(window, CodePairsOfRegularRows(m_pTable->GetSampleOfRow(), m_pTable->GetRowOfSample(),
+                                                            m_nRows, m_nGridSamples, window, m_nGridInterval))
+                    .first;
+    if (coded->second.usable)
+        return LargestRateOfCodedPairs(s.readings, coded->second, first, last, rise, rate, kind, row);
     auto it = m_ratePairs.find(window);
     if (it == m_ratePairs.end())
         it = m_ratePairs

@@ -226,6 +226,9 @@ private:
     // kNarrowWeight (null otherwise), for the passes that add them.
     qrv::LargeArray<uint32_t> m_rowSharesNarrow, m_sharesNarrow;
     std::map<int32_t, qrv::measures::RatePairs> m_ratePairs;  // by window
+    std::map<int32_t, qrv::measures::CodedPairs> m_codedPairs;  // by window, tried first
+    // For the probes read in the table's rows: each row's pair's inverse time, by window.
+    std::map<int32_t, qrv::LargeArray<float>> m_inverseSpans;
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;

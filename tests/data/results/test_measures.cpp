@@ -364,6 +364,20 @@ TEST(Measures, LargestRateAgreesWithAPlainSearch)
                     EXPECT_EQ(gridRow, expectedRow);
                 }
             }
+            if (uneven) {
+                // Rows at their own times, with each pair's inverse time
+                // given: most rows are passed over by their rough rates.
+                const auto inverse = qrv::measures::InversePairSpans(v, window);
+                ASSERT_TRUE(inverse);
+                double fastRate = -7;
+                int32_t fastKind = -1, fastRow = -1;
+                EXPECT_EQ(LargestRate(v, first, last, window, rise, fastRate, fastKind, fastRow, inverse.get()), found);
+                if (found) {
+                    EXPECT_EQ(fastRate, expectedRate);
+                    EXPECT_EQ(fastKind, expectedKind);
+                    EXPECT_EQ(fastRow, expectedRow);
+                }
+            }
             if (!found)
                 continue;
             EXPECT_EQ(rate, expectedRate);
@@ -535,6 +549,66 @@ TEST(ProfileMeasuresRobustness, DamagedCountsAndRangesGiveTheSentinels)
     EXPECT_FALSE(e.GetMaximumSpread(0, 10, true, true, a, b, row));
     std::vector<float> curve;
     EXPECT_FALSE(e.GetCureCurve(0, curve, capped));
+}
+
+// Rates of a probe read on its regular samples among the rows of a merged
+// table: the pairs coded by their later sample find exactly what the listed
+// pairs find, for every window and range; with more gaps than codes the
+// coding gives up (and the listed pairs are used).
+TEST(Measures, CodedPairsOfRegularRowsAgreeWithTheListedPairs)
+{
+    std::mt19937 random(31);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        // Regular samples with 0 to 3 rows of asynchronous times between them.
+        const int32_t samples = 2 + int32_t(random() % 400);
+        std::vector<int32_t> sampleOfRow, rowOfSample;
+        for (int32_t a = 0; a < samples; ++a) {
+            rowOfSample.push_back(int32_t(sampleOfRow.size()));
+            sampleOfRow.push_back(a);
+            for (int k = int(random() % (round % 3 == 0 ? 2 : 4)); k > 0; --k)
+                sampleOfRow.push_back(-1);
+        }
+        const int32_t rows = int32_t(sampleOfRow.size());
+        std::vector<ReadingWord> readings(static_cast<size_t>(samples));
+        for (auto& w : readings) {
+            const int pick = int(random() % 16);
+            w = pick == 0   ? kReadingNoValue
+                : pick == 1 ? qrv::EncodeHumidity(double(random() % 30))
+                : pick == 2 ? (qrv::kReadingKindTemperature9 << 24) | (300000u + uint32_t(random() % 900))
+                            : T(20.0 + double(random() % 8) * 0.5);
+        }
+        const int64_t interval = round % 4 == 0 ? 0 : 400;
+        for (const int32_t window : {10, 3, 1, 0, -4, 40}) {
+            SCOPED_TRACE(::testing::Message() << "window " << window);
+            const auto coded = qrv::measures::CodePairsOfRegularRows(sampleOfRow.data(), rowOfSample.data(), rows,
+                                                                     samples, window, interval);
+            const auto listed = qrv::measures::PairsOfRegularRows(sampleOfRow.data(), rows, window, interval);
+            if (!coded.usable) {
+                EXPECT_GT(listed.gap.size(), qrv::measures::kMaxCodedGaps);
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                const int32_t first = int32_t(random() % uint32_t(rows + 4)) - 2;
+                const int32_t last = k == 0 ? rows - 1 : int32_t(random() % uint32_t(rows + 4)) - 2;
+                for (const bool rise : {true, false}) {
+                    double rate = -7, expectedRate = -7;
+                    int32_t kind = -1, row = -1, expectedKind = -1, expectedRow = -1;
+                    const bool found = qrv::measures::LargestRateOfPairs(readings.data(), listed, first, last, rise,
+                                                                         expectedRate, expectedKind, expectedRow);
+                    ASSERT_EQ(qrv::measures::LargestRateOfCodedPairs(readings.data(), coded, first, last, rise, rate,
+                                                                     kind, row),
+                              found)
+                        << first << ".." << last;
+                    if (found) {
+                        EXPECT_EQ(rate, expectedRate);
+                        EXPECT_EQ(kind, expectedKind);
+                        EXPECT_EQ(row, expectedRow);
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Every measure of the engine on profiles with asynchronous readings against
