@@ -619,15 +619,6 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
             return true;  // no readings
         pos += m_strSeparator.size();
     }
-    // A row with fewer numbers than channels gives the channels after its
-    // last number the reading of the number 0 (0 degrees Celsius for a
-    // temperature, under range for a humidity).
-    int filled = 0;
-    auto zeroTheRest = [&] {
-        for (int c = filled; c < channels; ++c)
-            readings[c] = channelReading(m_channelKinds.empty() ? int(kReadingKindTemperature) : GetChannelKind(c), 0.0);
-        return true;
-    };
     const std::string_view dec = m_strDecimal;
     const char dec0 = dec[0];
     const bool allTemperatures = dec.size() == 1 && m_bAllTemperatures;
@@ -662,7 +653,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
                 digits += p - fractionBegin;
             }
             if (digits == 0)
-                return zeroTheRest();
+                return true;
             pos = p;
         }
         skipToNumber();
@@ -673,8 +664,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         const char sep = m_strSeparator[0];
         const size_t n = line.size();
         auto numberChar = [&](char ch) { return uint32_t(ch - '0') < 10 || ch == '-' || ch == '*' || ch == dec0; };
-        for (; filled < channels && pos < n; ++filled) {
-            const int c = filled;
+        for (int c = 0; c < channels && pos < n; ++c) {
             if (line[pos] == '*') {
                 const size_t next = line.find(sep, pos);
                 pos = next == std::string_view::npos ? n : next + 1;
@@ -682,7 +672,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
                 if (!qrv::exchange::ParseTemperatureWord(line, pos, dec0, readings[c])) {
                     double v = 0;
                     if (!ParseNumber(line, pos, v))
-                        break;  // no more numbers
+                        break;  // no more numbers: the rest stays without a value
                     readings[c] = channelReading(int(kReadingKindTemperature), v);
                 }
                 while (pos < n && (uint32_t(line[pos] - '0') < 10 || line[pos] == '-' || line[pos] == dec0))
@@ -691,10 +681,9 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
             while (pos < n && !numberChar(line[pos]))
                 ++pos;
         }
-        return zeroTheRest();
+        return true;
     }
-    for (; filled < channels && pos < line.size(); ++filled) {
-        const int c = filled;
+    for (int c = 0; c < channels && pos < line.size(); ++c) {
         if (line[pos] == '*') {
             skipField();
             skipToNumber();
@@ -706,7 +695,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         if (!fast) {
             double v = 0;
             if (!ParseNumber(line, pos, v))
-                break;  // no more numbers
+                break;  // no more numbers: the rest stays without a value
             readings[c] = channelReading(kind, v);
         }
         // Past the number's own characters, then to the next number.
@@ -721,7 +710,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         }
         skipToNumber();
     }
-    return zeroTheRest();
+    return true;
 }
 
 // --- Events and triggers ---------------------------------------------------------------

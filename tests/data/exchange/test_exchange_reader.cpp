@@ -112,9 +112,9 @@ TEST_F(ExchangeReader, Version2InBothLocalesAndLineEnds)
                                                                  EncodeTemperature(22.5), EncodeTemperature(23.5)}));
         EXPECT_EQ(probeReadings(doc, 1), (std::vector<uint32_t>{EncodeHumidity(45.5), kReadingOverRange,
                                                                  kReadingUnderRange, EncodeHumidity(50.0)}));
-        // The short row gives its last channel the reading of the number 0: 0 °C.
+        // The short row leaves its last channel without a value, not at 0 °C.
         EXPECT_EQ(probeReadings(doc, 2), (std::vector<uint32_t>{EncodeTemperature(21.0), EncodeTemperature(-5.5),
-                                                                 EncodeTemperature(0.0), EncodeTemperature(24.0)}));
+                                                                 kReadingNoValue, EncodeTemperature(24.0)}));
         std::string name;
         doc.GetProbeName(0, name);
         EXPECT_EQ(name, "Part");
@@ -177,10 +177,8 @@ TEST_F(ExchangeReader, PlainTablesHaveSixChannelsAtOneSecond)
         EXPECT_EQ(doc.GetInfo(ZLM_METHOD_OF_FILE_CREATION), 2);
         EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.5), EncodeTemperature(22.5)}));
         EXPECT_EQ(probeReadings(doc, 1), (std::vector<uint32_t>{EncodeTemperature(21.0), EncodeTemperature(23.0)}));
-        // The rows hold two numbers: the last four channels read 0 °C.
         for (int p = 2; p < 6; ++p)
-            EXPECT_EQ(probeReadings(doc, p), (std::vector<uint32_t>{EncodeTemperature(0.0), EncodeTemperature(0.0)}))
-                << p;
+            EXPECT_EQ(probeReadings(doc, p), (std::vector<uint32_t>{kReadingNoValue, kReadingNoValue})) << p;
     }
     // However short the table, it has six channels.
     writeFile(dir / "tiny.txt", "0,5");
@@ -222,51 +220,6 @@ TEST_F(ExchangeReader, RowLayoutDecidesWhetherTheRelativeTimeIsSkipped)
     // At -271 and below: no value.
     file.ParseRow("t,-271", &w, 1);
     EXPECT_EQ(w, kReadingNoValue);
-}
-
-TEST_F(ExchangeReader, ShortRowsGiveTheRemainingChannelsTheReadingOfZero)
-{
-    // Channels: temperature, humidity, temperature, humidity.
-    CTextDataFile file;
-    ASSERT_TRUE(file.LoadText("s.csv", ":number of channels=4\n:probe types=T,H,T,H\n"));
-    const uint32_t zeroC = EncodeTemperature(0.0);
-    struct Case {
-        const char* line;
-        int layout;
-        std::vector<uint32_t> expected;
-    };
-    const Case cases[] = {
-        {"\"12:00:00\",\"0.0\",20.5,45.5", 2, {EncodeTemperature(20.5), EncodeHumidity(45.5), zeroC, kReadingUnderRange}},
-        {"\"12:00:00\",\"0.0\",20.5", 2, {EncodeTemperature(20.5), kReadingUnderRange, zeroC, kReadingUnderRange}},
-        // A missing reading is a field, not a number: the channels after it read 0.
-        {"\"12:00:00\",\"0.0\",***", 2, {kReadingNoValue, kReadingUnderRange, zeroC, kReadingUnderRange}},
-        // Nothing after the relative time: every channel reads 0.
-        {"\"12:00:00\",\"0.0\"", 2, {zeroC, kReadingUnderRange, zeroC, kReadingUnderRange}},
-        {"12:00:00,21.5,50.0,22.5", 0, {EncodeTemperature(21.5), EncodeHumidity(50.0), EncodeTemperature(22.5), kReadingUnderRange}},
-        {"12:00:00,", 0, {zeroC, kReadingUnderRange, zeroC, kReadingUnderRange}},
-        // No separator at all: the line yields no readings.
-        {"garbage", 0, {kReadingNoValue, kReadingNoValue, kReadingNoValue, kReadingNoValue}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        file.SetRowLayout(c.layout);
-        std::vector<uint32_t> row(4, 0x12345678u);
-        file.ParseRow(c.line, row.data(), 4);
-        EXPECT_EQ(row, c.expected);
-    }
-
-    // All-temperature rows in a file: the short row's missing channels read 0 °C.
-    const std::string path = (dir / "short.csv").string();
-    writeFile(path, joinLines({":version=2", ":interval=0:01.00", ":number of channels=3", ":number of readings=2",
-                               "\"Absolute Time\",\"Relative Time\",\"A\",\"B\",\"C\"",
-                               "\"12:00:00\",\"0.0\",20.5,21.5,22.5", "\"12:00:01\",\"1.0\",23.5"},
-                              "\r\n"));
-    CProfileDocument doc;
-    doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
-    ASSERT_TRUE(ImportTextProfile(path, doc));
-    EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.5), EncodeTemperature(23.5)}));
-    EXPECT_EQ(probeReadings(doc, 1), (std::vector<uint32_t>{EncodeTemperature(21.5), zeroC}));
-    EXPECT_EQ(probeReadings(doc, 2), (std::vector<uint32_t>{EncodeTemperature(22.5), zeroC}));
 }
 
 TEST_F(ExchangeReader, AsynchronousBlocks)
@@ -553,9 +506,8 @@ TEST_F(ExchangeReader, RowsOfTemperatureChannels)
         {"\"t\",\"0.0\",***,***,7", {kReadingNoValue, kReadingNoValue, EncodeTemperature(7)}},
         {"\"t\",\"0.0\",1.5 C, 2.5 C,x3", {EncodeTemperature(1.5), EncodeTemperature(2.5), EncodeTemperature(3)}},
         {"\"t\",\"0.0\",12.34567,-300,5", {EncodeTemperature(12.34567), kReadingNoValue, EncodeTemperature(5)}},
-        // Fewer numbers than channels: the rest read the number 0.
-        {"\"t\",\"0.0\",4", {EncodeTemperature(4), EncodeTemperature(0), EncodeTemperature(0)}},
-        {"\"t\",\"0.0\",,,", {EncodeTemperature(0), EncodeTemperature(0), EncodeTemperature(0)}},
+        {"\"t\",\"0.0\",4", {EncodeTemperature(4), kReadingNoValue, kReadingNoValue}},
+        {"\"t\",\"0.0\",,,", {kReadingNoValue, kReadingNoValue, kReadingNoValue}},
     };
     for (const auto& [row, expected] : cases) {
         std::vector<uint32_t> words(3, 0);
