@@ -318,11 +318,11 @@ TEST_F(AppFixture, ModeMenuOffersTheAvailableModesInTwoGroups)
 
 namespace {
 
-// Pixels of the logger pane's picture in a colour of the cell.
-int CellPixels(CPaneStatusBarEx* bar, const QColor& colour)
+// Pixels of a pane of the bar, as drawn, in the colour.
+int PanePixels(CPaneStatusBarEx* bar, int id, const QColor& colour)
 {
     const QImage picture = bar->grab().toImage();
-    const QRect pane = bar->GetItemRect(bar->CommandToIndex(ID_LOGGER_PANE));
+    const QRect pane = bar->GetItemRect(bar->CommandToIndex(id));
     int count = 0;
     for (int x = pane.left(); x <= pane.right(); ++x)
         for (int y = pane.top(); y <= pane.bottom(); ++y)
@@ -344,11 +344,11 @@ TEST_F(AppFixture, LoggerActivityShowsAtOnceAndComesFromTheLoggerThreadWithoutWa
     CPaneStatusBarEx* bar = Frame()->GetStatusBar();
     const QColor sending(230, 140, 0), calling(0, 176, 0);
     EXPECT_EQ(Frame()->GetStatusState(), 0);
-    EXPECT_EQ(CellPixels(bar, sending), 0);
+    EXPECT_EQ(PanePixels(bar, ID_LOGGER_PANE, sending), 0);
     // On the user-interface thread: set and drawn before anything else runs.
     ShowLoggerActivity(2);
     EXPECT_EQ(Frame()->GetStatusState(), 2);
-    EXPECT_GT(CellPixels(bar, sending), 10);
+    EXPECT_GT(PanePixels(bar, ID_LOGGER_PANE, sending), 10);
 
     // From the logger's thread: the thread goes on at once; the picture
     // follows on the user-interface thread.
@@ -356,8 +356,8 @@ TEST_F(AppFixture, LoggerActivityShowsAtOnceAndComesFromTheLoggerThreadWithoutWa
     logger.join();
     EXPECT_EQ(Frame()->GetStatusState(), 2);
     ASSERT_TRUE(WaitFor([this] { return Frame()->GetStatusState() == 1; }));
-    EXPECT_GT(CellPixels(bar, calling), 10);
-    EXPECT_EQ(CellPixels(bar, sending), 0);
+    EXPECT_GT(PanePixels(bar, ID_LOGGER_PANE, calling), 10);
+    EXPECT_EQ(PanePixels(bar, ID_LOGGER_PANE, sending), 0);
 
     // Calls left in the queue when the main window is gone do nothing.
     std::thread([] { ShowLoggerActivity(0); }).join();
@@ -421,29 +421,19 @@ TEST_F(AppFixture, LockKeyPanesFollowTheKeyboardLedsOnTheStatusBarsClock)
     };
     Frame()->UpdateStatusBarUI();
     CPaneStatusBarEx* bar = Frame()->GetStatusBar();
-    auto inked = [bar](int id, const QColor& colour) {
-        const QImage picture = bar->grab().toImage();
-        const QRect pane = bar->GetItemRect(bar->CommandToIndex(id));
-        int count = 0;
-        for (int x = pane.left(); x <= pane.right(); ++x)
-            for (int y = pane.top(); y <= pane.bottom(); ++y)
-                if (picture.pixelColor(x, y) == colour)
-                    ++count;
-        return count;
-    };
     const QColor black(0, 0, 0), grey(127, 127, 127);
     EXPECT_TRUE(Frame()->IsLockKeyOn(ID_INDICATOR_CAPS));
     EXPECT_FALSE(Frame()->IsLockKeyOn(ID_INDICATOR_NUM));
-    EXPECT_GT(inked(ID_INDICATOR_CAPS, black), 5);
-    EXPECT_EQ(inked(ID_INDICATOR_NUM, black), 0);
-    EXPECT_GT(inked(ID_INDICATOR_NUM, grey), 5);
+    EXPECT_GT(PanePixels(bar, ID_INDICATOR_CAPS, black), 5);
+    EXPECT_EQ(PanePixels(bar, ID_INDICATOR_NUM, black), 0);
+    EXPECT_GT(PanePixels(bar, ID_INDICATOR_NUM, grey), 5);
     // Caps Lock off, Num Lock on: the next tick of the clock shows it.
     WriteLed(leds, "input3::capslock", "0\n");
     WriteLed(leds, "input3::numlock", "1\n");
     ASSERT_TRUE(WaitFor([this] { return Frame()->IsLockKeyOn(ID_INDICATOR_NUM); }, 3000));
     EXPECT_FALSE(Frame()->IsLockKeyOn(ID_INDICATOR_CAPS));
-    EXPECT_EQ(inked(ID_INDICATOR_CAPS, black), 0);
-    EXPECT_GT(inked(ID_INDICATOR_NUM, black), 5);
+    EXPECT_EQ(PanePixels(bar, ID_INDICATOR_CAPS, black), 0);
+    EXPECT_GT(PanePixels(bar, ID_INDICATOR_NUM, black), 5);
 }
 
 // --- Menu prompts in the overview window --------------------------------------------------
