@@ -17,6 +17,11 @@ namespace {
 // other panes out of sight.
 constexpr int kPromptPaneWidth = 16384;
 
+// The pane that shows the prompts: the message pane (id 0), which need not
+// be the first (the graph view keeps its tool bar in front of it); the first
+// pane when there is none.
+int MessagePane(int indexOfIdZero) { return indexOfIdZero >= 0 ? indexOfIdZero : 0; }
+
 }  // namespace
 
 COverviewFrame::COverviewFrame(CMainFrame* owner) : m_pOwner(owner)
@@ -129,18 +134,20 @@ void COverviewFrame::OnMenuShown(QMenu* menu)
     if (IsPromptPaneWidened() || !m_pView)
         return;
     if (auto* bar = m_pView->findChild<CGraphStatusBar*>()) {
-        if (bar->PaneCount() == 0)
+        const int index = MessagePane(bar->CommandToIndex(0));
+        if (index >= bar->PaneCount())
             return;
-        m_SavedPane = {bar->PaneWidth(0), bar->PaneAt(0).border, bar->PaneAt(0).text};
-        bar->SetPaneBorder(0, false);
-        bar->SetPaneWidth(0, kPromptPaneWidth);
+        m_SavedPane = {bar->PaneWidth(index), bar->PaneAt(index).border, bar->PaneAt(index).text, index};
+        bar->SetPaneBorder(index, false);
+        bar->SetPaneWidth(index, kPromptPaneWidth);
     } else if (auto* panes = m_pView->findChild<CPaneStatusBar*>()) {
+        const int index = MessagePane(panes->CommandToIndex(0));
         CPaneInfo info;
-        if (!panes->GetPaneInfoWithText(0, info))
+        if (!panes->GetPaneInfoWithText(index, info))
             return;
-        m_SavedPane = {info.width, !(info.style & SBPS_NOBORDERS), info.text};
+        m_SavedPane = {info.width, !(info.style & SBPS_NOBORDERS), info.text, index};
         m_nSavedStyle = info.style;
-        panes->SetPaneInfo(0, info.id, SBPS_NOBORDERS | SBPS_STRETCH, kPromptPaneWidth);
+        panes->SetPaneInfo(index, info.id, SBPS_NOBORDERS | SBPS_STRETCH, kPromptPaneWidth);
     }
 }
 
@@ -154,16 +161,16 @@ void COverviewFrame::OnMenuHidden(QMenu* menu)
         return;
     if (m_pView) {
         if (auto* bar = m_pView->findChild<CGraphStatusBar*>()) {
-            bar->SetPaneWidth(0, m_SavedPane.width);
-            bar->SetPaneBorder(0, m_SavedPane.border);
-            bar->SetPaneText(0, m_SavedPane.text);
+            bar->SetPaneWidth(m_SavedPane.index, m_SavedPane.width);
+            bar->SetPaneBorder(m_SavedPane.index, m_SavedPane.border);
+            bar->SetPaneText(m_SavedPane.index, m_SavedPane.text);
         } else if (auto* panes = m_pView->findChild<CPaneStatusBar*>()) {
             CPaneInfo info;
-            panes->GetPaneInfoWithText(0, info);
+            panes->GetPaneInfoWithText(m_SavedPane.index, info);
             info.width = m_SavedPane.width;
             info.style = m_nSavedStyle;
             info.text = m_SavedPane.text;
-            panes->SetPaneInfoWithText(0, info);
+            panes->SetPaneInfoWithText(m_SavedPane.index, info);
         }
     }
     m_SavedPane = {};
@@ -174,7 +181,7 @@ void COverviewFrame::ShowMenuPrompt(QAction* action)
     if (!IsPromptPaneWidened() || !m_pView || !action)
         return;
     if (auto* bar = m_pView->findChild<CGraphStatusBar*>())
-        bar->SetPaneText(0, action->statusTip());
+        bar->SetPaneText(m_SavedPane.index, action->statusTip());
     else if (auto* panes = m_pView->findChild<CPaneStatusBar*>())
-        panes->SetPaneText(0, action->statusTip());
+        panes->SetPaneText(m_SavedPane.index, action->statusTip());
 }

@@ -35,9 +35,9 @@ public:
     // The name under which the placement is stored.
     virtual std::string GetPlacementName() const { return "Overview"; }
 
-    // While a menu of this window is open, status pane 0 of the view's
-    // status bar spans the bar (width 16384, no border) so that the menu's
-    // prompts fit; when the menu closes the pane is as it was.
+    // While a menu of this window is open, the message pane (id 0) of the
+    // view's status bar spans the bar (width 16384, no border) and shows the
+    // menu's prompts; when the menu closes the pane is as it was.
     bool IsPromptPaneWidened() const { return m_SavedPane.width >= 0; }
 
 protected:
@@ -54,11 +54,13 @@ private:
     bool m_bHasView = false;
     bool m_bPlacementSaved = false;
     QPointer<CView> m_pView;
-    // Status pane 0 as it was before a menu opened; width -1: nothing saved.
+    // The message pane as it was before a menu opened; width -1: nothing
+    // saved.
     struct SavedPane {
         int width = -1;
         bool border = true;
         QString text;
+        int index = 0;
     } m_SavedPane;
     // The menu that widened the pane (its own sub-menus come and go).
     unsigned m_nSavedStyle = 0;

@@ -438,7 +438,7 @@ TEST_F(AppFixture, LockKeyPanesFollowTheKeyboardLedsOnTheStatusBarsClock)
 
 // --- Menu prompts in the overview window --------------------------------------------------
 
-TEST_F(AppFixture, OverviewMenusWidenTheFirstPaneOfItsViewsStatusBarWhileOpen)
+TEST_F(AppFixture, OverviewMenusWidenTheMessagePaneOfItsViewsStatusBarWhileOpen)
 {
     ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
     ASSERT_TRUE(WaitFor([this] { return Frame()->GetMode() == 7; }));
@@ -451,8 +451,12 @@ TEST_F(AppFixture, OverviewMenusWidenTheFirstPaneOfItsViewsStatusBarWhileOpen)
     ASSERT_NE(view, nullptr);
     auto* bar = view->findChild<CGraphStatusBar*>();
     ASSERT_NE(bar, nullptr);
-    const int width = bar->PaneWidth(0);
-    const bool border = bar->PaneAt(0).border;
+    // The message pane stands behind the view's tool bar.
+    const int message = bar->CommandToIndex(0);
+    ASSERT_GT(message, 0);
+    const QRect tools = bar->PaneRect(0);
+    const int width = bar->PaneWidth(message);
+    const bool border = bar->PaneAt(message).border;
     const QRect last = bar->PaneRect(bar->PaneCount() - 1);
 
     // A menu of the main window leaves the overview alone.
@@ -463,8 +467,8 @@ TEST_F(AppFixture, OverviewMenusWidenTheFirstPaneOfItsViewsStatusBarWhileOpen)
     EXPECT_FALSE(overview->IsPromptPaneWidened());
     frameMenu.hide();
 
-    // A menu of the overview's view: pane 0 spans the bar while it is open
-    // and shows the prompts.
+    // A menu of the overview's view: the message pane spans the bar while
+    // it is open and shows the prompts; the tool bar stays.
     QMenu menu(view);
     QAction* item = menu.addAction(QStringLiteral("Zoom to the zone"));
     item->setStatusTip(QStringLiteral("Zooms to the zone of the cure"));
@@ -473,11 +477,14 @@ TEST_F(AppFixture, OverviewMenusWidenTheFirstPaneOfItsViewsStatusBarWhileOpen)
     menu.popup(view->mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
     EXPECT_TRUE(overview->IsPromptPaneWidened());
-    EXPECT_EQ(bar->PaneWidth(0), 16384);
-    EXPECT_FALSE(bar->PaneAt(0).border);
+    EXPECT_EQ(bar->PaneWidth(message), 16384);
+    EXPECT_FALSE(bar->PaneAt(message).border);
+    EXPECT_EQ(bar->PaneRect(0), tools);
     EXPECT_GT(bar->PaneRect(bar->PaneCount() - 1).left(), bar->width());  // out of sight
     menu.setActiveAction(item);
-    EXPECT_EQ(bar->PaneAt(0).text.toStdString(), "Zooms to the zone of the cure");
+    EXPECT_EQ(bar->PaneAt(message).text.toStdString(), "Zooms to the zone of the cure");
+    overview->grab().save(QString::fromStdString(
+        (std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app" / "overview-menu-prompt.png").string()));
     // A sub-menu that closes leaves the pane wide while its menu is open.
     sub->popup(view->mapToGlobal(QPoint(120, 20)));
     ASSERT_TRUE(WaitFor([&] { return sub->isVisible(); }));
@@ -486,8 +493,8 @@ TEST_F(AppFixture, OverviewMenusWidenTheFirstPaneOfItsViewsStatusBarWhileOpen)
     // Closed: the pane as it was.
     menu.hide();
     EXPECT_FALSE(overview->IsPromptPaneWidened());
-    EXPECT_EQ(bar->PaneWidth(0), width);
-    EXPECT_EQ(bar->PaneAt(0).border, border);
+    EXPECT_EQ(bar->PaneWidth(message), width);
+    EXPECT_EQ(bar->PaneAt(message).border, border);
     EXPECT_EQ(bar->PaneRect(bar->PaneCount() - 1), last);
 }
 
