@@ -3,6 +3,7 @@
 #include "app/commandimages.h"
 #include "app/cqrvapp.h"
 #include "app/languagetoolbar.h"
+#include "app/lockkeys.h"
 #include "app/loggerhost.h"
 #include "app/mainstatusbar.h"
 #include "app/menutips.h"
@@ -19,6 +20,7 @@
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
 #include "ui/common/programtoolbar.h"
+#include "ui/common/uihelpers.h"
 #include "ui/controls/srcview.h"
 #include "ui/controls/statusbarcustomize.h"
 #include "ui/controls/viewfactory.h"
@@ -37,6 +39,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -205,6 +208,26 @@ CMainFrame::CMainFrame(CQRVApp* app, CSrcDoc* document, qrv::cmd::CmdRouter* rou
     RegisterSrcView();
     m_CommandImages = std::make_unique<CCommandImages>();
     m_MenuTips = std::make_unique<CMenuHintManager>([this](int id) { return GetCommandPrompt(id); });
+    m_LockKeyState = [leds = CLockKeyLeds()](int paneId) {
+        const std::optional<CLockKeyLeds::Key> key = CLockKeyLeds::KeyOfPane(paneId);
+        return key && leds.State(*key).value_or(false);
+    };
+    // The logger's activity may be reported from the logger's thread: the
+    // picture is set on the user-interface thread, the logger never waits
+    // for it. The handler holds nothing of this frame, so it may outlive it.
+    SetLoggerActivityHandler([](int state) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        auto show = [state] {
+            if (CMainFrame* frame = GetMainFrame())
+                frame->ShowLoggerActivity(state);
+        };
+        if (QThread::currentThread() == app->thread())
+            show();
+        else
+            QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    });
 }
 
 CMainFrame::~CMainFrame()
@@ -1220,7 +1243,7 @@ void CMainFrame::CreateStatusBar()
     connect(m_wndStatusBar, &CPaneStatusBar::paneRightReleased, this, &CMainFrame::OnStatusPaneRightReleased);
     m_pStatusClock = new QTimer(m_wndStatusBar);
     m_pStatusClock->setInterval(1000);
-    connect(m_pStatusClock, &QTimer::timeout, this, &CMainFrame::UpdateClockPanes);
+    connect(m_pStatusClock, &QTimer::timeout, this, &CMainFrame::UpdateStatusBarUI);
 }
 
 bool CMainFrame::SetStatusBarPanes()
@@ -1253,8 +1276,41 @@ bool CMainFrame::SetStatusBarPanes()
     const int logger = m_wndStatusBar->CommandToIndex(ID_LOGGER_PANE);
     if (m_wndStatusBar->GetPaneInfo(logger, id, style, width))
         m_wndStatusBar->SetPaneInfo(logger, id, style, 30);
-    UpdateClockPanes();
+    m_LockKeyOn.clear();
+    UpdateStatusBarUI();
     return true;
+}
+
+void CMainFrame::UpdateStatusBarUI()
+{
+    if (!m_wndStatusBar)
+        return;
+    UpdateClockPanes();
+    for (int id : {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, ID_INDICATOR_KANA}) {
+        const int index = m_wndStatusBar->CommandToIndex(id);
+        if (index < 0)
+            continue;
+        const bool on = m_LockKeyState && m_LockKeyState(id);
+        const auto known = m_LockKeyOn.find(id);
+        if (known != m_LockKeyOn.end() && known->second == on)
+            continue;
+        m_LockKeyOn[id] = on;
+        m_wndStatusBar->update(m_wndStatusBar->GetItemRect(index));
+    }
+}
+
+bool CMainFrame::IsLockKeyOn(int paneId) const
+{
+    const auto it = m_LockKeyOn.find(paneId);
+    return it != m_LockKeyOn.end() && it->second;
+}
+
+void CMainFrame::ShowLoggerActivity(int state)
+{
+    if (!m_wndStatusBar)
+        return;  // still being created
+    SetStatusStateImage(state);
+    UpdateStatusBarUI();
 }
 
 void CMainFrame::UpdateClockPanes()
@@ -1300,7 +1356,7 @@ bool CMainFrame::DrawStatusPane(QPainter& p, int index, const QRect& inside)
     case ID_INDICATOR_SCRL:
     case ID_INDICATOR_KANA: {
         // The key's name, black while the key is on, grey while it is off.
-        const bool on = m_LockKeyState && m_LockKeyState(id);
+        const bool on = IsLockKeyOn(id);
         p.fillRect(inside, face);
         p.setPen(on ? QColor(0, 0, 0) : QColor(127, 127, 127));
         p.drawText(inside, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Q(m_pApp->LoadString(id)));
@@ -1549,11 +1605,11 @@ void CMainFrame::OnChildClosed(QWidget* window)
 void CMainFrame::InsertProfileMenu()
 {
     RemoveProfileMenu();
-    std::optional<CMenuModel> resource = LoadMenuResource(214);
-    const size_t popupIndex = m_pApp->GetUserLevel() == 0 ? 4 : 3;
-    if (!resource || resource->items.size() <= popupIndex)
+    // Menu 214: popup 4 for a Basic user, popup 3 for the others.
+    std::optional<CMenuItem> resource = LoadMenuPopup(214, m_pApp->GetUserLevel() == 0 ? 4 : 3);
+    if (!resource)
         return;
-    CMenuItem popup = resource->items[popupIndex];
+    CMenuItem popup = std::move(*resource);
     for (int i = int(popup.items.size()) - 1; i >= 1; --i) {
         const CMenuItem& item = popup.items[size_t(i)];
         if (!item.separator && !item.popup && !IsModeCommandAvailable(item.id, true))
@@ -1567,7 +1623,10 @@ void CMainFrame::InsertProfileMenu()
         else if (!item.popup)
             menu->addAction(MakeAction(item.id, item.text));
     }
+    m_MenuTips->Watch(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenuUI(menu); });
+    connect(menu, &QMenu::aboutToShow, this, [this] { OnMenuActive(true); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { OnMenuActive(false); });
     const QList<QAction*> top = menuBar()->actions();
     const int position = std::max(0, int(top.size()) - 2);
     if (position < top.size())
@@ -1577,6 +1636,8 @@ void CMainFrame::InsertProfileMenu()
     m_nProfileMenuPos = position;
     m_pProfileMenu = menu;
 }
+
+QMenu* CMainFrame::ProfileMenu() const { return m_pProfileMenu.data(); }
 
 void CMainFrame::RemoveProfileMenu()
 {

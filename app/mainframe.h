@@ -149,6 +149,9 @@ public:
     // Builds the panes from the settings; false when that failed.
     bool SetStatusBarPanes();
     void SetStatusStateImage(int cell);
+    // The logger-activity picture shows `state` at once, with the status
+    // bar's update (the handler of ShowLoggerActivity on this thread).
+    void ShowLoggerActivity(int state);
     int GetStatusState() const { return m_nStatusState; }
     const std::array<int, 9>& PaneEnabled() const { return m_bPaneEnabled; }
     // Runs the customisation dialog and, on OK, keeps the choice.
@@ -164,8 +167,19 @@ public:
     void RestoreStatusPanes();
     // Clock panes (the idle update).
     void UpdateClockPanes();
-    // The lock-key state of a lock pane id (true: on); unknown keys are off.
+    // The idle update of the status bar: clock and lock-key panes; panes
+    // whose state changed are drawn at once. Runs on the status bar's clock.
+    void UpdateStatusBarUI();
+    // The lock-key state of a lock pane id (true: on) as the keyboards' LEDs
+    // show it; unknown keys are off. Read by the status bar's update.
     std::function<bool(int)> m_LockKeyState;
+    // The state last read for a lock pane id.
+    bool IsLockKeyOn(int paneId) const;
+
+    // The "&Profile" menu of the profiles mode and its place in the menu bar;
+    // null and -1 while it is not there.
+    QMenu* ProfileMenu() const;
+    int ProfileMenuPosition() const { return m_nProfileMenuPos; }
 
     // --- Tool windows -----------------------------------------------------------
     COverviewFrame* GetOverviewFrame() const { return m_pOverviewFrame; }
@@ -261,6 +275,7 @@ private:
     int m_nTimePane = 0;
     int m_nStatusState = 0;
     std::array<int, 9> m_bPaneEnabled{};
+    std::map<int, bool> m_LockKeyOn;
     std::vector<CPaneInfo> m_SavedPanes;
     int m_nModePaneIndex = -1;
     bool m_bMenuActive = false;

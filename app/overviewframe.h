@@ -5,6 +5,7 @@
 // tells the main frame when it closes.
 #pragma once
 
+#include "ui/controls/panestatusbar.h"
 #include "ui/controls/view.h"
 
 #include <QPointer>
@@ -13,6 +14,8 @@
 #include <string>
 
 class CMainFrame;
+class QAction;
+class QMenu;
 
 class COverviewFrame : public QWidget {
     Q_OBJECT
@@ -32,15 +35,37 @@ public:
     // The name under which the placement is stored.
     virtual std::string GetPlacementName() const { return "Overview"; }
 
+    // While a menu of this window is open, the message pane (id 0) of the
+    // view's status bar spans the bar (width 16384, no border) and shows the
+    // menu's prompts; when the menu closes the pane is as it was.
+    bool IsPromptPaneWidened() const { return m_SavedPane.width >= 0; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     CMainFrame* m_pOwner;
 
 private:
+    void OnMenuShown(QMenu* menu);
+    void OnMenuHidden(QMenu* menu);
+    void ShowMenuPrompt(QAction* action);
+
     bool m_bHasView = false;
     bool m_bPlacementSaved = false;
     QPointer<CView> m_pView;
+    // The message pane as it was before a menu opened; width -1: nothing
+    // saved.
+    struct SavedPane {
+        int width = -1;
+        bool border = true;
+        QString text;
+        int index = 0;
+    } m_SavedPane;
+    // The menu that widened the pane (its own sub-menus come and go).
+    unsigned m_nSavedStyle = 0;
+    QPointer<QMenu> m_pMenu;
+    bool m_bMenuOpen = false;
 };
 
 class CProbeLayoutFrame : public COverviewFrame {

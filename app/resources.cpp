@@ -44,6 +44,22 @@ std::optional<CMenuModel> LoadMenuResource(int id)
     return model;
 }
 
+std::optional<CMenuItem> LoadMenuPopup(int id, int position)
+{
+    const std::vector<qrv::LangMenuItem> rows = qrv::LoadMenu(uint32_t(id));
+    std::map<std::string, std::vector<const qrv::LangMenuItem*>> byPath;
+    const qrv::LangMenuItem* popup = nullptr;
+    for (const qrv::LangMenuItem& row : rows) {
+        const std::string path = row.path ? row.path : "";
+        byPath[path].push_back(&row);
+        if (path.empty() && row.position == uint32_t(position) && row.command == qrv::kLangMenuPopup)
+            popup = &row;
+    }
+    if (!popup)
+        return std::nullopt;
+    return CMenuItem::Popup(popup->text ? popup->text : "", Build(byPath, std::to_string(position)));
+}
+
 std::vector<int> LoadToolBarResource(int id)
 {
     const std::vector<uint32_t> buttons = qrv::LoadToolBar(uint32_t(id));

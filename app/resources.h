@@ -11,6 +11,9 @@
 
 // Menu resource `id`; nothing when the library has no such menu.
 std::optional<CMenuModel> LoadMenuResource(int id);
+// The popup at a top-level position of a menu (by its stored position, which
+// may leave gaps); empty when the menu has no popup there.
+std::optional<CMenuItem> LoadMenuPopup(int id, int position);
 // The command ids of tool-bar resource `id` in button order, 0 for a
 // separator; empty when the library has no such bar.
 std::vector<int> LoadToolBarResource(int id);

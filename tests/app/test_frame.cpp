@@ -74,16 +74,18 @@ TEST_P(MenuByLevel, MenuBarFollowsLevelAndFeatures)
 INSTANTIATE_TEST_SUITE_P(
     Levels, MenuByLevel,
     ::testing::Values(
+        // The program starts in the profiles mode, whose Profile menu stands
+        // before the last two menus.
         // Basic as this build: File, Logger, Tools, Help; profiles and paint
         // types (feature 4) to open, no print preview (feature 6).
-        MenuCase{0, {5, 6}, {"File", "Logger", "Tools", "Help"}, {33017, 32784}, false, true, false, true},
+        MenuCase{0, {5, 6}, {"File", "Logger", "Profile", "Tools", "Help"}, {33017, 32784}, false, true, false, true},
         // Basic without feature 4, with features 5 and 6.
-        MenuCase{0, {4}, {"File", "Logger", "Tools", "Help"}, {33017, 33018}, false, true, true, true},
+        MenuCase{0, {4}, {"File", "Logger", "Profile", "Tools", "Help"}, {33017, 33018}, false, true, true, true},
         // Advanced: all six menus, every kind to open, no script editor.
-        MenuCase{1, {}, {"File", "Edit", "Logger", "View", "Tools", "Help"},
+        MenuCase{1, {}, {"File", "Edit", "Logger", "View", "Profile", "Tools", "Help"},
                  {32782, 32783, 33018, 32784, 33073, 33074, 32785, 33017}, false, true, true, false},
         // Professional with the script editor; without ovens, bands and import.
-        MenuCase{2, {7, 10, 15}, {"File", "Edit", "Logger", "View", "Tools", "Help"},
+        MenuCase{2, {7, 10, 15}, {"File", "Edit", "Logger", "View", "Profile", "Tools", "Help"},
                  {33018, 32784, 33074, 32785, 33017}, true, false, true, false}));
 
 TEST_F(AppFixture, BasicUsersGetTheSmallStandardBarOthersTheLargeOne)

@@ -4,6 +4,7 @@
 // overview and probe-layout windows.
 #include "tests/app/apptest.h"
 
+#include "app/mainstatusbar.h"
 #include "app/modebar.h"
 #include "app/overviewframe.h"
 #include "app/viewsplitters.h"
@@ -12,6 +13,10 @@
 #include "ui/controls/viewfactory.h"
 
 #include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
 #include <QSplitter>
 
 #include <filesystem>
@@ -386,4 +391,122 @@ TEST_F(AppFixture, ProbeLayoutWindowIsForProfilesAndGoesWithTheMode)
     qrv::WriteSettingInt("OverView", "Level", 0);
     ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
     EXPECT_FALSE(Frame()->QueryCommand(ID_VIEW_PROBE_LAYOUT).enabled);
+}
+
+// --- The "&Profile" menu of the profiles mode ----------------------------------------------
+
+namespace {
+
+// The commands of a menu, 0 for a separator.
+std::vector<int> MenuIds(const QMenu* menu)
+{
+    std::vector<int> ids;
+    for (const QAction* action : menu->actions())
+        ids.push_back(action->isSeparator() ? 0 : action->data().toInt());
+    return ids;
+}
+
+std::vector<std::string> MenuBarTitles(CMainFrame* frame)
+{
+    std::vector<std::string> titles;
+    for (const QAction* action : frame->menuBar()->actions())
+        titles.push_back(action->text().toStdString());
+    return titles;
+}
+
+}  // namespace
+
+TEST_F(AppFixture, ProfileMenuFollowsTheUserLevelAndTheAvailableCommands)
+{
+    struct Case {
+        int level;
+        int missingFeature1, missingFeature2;  // features the build lacks (-1 none)
+        std::vector<int> items;
+        std::vector<std::string> bar;
+    };
+    const Case cases[] = {
+        {2, -1, -1, {32958, 0, 32954, 32956, 0, 32957},
+         {"&File", "&Edit", "&Logger", "&View", "&Profile", "&Tools", "&Help"}},
+        {1, 4, 5, {32958, 0, 32954, 32956, 0, 32957},
+         {"&File", "&Edit", "&Logger", "&View", "&Profile", "&Tools", "&Help"}},
+        // Basic: collection details, then paint type and probe layout when
+        // the build offers them to a Basic user.
+        {0, -1, -1, {32958, 0, 33021, 33079}, {"&File", "&Logger", "&Profile", "&Tools", "&Help"}},
+        {0, 4, -1, {32958, 0, 33079}, {"&File", "&Logger", "&Profile", "&Tools", "&Help"}},
+        {0, 4, 5, {32958, 0}, {"&File", "&Logger", "&Profile", "&Tools", "&Help"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level * 100 + c.missingFeature1 * 10 + c.missingFeature2);
+        qrv::WriteSettingInt("OverView", "Level", c.level);
+        ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}, [&c](CQRVApp& app) {
+            app.OverrideModeFlags([&c](int n) { return n != c.missingFeature1 && n != c.missingFeature2; });
+        }));
+        ASSERT_TRUE(WaitFor([this] { return Frame()->GetMode() == 7; }));
+        QMenu* menu = Frame()->ProfileMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title().toStdString(), "&Profile");
+        EXPECT_EQ(MenuIds(menu), c.items);
+        EXPECT_EQ(MenuBarTitles(Frame()), c.bar);
+        // Before the last two items of the menu bar.
+        EXPECT_EQ(Frame()->ProfileMenuPosition(), int(c.bar.size()) - 3);
+        EXPECT_EQ(Frame()->menuBar()->actions()[Frame()->ProfileMenuPosition()], menu->menuAction());
+        Frame()->close();
+        m_app->ExitInstance();
+        m_app.reset();
+    }
+}
+
+TEST_F(AppFixture, ProfileMenuComesAndGoesWithTheProfilesModeAndTheLanguage)
+{
+    qrv::WriteSettingInt("OverView", "Level", 1);
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(WaitFor([this] { return Frame()->GetMode() == 7; }));
+    const std::vector<std::string> withMenu = MenuBarTitles(Frame());
+    ASSERT_NE(Frame()->ProfileMenu(), nullptr);
+    const QPointer<QMenu> first = Frame()->ProfileMenu();
+
+    // Another mode: the menu goes, and nothing else of the menu bar.
+    Frame()->ExecuteCommand(ID_MODE_TEMPLATES);
+    ASSERT_EQ(Frame()->GetMode(), 6);
+    EXPECT_EQ(Frame()->ProfileMenu(), nullptr);
+    EXPECT_EQ(Frame()->ProfileMenuPosition(), -1);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(MenuBarTitles(Frame()), (std::vector<std::string>{"&File", "&Edit", "&Logger", "&View", "&Tools", "&Help"}));
+    // Menus rebuilt outside the profiles mode: still none.
+    Frame()->RebuildMenus();
+    EXPECT_EQ(Frame()->ProfileMenu(), nullptr);
+
+    // Back in the profiles mode it is there once.
+    Frame()->ExecuteCommand(ID_MODE_PROFILES);
+    EXPECT_EQ(MenuBarTitles(Frame()), withMenu);
+
+    // A new language rebuilds the menus: the menu in that language, once.
+    m_app->SetLanguage(1031);
+    const std::vector<std::string> german = MenuBarTitles(Frame());
+    EXPECT_EQ(std::count(german.begin(), german.end(), "&Profil"), 1);
+    ASSERT_NE(Frame()->ProfileMenu(), nullptr);
+    EXPECT_EQ(Frame()->ProfileMenu()->title().toStdString(), "&Profil");
+    EXPECT_EQ(Frame()->Action(32954)->text().toStdString(), "&Importieren...");
+    EXPECT_EQ(Frame()->ProfileMenuPosition(), int(german.size()) - 3);
+
+    // Opened, it widens the message pane like every menu of the frame.
+    m_app->SetLanguage(1033);
+    Frame()->resize(900, 600);
+    QTest::qWait(20);
+    QMenu* menu = Frame()->ProfileMenu();
+    const QRect item = Frame()->menuBar()->actionGeometry(menu->menuAction());
+    menu->popup(Frame()->menuBar()->mapToGlobal(item.bottomLeft()));
+    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+    CPaneStatusBarEx* bar = Frame()->GetStatusBar();
+    EXPECT_EQ(bar->GetItemID(1), ID_MODE_PANE);
+    // The picture of the main window with the menu open.
+    QImage picture = Grab("profile-menu");
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(Frame()->mapFromGlobal(menu->pos()), menu->grab());
+    }
+    picture.save(QString::fromStdString(
+        (std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app" / "profile-menu.png").string()));
+    menu->hide();
+    EXPECT_NE(bar->GetItemID(1), ID_MODE_PANE);
 }

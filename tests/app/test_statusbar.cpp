@@ -4,23 +4,30 @@
 // view and auto-pan.
 #include "tests/app/apptest.h"
 
+#include "app/lockkeys.h"
 #include "app/mainstatusbar.h"
+#include "app/overviewframe.h"
 #include "app/modebar.h"
 #include "ui/controls/autopan.h"
 #include "ui/controls/drawfunctions.h"
 #include "ui/controls/panestatusbar.h"
 #include "ui/controls/srcview.h"
 #include "ui/controls/statusbarcustomize.h"
+#include "ui/common/uihelpers.h"
+#include "views/graphview/graphstatusbar.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 
 #include <cmath>
+#include <fstream>
 #include <set>
+#include <thread>
 
 using apptest::AppFixture;
 
@@ -305,6 +312,190 @@ TEST_F(AppFixture, ModeMenuOffersTheAvailableModesInTwoGroups)
     for (const auto& item : items)
         ids.push_back(item.first);
     EXPECT_EQ(ids, (std::vector<int>{32830, 0, 32833}));
+}
+
+// --- Logger activity ------------------------------------------------------------------------
+
+namespace {
+
+// Pixels of a pane of the bar, as drawn, in the colour.
+int PanePixels(CPaneStatusBarEx* bar, int id, const QColor& colour)
+{
+    const QImage picture = bar->grab().toImage();
+    const QRect pane = bar->GetItemRect(bar->CommandToIndex(id));
+    int count = 0;
+    for (int x = pane.left(); x <= pane.right(); ++x)
+        for (int y = pane.top(); y <= pane.bottom(); ++y)
+            if (picture.pixelColor(x, y) == colour)
+                ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(AppFixture, LoggerActivityShowsAtOnceAndComesFromTheLoggerThreadWithoutWaiting)
+{
+    // No main frame yet (or any more): nothing happens.
+    ShowLoggerActivity(1);
+    std::thread([] { ShowLoggerActivity(2); }).join();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(Start());
+    CPaneStatusBarEx* bar = Frame()->GetStatusBar();
+    const QColor sending(230, 140, 0), calling(0, 176, 0);
+    EXPECT_EQ(Frame()->GetStatusState(), 0);
+    EXPECT_EQ(PanePixels(bar, ID_LOGGER_PANE, sending), 0);
+    // On the user-interface thread: set and drawn before anything else runs.
+    ShowLoggerActivity(2);
+    EXPECT_EQ(Frame()->GetStatusState(), 2);
+    EXPECT_GT(PanePixels(bar, ID_LOGGER_PANE, sending), 10);
+
+    // From the logger's thread: the thread goes on at once; the picture
+    // follows on the user-interface thread.
+    std::thread logger([] { ShowLoggerActivity(1); });
+    logger.join();
+    EXPECT_EQ(Frame()->GetStatusState(), 2);
+    ASSERT_TRUE(WaitFor([this] { return Frame()->GetStatusState() == 1; }));
+    EXPECT_GT(PanePixels(bar, ID_LOGGER_PANE, calling), 10);
+    EXPECT_EQ(PanePixels(bar, ID_LOGGER_PANE, sending), 0);
+
+    // Calls left in the queue when the main window is gone do nothing.
+    std::thread([] { ShowLoggerActivity(0); }).join();
+    Frame()->hide();
+    m_app->ExitInstance();
+    m_app.reset();
+    QCoreApplication::processEvents();
+    ShowLoggerActivity(2);
+}
+
+// --- Lock keys --------------------------------------------------------------------------------
+
+namespace {
+
+// An LED folder as the kernel shows it: one folder per LED with its
+// brightness.
+void WriteLed(const std::filesystem::path& folder, const std::string& name, const std::string& brightness)
+{
+    std::filesystem::create_directories(folder / name);
+    std::ofstream(folder / name / "brightness") << brightness;
+}
+
+}  // namespace
+
+TEST(LockKeyLeds, AKeyIsOnWhenAnyKeyboardShowsItOnAndUnknownWithoutAnLed)
+{
+    TempDir dir;
+    const std::filesystem::path leds = dir.path() / "leds";
+    using Key = CLockKeyLeds::Key;
+    EXPECT_EQ(CLockKeyLeds(leds.string()).State(Key::Caps), std::nullopt);  // no folder at all
+
+    WriteLed(leds, "input3::capslock", "0\n");
+    WriteLed(leds, "input9::capslock", "1\n");
+    WriteLed(leds, "input3::numlock", "0\n");
+    WriteLed(leds, "input9::numlock", "0\n");
+    WriteLed(leds, "input3::kana", "garbled");
+    WriteLed(leds, "input3::scrolllockx", "1\n");   // another name
+    WriteLed(leds, "phy0-led", "1\n");
+    const CLockKeyLeds source(leds.string());
+    struct Case {
+        Key key;
+        std::optional<bool> state;
+    };
+    for (const Case& c : {Case{Key::Caps, true}, Case{Key::Num, false}, Case{Key::Scroll, std::nullopt},
+                          Case{Key::Kana, std::nullopt}})
+        EXPECT_EQ(source.State(c.key), c.state) << int(c.key);
+    EXPECT_EQ(CLockKeyLeds::KeyOfPane(ID_INDICATOR_SCRL), Key::Scroll);
+    EXPECT_EQ(CLockKeyLeds::KeyOfPane(ID_TIME_PANE), std::nullopt);
+}
+
+TEST_F(AppFixture, LockKeyPanesFollowTheKeyboardLedsOnTheStatusBarsClock)
+{
+    qrv::WriteSettingInt("Status bar", "1", 1);  // NUM and CAP
+    ASSERT_TRUE(Start());
+    const std::filesystem::path leds = m_dir.path() / "leds";
+    WriteLed(leds, "input3::capslock", "1\n");
+    WriteLed(leds, "input3::numlock", "0\n");
+    Frame()->m_LockKeyState = [source = CLockKeyLeds(leds.string())](int id) {
+        const auto key = CLockKeyLeds::KeyOfPane(id);
+        return key && source.State(*key).value_or(false);
+    };
+    Frame()->UpdateStatusBarUI();
+    CPaneStatusBarEx* bar = Frame()->GetStatusBar();
+    const QColor black(0, 0, 0), grey(127, 127, 127);
+    EXPECT_TRUE(Frame()->IsLockKeyOn(ID_INDICATOR_CAPS));
+    EXPECT_FALSE(Frame()->IsLockKeyOn(ID_INDICATOR_NUM));
+    EXPECT_GT(PanePixels(bar, ID_INDICATOR_CAPS, black), 5);
+    EXPECT_EQ(PanePixels(bar, ID_INDICATOR_NUM, black), 0);
+    EXPECT_GT(PanePixels(bar, ID_INDICATOR_NUM, grey), 5);
+    // Caps Lock off, Num Lock on: the next tick of the clock shows it.
+    WriteLed(leds, "input3::capslock", "0\n");
+    WriteLed(leds, "input3::numlock", "1\n");
+    ASSERT_TRUE(WaitFor([this] { return Frame()->IsLockKeyOn(ID_INDICATOR_NUM); }, 3000));
+    EXPECT_FALSE(Frame()->IsLockKeyOn(ID_INDICATOR_CAPS));
+    EXPECT_EQ(PanePixels(bar, ID_INDICATOR_CAPS, black), 0);
+    EXPECT_GT(PanePixels(bar, ID_INDICATOR_NUM, black), 5);
+}
+
+// --- Menu prompts in the overview window --------------------------------------------------
+
+TEST_F(AppFixture, OverviewMenusWidenTheMessagePaneOfItsViewsStatusBarWhileOpen)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(WaitFor([this] { return Frame()->GetMode() == 7; }));
+    Frame()->ExecuteCommand(ID_VIEW_OVERVIEW);
+    COverviewFrame* overview = Frame()->GetOverviewFrame();
+    ASSERT_NE(overview, nullptr);
+    overview->resize(300, 220);
+    QTest::qWait(20);
+    CView* view = overview->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    auto* bar = view->findChild<CGraphStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    // The message pane stands behind the view's tool bar.
+    const int message = bar->CommandToIndex(0);
+    ASSERT_GT(message, 0);
+    const QRect tools = bar->PaneRect(0);
+    const int width = bar->PaneWidth(message);
+    const bool border = bar->PaneAt(message).border;
+    const QRect last = bar->PaneRect(bar->PaneCount() - 1);
+
+    // A menu of the main window leaves the overview alone.
+    QMenu frameMenu(Frame());
+    frameMenu.addAction(QStringLiteral("Frame item"));
+    frameMenu.popup(Frame()->mapToGlobal(QPoint(50, 50)));
+    ASSERT_TRUE(WaitFor([&] { return frameMenu.isVisible(); }));
+    EXPECT_FALSE(overview->IsPromptPaneWidened());
+    frameMenu.hide();
+
+    // A menu of the overview's view: the message pane spans the bar while
+    // it is open and shows the prompts; the tool bar stays.
+    QMenu menu(view);
+    QAction* item = menu.addAction(QStringLiteral("Zoom to the zone"));
+    item->setStatusTip(QStringLiteral("Zooms to the zone of the cure"));
+    QMenu* sub = menu.addMenu(QStringLiteral("More"));
+    sub->addAction(QStringLiteral("Deeper"));
+    menu.popup(view->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
+    EXPECT_TRUE(overview->IsPromptPaneWidened());
+    EXPECT_EQ(bar->PaneWidth(message), 16384);
+    EXPECT_FALSE(bar->PaneAt(message).border);
+    EXPECT_EQ(bar->PaneRect(0), tools);
+    EXPECT_GT(bar->PaneRect(bar->PaneCount() - 1).left(), bar->width());  // out of sight
+    menu.setActiveAction(item);
+    EXPECT_EQ(bar->PaneAt(message).text.toStdString(), "Zooms to the zone of the cure");
+    overview->grab().save(QString::fromStdString(
+        (std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app" / "overview-menu-prompt.png").string()));
+    // A sub-menu that closes leaves the pane wide while its menu is open.
+    sub->popup(view->mapToGlobal(QPoint(120, 20)));
+    ASSERT_TRUE(WaitFor([&] { return sub->isVisible(); }));
+    sub->hide();
+    EXPECT_TRUE(overview->IsPromptPaneWidened());
+    // Closed: the pane as it was.
+    menu.hide();
+    EXPECT_FALSE(overview->IsPromptPaneWidened());
+    EXPECT_EQ(bar->PaneWidth(message), width);
+    EXPECT_EQ(bar->PaneAt(message).border, border);
+    EXPECT_EQ(bar->PaneRect(bar->PaneCount() - 1), last);
 }
 
 // --- Small helpers --------------------------------------------------------------------------

@@ -43,6 +43,13 @@ Qt::CursorShape ShapeOf(int id)
     }
 }
 
+// The pan now running.
+QPointer<CPanOriginWnd>& Running()
+{
+    static QPointer<CPanOriginWnd> running;
+    return running;
+}
+
 }  // namespace
 
 // --- Handler -------------------------------------------------------------------------------
@@ -71,7 +78,8 @@ QWidget* CPanScrollHandler::MatchWindowClass(QWidget* window) const
     if (!window)
         return nullptr;
     if (!m_bHasClassName || window->metaObject()->className() == m_strClassName ||
-        window->objectName().toStdString() == m_strClassName)
+        window->objectName().toStdString() == m_strClassName ||
+        window->property("windowClass").toString().toStdString() == m_strClassName)
         return window;
     return nullptr;
 }
@@ -230,6 +238,8 @@ void CPanOriginWnd::End()
     if (m_bEnding)
         return;
     m_bEnding = true;
+    if (Running() == this)
+        Running() = nullptr;
     qApp->removeEventFilter(this);
     if (m_nTimer)
         killTimer(m_nTimer);
@@ -270,12 +280,17 @@ CPanOriginWnd* StartAutoPan(QWidget* target, uint16_t options, CPanScrollHandler
 {
     if (!target)
         return nullptr;
+    if (CPanOriginWnd* running = Running())
+        running->End();
     auto* window = new CPanOriginWnd(target, options, handler);
     if (!window->Start()) {
         delete window;
         return nullptr;
     }
+    Running() = window;
     return window;
 }
+
+CPanOriginWnd* CurrentAutoPan() { return Running(); }
 
 }  // namespace qrv::ui

@@ -19,7 +19,8 @@ namespace qrv::ui {
 
 class CPanScrollHandler {
 public:
-    // `className`: the window class the handler matches (null: any); an
+    // `className`: the window class the handler matches (null: any): the
+    // window's class name, object name or "windowClass" property; an
     // origin bitmap id of 0 gives 101.
     explicit CPanScrollHandler(const char* className = nullptr, int originBitmapId = 0);
     virtual ~CPanScrollHandler() = default;
@@ -70,6 +71,8 @@ public:
     int AccumulatorX() const { return m_nAccumX; }
     int AccumulatorY() const { return m_nAccumY; }
     int LastCursorId() const { return m_nCursorId; }
+    QWidget* Target() const { return m_pTarget; }
+    CPanScrollHandler& Handler() const { return m_Handler; }
     // Ends panning (release, key, click...).
     void End();
 
@@ -102,6 +105,10 @@ private:
 // Starts panning the target with the handler (which must outlive it); the
 // origin window, or null when panning did not start (no target, or a target
 // that scrolls in neither direction).
+// Only one pan runs at a time (it has the mouse): a pan still running ends
+// first.
 CPanOriginWnd* StartAutoPan(QWidget* target, uint16_t options, CPanScrollHandler& handler);
+// The pan now running; null when none.
+CPanOriginWnd* CurrentAutoPan();
 
 }  // namespace qrv::ui

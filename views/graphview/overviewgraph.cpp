@@ -14,20 +14,22 @@ void COverviewGraph::SetPaneText(int, const std::string&) {}
 
 CGraphPanHandler::CGraphPanHandler() : CPanScrollHandler(CViewGraphContainer::kWindowClass, 0) {}
 
-QWidget* CGraphPanHandler::FindTargetWindow(QWidget* window) const
+QWidget* CGraphPanHandler::MatchWindowClass(QWidget* window) const
 {
-    if (MatchesClass(window))
-        return window;
-    if (qobject_cast<QLineEdit*>(window) && MatchesClass(window->parentWidget()))
-        return window->parentWidget();
+    if (!window)
+        return nullptr;
+    if (qobject_cast<CViewGraphContainer*>(window))
+        return CPanScrollHandler::MatchWindowClass(window);
+    if (qobject_cast<QLineEdit*>(window) && qobject_cast<CViewGraphContainer*>(window->parentWidget()))
+        return CPanScrollHandler::MatchWindowClass(window->parentWidget());
     return nullptr;
 }
 
-bool CGraphPanHandler::PanBy(QWidget* target, int dx, int dy)
+bool CGraphPanHandler::ScrollBy(QWidget* target, int horzSteps, int vertSteps)
 {
     auto* view = qobject_cast<CViewGraphContainer*>(target);
     if (view && view->GetGraph())
-        view->GetGraph()->AutoPan(dx, dy);
+        view->GetGraph()->AutoPan(horzSteps, vertSteps);
     return true;
 }
 
@@ -37,7 +39,11 @@ CGraphPanHandler& GraphPanHandler()
     return handler;
 }
 
-void CViewGraphContainer::StartPan() { StartAutoPan(this, 0, GraphPanHandler()); }
+void CViewGraphContainer::StartPan()
+{
+    CGraphPanHandler& handler = GraphPanHandler();
+    qrv::ui::StartAutoPan(handler.MatchWindowClass(this), 0, handler);
+}
 
 void RegisterGraphViews()
 {

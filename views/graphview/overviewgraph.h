@@ -4,7 +4,7 @@
 // which middle-button auto-pan moves the graph of a graph view.
 #pragma once
 
-#include "views/graphview/autopan.h"
+#include "ui/controls/autopan.h"
 #include "views/graphview/graphview.h"
 
 class COverviewGraph : public CViewGraphContainer {
@@ -15,14 +15,17 @@ public:
     void SetPaneText(int index, const std::string& text) override;
 };
 
-class CGraphPanHandler : public CPanScrollHandler {
+class CGraphPanHandler : public qrv::ui::CPanScrollHandler {
 public:
     CGraphPanHandler();
     // The graph view itself, or the graph view whose child edit field the
     // pan started on.
-    QWidget* FindTargetWindow(QWidget* window) const override;
-    // Hands the step to the view's graph.
-    bool PanBy(QWidget* target, int dx, int dy) override;
+    QWidget* MatchWindowClass(QWidget* window) const override;
+    // Hands the whole steps to the view's graph.
+    bool ScrollBy(QWidget* target, int horzSteps, int vertSteps) override;
+    // The graph pans in both directions whatever its scroll bars say.
+    bool IsVertDisabled(QWidget*) const override { return false; }
+    bool IsHorzDisabled(QWidget*) const override { return false; }
 };
 
 // The program's one pan handler of graph views.

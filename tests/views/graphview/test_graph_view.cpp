@@ -1,9 +1,11 @@
 // The graph view: graph kinds by command, command routing to the graph,
 // Save Zoom, the tool bar by feature and level, right-button click or hold,
 // the 3-D spin, keys, status panes and the overview.
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <QToolBar>
 
 #include <QElapsedTimer>
@@ -381,25 +383,63 @@ TEST_F(RecordingViewTest, AnEditFieldOfAGraphViewPansThatViewsGraph)
     auto* edit = new QLineEdit(view.get());
     QLineEdit loose;
     CGraphPanHandler& handler = GraphPanHandler();
-    EXPECT_EQ(handler.FindTargetWindow(view.get()), view.get());
-    EXPECT_EQ(handler.FindTargetWindow(edit), view.get());
-    EXPECT_EQ(handler.FindTargetWindow(&loose), nullptr);
-    EXPECT_EQ(handler.FindTargetWindow(view->StatusBar()), nullptr);
-    EXPECT_FALSE(handler.IsHorzScrollBlocked(view.get()));
+    EXPECT_EQ(handler.MatchWindowClass(view.get()), view.get());
+    EXPECT_EQ(handler.MatchWindowClass(edit), view.get());
+    EXPECT_EQ(handler.MatchWindowClass(&loose), nullptr);
+    EXPECT_EQ(handler.MatchWindowClass(view->StatusBar()), nullptr);
+    // The graph pans both ways although the view has no scroll bars.
+    EXPECT_FALSE(handler.IsHorzDisabled(view.get()));
+    EXPECT_FALSE(handler.IsVertDisabled(view.get()));
     kinds.log.clear();
-    EXPECT_TRUE(handler.PanBy(view.get(), 3, -2));
+    EXPECT_TRUE(handler.ScrollBy(view.get(), 3, -2));
     EXPECT_EQ(kinds.log, std::vector<std::string>{"Pan 3 -2"});
 
-    // A running pan moves the graph towards the mouse, and a key ends it.
-    ASSERT_TRUE(StartAutoPan(edit, 0, handler));
-    CAutoPan* pan = CurrentAutoPan();
+    // A running pan moves the graph in whole steps towards the mouse (96
+    // pixels right of the origin: 200 hundredths a tick), and a key ends it.
+    qrv::ui::CPanOriginWnd* pan = qrv::ui::StartAutoPan(handler.MatchWindowClass(edit), 0, handler);
     ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(qrv::ui::CurrentAutoPan(), pan);
     kinds.log.clear();
-    pan->Step(QCursor::pos() + QPoint(20, 0));
-    pan->Step(QCursor::pos());
+    pan->Tick(pan->Origin() + QPoint(96, 0));
+    pan->Tick(pan->Origin());
     EXPECT_EQ(kinds.log, std::vector<std::string>{"Pan 2 0"});
     key(*view, Qt::Key_A);
-    EXPECT_EQ(CurrentAutoPan(), nullptr);
+    EXPECT_EQ(qrv::ui::CurrentAutoPan(), nullptr);
+    QTest::qWait(10);
+}
+
+TEST(GraphView, MiddleButtonPansThroughTheSharedHandler)
+{
+    RecordingKinds kinds({GraphType2D, GraphTypeCure});
+    auto doc = heatingProfile();
+    auto view = makeView(doc.get());
+    view->resize(400, 300);
+    view->show();
+    ASSERT_EQ(view->GetGraphType(), GraphType2D);
+    // The cure graph does not pan: the middle button starts nothing.
+    execute(*view, ID_GRAPH_CURE);
+    QTest::mousePress(view.get(), Qt::MiddleButton, {}, {200, 150});
+    EXPECT_EQ(qrv::ui::CurrentAutoPan(), nullptr);
+    QTest::mouseRelease(view.get(), Qt::MiddleButton, {}, {200, 150});
+
+    execute(*view, ID_GRAPH_2D);
+    QCursor::setPos(view->mapToGlobal(QPoint(200, 150)));
+    QTest::mousePress(view.get(), Qt::MiddleButton, {}, {200, 150});
+    qrv::ui::CPanOriginWnd* pan = qrv::ui::CurrentAutoPan();
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(&pan->Handler(), &GraphPanHandler());
+    EXPECT_EQ(pan->Target(), view.get());
+    // The speed grows with the distance; slow speeds gather into steps.
+    kinds.log.clear();
+    for (int i = 0; i < 5; ++i)
+        pan->Tick(pan->Origin() + QPoint(-24, 0));  // 22 hundredths a tick
+    EXPECT_EQ(kinds.log, std::vector<std::string>{"Pan -1 0"});
+    // A click elsewhere ends it.
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, {20, 20});
+    EXPECT_EQ(qrv::ui::CurrentAutoPan(), nullptr);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, {20, 20});
+    QTest::mouseRelease(view.get(), Qt::MiddleButton, {}, {200, 150});
+    QTest::qWait(10);
 }
 
 TEST(GraphView, RegisteredWithTheViewFactory)

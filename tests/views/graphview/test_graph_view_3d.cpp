@@ -9,7 +9,7 @@
 
 #include "data/profiledocument.h"
 #include "tests/views/graphview/graphviewtest.h"
-#include "views/graphview/autopan.h"
+#include "ui/controls/autopan.h"
 #include "views/graphview/graphstatusbar.h"
 
 using namespace graphviewtest;
@@ -130,22 +130,25 @@ TEST_F(GraphView3D, KeysWheelAndDragTurnTheCameraWithTheModifiersHeld)
 
     // A left-button click starts panning the camera towards the mouse; with
     // Shift held the eye moves nearer or farther instead.
+    // A click (release at the origin) keeps panning; 96 pixels from the
+    // origin the speed is two steps a tick.
     const double r = g.Rotation(), d = g.Distance(), t = g.Tilt();
+    QCursor::setPos(view->windowHandle()->mapToGlobal(QPoint(200, 200)));
     QTest::mousePress(view->windowHandle(), Qt::LeftButton, Qt::NoModifier, {200, 200});
     QTest::mouseRelease(view->windowHandle(), Qt::LeftButton, Qt::NoModifier, {200, 200});
-    CAutoPan* pan = CurrentAutoPan();
+    qrv::ui::CPanOriginWnd* pan = qrv::ui::CurrentAutoPan();
     ASSERT_NE(pan, nullptr);
-    pan->Step(QCursor::pos() + QPoint(20, 0));
+    pan->Tick(pan->Origin() + QPoint(96, 0));
     EXPECT_NEAR(g.Rotation() - r, -2.0 / 60, 1e-5);
-    pan->Stop();
+    pan->End();
 
     QTest::keyPress(view->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
     QTest::mousePress(view->windowHandle(), Qt::LeftButton, Qt::ShiftModifier, {200, 200});
     QTest::mouseRelease(view->windowHandle(), Qt::LeftButton, Qt::ShiftModifier, {200, 200});
-    pan = CurrentAutoPan();
+    pan = qrv::ui::CurrentAutoPan();
     ASSERT_NE(pan, nullptr);
-    pan->Step(QCursor::pos() + QPoint(0, 20));
-    pan->Stop();
+    pan->Tick(pan->Origin() + QPoint(0, 96));
+    pan->End();
     QTest::keyRelease(view->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
     EXPECT_NEAR(g.Distance() - d, 2, 1e-3);
     EXPECT_NEAR(g.Tilt() - t, 0, 1e-6);
