@@ -695,6 +695,9 @@ void CQRVApp::RegisterProgramViews()
         else
             OnHelpContents();
     };
+    services.modeCommandAvailable = [this](int command) {
+        return !m_pMainFrame || m_pMainFrame->IsModeCommandAvailable(command, true);
+    };
     qrv::views::RegisterProfileViews();
 
     qrv::library::SetUserLevelSource([this] { return GetUserLevel(); });

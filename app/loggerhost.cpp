@@ -3,6 +3,7 @@
 #include "app/cqrvapp.h"
 #include "app/mainframe.h"
 #include "drivers/facade/logger.h"
+#include "logger/downloadcommand.h"
 #include "logger/loggerthread.h"
 #include "platform/com/classregistry.h"
 
@@ -29,6 +30,8 @@ qrv::logger::CLoggerThread& CAppLoggerHost::LoggerThread()
             qrv::com::createInstance(qrv::facade::kProgIdZLM_General, facade);
             return std::make_unique<qrv::logger::CDataloggerComLink>(facade, style);
         });
+        // Every logger command shows the logger's activity in the status bar.
+        qrv::logger::InstallActivityIndicator(*m_pThread);
     }
     return *m_pThread;
 }

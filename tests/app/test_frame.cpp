@@ -4,6 +4,7 @@
 #include "tests/app/apptest.h"
 
 #include "app/resources.h"
+#include "views/results/viewservices.h"
 
 #include <QAction>
 #include <QMenu>
@@ -105,6 +106,11 @@ TEST_F(AppFixture, BasicUsersGetTheSmallStandardBarOthersTheLargeOne)
             EXPECT_EQ(setup, (std::set<int>{32831}));
         else
             EXPECT_EQ(setup.size(), 7u);
+        // The profile sheet's library links ask the frame the same question.
+        const auto& available = qrv::views::Services().modeCommandAvailable;
+        ASSERT_TRUE(available);
+        EXPECT_EQ(available(32828), level != 0) << "level " << level;
+        EXPECT_TRUE(available(32831)) << "level " << level;
         m_app->ExitInstance();
         m_app.reset();
     }
