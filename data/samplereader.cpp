@@ -214,10 +214,12 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
             std::copy(regular, regular + n, column);
             continue;
         }
-        for (size_t r = 0; r < rows; ++r) {
-            const int32_t a = sampleOfRow[r];
-            column[r] = a >= 0 ? regular[a] : kReadingNoValue;
-        }
+        // No value everywhere, then each regular reading at its row: no
+        // per-row test of the row's kind.
+        std::fill(column, column + rows, kReadingNoValue);
+        const int32_t* rowOfSample = m_rowOfSample.get();
+        for (int32_t a = 0; a < n; ++a)
+            column[rowOfSample[a]] = regular[a];
     }
     // Asynchronous samples: blocks in list order, so a later block overrides
     // an earlier one; within a block only the first sample of a time counts.
