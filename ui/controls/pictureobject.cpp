@@ -6,16 +6,23 @@
 #include "platform/gdi/device.h"
 #include "ui/common/pngpicture.h"
 
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QtEndian>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <jpeglib.h>
+
+#ifdef QRV_HAVE_EMF2SVG
+#include <emf2svg.h>
+#endif
 
 namespace {
 
@@ -209,16 +216,64 @@ std::unique_ptr<CEnhMetafile> LoadMetafileFile(const std::string& path)
     return meta;
 }
 
+QByteArray MetafileToSvg(const CEnhMetafile& metafile, const qrv::Size& size)
+{
+#ifdef QRV_HAVE_EMF2SVG
+    if (!metafile.enhanced || metafile.bytes.empty())
+        return {};
+    // The converter takes a writable buffer and allocates its output.
+    std::vector<char> contents(metafile.bytes.begin(), metafile.bytes.end());
+    char empty[] = "";
+    generatorOptions options{};
+    options.nameSpace = empty;
+    options.verbose = false;
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    options.imgWidth = size.cx;
+    options.imgHeight = size.cy;
+    char* out = nullptr;
+    size_t length = 0;
+    const int ok = emf2svg(contents.data(), contents.size(), &out, &length, &options);
+    QByteArray svg;
+    if (ok && out)
+        svg = QByteArray(out, qsizetype(length));
+    std::free(out);
+    return svg;
+#else
+    (void)metafile;
+    (void)size;
+    return {};
+#endif
+}
+
 bool PlayMetafileGL(DC& dc, const CEnhMetafile* metafile, const qrv::Rect& rect)
 {
     if (!metafile)
         return true;
     if (metafile->bytes.size() < 18)
         return false;
-    // The records themselves are not drawn on this platform: the graphs and
-    // reports record their metafiles as pictures of their own.
-    (void)dc;
-    (void)rect;
+    // Drawn at the device's own resolution, so that a printed page is as
+    // sharp as the printer allows; bounded so a damaged frame can't ask for
+    // a giant image.
+    constexpr int kMaxSide = 8192;
+    const qrv::Size device = dc.LPtoDP(qrv::Size{rect.width(), rect.height()});
+    const int w = std::min(std::abs(device.cx), kMaxSide), h = std::min(std::abs(device.cy), kMaxSide);
+    if (w == 0 || h == 0)
+        return true;
+    const QByteArray svg = MetafileToSvg(*metafile, {w, h});
+    if (svg.isEmpty())
+        return true;  // nothing this build can draw
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return true;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, w, h));
+    }
+    dc.DrawImage(rect, image);
     return true;
 }
 

@@ -262,6 +262,73 @@ TEST_F(PictureTest, MetafilesAreReadByTheirHeaders)
     EXPECT_TRUE(PlayMetafileGL(dc, nullptr, {0, 0, 10, 10}));
 }
 
+// An enhanced metafile of 100 × 50 pixels (100 × 50 mm, reference device
+// 1000 × 1000 pixels on 1000 × 1000 mm) filling box (logical = pixels) in
+// colour, without an outline: header, brush, stock null pen, rectangle, end.
+Bytes filledRectangleMetafile(const Rect& box, uint32_t colourRef)
+{
+    Bytes records;
+    auto record = [&](uint32_t type, std::initializer_list<uint32_t> words) {
+        add32(records, type);
+        add32(records, uint32_t(8 + 4 * words.size()));
+        for (uint32_t w : words)
+            add32(records, w);
+    };
+    record(39, {1, 0, colourRef, 0});   // EMR_CREATEBRUSHINDIRECT: handle 1, solid
+    record(37, {1});                    // EMR_SELECTOBJECT: the brush
+    record(37, {0x80000008u});          // EMR_SELECTOBJECT: NULL_PEN
+    record(43, {uint32_t(box.left), uint32_t(box.top), uint32_t(box.right), uint32_t(box.bottom)});  // EMR_RECTANGLE
+    record(14, {0, 16, 20});            // EMR_EOF
+    Bytes b;
+    add32(b, 1);    // EMR_HEADER
+    add32(b, 108);
+    for (int v : {0, 0, 99, 49})
+        add32(b, uint32_t(v));  // bounds
+    for (int v : {0, 0, 9999, 4999})
+        add32(b, uint32_t(v));  // frame
+    add32(b, 0x464D4520u);
+    add32(b, 0x10000);
+    add32(b, uint32_t(108 + records.size()));
+    add32(b, 6);  // records
+    add16(b, 2);  // handles
+    add16(b, 0);
+    for (int v : {0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 1000000, 1000000})
+        add32(b, uint32_t(v));  // description, palette, device, millimetres, pixel format, OpenGL, micrometres
+    b.insert(b.end(), records.begin(), records.end());
+    return b;
+}
+
+TEST_F(PictureTest, EnhancedMetafilesDrawTheirRecordsIntoTheRectangle)
+{
+#ifndef QRV_HAVE_EMF2SVG
+    GTEST_SKIP() << "built without the metafile converter";
+#endif
+    CPictureObject picture;
+    ASSERT_TRUE(picture.LoadFile(file("r.emf", filledRectangleMetafile({20, 10, 80, 40}, 0x0000FFu)).string()));
+    ASSERT_FALSE(MetafileToSvg(*picture.GetMetafile(), {100, 50}).isEmpty());
+    // Drawn at twice its size 10 pixels in: the box lands on 50..170 × 30..90.
+    QImage screen(240, 130, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        qrv::gdi::PainterTarget target(&screen);
+        DC dc(target, DeviceInfo::Image(screen));
+        picture.Render(dc, dc, {10, 10, 210, 110}, false);
+    }
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+    struct Probe {
+        int x, y;
+        QRgb colour;
+    };
+    for (const Probe& p : {Probe{55, 35, red}, Probe{110, 60, red}, Probe{165, 85, red}, Probe{30, 60, white},
+                           Probe{110, 20, white}, Probe{190, 60, white}, Probe{110, 100, white}, Probe{5, 5, white},
+                           Probe{230, 120, white}})
+        EXPECT_EQ(screen.pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    // A Windows metafile is not converted: nothing drawn, no failure.
+    CPictureObject plain;
+    ASSERT_TRUE(plain.LoadFile(file("p.wmf", plainMetafile()).string()));
+    EXPECT_TRUE(MetafileToSvg(*plain.GetMetafile(), {100, 50}).isEmpty());
+}
+
 TEST_F(PictureTest, DrawKeepsTheAspectOrCentresAsAsked)
 {
     CPictureObject wide, small, tall;
