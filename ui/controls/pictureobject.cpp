@@ -23,6 +23,10 @@
 #ifdef QRV_HAVE_EMF2SVG
 #include <emf2svg.h>
 #endif
+#ifdef QRV_HAVE_LIBWMF
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+#endif
 
 namespace {
 
@@ -216,11 +220,100 @@ std::unique_ptr<CEnhMetafile> LoadMetafileFile(const std::string& path)
     return meta;
 }
 
+namespace {
+
+// The window (origin and extent) a Windows metafile's records set first;
+// false when they set no extent.
+[[maybe_unused]] bool windowsMetafileWindow(const std::vector<uint8_t>& bytes, qrv::Rect& window)
+{
+    if (bytes.size() < 18)
+        return false;
+    int orgX = 0, orgY = 0, extX = 0, extY = 0;
+    bool haveOrg = false, haveExt = false;
+    size_t at = size_t(le16(bytes.data() + 2)) * 2;
+    while (at + 6 <= bytes.size() && !(haveOrg && haveExt)) {
+        const uint64_t size = uint64_t(le32(&bytes[at])) * 2;
+        const uint16_t function = le16(&bytes[at + 4]);
+        if (size < 6 || at + size > bytes.size() || function == 0)
+            break;
+        if ((function == 0x020B || function == 0x020C) && size >= 10) {
+            const int y = int16_t(le16(&bytes[at + 6])), x = int16_t(le16(&bytes[at + 8]));
+            if (function == 0x020B && !haveOrg) {
+                orgX = x;
+                orgY = y;
+                haveOrg = true;
+            } else if (function == 0x020C && !haveExt) {
+                extX = x;
+                extY = y;
+                haveExt = true;
+            }
+        }
+        at += size_t(size);
+    }
+    if (!haveExt || extX == 0 || extY == 0)
+        return false;
+    window = {std::min(orgX, orgX + extX), std::min(orgY, orgY + extY), std::max(orgX, orgX + extX),
+              std::max(orgY, orgY + extY)};
+    return true;
+}
+
+// A Windows metafile's records (no placeable header) as an SVG document.
+QByteArray windowsMetafileToSvg(const CEnhMetafile& metafile, const qrv::Size& size)
+{
+#ifdef QRV_HAVE_LIBWMF
+    wmfAPI* api = nullptr;
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL, &options) != wmf_E_None) {
+        if (api)
+            wmf_api_destroy(api);
+        return {};
+    }
+    std::vector<unsigned char> contents(metafile.bytes.begin(), metafile.bytes.end());
+    QByteArray svg;
+    wmfD_Rect bbox{};
+    if (wmf_mem_open(api, contents.data(), long(contents.size())) == wmf_E_None &&
+        wmf_scan(api, 0, &bbox) == wmf_E_None) {
+        wmf_svg_t* device = WMF_SVG_GetData(api);
+        device->out = wmf_stream_create(api, nullptr);
+        // The picture is the metafile's window, as when it is played into a
+        // rectangle; without one, what its records draw.
+        qrv::Rect window;
+        if (windowsMetafileWindow(metafile.bytes, window))
+            bbox = {{float(window.left), float(window.top)}, {float(window.right), float(window.bottom)}};
+        device->bbox = bbox;
+        device->width = unsigned(size.cx);
+        device->height = unsigned(size.cy);
+        const bool played = device->out && wmf_play(api, 0, &bbox) == wmf_E_None;
+        char* out = nullptr;
+        unsigned long length = 0;
+        if (device->out)
+            wmf_stream_destroy(api, device->out, &out, &length);
+        if (played && out)
+            svg = QByteArray(out, qsizetype(length));
+        // The buffer belongs to the converter's own allocator.
+        if (out)
+            wmf_free(api, out);
+        wmf_mem_close(api);
+    }
+    wmf_api_destroy(api);
+    return svg;
+#else
+    (void)metafile;
+    (void)size;
+    return {};
+#endif
+}
+
+}  // namespace
+
 QByteArray MetafileToSvg(const CEnhMetafile& metafile, const qrv::Size& size)
 {
-#ifdef QRV_HAVE_EMF2SVG
-    if (!metafile.enhanced || metafile.bytes.empty())
+if (metafile.bytes.empty())
         return {};
+    if (!metafile.enhanced)
+        return windowsMetafileToSvg(metafile, size);
+#ifdef QRV_HAVE_EMF2SVG
     // The converter takes a writable buffer and allocates its output.
     std::vector<char> contents(metafile.bytes.begin(), metafile.bytes.end());
     char empty[] = "";
