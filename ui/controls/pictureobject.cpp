@@ -309,7 +309,7 @@ QByteArray windowsMetafileToSvg(const CEnhMetafile& metafile, const qrv::Size& s
 
 QByteArray MetafileToSvg(const CEnhMetafile& metafile, const qrv::Size& size)
 {
-if (metafile.bytes.empty())
+    if (metafile.bytes.empty())
         return {};
     if (!metafile.enhanced)
         return windowsMetafileToSvg(metafile, size);
@@ -333,8 +333,6 @@ if (metafile.bytes.empty())
     std::free(out);
     return svg;
 #else
-    (void)metafile;
-    (void)size;
     return {};
 #endif
 }
