@@ -6,16 +6,27 @@
 #include "platform/gdi/device.h"
 #include "ui/common/pngpicture.h"
 
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QtEndian>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <jpeglib.h>
+
+#ifdef QRV_HAVE_EMF2SVG
+#include <emf2svg.h>
+#endif
+#ifdef QRV_HAVE_LIBWMF
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+#endif
 
 namespace {
 
@@ -209,16 +220,151 @@ std::unique_ptr<CEnhMetafile> LoadMetafileFile(const std::string& path)
     return meta;
 }
 
+namespace {
+
+// The window (origin and extent) a Windows metafile's records set first;
+// false when they set no extent.
+[[maybe_unused]] bool windowsMetafileWindow(const std::vector<uint8_t>& bytes, qrv::Rect& window)
+{
+    if (bytes.size() < 18)
+        return false;
+    int orgX = 0, orgY = 0, extX = 0, extY = 0;
+    bool haveOrg = false, haveExt = false;
+    size_t at = size_t(le16(bytes.data() + 2)) * 2;
+    while (at + 6 <= bytes.size() && !(haveOrg && haveExt)) {
+        const uint64_t size = uint64_t(le32(&bytes[at])) * 2;
+        const uint16_t function = le16(&bytes[at + 4]);
+        if (size < 6 || at + size > bytes.size() || function == 0)
+            break;
+        if ((function == 0x020B || function == 0x020C) && size >= 10) {
+            const int y = int16_t(le16(&bytes[at + 6])), x = int16_t(le16(&bytes[at + 8]));
+            if (function == 0x020B && !haveOrg) {
+                orgX = x;
+                orgY = y;
+                haveOrg = true;
+            } else if (function == 0x020C && !haveExt) {
+                extX = x;
+                extY = y;
+                haveExt = true;
+            }
+        }
+        at += size_t(size);
+    }
+    if (!haveExt || extX == 0 || extY == 0)
+        return false;
+    window = {std::min(orgX, orgX + extX), std::min(orgY, orgY + extY), std::max(orgX, orgX + extX),
+              std::max(orgY, orgY + extY)};
+    return true;
+}
+
+// A Windows metafile's records (no placeable header) as an SVG document.
+QByteArray windowsMetafileToSvg(const CEnhMetafile& metafile, const qrv::Size& size)
+{
+#ifdef QRV_HAVE_LIBWMF
+    wmfAPI* api = nullptr;
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL, &options) != wmf_E_None) {
+        if (api)
+            wmf_api_destroy(api);
+        return {};
+    }
+    std::vector<unsigned char> contents(metafile.bytes.begin(), metafile.bytes.end());
+    QByteArray svg;
+    wmfD_Rect bbox{};
+    if (wmf_mem_open(api, contents.data(), long(contents.size())) == wmf_E_None &&
+        wmf_scan(api, 0, &bbox) == wmf_E_None) {
+        wmf_svg_t* device = WMF_SVG_GetData(api);
+        device->out = wmf_stream_create(api, nullptr);
+        // The picture is the metafile's window, as when it is played into a
+        // rectangle; without one, what its records draw.
+        qrv::Rect window;
+        if (windowsMetafileWindow(metafile.bytes, window))
+            bbox = {{float(window.left), float(window.top)}, {float(window.right), float(window.bottom)}};
+        device->bbox = bbox;
+        device->width = unsigned(size.cx);
+        device->height = unsigned(size.cy);
+        const bool played = device->out && wmf_play(api, 0, &bbox) == wmf_E_None;
+        char* out = nullptr;
+        unsigned long length = 0;
+        if (device->out)
+            wmf_stream_destroy(api, device->out, &out, &length);
+        if (played && out)
+            svg = QByteArray(out, qsizetype(length));
+        // The buffer belongs to the converter's own allocator.
+        if (out)
+            wmf_free(api, out);
+        wmf_mem_close(api);
+    }
+    wmf_api_destroy(api);
+    return svg;
+#else
+    (void)metafile;
+    (void)size;
+    return {};
+#endif
+}
+
+}  // namespace
+
+QByteArray MetafileToSvg(const CEnhMetafile& metafile, const qrv::Size& size)
+{
+    if (metafile.bytes.empty())
+        return {};
+    if (!metafile.enhanced)
+        return windowsMetafileToSvg(metafile, size);
+#ifdef QRV_HAVE_EMF2SVG
+    // The converter takes a writable buffer and allocates its output.
+    std::vector<char> contents(metafile.bytes.begin(), metafile.bytes.end());
+    char empty[] = "";
+    generatorOptions options{};
+    options.nameSpace = empty;
+    options.verbose = false;
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    options.imgWidth = size.cx;
+    options.imgHeight = size.cy;
+    char* out = nullptr;
+    size_t length = 0;
+    const int ok = emf2svg(contents.data(), contents.size(), &out, &length, &options);
+    QByteArray svg;
+    if (ok && out)
+        svg = QByteArray(out, qsizetype(length));
+    std::free(out);
+    return svg;
+#else
+    return {};
+#endif
+}
+
 bool PlayMetafileGL(DC& dc, const CEnhMetafile* metafile, const qrv::Rect& rect)
 {
     if (!metafile)
         return true;
     if (metafile->bytes.size() < 18)
         return false;
-    // The records themselves are not drawn on this platform: the graphs and
-    // reports record their metafiles as pictures of their own.
-    (void)dc;
-    (void)rect;
+    // Drawn at the device's own resolution, so that a printed page is as
+    // sharp as the printer allows; bounded so a damaged frame can't ask for
+    // a giant image.
+    constexpr int kMaxSide = 8192;
+    const qrv::Size device = dc.LPtoDP(qrv::Size{rect.width(), rect.height()});
+    const int w = std::min(std::abs(device.cx), kMaxSide), h = std::min(std::abs(device.cy), kMaxSide);
+    if (w == 0 || h == 0)
+        return true;
+    const QByteArray svg = MetafileToSvg(*metafile, {w, h});
+    if (svg.isEmpty())
+        return true;  // nothing this build can draw
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return true;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, w, h));
+    }
+    dc.DrawImage(rect, image);
     return true;
 }
 

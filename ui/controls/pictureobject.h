@@ -8,6 +8,7 @@
 
 #include "platform/base/types.h"
 
+#include <QByteArray>
 #include <QImage>
 
 #include <cstdint>
@@ -81,6 +82,10 @@ struct CEnhMetafile {
 // frame) or a placeable Windows metafile (its frame from the 22-byte header);
 // null when the file is none of them.
 std::unique_ptr<CEnhMetafile> LoadMetafileFile(const std::string& path);
+// An enhanced metafile as an SVG document sized size (device pixels); empty
+// for a Windows metafile, when the conversion fails or this build has no
+// converter.
+QByteArray MetafileToSvg(const CEnhMetafile& metafile, const qrv::Size& size);
 // Plays a metafile into a rectangle: true without a metafile; false when its
 // header can't be read.
 bool PlayMetafileGL(qrv::gdi::DC& dc, const CEnhMetafile* metafile, const qrv::Rect& rect);

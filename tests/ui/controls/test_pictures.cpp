@@ -11,6 +11,7 @@
 
 #include <QImageWriter>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,134 @@ TEST_F(PictureTest, MetafilesAreReadByTheirHeaders)
     ASSERT_TRUE(picture.GetSize(&dc, size));
     EXPECT_EQ(size, (qrv::Size{78, 39}));
     EXPECT_TRUE(PlayMetafileGL(dc, nullptr, {0, 0, 10, 10}));
+}
+
+// An enhanced metafile of 100 × 50 pixels (100 × 50 mm, reference device
+// 1000 × 1000 pixels on 1000 × 1000 mm) filling box (logical = pixels) in
+// colour, without an outline: header, brush, stock null pen, rectangle, end.
+Bytes filledRectangleMetafile(const Rect& box, uint32_t colourRef)
+{
+    Bytes records;
+    auto record = [&](uint32_t type, std::initializer_list<uint32_t> words) {
+        add32(records, type);
+        add32(records, uint32_t(8 + 4 * words.size()));
+        for (uint32_t w : words)
+            add32(records, w);
+    };
+    record(39, {1, 0, colourRef, 0});   // EMR_CREATEBRUSHINDIRECT: handle 1, solid
+    record(37, {1});                    // EMR_SELECTOBJECT: the brush
+    record(37, {0x80000008u});          // EMR_SELECTOBJECT: NULL_PEN
+    record(43, {uint32_t(box.left), uint32_t(box.top), uint32_t(box.right), uint32_t(box.bottom)});  // EMR_RECTANGLE
+    record(14, {0, 16, 20});            // EMR_EOF
+    Bytes b;
+    add32(b, 1);    // EMR_HEADER
+    add32(b, 108);
+    for (int v : {0, 0, 99, 49})
+        add32(b, uint32_t(v));  // bounds
+    for (int v : {0, 0, 9999, 4999})
+        add32(b, uint32_t(v));  // frame
+    add32(b, 0x464D4520u);
+    add32(b, 0x10000);
+    add32(b, uint32_t(108 + records.size()));
+    add32(b, 6);  // records
+    add16(b, 2);  // handles
+    add16(b, 0);
+    for (int v : {0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 1000000, 1000000})
+        add32(b, uint32_t(v));  // description, palette, device, millimetres, pixel format, OpenGL, micrometres
+    b.insert(b.end(), records.begin(), records.end());
+    return b;
+}
+
+// A placeable Windows metafile of the same picture: window 100 × 50, a
+// solid brush, a null pen and the rectangle (its words bottom, right, top,
+// left), then the end record.
+Bytes filledRectangleWindowsMetafile(const Rect& box, uint32_t colourRef)
+{
+    Bytes records;
+    uint32_t largest = 3;
+    auto record = [&](uint16_t function, std::initializer_list<uint16_t> words) {
+        const uint32_t size = uint32_t(3 + words.size());
+        largest = std::max(largest, size);
+        add32(records, size);
+        add16(records, function);
+        for (uint16_t w : words)
+            add16(records, w);
+    };
+    record(0x020B, {0, 0});                                                        // SETWINDOWORG y, x
+    record(0x020C, {50, 100});                                                     // SETWINDOWEXT y, x
+    record(0x02FC, {0, uint16_t(colourRef), uint16_t(colourRef >> 16), 0});        // CREATEBRUSHINDIRECT
+    record(0x012D, {0});                                                           // SELECTOBJECT
+    record(0x02FA, {5, 0, 0, 0, 0});                                               // CREATEPENINDIRECT, null
+    record(0x012D, {1});                                                           // SELECTOBJECT
+    record(0x041B, {uint16_t(box.bottom), uint16_t(box.right), uint16_t(box.top), uint16_t(box.left)});  // RECTANGLE
+    record(0x0000, {});                                                            // end
+    Bytes b;
+    add32(b, 0x9AC6CDD7u);
+    add16(b, 0);
+    for (int v : {0, 0, 100, 50})
+        add16(b, uint16_t(v));
+    add16(b, 25);  // units per inch: 100 × 50 is 4 × 2 inches
+    add32(b, 0);
+    uint16_t checksum = 0;
+    for (size_t i = 0; i < 20; i += 2)
+        checksum ^= uint16_t(b[i] | (b[i + 1] << 8));
+    add16(b, checksum);
+    add16(b, 1);
+    add16(b, 9);
+    add16(b, 0x0300);
+    add32(b, uint32_t(9 + records.size() / 2));
+    add16(b, 2);  // objects
+    add32(b, largest);
+    add16(b, 0);
+    b.insert(b.end(), records.begin(), records.end());
+    return b;
+}
+
+TEST_F(PictureTest, MetafilesDrawTheirRecordsIntoTheRectangle)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool converter;
+    };
+#ifdef QRV_HAVE_EMF2SVG
+    const bool haveEmf = true;
+#else
+    const bool haveEmf = false;
+#endif
+#ifdef QRV_HAVE_LIBWMF
+    const bool haveWmf = true;
+#else
+    const bool haveWmf = false;
+#endif
+    const Case cases[] = {
+        {"r.emf", filledRectangleMetafile({20, 10, 80, 40}, 0x0000FFu), haveEmf},
+        {"r.wmf", filledRectangleWindowsMetafile({20, 10, 80, 40}, 0x0000FFu), haveWmf},
+    };
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+    struct Probe {
+        int x, y;
+        QRgb colour;
+    };
+    for (const Case& c : cases) {
+        if (!c.converter)
+            continue;  // built without that converter: nothing is drawn
+        CPictureObject picture;
+        ASSERT_TRUE(picture.LoadFile(file(c.name, c.bytes).string())) << c.name;
+        ASSERT_FALSE(MetafileToSvg(*picture.GetMetafile(), {100, 50}).isEmpty()) << c.name;
+        // Drawn at twice its size 10 pixels in: the box lands on 50..170 × 30..90.
+        QImage screen(240, 130, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        {
+            qrv::gdi::PainterTarget target(&screen);
+            DC dc(target, DeviceInfo::Image(screen));
+            picture.Render(dc, dc, {10, 10, 210, 110}, false);
+        }
+        for (const Probe& p : {Probe{55, 35, red}, Probe{110, 60, red}, Probe{165, 85, red}, Probe{30, 60, white},
+                               Probe{110, 20, white}, Probe{190, 60, white}, Probe{110, 100, white},
+                               Probe{5, 5, white}, Probe{230, 120, white}})
+            EXPECT_EQ(screen.pixel(p.x, p.y), p.colour) << c.name << " at " << p.x << "," << p.y;
+    }
 }
 
 TEST_F(PictureTest, DrawKeepsTheAspectOrCentresAsAsked)
