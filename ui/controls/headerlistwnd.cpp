@@ -9,6 +9,7 @@
 #include "ui/controls/resultslistctrl.h"
 #include "ui/controls/uitexts.h"
 #include "ui/controls/colorref.h"
+#include "ui/controls/pictureobject.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -32,8 +33,17 @@ enum ScrollRequest { kLineUp, kLineDown, kPageUp, kPageDown, kTop, kBottom };
 // above the probe's name in its colour.
 class CHeaderListHeader2 : public QHeaderView {
 public:
-    explicit CHeaderListHeader2(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    explicit CHeaderListHeader2(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        m_icons.LoadBitmapResource(kChannelIcons);
+    }
     CProfileDocument* profile = nullptr;
+    // The strip of four 20 x 20 channel icons: 0 temperature difference,
+    // 1 humidity, 2 air temperature, 3 dew point.
+    static constexpr int kChannelIcons = 22918;
+
+private:
+    CPictureObject m_icons;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical) const override
@@ -62,11 +72,18 @@ protected:
             painter->setPen(Qt::black);
             painter->setBrush(Qt::white);
             painter->drawRect(badge);
-            const char* mark = layout->IsAirTemperatureChannel(p) ? "A"
-                               : layout->IsChannelKind(p, 3)      ? "%"
-                               : profile->IsDewPointProbe(p)      ? "D"
-                                                                  : "*";
-            painter->drawText(badge, Qt::AlignCenter, mark);
+            const int icon = layout->IsAirTemperatureChannel(p) ? 2
+                             : layout->GetProbeTag13(p)          ? 0
+                             : layout->IsChannelKind(p, 3)       ? 1
+                             : profile->IsDewPointProbe(p)       ? 3
+                                                                 : 0;
+            // The strip stretched to four squares of the badge's size, one
+            // of them showing inside the badge.
+            if (const CDibBitmap* strip = m_icons.GetBitmap()) {
+                const QImage& image = strip->GetImage();
+                const int cell = image.width() / 4;
+                painter->drawImage(badge.adjusted(1, 1, 0, 0), image, QRect(icon * cell, 0, cell, image.height()));
+            }
         } else {
             QColor back = layout ? FromColorRef(layout->GetDisplayColour(3, flag)) : QColor(Qt::white);
             if (layout && !layout->IsProbeEnabled(p))

@@ -3,7 +3,9 @@
 // write at once with their hint, and the readings table of a long run.
 #include "views/profile/profilesheet.h"
 
+#include "data/probedocument.h"
 #include "data/srcdoc.h"
+#include "lang/languagelibrary.h"
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "tests/support/tempdir.h"
@@ -15,6 +17,7 @@
 #include "views/results/viewservices.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -264,4 +267,60 @@ TEST_F(ProfileSheetTest, EventsListShowsIdsByKindAndStopOnlyWhenItDiffers)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(50, CHeaderListWndBase::kHeaderHeight + 5 * list.GetRowHeight() + 2));
     EXPECT_EQ(list.GetTopRow(), 1);
+}
+
+TEST_F(ProfileSheetTest, SpecialChannelsShowTheirIconInTheReadingsHeader)
+{
+    // Which icon of the channel strip a special channel shows: the
+    // thermometer (red) for the air temperature, the drop (blue) for humidity.
+    struct Case {
+        bool air;
+        int kind;
+        bool red;
+    };
+    struct NoSettings : qrv::ILanguageSettings {
+        std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
+        void WriteStoredLanguageId(uint32_t) override {}
+    } settings;
+    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
+    ASSERT_TRUE(manager.LoadLanguageLibrary(0x409).requestedLoaded);
+    qrv::SetCurrentLanguageManager(&manager);
+    struct Restore {
+        ~Restore() { qrv::SetCurrentLanguageManager(nullptr); }
+    } restore;
+    open(50);
+    CProfileDocument* profile = doc.GetProfileDocument();
+    if (!profile->GetProbeDocument())
+        profile->AttachLink(CTemplateDocument::kLinkProbe, {});
+    CProbeDocument* layout = profile->GetProbeDocument();
+    ASSERT_NE(layout, nullptr);
+    for (const Case& c : {Case{true, 0, true}, Case{false, 3, false}}) {
+        layout->SetSpecialChannel(0, true);
+        layout->SetAirTemperatureChannel(0, c.air);
+        if (c.kind)
+            layout->SetChannelKind(0, c.kind);
+        CHeaderListWnd2 list;
+        list.resize(500, 300);
+        list.SetProfile(profile);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QHeaderView* header = list.GetHeader();
+        const QImage image = header->grab().toImage();
+        // The badge as the header lays it out; the icon's lower middle (the
+        // thermometer's bulb, the drop's body) sits three quarters down.
+        const QRect inner = QRect(header->sectionViewportPosition(1), 0, header->sectionSize(1), header->height())
+                                .adjusted(1, 1, -2, -2);
+        const int side = inner.height() / 2;
+        const QRect badge(inner.center().x() - side / 2, inner.top() + 1, side, side);
+        const QColor pixel = image.pixelColor(badge.left() + 1 + (badge.width() - 1) / 2,
+                                              badge.top() + 1 + (badge.height() - 1) * 3 / 4);
+        SCOPED_TRACE(c.air ? "air temperature" : "humidity");
+        if (c.red) {
+            EXPECT_GT(pixel.red(), 150);
+            EXPECT_LT(pixel.blue(), 100);
+        } else {
+            EXPECT_GT(pixel.blue(), 150);
+            EXPECT_LT(pixel.red(), 100);
+        }
+    }
 }
