@@ -5,6 +5,7 @@
 
 #include "data/profiledocument.h"
 
+#include <QTest>
 #include <QMenuBar>
 #include <QProcess>
 
@@ -36,6 +37,7 @@ TEST_F(AppFixture, StartsOnTheExampleProfileAndShowsIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_app->GetLanguageId(), 1031);
     EXPECT_EQ(Frame()->windowTitle().toStdString(), "Powder panels.qrv - Curaval (Basis) [Profil] ");
+    QTest::qWait(800);  // the mode bar slides its new items in
     Grab("main-window-de");
 }
 
