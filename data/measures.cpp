@@ -918,7 +918,7 @@ namespace {
 int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights,
                         const uint32_t* narrow, const WordRun& run)
 {
-    if (!weights)
+    if (!weights && !narrow)
         return sharesInRun(s, first, last, run);
     if (run.empty)
         return 0;

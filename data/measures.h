@@ -101,7 +101,8 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
 // The same two over rows that stand for some rows of a longer sequence:
 // weights[r] is row r's share there (half the time to the row before it and
 // half to the row after it in that sequence); null weights: the rows' own shares.
-// `narrow`, when given, holds the same weights, each below kNarrowWeight.
+// `narrow`, when given, holds the same weights, each below kNarrowWeight
+// (`weights` may then be null).
 constexpr uint32_t kNarrowWeight = uint32_t(1) << 23;
 bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
                        bool inclusive, int64_t& time, const uint32_t* narrow = nullptr);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 using qrv::kReadingNoValue;
@@ -147,6 +148,93 @@ CProfileResults::~CProfileResults()
     m_pReader.reset();
 }
 
+// Each row's share of time (half the time to the row before and half to
+// the row after) and each regular sample's (its row's), in 32 bits when every
+// share is below kNarrowWeight (as it is unless rows lie hours apart); the
+// pairs of rows by window. Filled under the mutex; what is filled is never
+// changed, so engines read it without the lock.
+struct CProfileResults::TableRows {
+    std::shared_ptr<const CMergedSampleTable::Layout> layout;
+    qrv::LargeArray<int64_t> rowShares, shares;
+    qrv::LargeArray<uint32_t> rowSharesNarrow, sharesNarrow;
+    std::mutex mutex;
+    std::map<int32_t, qrv::LargeArray<float>> inverseSpans;  // for the probes read in the table's rows
+    std::map<int32_t, CodedPairs> codedPairs;                // for the others
+};
+
+namespace {
+// The rows of the layouts kept by the table (newest first); never destroyed,
+// as engines may outlive the other statics at exit.
+struct KeptTableRows {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<CProfileResults::TableRows>> recent;
+};
+KeptTableRows& keptTableRows()
+{
+    static KeptTableRows* kept = new KeptTableRows;
+    return *kept;
+}
+constexpr size_t kKeptTableRows = 2;
+}  // namespace
+
+std::shared_ptr<CProfileResults::TableRows> CProfileResults::tableRows(const CMergedSampleTable& table)
+{
+    const auto& layout = table.GetLayout();
+    if (!layout)
+        return nullptr;
+    KeptTableRows& kept = keptTableRows();
+    {
+        std::lock_guard lock(kept.mutex);
+        for (auto& rows : kept.recent)
+            if (rows->layout == layout)
+                return rows;
+    }
+    auto made = std::make_shared<TableRows>();
+    made->layout = layout;
+    const int32_t rows = table.GetRowCount(), samples = table.GetRegularSampleCount();
+    const int64_t* times = table.GetTimes();
+    const int32_t* rowOf = table.GetRowOfSample();
+    // The times are in order: every share is at least 0. Each half is that
+    // of the time to the next row.
+    auto share = [&](int32_t r) {
+        const int64_t before = r > 0 ? (times[r] - times[r - 1]) / 2 : 0;
+        const int64_t after = r + 1 < rows ? (times[r + 1] - times[r]) / 2 : 0;
+        return before + after;
+    };
+    int64_t largest = 0;
+    for (int32_t r = 0; r < rows; ++r)
+        largest = std::max(largest, share(r));
+    if (largest < int64_t(kNarrowWeight)) {
+        made->rowSharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(rows));
+        made->sharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(samples));
+        if (!made->rowSharesNarrow || !made->sharesNarrow)
+            return nullptr;
+        uint32_t* rowShares = made->rowSharesNarrow.get();
+        for (int32_t r = 0; r < rows; ++r)
+            rowShares[r] = uint32_t(share(r));
+        for (int32_t a = 0; a < samples; ++a)
+            made->sharesNarrow[size_t(a)] = rowShares[rowOf[a]];
+    } else {
+        made->rowShares = qrv::AllocateLargeArray<int64_t>(size_t(rows));
+        made->shares = qrv::AllocateLargeArray<int64_t>(size_t(samples));
+        if (!made->rowShares || !made->shares)
+            return nullptr;
+        int64_t* rowShares = made->rowShares.get();
+        for (int32_t r = 0; r < rows; ++r)
+            rowShares[r] = share(r);
+        for (int32_t a = 0; a < samples; ++a)
+            made->shares[size_t(a)] = rowShares[rowOf[a]];
+    }
+    std::shared_ptr<TableRows> dropped;
+    std::lock_guard lock(kept.mutex);
+    kept.recent.insert(kept.recent.begin(), made);
+    if (kept.recent.size() > kKeptTableRows) {
+        dropped = std::move(kept.recent.back());
+        kept.recent.pop_back();
+    }
+    return made;
+}
+
 void CProfileResults::ensureRows()
 {
     if (m_bRowsReady)
@@ -184,37 +272,9 @@ void CProfileResults::ensureRows()
                     m_nRows = 0;
             }
         }
-        // A row's share: half the time to the row before and half to the
-        // row after; each regular sample's is its row's.
-        const int32_t* rowOf = m_pTable->GetRowOfSample();
-        m_rowShares = qrv::AllocateLargeArray<int64_t>(size_t(m_nRows));
-        m_shares = qrv::AllocateLargeArray<int64_t>(size_t(m_nGridSamples));
-        if (!m_shares || !m_rowShares)
+        m_pTableRows = tableRows(*m_pTable);
+        if (!m_pTableRows)
             m_nRows = 0;
-        // The times are in order: every share is at least 0. Each half is
-        // that of the time to the next row.
-        int64_t largest = 0;
-        for (int32_t r = 0; r < m_nRows; ++r) {
-            const int64_t before = r > 0 ? (m_pTimes[r] - m_pTimes[r - 1]) / 2 : 0;
-            const int64_t after = r + 1 < m_nRows ? (m_pTimes[r + 1] - m_pTimes[r]) / 2 : 0;
-            m_rowShares[size_t(r)] = before + after;
-            largest = std::max(largest, before + after);
-        }
-        for (int32_t a = 0; a < m_nGridSamples && m_nRows > 0; ++a)
-            m_shares[size_t(a)] = m_rowShares[size_t(rowOf[a])];
-        // The same in 32 bits when every share is small enough (as it is
-        // unless rows lie hours apart).
-        if (m_nRows > 0 && largest < int64_t(kNarrowWeight)) {
-            m_rowSharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(m_nRows));
-            m_sharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(m_nGridSamples));
-            if (m_rowSharesNarrow && m_sharesNarrow) {
-                std::copy(m_rowShares.get(), m_rowShares.get() + m_nRows, m_rowSharesNarrow.get());
-                std::copy(m_shares.get(), m_shares.get() + m_nGridSamples, m_sharesNarrow.get());
-            } else {
-                m_rowSharesNarrow.reset();
-                m_sharesNarrow.reset();
-            }
-        }
         return;
     }
     // A growing profile is read on its regular grid.
@@ -317,10 +377,18 @@ RowSeries CProfileResults::Series(int probe)
     return s;
 }
 
-const int64_t* CProfileResults::tableShares() const { return m_bGridRows ? nullptr : m_rowShares.get(); }
+const int64_t* CProfileResults::tableShares() const
+{
+    return m_bGridRows || !m_pTableRows ? nullptr : m_pTableRows->rowShares.get();
+}
 const uint32_t* CProfileResults::tableSharesNarrow() const
 {
-    return m_bGridRows ? nullptr : m_rowSharesNarrow.get();
+    return m_bGridRows || !m_pTableRows ? nullptr : m_pTableRows->rowSharesNarrow.get();
+}
+const int64_t* CProfileResults::sampleShares() const { return m_pTableRows ? m_pTableRows->shares.get() : nullptr; }
+const uint32_t* CProfileResults::sampleSharesNarrow() const
+{
+    return m_pTableRows ? m_pTableRows->sharesNarrow.get() : nullptr;
 }
 
 bool CProfileResults::mapped(int probe) const
@@ -494,23 +562,40 @@ bool CProfileResults::largestRate(int probe, const RowSeries& s, int32_t first, 
     if (!mapped(probe)) {
         if (m_bGridRows || !s.times)
             return LargestRate(s, first, last, window, rise, rate, kind, row);
-        auto inverse = m_inverseSpans.find(window);
-        if (inverse == m_inverseSpans.end())
-            inverse = m_inverseSpans.emplace(window, InversePairSpans(s, window)).first;
-        return LargestRate(s, first, last, window, rise, rate, kind, row, inverse->second.get());
+        if (!m_pTableRows) {
+            // A growing profile's rows, kept by this engine alone.
+            auto it = m_inverseSpans.find(window);
+            if (it == m_inverseSpans.end())
+                it = m_inverseSpans.emplace(window, InversePairSpans(s, window)).first;
+            return LargestRate(s, first, last, window, rise, rate, kind, row, it->second.get());
+        }
+        const float* inverse = nullptr;
+        {
+            std::lock_guard lock(m_pTableRows->mutex);
+            auto it = m_pTableRows->inverseSpans.find(window);
+            if (it == m_pTableRows->inverseSpans.end())
+                it = m_pTableRows->inverseSpans.emplace(window, InversePairSpans(s, window)).first;
+            inverse = it->second.get();
+        }
+        return LargestRate(s, first, last, window, rise, rate, kind, row, inverse);
     }
     // Rates pair rows a window apart in the table: of a probe read on its
     // regular samples, only rows that both hold one can give a rate. Each
     // sample is the later reading of at most one such pair, so mostly a few
     // plain passes over the samples find the best one.
-    auto coded = m_codedPairs.find(window);
-    if (coded == m_codedPairs.end())
-        coded = m_codedPairs
-                    .emplace(window, CodePairsOfRegularRows(m_pTable->GetSampleOfRow(), m_pTable->GetRowOfSample(),
-                                                            m_nRows, m_nGridSamples, window, m_nGridInterval))
-                    .first;
-    if (coded->second.usable)
-        return LargestRateOfCodedPairs(s.readings, coded->second, first, last, rise, rate, kind, row);
+    const CodedPairs* coded = nullptr;
+    {
+        std::lock_guard lock(m_pTableRows->mutex);
+        auto it = m_pTableRows->codedPairs.find(window);
+        if (it == m_pTableRows->codedPairs.end())
+            it = m_pTableRows->codedPairs
+                     .emplace(window, CodePairsOfRegularRows(m_pTable->GetSampleOfRow(), m_pTable->GetRowOfSample(),
+                                                             m_nRows, m_nGridSamples, window, m_nGridInterval))
+                     .first;
+        coded = &it->second;
+    }
+    if (coded->usable)
+        return LargestRateOfCodedPairs(s.readings, *coded, first, last, rise, rate, kind, row);
     auto it = m_ratePairs.find(window);
     if (it == m_ratePairs.end())
         it = m_ratePairs
@@ -541,7 +626,7 @@ bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, Readin
     if (!mapped(probe))
         return TimeAboveWeighted(s, first, last, tableShares(), level, inclusive, time, tableSharesNarrow());
     regularSamples(first, last, first, last);
-    return TimeAboveWeighted(s, first, last, m_shares.get(), level, inclusive, time, m_sharesNarrow.get());
+    return TimeAboveWeighted(s, first, last, sampleShares(), level, inclusive, time, sampleSharesNarrow());
 }
 
 bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, ReadingWord lower, ReadingWord upper,
@@ -555,7 +640,7 @@ bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, Read
     if (!mapped(probe))
         return TimeBetweenWeighted(s, first, last, tableShares(), lower, upper, time, tableSharesNarrow());
     regularSamples(first, last, first, last);
-    return TimeBetweenWeighted(s, first, last, m_shares.get(), lower, upper, time, m_sharesNarrow.get());
+    return TimeBetweenWeighted(s, first, last, sampleShares(), lower, upper, time, sampleSharesNarrow());
 }
 
 bool CProfileResults::crossing(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row, bool backward)

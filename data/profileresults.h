@@ -46,6 +46,7 @@ using CResultEventList = std::vector<CResultEvent>;
 
 class CProfileResults {
 public:
+    struct TableRows;
     explicit CProfileResults(CProfileDocument& profile);
     virtual ~CProfileResults();
     CProfileResults(const CProfileResults&) = delete;
@@ -137,6 +138,9 @@ public:
 
 private:
     void ensureRows();
+    // The shared rows of the table's layout, made when no engine kept them
+    // (null without the memory).
+    static std::shared_ptr<TableRows> tableRows(const CMergedSampleTable& table);
     // Rows straight from the probes' readings: a profile without asynchronous
     // readings has exactly the rows of its regular grid.
     void fillRegularGrid();
@@ -158,6 +162,9 @@ private:
     // The rows' shares of time on a merged table (null elsewhere: the rows' own).
     const int64_t* tableShares() const;
     const uint32_t* tableSharesNarrow() const;
+    // Each regular sample's share of time among the table's rows (for the probes read through the row map).
+    const int64_t* sampleShares() const;
+    const uint32_t* sampleSharesNarrow() const;
     // The regular samples whose rows lie in firstRow..lastRow.
     void regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const;
     // The row of a regular sample (-1 stays -1).
@@ -215,20 +222,14 @@ private:
     const int64_t* m_pTimes = nullptr;
     int64_t m_nTimeOffset = 0;
     // Probes without asynchronous readings: their columns hold their regular
-    // readings; each regular sample's share of time among the table's rows.
+    // readings, read through the table's row map.
     std::vector<uint8_t> m_mapped;
-    qrv::LargeArray<int64_t> m_shares;
     std::vector<LaidOut> m_laidOut;  // by probe, for Series and the spread
-    // Each row's share of time (half the time to the row before and half to
-    // the row after), for the probes with asynchronous readings.
-    qrv::LargeArray<int64_t> m_rowShares;
-    // m_rowShares and m_shares in 32 bits when every share is below
-    // kNarrowWeight (null otherwise), for the passes that add them.
-    qrv::LargeArray<uint32_t> m_rowSharesNarrow, m_sharesNarrow;
-    std::map<int32_t, qrv::measures::RatePairs> m_ratePairs;  // by window
-    std::map<int32_t, qrv::measures::CodedPairs> m_codedPairs;  // by window, tried first
-    // For the probes read in the table's rows: each row's pair's inverse time, by window.
-    std::map<int32_t, qrv::LargeArray<float>> m_inverseSpans;
+    // What follows from the table's rows alone (shares of time, pairs of
+    // rows), shared by the engines on tables of one layout.
+    std::shared_ptr<TableRows> m_pTableRows;
+    std::map<int32_t, qrv::LargeArray<float>> m_inverseSpans;  // by window, rows of a growing profile
+    std::map<int32_t, qrv::measures::RatePairs> m_ratePairs;  // by window, when the coded pairs are not usable
     // Probe flags of the layout and the profile, read once.
     bool m_bFlagsReady = false;
     std::vector<uint8_t> m_air, m_enabled, m_computed;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 using qrv::kReadingNoValue;
@@ -83,6 +84,131 @@ qrv::LargeArray<AsynchEntry> samplesInTimeOrder(const qrv::CAsynchBlockList& blo
 
 // --- CMergedSampleTable ------------------------------------------------------
 
+struct CMergedSampleTable::Layout {
+    // What the rows were made from: the grid and, by block in list order,
+    // the sample buffers (held, so that a buffer seen here is never another
+    // one at the same address) and the blocks' probes.
+    int32_t samples = 0;
+    int64_t interval = 0;
+    bool withRegularRows = true;
+    std::vector<std::shared_ptr<const qrv::CSampleBuffer>> buffers;
+    std::vector<uint16_t> blockProbes;
+
+    int rows = 0;
+    qrv::LargeArray<int64_t> times;
+    qrv::LargeArray<int32_t> sampleOfRow;  // -1 for a row of an asynchronous time
+    qrv::LargeArray<int32_t> rowOfSample;
+    // The asynchronous readings at their rows, in the order they are written
+    // (a later one overrides an earlier one at the same row).
+    struct Write {
+        uint32_t row;
+        ReadingWord reading;
+        uint32_t probe;
+    };
+    std::vector<Write> writes;
+
+    bool MadeFrom(const CProfileDocument& profile, int32_t n, int64_t step, bool regularRows) const
+    {
+        const auto& blocks = profile.GetAsynchBlocks();
+        if (samples != n || interval != step || withRegularRows != regularRows || buffers.size() != blocks.size())
+            return false;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (buffers[b] != blocks[b].m_Samples || blockProbes[b] != blocks[b].m_Probe)
+                return false;
+        return true;
+    }
+};
+
+namespace {
+
+// The layouts made last, newest first. Never destroyed: tables may outlive
+// the other statics at exit.
+struct KeptLayouts {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<const CMergedSampleTable::Layout>> recent;
+};
+KeptLayouts& keptLayouts()
+{
+    static KeptLayouts* kept = new KeptLayouts;
+    return *kept;
+}
+constexpr size_t kKeptLayouts = 2;
+
+// The rows of a profile's regular samples (or none) and asynchronous times.
+std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocument& profile, int32_t n,
+                                                             int64_t interval, bool withRegularRows)
+{
+    auto layout = std::make_shared<CMergedSampleTable::Layout>();
+    layout->samples = n;
+    layout->interval = interval;
+    layout->withRegularRows = withRegularRows;
+    const auto& blocks = profile.GetAsynchBlocks();
+    for (const auto& block : blocks) {
+        layout->buffers.push_back(block.m_Samples);
+        layout->blockProbes.push_back(block.m_Probe);
+    }
+
+    size_t total = 0;
+    const qrv::LargeArray<AsynchEntry> entries = samplesInTimeOrder(blocks, total);
+    const AsynchEntry* asynch = entries.get();
+    // Rows: the regular samples and the distinct asynchronous times in time
+    // order, a regular sample first at an equal time; with regular rows,
+    // times before the first sample are left out. One linear merge.
+    size_t first = 0;
+    if (withRegularRows)
+        while (first < total && asynch[first].time < 0)
+            ++first;
+    size_t distinct = 0;
+    for (size_t k = first; k < total; ++k)
+        distinct += k == first || asynch[k].time != asynch[k - 1].time;
+    const size_t rows = size_t(n) + distinct;
+    if (rows > size_t(INT32_MAX))
+        throw std::bad_alloc();
+    layout->times = qrv::AllocateLargeArray<int64_t>(rows);
+    layout->sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);
+    layout->rowOfSample = qrv::AllocateLargeArray<int32_t>(size_t(n));
+    if (!layout->times || !layout->sampleOfRow || !layout->rowOfSample)
+        throw std::bad_alloc();
+    layout->writes.reserve(total - first);
+    int64_t* times = layout->times.get();
+    int32_t* sampleOfRow = layout->sampleOfRow.get();
+    int32_t* rowOfSample = layout->rowOfSample.get();
+    size_t r = 0, k = first;
+    int32_t a = 0;
+    while (a < n || k < total) {
+        const int64_t regular = int64_t(a) * interval;
+        if (a < n && (k >= total || regular <= asynch[k].time)) {
+            times[r] = regular;
+            rowOfSample[size_t(a)] = int32_t(r);
+            sampleOfRow[r++] = a++;
+            continue;
+        }
+        // Blocks in list order at one time, so a later block overrides an
+        // earlier one; within a block only the first sample of a time counts.
+        const int64_t t = asynch[k].time;
+        times[r] = t;
+        sampleOfRow[r] = -1;
+        for (size_t k0 = k; k < total && asynch[k].time == t; ++k)
+            if (k == k0 || asynch[k].block != asynch[k - 1].block)
+                layout->writes.push_back({uint32_t(r), asynch[k].reading, blocks[asynch[k].block].m_Probe});
+        ++r;
+    }
+    layout->rows = int(rows);
+    return layout;
+}
+
+}  // namespace
+
+void CMergedSampleTable::ForgetKeptLayouts()
+{
+    KeptLayouts& kept = keptLayouts();
+    std::vector<std::shared_ptr<const Layout>> dropped;
+    {
+        std::lock_guard lock(kept.mutex);
+        dropped.swap(kept.recent);
+    }
+}
+
 CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded)
     : m_profile(profile), m_pLoaded(loaded)
 {
@@ -101,69 +227,59 @@ void CMergedSampleTable::buildOrEmpty(bool withRegularRows, bool allColumns)
     } catch (const std::bad_alloc&) {
         // Out of memory: a table without rows, which readers treat as missing rows.
         m_nRows = 0;
-        m_times.reset();
+        m_layout.reset();
+        m_times = nullptr;
         m_columns.reset();
-        m_sampleOfRow.reset();
-        m_rowOfSample.reset();
+        m_sampleOfRow = nullptr;
+        m_rowOfSample = nullptr;
         m_nRegular = 0;
     }
 }
 
 void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
 {
-    CProfileDocument& profile = m_profile;
-    m_nProbes = std::max(0, profile.GetProbeCount());
-    const int32_t n = withRegularRows ? std::max(0, profile.GetSampleCount()) : 0;
+    m_nProbes = std::max(0, m_profile.GetProbeCount());
+    const int32_t n = withRegularRows ? std::max(0, m_profile.GetSampleCount()) : 0;
     // A negative interval in a damaged file would leave the regular rows out
     // of time order; it is taken as 0 here.
-    m_interval = std::max<int64_t>(0, profile.GetSampleInterval());
-    const auto& blocks = profile.GetAsynchBlocks();
+    m_interval = std::max<int64_t>(0, m_profile.GetSampleInterval());
 
-    size_t total = 0;
-    const qrv::LargeArray<AsynchEntry> entries = samplesInTimeOrder(blocks, total);
-    const AsynchEntry* asynch = entries.get();
-    // Rows: the regular samples and the distinct asynchronous times in time
-    // order, a regular sample first at an equal time; with regular rows,
-    // times before the first sample are left out. One linear merge.
-    size_t first = 0;
-    if (withRegularRows)
-        while (first < total && asynch[first].time < 0)
-            ++first;
-    size_t distinct = 0;
-    for (size_t k = first; k < total; ++k)
-        distinct += k == first || asynch[k].time != asynch[k - 1].time;
-    const size_t rows = size_t(n) + distinct;
-    if (rows > size_t(INT32_MAX))
-        throw std::bad_alloc();
-    m_times = qrv::AllocateLargeArray<int64_t>(rows);
-    m_sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);  // -1 for an asynchronous row
-    m_rowOfSample = qrv::AllocateLargeArray<int32_t>(size_t(n));
-    // The row of each asynchronous sample from `first` on.
-    qrv::LargeArray<int32_t> rowOfEntry = qrv::AllocateLargeArray<int32_t>(total - first);
-    if (!m_times || !m_sampleOfRow || !m_rowOfSample || !rowOfEntry)
-        throw std::bad_alloc();
-    m_nRegular = n;
-    int32_t* sampleOfRow = m_sampleOfRow.get();
+    KeptLayouts& kept = keptLayouts();
     {
-        size_t r = 0, k = first;
-        int32_t a = 0;
-        while (a < n || k < total) {
-            const int64_t regular = int64_t(a) * m_interval;
-            if (a < n && (k >= total || regular <= asynch[k].time)) {
-                m_times[r] = regular;
-                m_rowOfSample[size_t(a)] = int32_t(r);
-                sampleOfRow[r++] = a++;
-                continue;
+        std::lock_guard lock(kept.mutex);
+        for (size_t i = 0; i < kept.recent.size(); ++i) {
+            if (kept.recent[i]->MadeFrom(m_profile, n, m_interval, withRegularRows)) {
+                m_layout = kept.recent[i];
+                std::rotate(kept.recent.begin(), kept.recent.begin() + std::ptrdiff_t(i),
+                            kept.recent.begin() + std::ptrdiff_t(i) + 1);
+                break;
             }
-            const int64_t t = asynch[k].time;
-            m_times[r] = t;
-            sampleOfRow[r] = -1;
-            for (; k < total && asynch[k].time == t; ++k)
-                rowOfEntry[k - first] = int32_t(r);
-            ++r;
         }
     }
-    m_nRows = int(rows);
+    if (!m_layout) {
+        m_layout = makeLayout(m_profile, n, m_interval, withRegularRows);
+        std::shared_ptr<const Layout> dropped;
+        std::lock_guard lock(kept.mutex);
+        kept.recent.insert(kept.recent.begin(), m_layout);
+        if (kept.recent.size() > kKeptLayouts) {
+            dropped = std::move(kept.recent.back());
+            kept.recent.pop_back();
+        }
+    }
+    m_nRows = m_layout->rows;
+    m_nRegular = n;
+    m_times = m_layout->times.get();
+    m_sampleOfRow = m_layout->sampleOfRow.get();
+    m_rowOfSample = m_layout->rowOfSample.get();
+    fillColumns(allColumns);
+}
+
+void CMergedSampleTable::fillColumns(bool allColumns)
+{
+    CProfileDocument& profile = m_profile;
+    const auto& blocks = profile.GetAsynchBlocks();
+    const int32_t n = m_nRegular;
+    const size_t rows = size_t(m_nRows);
     if (m_nProbes == 0)
         return;
     // Which probes get a column: every probe, or those with asynchronous readings.
@@ -217,21 +333,14 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
         // No value everywhere, then each regular reading at its row: no
         // per-row test of the row's kind.
         std::fill(column, column + rows, kReadingNoValue);
-        const int32_t* rowOfSample = m_rowOfSample.get();
+        const int32_t* rowOfSample = m_rowOfSample;
         for (int32_t a = 0; a < n; ++a)
             column[rowOfSample[a]] = regular[a];
     }
-    // Asynchronous samples: blocks in list order, so a later block overrides
-    // an earlier one; within a block only the first sample of a time counts.
-    for (size_t k = first; k < total; ++k) {
-        const AsynchEntry& e = asynch[k];
-        if (k > first && e.time == asynch[k - 1].time && e.block == asynch[k - 1].block)
-            continue;
-        const int probe = blocks[e.block].m_Probe;
-        if (probe >= m_nProbes)
-            continue;
-        m_columns[size_t(m_columnAt[size_t(probe)]) * rows + size_t(rowOfEntry[k - first])] = e.reading;
-    }
+    // The asynchronous readings over them.
+    for (const Layout::Write& w : m_layout->writes)
+        if (w.probe < uint32_t(m_nProbes))
+            m_columns[size_t(m_columnAt[w.probe]) * rows + w.row] = w.reading;
 }
 
 const ReadingWord* CMergedSampleTable::GetRow(int r) const
@@ -269,7 +378,7 @@ int64_t CMergedSampleTable::GetRowTime(int r) const
 int CMergedSampleTable::FindRow(int32_t n) const
 {
     const int64_t t = int64_t(n) * m_interval;
-    return int(std::lower_bound(m_times.get(), m_times.get() + m_nRows, t) - m_times.get());
+    return int(std::lower_bound(m_times, m_times + m_nRows, t) - m_times);
 }
 
 ReadingWord CMergedSampleTable::LookupAsynchReading(int p, int64_t t) const

@@ -33,6 +33,17 @@ public:
     struct AsynchronousColumnsOnly {};
     CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly);
 
+    // What the rows follow from alone: the regular grid (sample count and
+    // interval) and the asynchronous samples, whose buffers never change
+    // once made. Tables of profiles whose grid and asynchronous blocks are
+    // the same share one layout: a few recent ones are kept, so that the
+    // tables made again for every drawing of an unchanged profile only fill
+    // their columns.
+    struct Layout;
+    const std::shared_ptr<const Layout>& GetLayout() const { return m_layout; }
+    // Drops the kept layouts (their memory goes back when no table holds them).
+    static void ForgetKeptLayouts();
+
     int GetRowCount() const { return m_nRows; }
     int GetProbeCount() const { return m_nProbes; }
     // The readings of row r (one per probe, then a spare word), null when
@@ -43,13 +54,13 @@ public:
     const qrv::ReadingWord* GetColumn(int p) const;
     // The regular sample of each row (-1 for a row of an asynchronous time),
     // and the row of each regular sample (sample count entries).
-    const int32_t* GetSampleOfRow() const { return m_sampleOfRow.get(); }
-    const int32_t* GetRowOfSample() const { return m_rowOfSample.get(); }
+    const int32_t* GetSampleOfRow() const { return m_sampleOfRow; }
+    const int32_t* GetRowOfSample() const { return m_rowOfSample; }
     int32_t GetRegularSampleCount() const { return m_nRegular; }
     // Time of row r in milliseconds since the start of the run; 0 without the row.
     int64_t GetRowTime(int r) const;
     // The times of every row, in row order.
-    const int64_t* GetTimes() const { return m_times.get(); }
+    const int64_t* GetTimes() const { return m_times; }
     // First row whose time is at or after n x interval; the row count when none.
     int FindRow(int32_t n) const;
     // The reading of probe p at time t from the profile's asynchronous blocks
@@ -60,17 +71,20 @@ public:
 private:
     void build(bool withRegularRows, bool allColumns);
     void buildOrEmpty(bool withRegularRows, bool allColumns);
+    void fillColumns(bool allColumns);
 
     CProfileDocument& m_profile;
     const CSampleReader* m_pLoaded = nullptr;
     int m_nProbes = 0;
     int m_nRows = 0;
     int64_t m_interval = 0;
-    qrv::LargeArray<int64_t> m_times;
+    std::shared_ptr<const Layout> m_layout;
+    const int64_t* m_times = nullptr;  // the layout's
     // Probe p's readings of every row start at m_columnAt[p] x rows (-1: no column).
     qrv::LargeArray<qrv::ReadingWord> m_columns;
     std::vector<int> m_columnAt;
-    qrv::LargeArray<int32_t> m_sampleOfRow, m_rowOfSample;
+    const int32_t* m_sampleOfRow = nullptr;  // the layout's
+    const int32_t* m_rowOfSample = nullptr;
     int32_t m_nRegular = 0;
     // The same row by row (probes + 1 words a row), made on the first GetRow.
     mutable std::unique_ptr<qrv::ReadingWord[]> m_rows;

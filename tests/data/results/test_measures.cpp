@@ -801,3 +801,106 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
         }
     }
 }
+
+// --- Tables made again ---------------------------------------------------------------
+
+namespace {
+// What a results table shows of each probe, from a new engine.
+struct TableAnswers {
+    int32_t rows = 0;
+    std::vector<int64_t> times, above;
+    std::vector<ReadingWord> maximum, average;
+    std::vector<double> rise;
+    std::vector<int32_t> riseRow;
+    bool operator==(const TableAnswers&) const = default;
+};
+TableAnswers tableAnswers(CProfileDocument& doc)
+{
+    CProfileResults r(doc);
+    TableAnswers out;
+    out.rows = r.GetRowCount();
+    for (int32_t row = 0; row < out.rows; ++row)
+        out.times.push_back(r.GetRowTime(row));
+    const int32_t end = doc.GetSampleCount();
+    for (int p = 0; p < doc.GetProbeCount(); ++p) {
+        out.maximum.push_back(r.GetProbeMaximum(0, end, p));
+        out.average.push_back(r.GetProbeAverage(0, end, p));
+        int64_t t = -1;
+        r.GetTimeAbove(0, end, p, T(150), t, true);
+        out.above.push_back(t);
+        double rate = 0;
+        int32_t kind = 0, row = -1;
+        r.FindLargestRise(0, end, p, rate, kind, row, 10);
+        out.rise.push_back(rate);
+        out.riseRow.push_back(row);
+    }
+    return out;
+}
+TableAnswers freshTableAnswers(CProfileDocument& doc)
+{
+    CMergedSampleTable::ForgetKeptLayouts();
+    return tableAnswers(doc);
+}
+}  // namespace
+
+// Tables made again on an unchanged profile share the rows made for the
+// first one; a change of the grid or of the asynchronous blocks makes new
+// ones, and the columns always hold the readings as they are now.
+TEST(ProfileMeasuresMerged, TablesMadeAgainShareTheirRowsAndFollowEveryChange)
+{
+    CProfileDocument doc;
+    ProfileSpec spec;
+    spec.probes = {curve(60, [](int s) { return 100.0 + 3 * s; }), curve(60, [](int s) { return 200.0 - s; }),
+                   curve(60, [](int s) { return 140.0 + (s % 7) * 4; })};
+    build(doc, spec);
+    auto samplesAt = [](int64_t offset, double base, int n) {
+        std::vector<qrv::AsynchSample> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back({offset + 2300 * int64_t(i), T(base + 5 * i)});
+        return out;
+    };
+    const auto first = samplesAt(130, 120, 25), second = samplesAt(770, 90, 20);
+    doc.GetAsynchBlocks().push_back(qrv::NewAsynchBlockOfData(0, 0, 0, uint16_t(first.size()), first.data()));
+    doc.GetAsynchBlocks().push_back(qrv::NewAsynchBlockOfData(1, 0, 0, uint16_t(second.size()), second.data()));
+
+    TableAnswers previous = freshTableAnswers(doc);
+    ASSERT_GT(previous.rows, 60);
+    {
+        CMergedSampleTable a(doc, CMergedSampleTable::AsynchronousColumnsOnly{});
+        CMergedSampleTable b(doc, CMergedSampleTable::AsynchronousColumnsOnly{});
+        EXPECT_EQ(a.GetLayout(), b.GetLayout());
+    }
+    EXPECT_EQ(tableAnswers(doc), previous);
+
+    const auto replaced = samplesAt(1210, 260, 30);
+    const std::vector<ReadingWord> colder(60, T(40));
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"interval", [&] { doc.SetSampleInterval(1500); }},
+        {"block moved to another probe", [&] { doc.GetAsynchBlocks()[1].m_Probe = 2; }},
+        {"samples of a block replaced",
+         [&] {
+             doc.GetAsynchBlocks()[0] =
+                 qrv::NewAsynchBlockOfData(0, 0, 0, uint16_t(replaced.size()), replaced.data());
+         }},
+        {"block added with the samples of another",
+         [&] {
+             qrv::CAsynchBlockOfData copy = doc.GetAsynchBlocks()[0];
+             copy.m_Probe = 1;
+             doc.GetAsynchBlocks().push_back(copy);
+         }},
+        {"regular readings of a probe with asynchronous readings",
+         [&] { doc.SetStructValue(18, 0, colder.data(), int(colder.size() * 4)); }},
+        {"sample count", [&] { doc.SetSampleCount(70); }},
+        // Fewer samples than the capacity: a growing profile, read on its regular grid.
+        {"sample count lowered", [&] { doc.SetSampleCount(50); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        tableAnswers(doc);  // the rows as they were kept
+        change();
+        const TableAnswers kept = tableAnswers(doc);
+        EXPECT_NE(kept, previous);
+        EXPECT_EQ(kept, freshTableAnswers(doc));
+        previous = kept;
+    }
+}
