@@ -268,16 +268,16 @@ QRV_WIDE int64_t weightsInRun(const uint32_t* w, const int64_t* weight, size_t n
     return t;
 }
 
-// The same with weights below kNarrowWeight: 256 of them add up to less
-// than 2^31, so blocks of 256 are added in 32 bits.
-QRV_WIDE int64_t narrowWeightsInRun(const uint32_t* w, const uint32_t* weight, size_t n, uint32_t from, uint32_t span)
+// The same with weights below kNarrowWeight in 16 bits: 65,536 of them add
+// up to less than 2^32, so blocks of 4,096 are added in 32 bits.
+QRV_WIDE int64_t narrowWeightsInRun(const uint32_t* w, const uint16_t* weight, size_t n, uint32_t from, uint32_t span)
 {
     int64_t t = 0;
-    for (size_t i0 = 0; i0 < n; i0 += 256) {
-        const size_t e = std::min(n, i0 + 256);
+    for (size_t i0 = 0; i0 < n; i0 += 4096) {
+        const size_t e = std::min(n, i0 + 4096);
         uint32_t partial = 0;
         for (size_t i = i0; i < e; ++i)
-            partial += weight[i] & (0u - uint32_t(w[i] - from <= span));  // every weight read: no masked loads
+            partial += uint32_t(weight[i]) & (0u - uint32_t(w[i] - from <= span));  // every weight read: no masked loads
         t += partial;
     }
     return t;
@@ -916,7 +916,7 @@ namespace {
 // The shares of the rows first..last whose words lie in the run: the
 // weights given, or the rows' own shares.
 int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights,
-                        const uint32_t* narrow, const WordRun& run)
+                        const uint16_t* narrow, const WordRun& run)
 {
     if (!weights && !narrow)
         return sharesInRun(s, first, last, run);
@@ -930,7 +930,7 @@ int64_t sharesOrWeights(const RowSeries& s, int32_t first, int32_t last, const i
 }  // namespace
 
 bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
-                       bool inclusive, int64_t& time, const uint32_t* narrow)
+                       bool inclusive, int64_t& time, const uint16_t* narrow)
 {
     // The shares of the valid rows of the level's kind above (or at) the
     // level; false when the range has no valid row of that kind.
@@ -945,7 +945,7 @@ bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const in
 }
 
 bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
-                         ReadingWord upper, int64_t& time, const uint32_t* narrow)
+                         ReadingWord upper, int64_t& time, const uint16_t* narrow)
 {
     // The shares of the valid rows of the lower level's kind above the lower
     // and at or below the upper level; false when the range has no valid row.

@@ -103,11 +103,11 @@ bool TimeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo
 // half to the row after it in that sequence); null weights: the rows' own shares.
 // `narrow`, when given, holds the same weights, each below kNarrowWeight
 // (`weights` may then be null).
-constexpr uint32_t kNarrowWeight = uint32_t(1) << 23;
+constexpr uint32_t kNarrowWeight = uint32_t(1) << 16;
 bool TimeAboveWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord level,
-                       bool inclusive, int64_t& time, const uint32_t* narrow = nullptr);
+                       bool inclusive, int64_t& time, const uint16_t* narrow = nullptr);
 bool TimeBetweenWeighted(const RowSeries& s, int32_t first, int32_t last, const int64_t* weights, ReadingWord lower,
-                         ReadingWord upper, int64_t& time, const uint32_t* narrow = nullptr);
+                         ReadingWord upper, int64_t& time, const uint16_t* narrow = nullptr);
 bool RiseThrough(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 bool RiseThroughBackward(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, int32_t& row);
 // Rows first up to `end`, `end` excluded.

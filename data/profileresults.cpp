@@ -149,14 +149,14 @@ CProfileResults::~CProfileResults()
 }
 
 // Each row's share of time (half the time to the row before and half to
-// the row after) and each regular sample's (its row's), in 32 bits when every
-// share is below kNarrowWeight (as it is unless rows lie hours apart); the
+// the row after) and each regular sample's (its row's), in 16 bits when every
+// share is below kNarrowWeight (as it is unless rows lie a minute apart); the
 // pairs of rows by window. Filled under the mutex; what is filled is never
 // changed, so engines read it without the lock.
 struct CProfileResults::TableRows {
     std::shared_ptr<const CMergedSampleTable::Layout> layout;
     qrv::LargeArray<int64_t> rowShares, shares;
-    qrv::LargeArray<uint32_t> rowSharesNarrow, sharesNarrow;
+    qrv::LargeArray<uint16_t> rowSharesNarrow, sharesNarrow;
     std::mutex mutex;
     std::map<int32_t, qrv::LargeArray<float>> inverseSpans;  // for the probes read in the table's rows
     std::map<int32_t, CodedPairs> codedPairs;                // for the others
@@ -205,13 +205,13 @@ std::shared_ptr<CProfileResults::TableRows> CProfileResults::tableRows(const CMe
     for (int32_t r = 0; r < rows; ++r)
         largest = std::max(largest, share(r));
     if (largest < int64_t(kNarrowWeight)) {
-        made->rowSharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(rows));
-        made->sharesNarrow = qrv::AllocateLargeArray<uint32_t>(size_t(samples));
+        made->rowSharesNarrow = qrv::AllocateLargeArray<uint16_t>(size_t(rows));
+        made->sharesNarrow = qrv::AllocateLargeArray<uint16_t>(size_t(samples));
         if (!made->rowSharesNarrow || !made->sharesNarrow)
             return nullptr;
-        uint32_t* rowShares = made->rowSharesNarrow.get();
+        uint16_t* rowShares = made->rowSharesNarrow.get();
         for (int32_t r = 0; r < rows; ++r)
-            rowShares[r] = uint32_t(share(r));
+            rowShares[r] = uint16_t(share(r));
         for (int32_t a = 0; a < samples; ++a)
             made->sharesNarrow[size_t(a)] = rowShares[rowOf[a]];
     } else {
@@ -381,12 +381,12 @@ const int64_t* CProfileResults::tableShares() const
 {
     return m_bGridRows || !m_pTableRows ? nullptr : m_pTableRows->rowShares.get();
 }
-const uint32_t* CProfileResults::tableSharesNarrow() const
+const uint16_t* CProfileResults::tableSharesNarrow() const
 {
     return m_bGridRows || !m_pTableRows ? nullptr : m_pTableRows->rowSharesNarrow.get();
 }
 const int64_t* CProfileResults::sampleShares() const { return m_pTableRows ? m_pTableRows->shares.get() : nullptr; }
-const uint32_t* CProfileResults::sampleSharesNarrow() const
+const uint16_t* CProfileResults::sampleSharesNarrow() const
 {
     return m_pTableRows ? m_pTableRows->sharesNarrow.get() : nullptr;
 }

@@ -161,10 +161,10 @@ private:
     bool mapped(int probe) const;
     // The rows' shares of time on a merged table (null elsewhere: the rows' own).
     const int64_t* tableShares() const;
-    const uint32_t* tableSharesNarrow() const;
+    const uint16_t* tableSharesNarrow() const;
     // Each regular sample's share of time among the table's rows (for the probes read through the row map).
     const int64_t* sampleShares() const;
-    const uint32_t* sampleSharesNarrow() const;
+    const uint16_t* sampleSharesNarrow() const;
     // The regular samples whose rows lie in firstRow..lastRow.
     void regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const;
     // The row of a regular sample (-1 stays -1).

@@ -301,7 +301,9 @@ void CMergedSampleTable::fillColumns(bool allColumns)
     // Each probe's column: its regular readings moved by its shift at the
     // regular rows (no value where the shift leaves the run, 0 past the
     // readings the profile holds), no value at the asynchronous rows.
-    qrv::LargeArray<ReadingWord> moved;
+    std::vector<qrv::LargeArray<ReadingWord>> moved;
+    std::vector<const ReadingWord*> regulars;
+    std::vector<ReadingWord*> targets;
     for (int p = 0; p < m_nProbes; ++p) {
         if (m_columnAt[size_t(p)] < 0)
             continue;
@@ -318,24 +320,56 @@ void CMergedSampleTable::fillColumns(bool allColumns)
         }
         const ReadingWord* regular = buffer;
         if (shift != 0 || held < size_t(n)) {
-            if (!moved && !(moved = qrv::AllocateLargeArray<ReadingWord>(size_t(n))))
+            moved.push_back(qrv::AllocateLargeArray<ReadingWord>(size_t(n)));
+            ReadingWord* into = moved.back().get();
+            if (!into)
                 throw std::bad_alloc();
             for (int32_t a = 0; a < n; ++a) {
                 const int64_t at = int64_t(a) - shift;
-                moved[size_t(a)] = at < 0 || at >= n ? kReadingNoValue : size_t(at) < held ? buffer[at] : 0;
+                into[size_t(a)] = at < 0 || at >= n ? kReadingNoValue : size_t(at) < held ? buffer[at] : 0;
             }
-            regular = moved.get();
+            regular = into;
         }
         if (rows == size_t(n)) {
             std::copy(regular, regular + n, column);
             continue;
         }
-        // No value everywhere, then each regular reading at its row: no
-        // per-row test of the row's kind.
+        regulars.push_back(regular);
+        targets.push_back(column);
+    }
+    // No value everywhere, then each regular reading at its row (no per-row
+    // test of the row's kind), up to four columns in one pass over the rows
+    // of the samples.
+    for (ReadingWord* column : targets)
         std::fill(column, column + rows, kReadingNoValue);
-        const int32_t* rowOfSample = m_rowOfSample;
-        for (int32_t a = 0; a < n; ++a)
-            column[rowOfSample[a]] = regular[a];
+    const int32_t* rowOfSample = m_rowOfSample;
+    for (size_t c = 0; c < targets.size();) {
+        const size_t k = std::min<size_t>(4, targets.size() - c);
+        ReadingWord* t0 = targets[c];
+        const ReadingWord* r0 = regulars[c];
+        if (k == 4) {
+            ReadingWord *t1 = targets[c + 1], *t2 = targets[c + 2], *t3 = targets[c + 3];
+            const ReadingWord *r1 = regulars[c + 1], *r2 = regulars[c + 2], *r3 = regulars[c + 3];
+            for (int32_t a = 0; a < n; ++a) {
+                const int32_t r = rowOfSample[a];
+                t0[r] = r0[a];
+                t1[r] = r1[a];
+                t2[r] = r2[a];
+                t3[r] = r3[a];
+            }
+        } else if (k >= 2) {
+            ReadingWord* t1 = targets[c + 1];
+            const ReadingWord* r1 = regulars[c + 1];
+            for (int32_t a = 0; a < n; ++a) {
+                const int32_t r = rowOfSample[a];
+                t0[r] = r0[a];
+                t1[r] = r1[a];
+            }
+        } else {
+            for (int32_t a = 0; a < n; ++a)
+                t0[rowOfSample[a]] = r0[a];
+        }
+        c += k == 3 ? 2 : k;
     }
     // The asynchronous readings over them.
     for (const Layout::Write& w : m_layout->writes)
