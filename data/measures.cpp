@@ -3,6 +3,7 @@
 #include "data/widepass.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -508,10 +509,45 @@ void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bo
     std::vector<uint32_t> mixed(blocks);
     int32_t* blockT = steps.data();
     int32_t* blockH = blockT + blocks;
-    if (code)
-        largestStepsMasked(p, q, code, value, n, blockT, blockH, mixed.data());
-    else
-        largestSteps(p, q, n, blockT, blockH, mixed.data());
+    largestSteps(p, q, n, blockT, blockH, mixed.data());
+    if (code) {
+        // The pairs taken are some of all: a block's largest of them is at
+        // most its largest of all. Of each scale the blocks that can hold
+        // the largest taken are those whose largest of all reaches it; it is
+        // at least that of the block with the largest of all. Those blocks
+        // get their largest of the pairs taken, every other block none (its
+        // count of pairs of two scales stays that of all its pairs: blocks
+        // are walked by it, pair by pair with the code).
+        std::vector<uint8_t> exact(blocks, 0);
+        auto takenOf = [&](size_t b) {
+            const size_t b0 = b * kRateBlock, b1 = std::min(n, b0 + kRateBlock);
+            int32_t t = INT32_MIN, h = INT32_MIN;
+            uint32_t m = 0;
+            largestStepsMasked(p + b0, q + b0, code + b0, value, b1 - b0, &t, &h, &m);
+            exact[b] = 1;
+            return std::array<int32_t, 2>{t, h};
+        };
+        std::vector<int32_t> takenSteps(2 * blocks, INT32_MIN);
+        for (int scale = 0; scale < 2; ++scale) {
+            const int32_t* all = scale == 0 ? blockT : blockH;
+            const size_t top = size_t(std::max_element(all, all + blocks) - all);
+            if (all[top] == INT32_MIN)
+                continue;
+            auto fill = [&](size_t b) {
+                if (exact[b])
+                    return;
+                const auto made = takenOf(b);
+                takenSteps[b] = made[0];
+                takenSteps[blocks + b] = made[1];
+            };
+            fill(top);
+            const int32_t floor = takenSteps[size_t(scale) * blocks + top];
+            for (size_t b = 0; b < blocks; ++b)
+                if (all[b] != INT32_MIN && all[b] >= floor)
+                    fill(b);
+        }
+        std::copy(takenSteps.begin(), takenSteps.end(), steps.begin());
+    }
     auto taken = [&](size_t i) { return !code || code[i] == value; };
     // The first pair of a scale at its largest difference; n for none.
     auto firstLargest = [&](const int32_t* block, bool (*scale)(uint32_t)) -> size_t {

@@ -560,8 +560,10 @@ TEST(Measures, CodedPairsOfRegularRowsAgreeWithTheListedPairs)
     std::mt19937 random(31);
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
-        // Regular samples with 0 to 3 rows of asynchronous times between them.
-        const int32_t samples = 2 + int32_t(random() % 400);
+        // Regular samples with 0 to 3 rows of asynchronous times between
+        // them; every fifth round many blocks of pairs, with equal largest
+        // differences in several of them.
+        const int32_t samples = 2 + int32_t(random() % (round % 5 == 4 ? 4000 : 400));
         std::vector<int32_t> sampleOfRow, rowOfSample;
         for (int32_t a = 0; a < samples; ++a) {
             rowOfSample.push_back(int32_t(sampleOfRow.size()));
@@ -609,6 +611,47 @@ TEST(Measures, CodedPairsOfRegularRowsAgreeWithTheListedPairs)
             }
         }
     }
+}
+
+// The largest difference of all pairs may lie in a pair that no two rows
+// make (its earlier row is an asynchronous time's): the largest of the pairs
+// taken is then found in the first block that holds it, not in the block of
+// the pair left out.
+TEST(Measures, CodedPairsPassOverALeftOutPairOfTheLargestDifference)
+{
+    // An asynchronous row after every fifth sample; a steady rise, so every
+    // pair taken has the same difference.
+    const int32_t samples = 2000;
+    std::vector<int32_t> sampleOfRow, rowOfSample;
+    for (int32_t a = 0; a < samples; ++a) {
+        rowOfSample.push_back(int32_t(sampleOfRow.size()));
+        sampleOfRow.push_back(a);
+        if (a % 5 == 4)
+            sampleOfRow.push_back(-1);
+    }
+    const int32_t rows = int32_t(sampleOfRow.size());
+    std::vector<ReadingWord> readings(static_cast<size_t>(samples));
+    for (int32_t a = 0; a < samples; ++a)
+        readings[size_t(a)] = T(20.0 + 0.01 * a);
+    const int32_t window = 4;
+    const auto coded =
+        qrv::measures::CodePairsOfRegularRows(sampleOfRow.data(), rowOfSample.data(), rows, samples, window, 400);
+    ASSERT_TRUE(coded.usable);
+    // A jump at a sample far into the run whose pair is left out.
+    int32_t leftOut = 1500;
+    while (coded.code[size_t(leftOut)] != 0)
+        ++leftOut;
+    readings[size_t(leftOut)] = T(150);
+    const auto listed = qrv::measures::PairsOfRegularRows(sampleOfRow.data(), rows, window, 400);
+    double rate = 0, expectedRate = 0;
+    int32_t kind = 0, row = -1, expectedKind = 0, expectedRow = -1;
+    ASSERT_TRUE(qrv::measures::LargestRateOfPairs(readings.data(), listed, 0, rows - 1, true, expectedRate,
+                                                  expectedKind, expectedRow));
+    ASSERT_TRUE(
+        qrv::measures::LargestRateOfCodedPairs(readings.data(), coded, 0, rows - 1, true, rate, kind, row));
+    EXPECT_EQ(rate, expectedRate);
+    EXPECT_EQ(row, expectedRow);
+    EXPECT_LT(row, 1000);
 }
 
 // Every measure of the engine on profiles with asynchronous readings against
