@@ -4,7 +4,7 @@
 // a plain loop that only sums every reading once: the memory-bound floor.
 // The same table on the same run with asynchronous readings of four probes
 // (a reading every 2 s of their own) reports its time as a multiple of that
-// floor too ("x_floor").
+// floor too ("x_floor"), the floor timed again after every table.
 #include "data/documenttype.h"
 #include "data/profiledocument.h"
 #include "data/profileresults.h"
@@ -109,17 +109,9 @@ CProfileResults& engine()
     return *e;
 }
 
-// Milliseconds of one floor pass, once the floor has run (it runs first):
-// the tables below report their time as a multiple of it ("x_floor").
-double g_floorMs = 0;
 double elapsedMs(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-void reportFloorMultiple(benchmark::State& state, double ms)
-{
-    if (g_floorMs > 0 && state.iterations() > 0)
-        state.counters["x_floor"] = ms / double(state.iterations()) / g_floorMs;
 }
 
 // The floor: every reading summed once, straight from the probes' buffers.
@@ -129,7 +121,6 @@ void BM_Floor_SumEveryReading(benchmark::State& state)
     std::vector<ReadingWord*> buffers(kProbes, nullptr);
     for (int p = 0; p < kProbes; ++p)
         doc.AllocateProbe(p, buffers[size_t(p)]);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         uint64_t sum = 0;
         for (int p = 0; p < kProbes; ++p)
@@ -137,8 +128,6 @@ void BM_Floor_SumEveryReading(benchmark::State& state)
                 sum += buffers[size_t(p)][s];
         benchmark::DoNotOptimize(sum);
     }
-    if (state.iterations() > 0)
-        g_floorMs = elapsedMs(start) / double(state.iterations());
     for (int p = 0; p < kProbes; ++p)
         doc.FreeProbe(p, buffers[size_t(p)], false);
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
@@ -281,29 +270,79 @@ std::vector<CResultColumn> tableColumns()
     return out;
 }
 
-// Whole results tables of a profile, timed against the floor.
-void timeTables(benchmark::State& state, CProfileDocument& doc)
+// Milliseconds of the floor's pass, taken now: the best of three passes
+// (the later ones find the readings in the caches, as the floor's own
+// benchmark does).
+double floorPassMs()
+{
+    static const std::vector<ReadingWord*> buffers = [] {
+        std::vector<ReadingWord*> out(kProbes, nullptr);
+        for (int p = 0; p < kProbes; ++p)
+            profile().AllocateProbe(p, out[size_t(p)]);
+        return out;
+    }();
+    double best = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto start = std::chrono::steady_clock::now();
+        uint64_t sum = 0;
+        for (int p = 0; p < kProbes; ++p)
+            for (int32_t s = 0; s < kSamples; ++s)
+                sum += buffers[size_t(p)][s];
+        benchmark::DoNotOptimize(sum);
+        const double ms = elapsedMs(start);
+        best = pass == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// Whole results tables of a profile, timed against the floor: after every
+// table (outside the timing) the floor's pass is timed again, so that the
+// multiple ("x_floor") compares times taken under the same load of the
+// machine. `before` runs outside the timing before every table.
+template <class Before>
+void timeTables(benchmark::State& state, CProfileDocument& doc, Before before)
 {
     const auto columns = tableColumns();
     std::string text;
-    const auto start = std::chrono::steady_clock::now();
+    double tablesMs = 0, floorsMs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        before();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         CProfileResults r(doc);
         for (int p = 0; p < kProbes; ++p)
             for (const auto& c : columns)
                 r.FormatColumnValue(c, p, text, 0);
         benchmark::DoNotOptimize(text);
+        tablesMs += elapsedMs(start);
+        state.PauseTiming();
+        floorsMs += floorPassMs();
+        state.ResumeTiming();
     }
-    reportFloorMultiple(state, elapsedMs(start));
+    if (floorsMs > 0)
+        state.counters["x_floor"] = tablesMs / floorsMs;
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
+}
+void timeTables(benchmark::State& state, CProfileDocument& doc)
+{
+    timeTables(state, doc, [] {});
 }
 
 void BM_ResultsTable_EngineAndCells(benchmark::State& state) { timeTables(state, profile()); }
 BENCHMARK(BM_ResultsTable_EngineAndCells)->Unit(benchmark::kMillisecond);
 
-// The same table on the run with asynchronous readings.
+// The same table on the run with asynchronous readings, as every drawing
+// makes it again: the rows of its merged table, which follow from the
+// regular grid and the asynchronous samples alone, are kept between tables.
 void BM_ResultsTable_Asynchronous(benchmark::State& state) { timeTables(state, asynchronousProfile()); }
 BENCHMARK(BM_ResultsTable_Asynchronous)->Unit(benchmark::kMillisecond);
+// The first table after the asynchronous samples have changed: the rows made anew.
+void BM_ResultsTable_AsynchronousFirst(benchmark::State& state)
+{
+    timeTables(state, asynchronousProfile(), [] { CMergedSampleTable::ForgetKeptLayouts(); });
+}
+BENCHMARK(BM_ResultsTable_AsynchronousFirst)->Unit(benchmark::kMillisecond);
 
 // The same table with the time of each column (its kind: milliseconds) in
 // the label: where a table's time goes, column by column in table order.
