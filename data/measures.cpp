@@ -625,22 +625,31 @@ QRV_WIDE void roughRates(const uint32_t* p, const uint32_t* q, const float* inve
 }
 }  // namespace
 
+namespace {
+// out[k] = 1 / (later[k] - earlier[k]), 0 for a difference of 0.
+QRV_WIDE void inverseDifferences(const int64_t* later, const int64_t* earlier, size_t n, float* out)
+{
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t ms = later[k] - earlier[k];
+        out[k] = ms != 0 ? float(1.0 / double(ms)) : 0.0f;
+    }
+}
+}  // namespace
+
 LargeArray<float> InversePairSpans(const RowSeries& s, int32_t window)
 {
     const int64_t ahead = window / 2;
     const int64_t behind = ahead - window;
-    LargeArray<float> out = AllocateLargeArray<float>(size_t(std::max<int32_t>(s.rows, 0)));
+    const int64_t rows = std::max<int32_t>(s.rows, 0);
+    LargeArray<float> out = AllocateLargeArray<float>(size_t(rows));
     if (!out || !s.times)
         return LargeArray<float>();
-    for (int64_t i = 0; i < s.rows; ++i) {
-        const int64_t a = i + ahead, b = i + behind;
-        float v = 0.0f;
-        if (a >= 0 && a < s.rows && b >= 0 && b < s.rows) {
-            const int64_t ms = s.times[a] - s.times[b];
-            v = ms != 0 ? float(1.0 / double(ms)) : 0.0f;
-        }
-        out[size_t(i)] = v;
-    }
+    // The rows whose pair lies inside the series: from..to - 1.
+    const int64_t from = std::min<int64_t>(rows, std::max<int64_t>({0, -ahead, -behind}));
+    const int64_t to = std::max<int64_t>(from, std::min<int64_t>({rows, rows - ahead, rows - behind}));
+    std::fill(out.get(), out.get() + from, 0.0f);
+    inverseDifferences(s.times + from + ahead, s.times + from + behind, size_t(to - from), out.get() + from);
+    std::fill(out.get() + to, out.get() + rows, 0.0f);
     return out;
 }
 

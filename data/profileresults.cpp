@@ -195,26 +195,34 @@ std::shared_ptr<CProfileResults::TableRows> CProfileResults::tableRows(const CMe
     const int64_t* times = table.GetTimes();
     const int32_t* rowOf = table.GetRowOfSample();
     // The times are in order: every share is at least 0. Each half is that
-    // of the time to the next row.
-    auto share = [&](int32_t r) {
-        const int64_t before = r > 0 ? (times[r] - times[r - 1]) / 2 : 0;
-        const int64_t after = r + 1 < rows ? (times[r + 1] - times[r]) / 2 : 0;
-        return before + after;
-    };
+    // of the time to the next row; the first and the last row have one.
+    auto half = [&](int32_t r) { return (times[r + 1] - times[r]) >> 1; };
+    auto share = [&](int32_t r) { return (r > 0 ? half(r - 1) : 0) + (r + 1 < rows ? half(r) : 0); };
+    // Mostly every share fits 16 bits: made so at once, and again in 64 bits
+    // when one does not.
+    made->rowSharesNarrow = qrv::AllocateLargeArray<uint16_t>(size_t(rows));
+    if (!made->rowSharesNarrow)
+        return nullptr;
+    uint16_t* narrow = made->rowSharesNarrow.get();
     int64_t largest = 0;
-    for (int32_t r = 0; r < rows; ++r)
-        largest = std::max(largest, share(r));
+    if (rows > 0) {
+        largest = std::max(share(0), share(rows - 1));
+        narrow[0] = uint16_t(share(0));
+        narrow[rows - 1] = uint16_t(share(rows - 1));
+    }
+    for (int32_t r = 1; r + 1 < rows; ++r) {
+        const int64_t v = ((times[r] - times[r - 1]) >> 1) + ((times[r + 1] - times[r]) >> 1);
+        largest = std::max(largest, v);
+        narrow[r] = uint16_t(v);
+    }
     if (largest < int64_t(kNarrowWeight)) {
-        made->rowSharesNarrow = qrv::AllocateLargeArray<uint16_t>(size_t(rows));
         made->sharesNarrow = qrv::AllocateLargeArray<uint16_t>(size_t(samples));
-        if (!made->rowSharesNarrow || !made->sharesNarrow)
+        if (!made->sharesNarrow)
             return nullptr;
-        uint16_t* rowShares = made->rowSharesNarrow.get();
-        for (int32_t r = 0; r < rows; ++r)
-            rowShares[r] = uint16_t(share(r));
         for (int32_t a = 0; a < samples; ++a)
-            made->sharesNarrow[size_t(a)] = rowShares[rowOf[a]];
+            made->sharesNarrow[size_t(a)] = narrow[rowOf[a]];
     } else {
+        made->rowSharesNarrow.reset();
         made->rowShares = qrv::AllocateLargeArray<int64_t>(size_t(rows));
         made->shares = qrv::AllocateLargeArray<int64_t>(size_t(samples));
         if (!made->rowShares || !made->shares)
