@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <span>
 
 using qrv::kReadingNoValue;
 using qrv::ReadingWord;
@@ -105,7 +106,8 @@ struct CMergedSampleTable::Layout {
         ReadingWord reading;
         uint32_t probe;
     };
-    std::vector<Write> writes;
+    std::unique_ptr<Write[]> writes;
+    size_t writeCount = 0;
 
     bool MadeFrom(const CProfileDocument& profile, int32_t n, int64_t step, bool regularRows) const
     {
@@ -169,30 +171,42 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     layout->rowOfSample = qrv::AllocateLargeArray<int32_t>(size_t(n));
     if (!layout->times || !layout->sampleOfRow || !layout->rowOfSample)
         throw std::bad_alloc();
-    layout->writes.reserve(total - first);
+    layout->writes.reset(new CMergedSampleTable::Layout::Write[std::max<size_t>(total - first, 1)]);
+    CMergedSampleTable::Layout::Write* writes = layout->writes.get();
+    size_t written = 0;
     int64_t* times = layout->times.get();
     int32_t* sampleOfRow = layout->sampleOfRow.get();
     int32_t* rowOfSample = layout->rowOfSample.get();
+    auto write = [&](size_t r, const AsynchEntry& e) {
+        writes[written++] = {uint32_t(r), e.reading, blocks[e.block].m_Probe};
+    };
     size_t r = 0, k = first;
     int32_t a = 0;
-    while (a < n || k < total) {
-        const int64_t regular = int64_t(a) * interval;
-        if (a < n && (k >= total || regular <= asynch[k].time)) {
-            times[r] = regular;
-            rowOfSample[size_t(a)] = int32_t(r);
-            sampleOfRow[r++] = a++;
-            continue;
-        }
-        // Blocks in list order at one time, so a later block overrides an
-        // earlier one; within a block only the first sample of a time counts.
+    int64_t regular = 0;  // the time of regular sample a
+    while (k < total) {
+        // The regular samples up to the next asynchronous time, then that time.
         const int64_t t = asynch[k].time;
+        for (; a < n && regular <= t; ++a, regular += interval) {
+            times[r] = regular;
+            rowOfSample[a] = int32_t(r);
+            sampleOfRow[r++] = a;
+        }
         times[r] = t;
         sampleOfRow[r] = -1;
-        for (size_t k0 = k; k < total && asynch[k].time == t; ++k)
-            if (k == k0 || asynch[k].block != asynch[k - 1].block)
-                layout->writes.push_back({uint32_t(r), asynch[k].reading, blocks[asynch[k].block].m_Probe});
+        // Blocks in list order at one time, so a later block overrides an
+        // earlier one; within a block only the first sample of a time counts.
+        write(r, asynch[k++]);
+        for (; k < total && asynch[k].time == t; ++k)
+            if (asynch[k].block != asynch[k - 1].block)
+                write(r, asynch[k]);
         ++r;
     }
+    for (; a < n; ++a, regular += interval) {
+        times[r] = regular;
+        rowOfSample[a] = int32_t(r);
+        sampleOfRow[r++] = a;
+    }
+    layout->writeCount = written;
     layout->rows = int(rows);
     return layout;
 }
@@ -372,7 +386,7 @@ void CMergedSampleTable::fillColumns(bool allColumns)
         c += k == 3 ? 2 : k;
     }
     // The asynchronous readings over them.
-    for (const Layout::Write& w : m_layout->writes)
+    for (const Layout::Write& w : std::span(m_layout->writes.get(), m_layout->writeCount))
         if (w.probe < uint32_t(m_nProbes))
             m_columns[size_t(m_columnAt[w.probe]) * rows + w.row] = w.reading;
 }
