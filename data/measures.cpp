@@ -145,11 +145,30 @@ QRV_WIDE void validStats(const uint32_t* w, size_t n, Stats& out, uint32_t* bloc
         // to less than 2^56.
         uint32_t bmx = 0, bmn = 0xFFFFFFFFu, partial = 0, c = 0, t = 0;
         uint64_t sq = 0;
-        // Mostly every word of a block is a temperature: then every one counts.
-        uint32_t other = 0;
-        for (size_t i = i0; i < e; ++i)
-            other |= notThousandths(w[i]);
-        if (!other) {
+        // Mostly every word of a block is a temperature: then every one
+        // counts. Otherwise mostly every word is a temperature or holds no
+        // value (a row of another probe's own time): the valid ones count,
+        // all of them thousandths.
+        uint32_t other = 0, otherValid = 0;
+        for (size_t i = i0; i < e; ++i) {
+            const uint32_t x = w[i];
+            other |= notThousandths(x);
+            otherValid |= notThousandths(x) & (0u - uint32_t(int32_t(x) > 0));
+        }
+        if (other && !otherValid) {
+            for (size_t i = i0; i < e; ++i) {
+                const uint32_t x = w[i];
+                const uint32_t v = uint32_t(int32_t(x) > 0);
+                const uint32_t keep = 0u - v;
+                const uint32_t m = x & kMask & keep;
+                bmx = std::max(bmx, m);
+                bmn = std::min(bmn, m | ~keep);
+                partial += m;
+                c += v;
+                sq += uint64_t(m) * m;
+            }
+            t = c;
+        } else if (!other) {
             for (size_t i = i0; i < e; ++i) {
                 const uint32_t m = w[i] & kMask;
                 bmx = std::max(bmx, m);
