@@ -625,6 +625,28 @@ QRV_WIDE void roughRates(const uint32_t* p, const uint32_t* q, const float* inve
         const size_t e = std::min(n, i0 + kRateBlock);
         int32_t best = none;
         uint32_t mixed = 0;
+        // Mostly every reading is a temperature or holds no value: then only
+        // pairs of two temperatures give a rate, and no pair is of two scales.
+        uint32_t other = 0;
+        for (size_t i = i0; i < e; ++i) {
+            other |= notThousandths(p[i]) & (0u - uint32_t(valid(p[i])));
+            other |= notThousandths(q[i]) & (0u - uint32_t(valid(q[i])));
+        }
+        if (!other) {
+            for (size_t i = i0; i < e; ++i) {
+                const uint32_t x = p[i], y = q[i];
+                const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
+                const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
+                const float v = inverse[i];
+                int32_t k = std::bit_cast<int32_t>(float(d) * v * sign);
+                k ^= (k >> 31) & 0x7FFFFFFF;
+                const uint32_t on = 0u - (tt & uint32_t((std::bit_cast<uint32_t>(v) << 1) != 0));
+                best = std::max(best, int32_t((uint32_t(k) & on) | (uint32_t(none) & ~on)));
+            }
+            blockBest[b] = best;
+            blockMixed[b] = 0;
+            continue;
+        }
         for (size_t i = i0; i < e; ++i) {
             const uint32_t x = p[i], y = q[i];
             const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
