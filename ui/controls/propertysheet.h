@@ -13,6 +13,7 @@
 
 #include "data/updatehint.h"
 #include "platform/cmd/cmdtarget.h"
+#include "ui/controls/uitexts.h"
 
 #include <QDialog>
 #include <QTabWidget>
@@ -26,8 +27,9 @@ class CPropertyPage : public QWidget, public qrv::cmd::CmdTarget {
     Q_OBJECT
 
 public:
-    explicit CPropertyPage(const QString& title, QWidget* parent = nullptr);
-    const QString& GetTitle() const { return m_title; }
+    // `title`: the tab's text, read again when the language changes.
+    explicit CPropertyPage(const qrv::ui::UiText& title, QWidget* parent = nullptr);
+    QString GetTitle() const { return m_title.Text(); }
 
     // Modeless sheets: the document to show (null: none). A page keeps it
     // until the next call and casts it to the type it edits.
@@ -42,7 +44,7 @@ public:
     bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override { return false; }
 
 private:
-    QString m_title;
+    qrv::ui::UiText m_title;
 };
 
 class CPropertySheet : public QTabWidget, public qrv::cmd::CmdTarget {
@@ -64,6 +66,9 @@ public:
 
 protected:
     virtual bool OnSheetCommand(int id, qrv::cmd::CmdMsg& msg) { return false; }
+    // The tabs' texts: the pages' titles. Run again when the language changes.
+    virtual void SetTabTitles();
+    void changeEvent(QEvent* event) override;
 };
 
 class CModelessPropertySheet : public CPropertySheet {

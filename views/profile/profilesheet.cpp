@@ -153,9 +153,7 @@ int CModelessProfileSheet::GetActivePageIndex() const
 
 void CModelessProfileSheet::SetTabTitles()
 {
-    for (int i = 0; i < count(); ++i)
-        if (CPropertyPage* page = GetPage(i))
-            setTabText(i, page->GetTitle());
+    CModelessPropertySheet::SetTabTitles();
     // The pages of the editors carry their own titles there.
     if (const int i = FindPageIndex(kOverlay); i >= 0)
         setTabText(i, qrv::ui::ResourceText(1238, "2-D Overlay"));

@@ -66,7 +66,8 @@ public:
     {
         return number >= 0 && number < kPageCount ? m_pages[size_t(number)] : nullptr;
     }
-    void SetTabTitles();
+    // The pages' titles, two of them as the profile shows them.
+    void SetTabTitles() override;
     // The help context of a page of the sheet (0 for none).
     static int HelpContextOf(const CPropertyPage* page);
 

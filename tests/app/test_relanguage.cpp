@@ -1,0 +1,87 @@
+// A language chosen while the program runs reaches the views already built:
+// what they show is what the same mode shows when built afresh in that
+// language.
+#include "tests/app/apptest.h"
+
+#include "library/treebar.h"
+#include "views/graphview/graphstatusbar.h"
+
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <map>
+
+using apptest::AppFixture;
+
+namespace {
+
+// The words of the library browsers' bars (buttons, tool bar buttons and
+// their tips), the sheets' tabs and the graph bars (tool bar buttons, panes).
+std::multimap<std::string, std::string> PaneTexts(QWidget* central)
+{
+    std::multimap<std::string, std::string> texts;
+    auto add = [&texts](const char* what, const QString& text) {
+        if (!text.isEmpty())
+            texts.emplace(what, text.toStdString());
+    };
+    auto addActions = [&add](const QWidget* owner) {
+        for (const QToolBar* bar : owner->findChildren<QToolBar*>())
+            for (const QAction* a : bar->actions()) {
+                add("tool button", a->text());
+                add("tool tip", a->toolTip());
+            }
+    };
+    for (const CTreeBar* bar : central->findChildren<CTreeBar*>()) {
+        for (const QPushButton* b : bar->findChildren<QPushButton*>())
+            add("browser button", b->text());
+        for (const QToolButton* b : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+            add("browser toggle", b->toolTip());
+        addActions(bar);
+    }
+    for (const QTabBar* bar : central->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            add("tab", bar->tabText(i));
+    for (const CGraphStatusBar* bar : central->findChildren<CGraphStatusBar*>()) {
+        for (int i = 0; i < bar->PaneCount(); ++i)
+            add("graph pane", bar->PaneAt(i).text);
+        addActions(bar);
+    }
+    return texts;
+}
+
+}  // namespace
+
+TEST_F(AppFixture, ViewsBuiltBeforeALanguageChangeShowTheNewLanguage)
+{
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(WaitFor([this] { return Frame()->GetMode() == 7; }));
+    struct Case {
+        int mode, other;
+        uint16_t language;
+    };
+    const Case cases[] = {
+        {ID_MODE_PROFILES, ID_MODE_PAINT_TYPES, 1031},
+        {ID_MODE_OVENS, ID_MODE_PROFILES, 1036},
+        {ID_MODE_PROBE_LAYOUT, ID_MODE_OVENS, 1031},
+        {ID_MODE_OVEN_SETUP, ID_MODE_OVENS, 1040},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        m_app->SetLanguage(1033);
+        Frame()->ExecuteCommand(c.mode);
+        QCoreApplication::processEvents();
+        const auto english = PaneTexts(Frame()->centralWidget());
+        m_app->SetLanguage(c.language);
+        QCoreApplication::processEvents();
+        const auto switched = PaneTexts(Frame()->centralWidget());
+        EXPECT_NE(switched, english);
+        // The same mode built afresh in the new language.
+        Frame()->ExecuteCommand(c.other);
+        Frame()->ExecuteCommand(c.mode);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(switched, PaneTexts(Frame()->centralWidget()));
+    }
+}
