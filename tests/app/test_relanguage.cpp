@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <map>
 
@@ -17,8 +18,9 @@ using apptest::AppFixture;
 
 namespace {
 
-// The words of the library browsers' bars (buttons, tool bar buttons and
-// their tips), the sheets' tabs and the graph bars (tool bar buttons, panes).
+// The words of the library browsers (their bars' buttons, tool bar buttons
+// and tips, the trees' roots), the sheets' tabs and the graph bars (tool bar
+// buttons, panes).
 std::multimap<std::string, std::string> PaneTexts(QWidget* central)
 {
     std::multimap<std::string, std::string> texts;
@@ -40,6 +42,9 @@ std::multimap<std::string, std::string> PaneTexts(QWidget* central)
             add("browser toggle", b->toolTip());
         addActions(bar);
     }
+    for (const QTreeWidget* tree : central->findChildren<QTreeWidget*>())
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            add("tree root", tree->topLevelItem(i)->text(0));
     for (const QTabBar* bar : central->findChildren<QTabBar*>())
         for (int i = 0; i < bar->count(); ++i)
             add("tab", bar->tabText(i));
@@ -77,6 +82,7 @@ TEST_F(AppFixture, ViewsBuiltBeforeALanguageChangeShowTheNewLanguage)
         m_app->SetLanguage(c.language);
         QCoreApplication::processEvents();
         const auto switched = PaneTexts(Frame()->centralWidget());
+        Grab("relanguage-" + std::to_string(c.mode));
         EXPECT_NE(switched, english);
         // The same mode built afresh in the new language.
         Frame()->ExecuteCommand(c.other);
