@@ -15,6 +15,7 @@
 
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QEvent>
 #include <QVBoxLayout>
 
 using qrv::views::GetUserLevel;
@@ -232,17 +233,39 @@ CProfileDataView::CProfileDataView(const ViewContext& context, QWidget* parent) 
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    m_sheet = new CModelessProfileSheet(context.document);
-    m_sheet->setWindowTitle(qrv::ui::ResourceText(57344, "Profile"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_area = m_sheet->PlaceInScrollArea(this);
-    layout->addWidget(m_area);
-    EnableSheet();
-    m_sheet->SetTabTitles();
+    placeSheet();
     // F1: the topic of the page around the focus; on the sheet's tabs or
     // the view outside a page, the help contents.
     qrv::InstallF1Help(this);
+}
+
+void CProfileDataView::placeSheet()
+{
+    m_sheet = new CModelessProfileSheet(GetDocument());
+    m_sheet->setWindowTitle(qrv::ui::ResourceText(57344, "Profile"));
+    m_area = m_sheet->PlaceInScrollArea(this);
+    layout()->addWidget(m_area);
+    EnableSheet();
+    m_sheet->SetTabTitles();
+}
+
+void CProfileDataView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_sheet) {
+        // The pages write every change into the profile at once: a sheet
+        // built afresh loses nothing. The old one still hears this event.
+        const int active = m_sheet->GetActiveIndex();
+        layout()->removeWidget(m_area);
+        m_area->hide();
+        m_area->deleteLater();
+        placeSheet();
+        m_sheet->SetActivePage(active);
+        if (CSrcDoc* document = EnableSheet())
+            m_sheet->SetPageDocument(document->GetProfileDocument());
+    }
+    CView::changeEvent(event);
 }
 
 void CProfileDataView::OnInitialUpdate()
