@@ -37,7 +37,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 
 class COvenSetupGeneralPage : public SetupPage {
 public:
-    COvenSetupGeneralPage(Source source, Notifier notify) : SetupPage(qrv::ui::UiText::Dialog(159, 0, "General"), source, notify)
+    COvenSetupGeneralPage(Source source, Notifier notify) : SetupPage(DialogText(159, 0, "General"), source, notify)
     {
         m_temperature = new QComboBox(this);
         m_temperature->setObjectName(QStringLiteral("temperatureUnit"));
@@ -109,7 +109,7 @@ private:
 
 class COvenSetupLineSpeed : public SetupPage {
 public:
-    COvenSetupLineSpeed(Source source, Notifier notify) : SetupPage(qrv::ui::UiText::Dialog(156, 0, "Line Speed"), source, notify)
+    COvenSetupLineSpeed(Source source, Notifier notify) : SetupPage(DialogText(156, 0, "Line Speed"), source, notify)
     {
         m_speed = new CSpeedEdit(this);
         m_speed->setObjectName(QStringLiteral("speed"));
@@ -158,7 +158,7 @@ private:
 class COvenSetupSettings : public SetupPage {
 public:
     COvenSetupSettings(Source source, Notifier notify)
-        : SetupPage(qrv::ui::UiText::Dialog(154, 0, "Controls Settings"), source, notify)
+        : SetupPage(DialogText(154, 0, "Controls Settings"), source, notify)
     {
         m_tree = new CSettingsTreeCtrl(this);
         m_tree->setObjectName(QStringLiteral("tree"));
@@ -361,7 +361,7 @@ CModelessOvenSetupPropSheet::CModelessOvenSetupPropSheet(CSrcDoc* document,
     AddPage(new COvenSetupGeneralPage(source, notify));
     AddPage(new COvenSetupLineSpeed(source, notify));
     AddPage(new COvenSetupSettings(source, notify));
-    AddPage(new CDescriptionPage<COvenSetupDocument>(qrv::ui::UiText::Dialog(155, 0, "Description"), source));
+    AddPage(new CDescriptionPage<COvenSetupDocument>(DialogText(155, 0, "Description"), source));
     SetPageHelpContexts(this, {72220, 72230, 72240, 72250});
 }
 

@@ -61,7 +61,7 @@ void setNameColours(QLineEdit* edit, const QColor* text, const QColor* back)
 
 class COvenGeneral : public OvenPage {
 public:
-    COvenGeneral(Source source, Notifier notify) : OvenPage(qrv::ui::UiText::Dialog(151, 0, "General"), source, notify)
+    COvenGeneral(Source source, Notifier notify) : OvenPage(DialogText(151, 0, "General"), source, notify)
     {
         auto* form = new QFormLayout;
         m_zones = new CSpinEdit(this);
@@ -153,7 +153,7 @@ private:
 
 class COvenZonePage : public OvenPage {
 public:
-    COvenZonePage(Source source, Notifier notify) : OvenPage(qrv::ui::UiText::Dialog(152, 0, "Zone Details"), source, notify)
+    COvenZonePage(Source source, Notifier notify) : OvenPage(DialogText(152, 0, "Zone Details"), source, notify)
     {
         auto* form = new QFormLayout;
         m_zone = new CSpinEdit(this);
@@ -311,7 +311,7 @@ private:
 class COvenSettingsPage : public OvenPage {
 public:
     COvenSettingsPage(Source source, Notifier notify)
-        : OvenPage(qrv::ui::UiText::Dialog(158, 0, "Control Details"), source, notify)
+        : OvenPage(DialogText(158, 0, "Control Details"), source, notify)
     {
         auto* form = new QFormLayout;
         m_control = new CSpinEdit(this);
@@ -400,7 +400,7 @@ private:
 class COvenSettingsAvailablePage : public OvenPage {
 public:
     COvenSettingsAvailablePage(Source source, Notifier notify)
-        : OvenPage(qrv::ui::UiText::Dialog(161, 0, "Controls Available"), source, notify)
+        : OvenPage(DialogText(161, 0, "Controls Available"), source, notify)
     {
         auto* grid = new QGridLayout(this);
         m_tree = new CSettingsTreeCtrl(this);
@@ -560,7 +560,7 @@ CModelessOvenPropSheet::CModelessOvenPropSheet(CSrcDoc* document, std::function<
     AddPage(new COvenZonePage(source, notify));
     AddPage(new COvenSettingsPage(source, notify));
     AddPage(new COvenSettingsAvailablePage(source, notify));
-    AddPage(new CDescriptionPage<COvenDocument>(qrv::ui::UiText::Dialog(153, 0, "Description"), source));
+    AddPage(new CDescriptionPage<COvenDocument>(DialogText(153, 0, "Description"), source));
     SetPageHelpContexts(this, {72160, 72170, 72180, 72190, 72200});
 }
 

@@ -77,7 +77,7 @@ bool pickDisplayColour(QWidget* parent, CProbeDocument& layout, int n)
 
 class CProbePropertyGeneralPage : public ProbePage {
 public:
-    CProbePropertyGeneralPage(Source source, Notifier notify) : ProbePage(qrv::ui::UiText::Dialog(165, 0, "General"), source, notify)
+    CProbePropertyGeneralPage(Source source, Notifier notify) : ProbePage(DialogText(165, 0, "General"), source, notify)
     {
         m_count = new CSpinEdit(this);
         m_count->setObjectName(QStringLiteral("count"));
@@ -166,7 +166,7 @@ private:
 
 class CProbePropertyImagelPage : public ProbePage {
 public:
-    CProbePropertyImagelPage(Source source, Notifier notify) : ProbePage(qrv::ui::UiText::Dialog(166, 0, "Image"), source, notify)
+    CProbePropertyImagelPage(Source source, Notifier notify) : ProbePage(DialogText(166, 0, "Image"), source, notify)
     {
         m_display = new QCheckBox(this);
         m_name = new qrv::ui::CPathStatic(this);
@@ -300,7 +300,7 @@ private:
 
 class CProbePropertyColoursPage : public ProbePage {
 public:
-    CProbePropertyColoursPage(Source source, Notifier notify) : ProbePage(qrv::ui::UiText::Dialog(175, 0, "Colors"), source, notify)
+    CProbePropertyColoursPage(Source source, Notifier notify) : ProbePage(DialogText(175, 0, "Colors"), source, notify)
     {
         m_lightly = new QCheckBox(DialogText(175, 1084, "Draw image lightly"), this);
         auto* grid = new QGridLayout;
@@ -375,7 +375,7 @@ private:
 class CProbePropertyGridlinesPage : public ProbePage {
 public:
     CProbePropertyGridlinesPage(Source source, Notifier notify)
-        : ProbePage(qrv::ui::UiText::Dialog(174, 0, "Gridlines"), source, notify)
+        : ProbePage(DialogText(174, 0, "Gridlines"), source, notify)
     {
         auto* outer = new QVBoxLayout(this);
         m_groups[0] = build(outer, 0, DialogText(174, 1082, "Draw &verticle gridlines"), 1,
@@ -510,7 +510,7 @@ int UserLevel()
 CProbePropertyInfoPage::CProbePropertyInfoPage(std::function<CProbeDocument*()> source,
                                                std::function<void(const UpdateHint&)> notify, int helpId,
                                                QWidget* parent)
-    : CPropertyPage(qrv::ui::UiText::Dialog(173, 0, "Details"), parent), m_source(std::move(source)), m_notify(std::move(notify)),
+    : CPropertyPage(DialogText(173, 0, "Details"), parent), m_source(std::move(source)), m_notify(std::move(notify)),
       m_helpId(helpId)
 {
     m_probe = new CSpinEdit(this);

@@ -59,7 +59,7 @@ public:
     using Source = std::function<Doc*()>;
     using Notifier = std::function<void(const UpdateHint&)>;
 
-    CDocumentPage(const qrv::ui::UiText& title, Source source, Notifier notify, QWidget* parent = nullptr)
+    CDocumentPage(const QString& title, Source source, Notifier notify, QWidget* parent = nullptr)
         : CPropertyPage(title, parent), m_source(std::move(source)), m_notify(std::move(notify))
     {
     }
@@ -98,7 +98,7 @@ private:
 template <class Doc>
 class CDescriptionPage : public CDocumentPage<Doc> {
 public:
-    CDescriptionPage(const qrv::ui::UiText& title, typename CDocumentPage<Doc>::Source source)
+    CDescriptionPage(const QString& title, typename CDocumentPage<Doc>::Source source)
         : CDocumentPage<Doc>(title, std::move(source), {})
     {
         auto* layout = new QVBoxLayout(this);

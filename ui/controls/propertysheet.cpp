@@ -1,31 +1,16 @@
 #include "ui/controls/propertysheet.h"
 
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-CPropertyPage::CPropertyPage(const qrv::ui::UiText& title, QWidget* parent) : QWidget(parent), m_title(title) {}
+CPropertyPage::CPropertyPage(const QString& title, QWidget* parent) : QWidget(parent), m_title(title) {}
 
 CPropertySheet::CPropertySheet(QWidget* parent) : QTabWidget(parent) {}
 
 int CPropertySheet::AddPage(CPropertyPage* page)
 {
     return addTab(page, page->GetTitle());
-}
-
-void CPropertySheet::SetTabTitles()
-{
-    for (int i = 0; i < count(); ++i)
-        if (CPropertyPage* page = GetPage(i))
-            setTabText(i, page->GetTitle());
-}
-
-void CPropertySheet::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        SetTabTitles();
-    QTabWidget::changeEvent(event);
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const

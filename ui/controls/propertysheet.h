@@ -13,7 +13,6 @@
 
 #include "data/updatehint.h"
 #include "platform/cmd/cmdtarget.h"
-#include "ui/controls/uitexts.h"
 
 #include <QDialog>
 #include <QTabWidget>
@@ -27,9 +26,8 @@ class CPropertyPage : public QWidget, public qrv::cmd::CmdTarget {
     Q_OBJECT
 
 public:
-    // `title`: the tab's text, read again when the language changes.
-    explicit CPropertyPage(const qrv::ui::UiText& title, QWidget* parent = nullptr);
-    QString GetTitle() const { return m_title.Text(); }
+    explicit CPropertyPage(const QString& title, QWidget* parent = nullptr);
+    const QString& GetTitle() const { return m_title; }
 
     // Modeless sheets: the document to show (null: none). A page keeps it
     // until the next call and casts it to the type it edits.
@@ -44,7 +42,7 @@ public:
     bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override { return false; }
 
 private:
-    qrv::ui::UiText m_title;
+    QString m_title;
 };
 
 class CPropertySheet : public QTabWidget, public qrv::cmd::CmdTarget {
@@ -66,9 +64,6 @@ public:
 
 protected:
     virtual bool OnSheetCommand(int id, qrv::cmd::CmdMsg& msg) { return false; }
-    // The tabs' texts: the pages' titles. Run again when the language changes.
-    virtual void SetTabTitles();
-    void changeEvent(QEvent* event) override;
 };
 
 class CModelessPropertySheet : public CPropertySheet {

@@ -22,38 +22,6 @@ QString ResourceText(int id, const char* english)
     return text.empty() ? QString::fromUtf8(english) : QString::fromStdString(text);
 }
 
-UiText UiText::Dialog(int dialog, int control, const char* english)
-{
-    UiText t;
-    t.m_source = Source::Dialog;
-    t.m_id = dialog;
-    t.m_control = control;
-    t.m_english = english;
-    return t;
-}
-
-UiText UiText::Resource(int id, const char* english)
-{
-    UiText t;
-    t.m_source = Source::Resource;
-    t.m_id = id;
-    t.m_english = english;
-    return t;
-}
-
-QString UiText::Text() const
-{
-    switch (m_source) {
-    case Source::Dialog:
-        return DialogText(m_id, m_control, m_english);
-    case Source::Resource:
-        return ResourceText(m_id, m_english);
-    case Source::Fixed:
-        break;
-    }
-    return m_fixed;
-}
-
 QStringList FilterListFromResource(const QString& filters)
 {
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));

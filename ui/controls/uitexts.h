@@ -16,27 +16,6 @@ QString ResourceText(int id, const char* english);
 // text without an id of its own).
 QString DialogText(int dialog, int control, const char* english);
 
-// A text a window shows, kept by where it comes from (a dialog template's
-// control or a string of the language library), so that the window can read
-// it again when the language changes. Made from a QString it is a fixed text.
-class UiText {
-public:
-    UiText() = default;
-    UiText(const QString& fixed) : m_fixed(fixed) {}  // NOLINT(google-explicit-constructor)
-    static UiText Dialog(int dialog, int control, const char* english);
-    static UiText Resource(int id, const char* english);
-    // The text in the language in force.
-    QString Text() const;
-
-private:
-    enum class Source { Fixed, Dialog, Resource };
-    Source m_source = Source::Fixed;
-    int m_id = 0;
-    int m_control = 0;
-    const char* m_english = "";
-    QString m_fixed;
-};
-
 // A filter list of the library ("Text|patterns|Text|patterns||", patterns
 // separated by ';') as Qt name filters "Text (*.a *.b)". A text that already
 // ends in its patterns in parentheses keeps its words only, so the patterns

@@ -19,7 +19,7 @@ using qrv::ui::ResourceText;
 // --- Data -----------------------------------------------------------------------------
 
 CProfileDataPage::CProfileDataPage(QWidget* parent)
-    : CProfilePage(qrv::ui::UiText::Dialog(8606, 0, "Data "), 62020, parent), m_list(new CHeaderListWnd2(this))
+    : CProfilePage(DialogText(8606, 0, "Data "), 62020, parent), m_list(new CHeaderListWnd2(this))
 {
     m_list->setObjectName("readings");
     m_list->SetNotify([this](const UpdateHint& hint) { Notify(hint); });
@@ -62,7 +62,7 @@ HintEffect CProfileDataPage::OnDocumentUpdate(const UpdateHint& hint)
 // --- Events ---------------------------------------------------------------------------
 
 CProfileAlarmsPage::CProfileAlarmsPage(QWidget* parent)
-    : CProfilePage(qrv::ui::UiText::Dialog(8639, 0, "Events"), 62035, parent), m_list(new CHeaderListWnd(this))
+    : CProfilePage(DialogText(8639, 0, "Events"), 62035, parent), m_list(new CHeaderListWnd(this))
 {
     m_list->setObjectName("events");
 }
@@ -100,7 +100,7 @@ HintEffect CProfileAlarmsPage::OnDocumentUpdate(const UpdateHint& hint)
 // --- Limits ---------------------------------------------------------------------------
 
 CProfileLimitsPage::CProfileLimitsPage(QWidget* parent)
-    : CProfilePage(qrv::ui::UiText::Dialog(8640, 0, "Limits"), 61990, parent), m_list(new CLimitsListCtrl(this))
+    : CProfilePage(DialogText(8640, 0, "Limits"), 61990, parent), m_list(new CLimitsListCtrl(this))
 {
     m_list->setObjectName("limits");
     m_nTemperatureUnit = qrv::views::GetDefaultTemperatureUnit();

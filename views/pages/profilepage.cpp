@@ -6,7 +6,7 @@
 
 #include <QKeyEvent>
 
-CProfilePage::CProfilePage(const qrv::ui::UiText& title, int helpContext, QWidget* parent)
+CProfilePage::CProfilePage(const QString& title, int helpContext, QWidget* parent)
     : CPropertyPage(title, parent), m_nHelpContext(helpContext)
 {
 }

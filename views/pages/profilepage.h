@@ -12,7 +12,7 @@ class CProfilePage : public CPropertyPage {
     Q_OBJECT
 
 public:
-    CProfilePage(const qrv::ui::UiText& title, int helpContext, QWidget* parent = nullptr);
+    CProfilePage(const QString& title, int helpContext, QWidget* parent = nullptr);
 
     // The document the page reports to and reloads from.
     void SetSourceDocument(CSrcDoc* document) { m_pSource = document; }

@@ -33,7 +33,7 @@ namespace {
 }  // namespace
 
 CProfileResultsPage::CProfileResultsPage(QWidget* parent)
-    : CProfilePage(qrv::ui::UiText::Dialog(8605, 0, "Results"), 61990, parent), m_list(new CResultsListCtrl(this))
+    : CProfilePage(qrv::ui::DialogText(8605, 0, "Results"), 61990, parent), m_list(new CResultsListCtrl(this))
 {
     m_list->setObjectName("results");
     m_list->SetUserLevel(GetUserLevel());

@@ -168,7 +168,7 @@ bool SplitOvenSetupLink(const std::string& link, std::string& oven, std::string&
 
 // --- Page base ---------------------------------------------------------------------------
 
-CTemplatePage::CTemplatePage(const qrv::ui::UiText& title, TemplatePageContext context, int helpId, QWidget* parent)
+CTemplatePage::CTemplatePage(const QString& title, TemplatePageContext context, int helpId, QWidget* parent)
     : CDocumentPage<CTemplateDocument>(title, std::move(context.source), std::move(context.notify), parent),
       m_modeAvailable(std::move(context.modeAvailable)), m_helpId(helpId)
 {
@@ -197,7 +197,7 @@ void CTemplatePage::keyPressEvent(QKeyEvent* event)
 // --- Links ---------------------------------------------------------------------------------
 
 CTemplateLinksPage::CTemplateLinksPage(TemplatePageContext context, QWidget* parent)
-    : CTemplatePage(qrv::ui::UiText::Dialog(185, 0, "Links"), std::move(context), 72390, parent)
+    : CTemplatePage(DialogText(185, 0, "Links"), std::move(context), 72390, parent)
 {
     m_ovenGroup = new QGroupBox(DialogText(185, 65535, "Oven"), this);
     m_oven = new QComboBox(m_ovenGroup);
@@ -399,7 +399,7 @@ void CTemplateLinksPage::ClearLink(int link)
 // --- Overlay -------------------------------------------------------------------------------
 
 CTemplateOveralPage::CTemplateOveralPage(TemplatePageContext context, int helpId, QWidget* parent)
-    : CTemplatePage(qrv::ui::UiText::Dialog(186, 0, "Overlay"), std::move(context), helpId, parent)
+    : CTemplatePage(DialogText(186, 0, "Overlay"), std::move(context), helpId, parent)
 {
     m_type = new QComboBox(this);
     for (const OverlayType& t : kOverlayTypes)

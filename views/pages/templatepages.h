@@ -80,7 +80,7 @@ class CTemplatePage : public CDocumentPage<CTemplateDocument> {
     Q_OBJECT
 
 public:
-    CTemplatePage(const qrv::ui::UiText& title, TemplatePageContext context, int helpId, QWidget* parent = nullptr);
+    CTemplatePage(const QString& title, TemplatePageContext context, int helpId, QWidget* parent = nullptr);
     void SetDocument(CSubDocument* document) override;
     int GetHelpId() const { return m_helpId; }
     CTemplateDocument* GetTemplate() const { return GetLoadedDocument(); }

@@ -50,7 +50,7 @@ void CEditDefault::contextMenuEvent(QContextMenuEvent* event)
 // --- Notes -------------------------------------------------------------------------
 
 CProfileNotesPage::CProfileNotesPage(QWidget* parent)
-    : CProfilePage(qrv::ui::UiText::Dialog(8608, 0, "Notes"), 62000, parent), m_edit(new CTabEditDefault(this))
+    : CProfilePage(DialogText(8608, 0, "Notes"), 62000, parent), m_edit(new CTabEditDefault(this))
 {
     m_edit->setObjectName("notes");
     auto* layout = new QVBoxLayout(this);
@@ -86,7 +86,7 @@ HintEffect CProfileNotesPage::OnDocumentUpdate(const UpdateHint& hint)
 // --- Details -------------------------------------------------------------------------
 
 CProfileUserDetailsPage::CProfileUserDetailsPage(QWidget* parent)
-    : CProfilePage(qrv::ui::UiText::Dialog(8609, 0, "Details"), 62010, parent), m_operator(new CEditDefault(this))
+    : CProfilePage(DialogText(8609, 0, "Details"), 62010, parent), m_operator(new CEditDefault(this))
 {
     auto* grid = new QGridLayout;
     auto* label = new QLabel(DialogText(8609, 1212, "&Operator:"), this);
@@ -161,7 +161,7 @@ void CProfileUserDetailsPage::SetProfile(CProfileDocument* profile)
 // --- Oven start -------------------------------------------------------------------
 
 CProfileOvenStartPage::CProfileOvenStartPage(QWidget* parent)
-    : CProfilePage(qrv::ui::UiText::Dialog(8617, 0, "Oven Start"), 62030, parent),
+    : CProfilePage(DialogText(8617, 0, "Oven Start"), 62030, parent),
       m_position(new QLineEdit(this)),
       m_label(new QLabel(DialogText(8617, 1016, "&Position:"), this)),
       m_hint(new QLabel("(***)", this)),

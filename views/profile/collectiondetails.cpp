@@ -54,7 +54,7 @@ QString OriginText(int how)
 }  // namespace
 
 CProfileCollectionPage::CProfileCollectionPage(QWidget* parent)
-    : CProfilePage(qrv::ui::UiText::Dialog(8604, 0, "Details"), 0, parent)
+    : CProfilePage(DialogText(8604, 0, "Details"), 0, parent)
 {
     auto* form = new QFormLayout(this);
     for (const Field& f : kFields) {

@@ -13,9 +13,9 @@
 #include "views/pages/textpages.h"
 #include "views/results/viewservices.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QScrollArea>
-#include <QEvent>
 #include <QVBoxLayout>
 
 using qrv::views::GetUserLevel;
@@ -154,7 +154,9 @@ int CModelessProfileSheet::GetActivePageIndex() const
 
 void CModelessProfileSheet::SetTabTitles()
 {
-    CModelessPropertySheet::SetTabTitles();
+    for (int i = 0; i < count(); ++i)
+        if (CPropertyPage* page = GetPage(i))
+            setTabText(i, page->GetTitle());
     // The pages of the editors carry their own titles there.
     if (const int i = FindPageIndex(kOverlay); i >= 0)
         setTabText(i, qrv::ui::ResourceText(1238, "2-D Overlay"));

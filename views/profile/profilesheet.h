@@ -66,8 +66,7 @@ public:
     {
         return number >= 0 && number < kPageCount ? m_pages[size_t(number)] : nullptr;
     }
-    // The pages' titles, two of them as the profile shows them.
-    void SetTabTitles() override;
+    void SetTabTitles();
     // The help context of a page of the sheet (0 for none).
     static int HelpContextOf(const CPropertyPage* page);
 
