@@ -36,11 +36,8 @@ void CSheetView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange && m_sheet) {
         // The pages write every change into the document at once: a sheet
-        // built afresh loses nothing. The old one still hears this event.
-        const int active = m_sheet->GetActiveIndex();
-        layout()->removeWidget(m_area);
-        m_area->hide();
-        m_area->deleteLater();
+        // built afresh loses nothing.
+        const int active = RetireSheet(m_area, m_sheet);
         placeSheet();
         m_sheet->SetActivePage(active);
         if (GetDocument() && GetDocument()->HasDocumentType())
