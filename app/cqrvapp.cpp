@@ -249,6 +249,14 @@ void CQRVApp::SetLanguage(uint16_t languageId)
     InstallQtTranslations();
     if (m_pMainFrame)
         m_pMainFrame->RebuildMenus();
+    // Every window built before reads its texts again (a new Qt translation
+    // sends this too, but not every language has one).
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->parentWidget())
+            continue;  // reached through its parent
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &change);
+    }
     emit languageChanged();
 }
 

@@ -367,7 +367,7 @@ CModelessOvenSetupPropSheet::CModelessOvenSetupPropSheet(CSrcDoc* document,
 
 CViewOvenSetup::CViewOvenSetup(const ViewContext& context, QWidget* parent) : CSheetView(context, parent)
 {
-    SetSheet(new CModelessOvenSetupPropSheet(GetDocument(), [this](const UpdateHint& hint) { Notify(hint); }));
+    SetSheet([this] { return new CModelessOvenSetupPropSheet(GetDocument(), [this](const UpdateHint& hint) { Notify(hint); }); });
 }
 
 CSubDocument* CViewOvenSetup::SheetDocument() const

@@ -15,6 +15,7 @@
 #include "ui/controls/uitexts.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -168,6 +169,13 @@ void CViewOvenTree::FillTree()
         AddChildren(info.filePath(), oven, 4);
     }
     OnTreeFilled();
+}
+
+void CViewOvenTree::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_root)
+        m_root->setText(0, ResourceText(IDS_OVENS_ROOT, "Ovens"));
+    CView::changeEvent(event);
 }
 
 void CViewOvenTree::OnTreeFilled()

@@ -62,6 +62,8 @@ public:
 protected:
     CViewOvenTree(const ViewContext& context, QWidget* parent, int mode);
     bool OnCommand(int id, qrv::cmd::CmdMsg& msg) override;
+    // A new language: the root's name in it.
+    void changeEvent(QEvent* event) override;
     void FillTree();
     // Selects the item of a path in the oven library; null when none matches.
     QTreeWidgetItem* SelectTreePath(const QString& path);

@@ -566,7 +566,7 @@ CModelessOvenPropSheet::CModelessOvenPropSheet(CSrcDoc* document, std::function<
 
 COvenView::COvenView(const ViewContext& context, QWidget* parent) : CSheetView(context, parent)
 {
-    SetSheet(new CModelessOvenPropSheet(GetDocument(), [this](const UpdateHint& hint) { Notify(hint); }));
+    SetSheet([this] { return new CModelessOvenPropSheet(GetDocument(), [this](const UpdateHint& hint) { Notify(hint); }); });
 }
 
 CSubDocument* COvenView::SheetDocument() const

@@ -756,7 +756,7 @@ HintEffect CModelessProbePropSheet::OnDocumentUpdate(const UpdateHint& hint)
 
 CViewProbeSetup::CViewProbeSetup(const ViewContext& context, QWidget* parent) : CSheetView(context, parent)
 {
-    SetSheet(new CModelessProbePropSheet(GetDocument(), [this](const UpdateHint& hint) { Notify(hint); }));
+    SetSheet([this] { return new CModelessProbePropSheet(GetDocument(), [this](const UpdateHint& hint) { Notify(hint); }); });
 }
 
 CSubDocument* CViewProbeSetup::SheetDocument() const

@@ -2,6 +2,7 @@
 
 #include "ui/common/help.h"
 
+#include <QEvent>
 #include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -14,14 +15,35 @@ CSheetView::CSheetView(const ViewContext& context, QWidget* parent) : CView(cont
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void CSheetView::SetSheet(CModelessPropertySheet* sheet)
+void CSheetView::SetSheet(std::function<CModelessPropertySheet*()> make)
 {
-    m_sheet = sheet;
-    sheet->setUsesScrollButtons(false);  // every tab shows; a narrow pane scrolls
-    layout()->addWidget(sheet->PlaceInScrollArea(this));
-    EnableSheet();
+    m_makeSheet = std::move(make);
+    placeSheet();
     // F1: the topic of the page around the focus, else the help contents.
     qrv::InstallF1Help(this);
+}
+
+void CSheetView::placeSheet()
+{
+    m_sheet = m_makeSheet();
+    m_sheet->setUsesScrollButtons(false);  // every tab shows; a narrow pane scrolls
+    m_area = m_sheet->PlaceInScrollArea(this);
+    layout()->addWidget(m_area);
+    EnableSheet();
+}
+
+void CSheetView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_sheet) {
+        // The pages write every change into the document at once: a sheet
+        // built afresh loses nothing.
+        const int active = RetireSheet(m_area, m_sheet);
+        placeSheet();
+        m_sheet->SetActivePage(active);
+        if (GetDocument() && GetDocument()->HasDocumentType())
+            m_sheet->SetDocument(SheetDocument());
+    }
+    CView::changeEvent(event);
 }
 
 void SetPageHelpContexts(CPropertySheet* sheet, std::initializer_list<uint32_t> contexts)

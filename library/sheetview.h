@@ -31,15 +31,22 @@ public:
     void Notify(const UpdateHint& hint);
 
 protected:
-    // Places the sheet (its pages added) in the view.
-    void SetSheet(CModelessPropertySheet* sheet);
+    // Builds the sheet (its pages added) with `make` and places it in the
+    // view. A new language builds it again, so that every page shows its
+    // texts in that language, on the page that was active.
+    void SetSheet(std::function<CModelessPropertySheet*()> make);
+    void changeEvent(QEvent* event) override;
     // The document the sheet edits, from the main document.
     virtual CSubDocument* SheetDocument() const = 0;
     qrv::cmd::CmdTarget* GetCommandChild() const override { return m_sheet; }
     void EnableSheet();
 
 private:
+    void placeSheet();
+
+    std::function<CModelessPropertySheet*()> m_makeSheet;
     CModelessPropertySheet* m_sheet = nullptr;
+    QWidget* m_area = nullptr;  // the scroll area holding the sheet
 };
 
 // A page of a modeless sheet that edits one document type. While it loads a

@@ -1,7 +1,9 @@
 // The bar above a library tree: a row of push buttons, or, with its toggle
 // on, a compact tool bar with the same commands. The toggle's state is kept
 // per mode in the settings. Buttons send their command ids to the view; the
-// view's update handler enables them.
+// view's update handler enables them. The buttons are as wide as their texts
+// and go on to further lines where the pane is too narrow for one; they read
+// their texts again when the language changes.
 #pragma once
 
 #include "platform/cmd/cmdtarget.h"
@@ -55,12 +57,17 @@ public:
 signals:
     void command(int id);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void setTexts();
+
+    int m_dialog;
     int m_mode;
     std::vector<TreeBarCommand> m_commands;
     QToolButton* m_toggle;
     QToolBar* m_toolBar;
-    QWidget* m_buttonRow;
     std::vector<QPushButton*> m_buttons;
     std::vector<QAction*> m_actions;
     std::function<bool(int)> m_update;

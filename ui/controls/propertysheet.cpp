@@ -1,6 +1,7 @@
 #include "ui/controls/propertysheet.h"
 
 #include <QDialogButtonBox>
+#include <QLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -72,6 +73,16 @@ QScrollArea* CModelessPropertySheet::PlaceInScrollArea(QWidget* parent)
     setMinimumSize(sizeHint());
     area->setWidget(this);
     return area;
+}
+
+int RetireSheet(QWidget* area, const CPropertySheet* sheet)
+{
+    const int active = sheet->GetActiveIndex();
+    if (QWidget* parent = area->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(area);
+    area->hide();
+    area->deleteLater();
+    return active;
 }
 
 COptionSheet::COptionSheet(const QString& title, QWidget* parent) : QDialog(parent), m_sheet(new CPropertySheet(this))

@@ -97,6 +97,12 @@ private:
     CSubDocument* m_document = nullptr;
 };
 
+// Takes the scroll area holding a sheet out of its parent's layout and
+// deletes it once control is back in the event loop (the sheet may still be
+// hearing the event that asked for a new one); the index of the sheet's
+// active page, for the sheet that replaces it.
+int RetireSheet(QWidget* area, const CPropertySheet* sheet);
+
 class COptionSheet : public QDialog {
     Q_OBJECT
 

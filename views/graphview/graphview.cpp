@@ -229,9 +229,9 @@ CViewGraphContainer::~CViewGraphContainer()
 QAction* CViewGraphContainer::AddToolButton(int id, const char* english)
 {
     const QString text = qrv::ui::ResourceText(id, english);
-    QAction* action = m_pToolBar->addAction(tipLine(text));
-    action->setToolTip(tipLine(text));
-    action->setStatusTip(firstLine(text));
+    m_actionTexts[id] = english;
+    QAction* action = m_pToolBar->addAction(QString());
+    setActionText(action, text);
     action->setData(id);
     action->setCheckable(typeOfCommand(id) >= 0);
     connect(action, &QAction::triggered, this, [this, id] { runExecute(id); });
@@ -263,9 +263,36 @@ void CViewGraphContainer::createToolBar(Bar bar)
     m_pStatusBar->InsertPane(ID_TOOL_BAR_PANE, 0);
     m_pStatusBar->SetPaneBorder(3, false);
     m_pStatusBar->SetPaneBorder(7, false);
-    m_pToolBar->adjustSize();
-    m_pStatusBar->SetPaneWidth(0, m_pToolBar->sizeHint().width());
+    fitToolBarPane();
     m_pStatusBar->AttachPaneControl(ID_TOOL_BAR_PANE, m_pToolBar);
+}
+
+void CViewGraphContainer::setActionText(QAction* action, const QString& text)
+{
+    action->setText(tipLine(text));
+    action->setToolTip(tipLine(text));
+    action->setStatusTip(firstLine(text));
+}
+
+void CViewGraphContainer::fitToolBarPane()
+{
+    m_pToolBar->adjustSize();
+    m_pStatusBar->SetPaneWidth(m_pStatusBar->CommandToIndex(ID_TOOL_BAR_PANE), m_pToolBar->sizeHint().width());
+}
+
+void CViewGraphContainer::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        // The bar's texts and the graph's own texts afresh.
+        for (const auto& [id, action] : m_actions)
+            setActionText(action, qrv::ui::ResourceText(id, m_actionTexts[id]));
+        fitToolBarPane();
+        showKindText();
+        refreshGraphPanes();
+        ++m_generation;
+        InvalidateContent(true);
+    }
+    CView::changeEvent(event);
 }
 
 bool CViewGraphContainer::IsCommandAvailable(int id) const
@@ -324,16 +351,21 @@ int CViewGraphContainer::SetGraphType(int type)
     m_pGraph.reset();
     m_image = QImage();
     m_pGraph = CreateGraphOfType(type, this, true);
-    const int id = commandOfType(type);
-    QString text = id ? firstLine(qrv::ui::ResourceText(id, kindText(id))) : QString();
-    if (id && !m_pGraph)
-        text = qrv::ui::ResourceText(57500, "%1 is not available in this program.").arg(text);
-    SetPaneText(1, text.toStdString());
     m_nGraphType = type;
+    showKindText();
     ++m_generation;
     InvalidateContent(true);
     UpdateControls();
     return 0;
+}
+
+void CViewGraphContainer::showKindText()
+{
+    const int id = commandOfType(m_nGraphType);
+    QString text = id ? firstLine(qrv::ui::ResourceText(id, kindText(id))) : QString();
+    if (id && !m_pGraph)
+        text = qrv::ui::ResourceText(57500, "%1 is not available in this program.").arg(text);
+    SetPaneText(1, text.toStdString());
 }
 
 void CViewGraphContainer::recreateGraph()
@@ -754,18 +786,19 @@ bool CViewGraphContainer::paintPane(QPainter& painter, int id, QRect r)
     if (!GetSrcDoc())
         return true;
     if (readout) {
-        const bool focused = hasFocus();
-        const QRect inner = r.adjusted(2, 2, -2, -2);
-        const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
-        painter.fillRect(inner, palette().color(group, QPalette::Highlight));
-        if (m_pGraph) {
-            std::string a, b, c;
+        std::string a, b, c;
+        if (m_pGraph)
             m_pGraph->GetCursorReadout({m_lastMouse.x(), m_lastMouse.y()}, a, b, c);
-            const std::string& text = id == qrv::graph::PaneReadoutX ? a : id == qrv::graph::PaneReadoutY ? b : c;
-            painter.setPen(palette().color(group, QPalette::HighlightedText));
-            painter.drawText(inner.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                             QString::fromStdString(text));
-        }
+        const std::string& text = id == qrv::graph::PaneReadoutX ? a : id == qrv::graph::PaneReadoutY ? b : c;
+        // Without a value the pane stays an ordinary empty pane.
+        if (text.empty())
+            return true;
+        const QRect inner = r.adjusted(2, 2, -2, -2);
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        painter.fillRect(inner, palette().color(group, QPalette::Highlight));
+        painter.setPen(palette().color(group, QPalette::HighlightedText));
+        painter.drawText(inner.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromStdString(text));
         return true;
     }
     const QRect inner = r.adjusted(0, 2, 0, -2);

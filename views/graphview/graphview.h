@@ -187,6 +187,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    // A new language: the bar's texts and the graph's picture afresh.
+    void changeEvent(QEvent* event) override;
 
     CGraphStatusBar* m_pStatusBar = nullptr;
     QToolBar* m_pToolBar = nullptr;
@@ -195,6 +197,11 @@ private:
     enum class RightState { Idle, Waiting };
 
     bool hasInput() const { return m_pGraph && GetSrcDoc(); }
+    static void setActionText(QAction* action, const QString& text);
+    // The tool bar's pane as wide as the tool bar.
+    void fitToolBarPane();
+    // Pane 1: the name of the graph kind shown.
+    void showKindText();
     void recreateGraph();
     void setGraphTypeCommand(int id, int type, bool enabled, qrv::cmd::CmdMsg& msg);
     void runExecute(int id);
@@ -236,6 +243,7 @@ private:
     std::unique_ptr<CGraphPreviewSource> m_previewSource;
     QPoint m_lastMouse;
     std::map<int, QAction*> m_actions;
+    std::map<int, const char*> m_actionTexts;  // the English strings of the tool bar's buttons
 };
 
 // Registers the graph view (and the overview) with the view factory.

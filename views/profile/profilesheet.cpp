@@ -13,6 +13,7 @@
 #include "views/pages/textpages.h"
 #include "views/results/viewservices.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -234,17 +235,36 @@ CProfileDataView::CProfileDataView(const ViewContext& context, QWidget* parent) 
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    m_sheet = new CModelessProfileSheet(context.document);
-    m_sheet->setWindowTitle(qrv::ui::ResourceText(57344, "Profile"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_area = m_sheet->PlaceInScrollArea(this);
-    layout->addWidget(m_area);
-    EnableSheet();
-    m_sheet->SetTabTitles();
+    placeSheet();
     // F1: the topic of the page around the focus; on the sheet's tabs or
     // the view outside a page, the help contents.
     qrv::InstallF1Help(this);
+}
+
+void CProfileDataView::placeSheet()
+{
+    m_sheet = new CModelessProfileSheet(GetDocument());
+    m_sheet->setWindowTitle(qrv::ui::ResourceText(57344, "Profile"));
+    m_area = m_sheet->PlaceInScrollArea(this);
+    layout()->addWidget(m_area);
+    EnableSheet();
+    m_sheet->SetTabTitles();
+}
+
+void CProfileDataView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_sheet) {
+        // The pages write every change into the profile at once: a sheet
+        // built afresh loses nothing.
+        const int active = RetireSheet(m_area, m_sheet);
+        placeSheet();
+        m_sheet->SetActivePage(active);
+        if (CSrcDoc* document = EnableSheet())
+            m_sheet->SetPageDocument(document->GetProfileDocument());
+    }
+    CView::changeEvent(event);
 }
 
 void CProfileDataView::OnInitialUpdate()

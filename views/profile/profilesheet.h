@@ -97,8 +97,12 @@ public:
 protected:
     qrv::cmd::CmdTarget* GetCommandChild() const override { return m_sheet; }
     void focusInEvent(QFocusEvent* event) override;
+    // A new language: the sheet built afresh in it, on the page that was active.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void placeSheet();
+
     QPointer<CModelessProfileSheet> m_sheet;
     QScrollArea* m_area = nullptr;
 };

@@ -1,0 +1,102 @@
+// The graph view's bar: the cursor readouts look like ordinary empty status
+// panes until they have a value, and the bar reads its texts again when the
+// language changes.
+#include <QAction>
+#include <QDir>
+#include <QMouseEvent>
+#include <QToolBar>
+
+#include <cstdlib>
+#include <set>
+
+#include "graph/host/graphhost.h"
+#include "tests/views/graphview/graphviewtest.h"
+#include "views/graphview/graphstatusbar.h"
+
+using namespace graphviewtest;
+
+namespace {
+
+void SaveGrab(const QImage& picture, const QString& name)
+{
+    const char* folder = std::getenv("QRV_GRAB_DIR");
+    if (!folder || !*folder)
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    picture.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+}
+
+void moveMouse(QWidget& w, QPoint at)
+{
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(w.mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+// The colour inside a pane, a few pixels in from its left edge (readouts
+// are right-aligned, so no text there).
+QRgb insidePane(const QImage& bar, const CGraphStatusBar& statusBar, int id)
+{
+    const QRect r = statusBar.PaneRect(statusBar.CommandToIndex(id));
+    return bar.pixel(r.left() + 4, r.center().y()) & 0xFFFFFF;
+}
+
+}  // namespace
+
+TEST(GraphBar, ReadoutPanesAreEmptyPanesUntilTheCursorGivesThemAValue)
+{
+    auto doc = heatingProfile();
+    auto view = makeView(doc.get());
+    CGraphStatusBar& bar = *view->StatusBar();
+    const QRgb background = bar.palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+    std::set<QRgb> highlights;
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        highlights.insert(view->palette().color(group, QPalette::Highlight).rgb() & 0xFFFFFF);
+    const int readouts[] = {qrv::graph::PaneReadoutX, qrv::graph::PaneReadoutY};
+
+    // The mouse outside the plot: no values, ordinary empty panes.
+    moveMouse(*view, {1, 1});
+    QImage before = bar.grab().toImage();
+    SaveGrab(view->grab().toImage(), "graphbar_no_value");
+    for (int id : readouts) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(insidePane(before, bar, id), background);
+    }
+
+    // Over the plot: time and temperature read out on the highlight.
+    moveMouse(*view, {view->width() / 2, view->height() / 3});
+    QImage after = bar.grab().toImage();
+    SaveGrab(view->grab().toImage(), "graphbar_value");
+    EXPECT_TRUE(highlights.count(insidePane(after, bar, qrv::graph::PaneReadoutX)));
+    EXPECT_TRUE(highlights.count(insidePane(after, bar, qrv::graph::PaneReadoutY)));
+}
+
+TEST(GraphBar, ABarBuiltBeforeALanguageChangeShowsWhatANewOneShows)
+{
+    auto doc = heatingProfile();
+    WithLanguage english(1033);
+    ASSERT_TRUE(english.loaded);
+    auto view = makeView(doc.get());
+    const QString englishKind = view->StatusBar()->PaneAt(1).text;
+    WithLanguage german(1031);
+    ASSERT_TRUE(german.loaded);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(view.get(), &change);
+    auto fresh = makeView(doc.get());
+
+    auto textsOf = [](CViewGraphContainer& v) {
+        std::vector<std::string> texts;
+        for (const QAction* a : v.ToolBar()->actions())
+            for (const QString& t : {a->text(), a->toolTip(), a->statusTip()})
+                texts.push_back(t.toStdString());
+        for (int i = 0; i < v.StatusBar()->PaneCount(); ++i)
+            texts.push_back(v.StatusBar()->PaneAt(i).text.toStdString());
+        return texts;
+    };
+    EXPECT_NE(view->StatusBar()->PaneAt(1).text, englishKind);
+    EXPECT_EQ(textsOf(*view), textsOf(*fresh));
+    // The tool bar's pane fits the longer words.
+    CGraphStatusBar& bar = *view->StatusBar();
+    EXPECT_EQ(bar.PaneWidth(bar.CommandToIndex(ID_TOOL_BAR_PANE)), view->ToolBar()->sizeHint().width());
+    SaveGrab(view->grab().toImage(), "graphbar_switched_de");
+}
