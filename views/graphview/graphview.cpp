@@ -786,19 +786,18 @@ bool CViewGraphContainer::paintPane(QPainter& painter, int id, QRect r)
     if (!GetSrcDoc())
         return true;
     if (readout) {
-        std::string a, b, c;
-        if (m_pGraph)
-            m_pGraph->GetCursorReadout({m_lastMouse.x(), m_lastMouse.y()}, a, b, c);
-        const std::string& text = id == qrv::graph::PaneReadoutX ? a : id == qrv::graph::PaneReadoutY ? b : c;
-        // Without a value the pane stays an ordinary empty pane.
-        if (text.empty())
-            return true;
+        const bool focused = hasFocus();
         const QRect inner = r.adjusted(2, 2, -2, -2);
-        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
         painter.fillRect(inner, palette().color(group, QPalette::Highlight));
-        painter.setPen(palette().color(group, QPalette::HighlightedText));
-        painter.drawText(inner.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QString::fromStdString(text));
+        if (m_pGraph) {
+            std::string a, b, c;
+            m_pGraph->GetCursorReadout({m_lastMouse.x(), m_lastMouse.y()}, a, b, c);
+            const std::string& text = id == qrv::graph::PaneReadoutX ? a : id == qrv::graph::PaneReadoutY ? b : c;
+            painter.setPen(palette().color(group, QPalette::HighlightedText));
+            painter.drawText(inner.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                             QString::fromStdString(text));
+        }
         return true;
     }
     const QRect inner = r.adjusted(0, 2, 0, -2);

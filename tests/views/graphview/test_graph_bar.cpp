@@ -1,6 +1,6 @@
-// The graph view's bar: the cursor readouts look like ordinary empty status
-// panes until they have a value, and the bar reads its texts again when the
-// language changes.
+// The graph view's bar: the cursor readouts are filled with the caption
+// colour while a document is open, with or without a value, and the bar reads
+// its texts again when the language changes.
 #include <QAction>
 #include <QDir>
 #include <QMouseEvent>
@@ -43,32 +43,27 @@ QRgb insidePane(const QImage& bar, const CGraphStatusBar& statusBar, int id)
 
 }  // namespace
 
-TEST(GraphBar, ReadoutPanesAreEmptyPanesUntilTheCursorGivesThemAValue)
+TEST(GraphBar, ReadoutPanesShowTheCaptionColourWithAndWithoutAValue)
 {
     auto doc = heatingProfile();
     auto view = makeView(doc.get());
     CGraphStatusBar& bar = *view->StatusBar();
-    const QRgb background = bar.palette().color(QPalette::Window).rgb() & 0xFFFFFF;
     std::set<QRgb> highlights;
     for (auto group : {QPalette::Active, QPalette::Inactive})
         highlights.insert(view->palette().color(group, QPalette::Highlight).rgb() & 0xFFFFFF);
     const int readouts[] = {qrv::graph::PaneReadoutX, qrv::graph::PaneReadoutY};
 
-    // The mouse outside the plot: no values, ordinary empty panes.
-    moveMouse(*view, {1, 1});
-    QImage before = bar.grab().toImage();
-    SaveGrab(view->grab().toImage(), "graphbar_no_value");
-    for (int id : readouts) {
-        SCOPED_TRACE(id);
-        EXPECT_EQ(insidePane(before, bar, id), background);
+    // The mouse outside the plot (no values) and over it (time and
+    // temperature read out): the panes keep the caption colour.
+    for (const QPoint at : {QPoint(1, 1), QPoint(view->width() / 2, view->height() / 3)}) {
+        moveMouse(*view, at);
+        const QImage picture = bar.grab().toImage();
+        SaveGrab(view->grab().toImage(), at.x() == 1 ? "graphbar_no_value" : "graphbar_value");
+        for (int id : readouts) {
+            SCOPED_TRACE(id);
+            EXPECT_TRUE(highlights.count(insidePane(picture, bar, id)));
+        }
     }
-
-    // Over the plot: time and temperature read out on the highlight.
-    moveMouse(*view, {view->width() / 2, view->height() / 3});
-    QImage after = bar.grab().toImage();
-    SaveGrab(view->grab().toImage(), "graphbar_value");
-    EXPECT_TRUE(highlights.count(insidePane(after, bar, qrv::graph::PaneReadoutX)));
-    EXPECT_TRUE(highlights.count(insidePane(after, bar, qrv::graph::PaneReadoutY)));
 }
 
 TEST(GraphBar, ABarBuiltBeforeALanguageChangeShowsWhatANewOneShows)
