@@ -4,7 +4,8 @@
 // a plain loop that only sums every reading once: the memory-bound floor.
 // The same table on the same run with asynchronous readings of four probes
 // (a reading every 2 s of their own) reports its time as a multiple of that
-// floor too ("x_floor"), the floor timed again after every table.
+// floor too ("x_floor"), the floor timed again after every table; on that
+// run the floor also passes over the asynchronous readings.
 #include "data/documenttype.h"
 #include "data/profiledocument.h"
 #include "data/profileresults.h"
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -270,17 +273,20 @@ std::vector<CResultColumn> tableColumns()
     return out;
 }
 
-// Milliseconds of the floor's pass, taken now: the best of three passes
-// (the later ones find the readings in the caches, as the floor's own
-// benchmark does).
-double floorPassMs()
+// Milliseconds of the floor's pass over every reading of a profile, taken
+// now: the regular readings of every probe and, on a profile with
+// asynchronous readings, those too (read from their blocks' samples). The
+// best of three passes (the later ones find the readings in the caches, as
+// the floor's own benchmark does).
+double floorPassMs(CProfileDocument& doc)
 {
-    static const std::vector<ReadingWord*> buffers = [] {
-        std::vector<ReadingWord*> out(kProbes, nullptr);
+    static std::map<CProfileDocument*, std::vector<ReadingWord*>> kept;
+    std::vector<ReadingWord*>& buffers = kept[&doc];
+    if (buffers.empty()) {
+        buffers.assign(kProbes, nullptr);
         for (int p = 0; p < kProbes; ++p)
-            profile().AllocateProbe(p, out[size_t(p)]);
-        return out;
-    }();
+            doc.AllocateProbe(p, buffers[size_t(p)]);
+    }
     double best = 0;
     for (int pass = 0; pass < 3; ++pass) {
         const auto start = std::chrono::steady_clock::now();
@@ -288,6 +294,14 @@ double floorPassMs()
         for (int p = 0; p < kProbes; ++p)
             for (int32_t s = 0; s < kSamples; ++s)
                 sum += buffers[size_t(p)][s];
+        for (const auto& block : doc.GetAsynchBlocks()) {
+            const uint8_t* bytes = block.m_Samples->Bytes().data();
+            for (size_t i = 0, n = block.SampleCount(); i < n; ++i) {
+                ReadingWord w;
+                std::memcpy(&w, bytes + i * qrv::kAsynchSampleSize + 8, 4);
+                sum += w;
+            }
+        }
         benchmark::DoNotOptimize(sum);
         const double ms = elapsedMs(start);
         best = pass == 0 ? ms : std::min(best, ms);
@@ -317,7 +331,7 @@ void timeTables(benchmark::State& state, CProfileDocument& doc, Before before)
         benchmark::DoNotOptimize(text);
         tablesMs += elapsedMs(start);
         state.PauseTiming();
-        floorsMs += floorPassMs();
+        floorsMs += floorPassMs(doc);
         state.ResumeTiming();
     }
     if (floorsMs > 0)
