@@ -269,18 +269,19 @@ ReadingWord channelReading(int kind, double v)
 {
     qrv::exchange::CharFinder finder = separators;
     size_t a = at;
-    int c = 0;
-    for (size_t next = finder.Next(a); c < count; next = finder.After()) {
-        if (next - a - 1 > 7 || !qrv::exchange::ParseTemperatureField(text + next, next - a, decimal, readings[c]))
+    ReadingWord* out = readings;
+    ReadingWord* const last = readings + count;
+    for (size_t next = finder.Next(a); out < last; next = finder.After()) {
+        if (next - a - 1 > 7 || !qrv::exchange::ParseTemperatureField(text + next, next - a, decimal, *out))
             break;
         a = next + 1;
-        ++c;
+        ++out;
         if (a >= n)
             break;
     }
     separators = finder;
     at = a;
-    return c;
+    return int(out - readings);
 }
 
 // Text of a key with an index.
@@ -662,7 +663,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         const char c = line[p];
         return (c >= '0' && c <= '9') || c == '-' || c == '*' || isDecimalAt(p);
     };
-    auto skipToNumber = [&] {
+    auto skipToNumber = [&]() __attribute__((always_inline)) {
         while (pos < line.size() && !isNumberChar(pos))
             ++pos;
     };

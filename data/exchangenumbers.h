@@ -75,6 +75,9 @@ bool ParseDecimal(std::string_view text, size_t& pos, std::string_view decimal, 
     return true;
 }
 
+// ParseTemperatureField for a number of any form.
+bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal, ReadingWord& word);
+
 // The word ParseTemperatureWord gives for the `length` bytes before `end`
 // when they are one whole number as it reads it (an optional "-", at most
 // six whole digits, and optionally `decimal` and at most three digits) and
@@ -107,61 +110,29 @@ bool ParseDecimal(std::string_view text, size_t& pos, std::string_view decimal, 
     constexpr uint64_t kTop = 0xFF00000000000000u, kSecond = 0x00FF000000000000u;
     const uint64_t shaped = (chunk ^ ((0x30 * kOnes & ~kSecond) | (uint64_t(uint8_t(decimal)) << 48))) & field;
     // The high bit of each byte over 9, and of the second byte when not
-    // zero. A carry out of a byte only marks more bytes, never fewer: such
-    // a field is refused.
+    // zero; a carry into the next byte comes only from a byte marked itself.
     if (length >= 2 && (((shaped + ((0x76 * kOnes & ~kSecond) | (kSecond & (0x7F * kOnes)))) | shaped) & (0x80 * kOnes)) == 0) {
+        // Every byte holds a digit's value already: pairs, fours and eights
+        // of digits joined, the top byte the last digit.
         uint64_t tenths = (shaped << 8) | (shaped & kTop);
-        tenths = ((tenths & (0x0F * kOnes)) * (10 * 256 + 1)) >> 8;
+        tenths = (tenths * (10 * 256 + 1)) >> 8;
         tenths = ((tenths & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
         tenths = ((tenths & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32;
         word = ReadingWord(((uint64_t(uint32_t(tenths)) * 100 + 300000) & kReadingMagnitudeMask) |
                            (uint32_t(kReadingKindTemperature) << 24));
         return true;
     }
-    // Any other number.
-    uint64_t digits = (chunk ^ (0x30 * kOnes)) & field;  // a digit's byte holds its value
-    uint64_t marks = ((digits + 0x76 * kOnes) | digits) & (0x80 * kOnes);
-    const uint64_t first = field & ~(field << 8);  // the field's first byte
-    bool negative = false;
-    if (marks & first) [[unlikely]] {
-        // The first character is no digit: a sign, or else it stays marked.
-        if ((chunk & first) == (('-' * kOnes) & first)) {
-            negative = true;
-            marks &= ~first;
-            digits &= ~first;
-        }
-    }
-    unsigned fraction = 0;
-    if (marks) {
-        // One decimal character, at most three digits after it.
-        if (marks & (marks - 1))
-            return false;
-        const uint64_t decimalBit = marks >> 7;  // the lowest bit of its byte
-        const unsigned top = unsigned(__builtin_ctzll(marks));
-        if (top < 32 || ((chunk ^ (uint8_t(decimal) * kOnes)) & (decimalBit * 0xFF)) != 0)
-            return false;
-        fraction = (63 - top) >> 3;
-        // The whole digits moved up over the decimal character.
-        const uint64_t below = decimalBit - 1;
-        digits = ((digits & below) << 8) | (digits & (~below << 8));
-    }
-    const unsigned count = unsigned(length) - negative - (marks != 0);
-    if (count == 0 || count - fraction > 6)
-        return false;
-    // Pairs, fours and eights of digits joined: the top byte is the last digit.
-    digits = ((digits & (0x0F * kOnes)) * (10 * 256 + 1)) >> 8;
-    digits = ((digits & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
-    digits = ((digits & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32;
-    static constexpr uint32_t kScale[4] = {1000, 100, 10, 1};
-    const int64_t k = int64_t(uint32_t(digits) * kScale[fraction]);
-    if (negative) [[unlikely]] {
-        word = -k > -271000 ? ReadingWord((uint64_t(300000 - k) & kReadingMagnitudeMask) |
-                                          (uint32_t(kReadingKindTemperature) << 24))
-                            : kReadingNoValue;
+    // Whole digits alone.
+    uint64_t whole = (chunk ^ (0x30 * kOnes)) & field;
+    if (length <= 6 && (((whole + 0x76 * kOnes) | whole) & (0x80 * kOnes)) == 0) {
+        whole = (whole * (10 * 256 + 1)) >> 8;
+        whole = ((whole & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
+        whole = ((whole & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32;
+        word = ReadingWord(((uint64_t(uint32_t(whole)) * 1000 + 300000) & kReadingMagnitudeMask) |
+                           (uint32_t(kReadingKindTemperature) << 24));
         return true;
     }
-    word = ReadingWord((uint64_t(k + 300000) & kReadingMagnitudeMask) | (uint32_t(kReadingKindTemperature) << 24));
-    return true;
+    return ParseTemperatureFieldOfAnyForm(end, length, decimal, word);
 }
 
 // The places of one character in a text, found 64 bytes at a time: asked
