@@ -121,7 +121,8 @@ TEST(ExchangeNumbers, FieldsReadEightBytesAtATime)
         {"9-1", '.', false, 0},          {"9*1", '.', false, 0},           {"12,5", '.', false, 0},
         {"1234567.", '.', false, 0},     {"1.2345", '.', false, 0},        {"1.2.3", '.', false, 0},
         {"-", '.', false, 0},            {".", '.', false, 0},             {"-.", '.', false, 0},
-        {"--1", '.', false, 0},          {"1 ", '.', false, 0},
+        {"--1", '.', false, 0},          {"1 ", '.', false, 0},           {"123456", '.', true, 123456},
+        {"1234567", '.', false, 0},      {"-123456", '.', true, -999},     {"0", ',', true, 0},
     };
     for (const auto& c : cases) {
         const size_t length = std::strlen(c.field);
