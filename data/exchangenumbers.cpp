@@ -173,12 +173,8 @@ bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal
     const unsigned count = unsigned(length) - negative - (marks != 0);
     if (count == 0 || count - fraction > 6)
         return false;
-    // Pairs, fours and eights of digits joined: the top byte is the last digit.
-    digits = ((digits & (0x0F * kOnes)) * (10 * 256 + 1)) >> 8;
-    digits = ((digits & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
-    digits = ((digits & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32;
     static constexpr uint32_t kScale[4] = {1000, 100, 10, 1};
-    const int64_t k = int64_t(uint32_t(digits) * kScale[fraction]);
+    const int64_t k = int64_t(JoinDigits(digits) * kScale[fraction]);
     if (negative) [[unlikely]] {
         word = -k > -271000 ? ReadingWord((uint64_t(300000 - k) & kReadingMagnitudeMask) |
                                           (uint32_t(kReadingKindTemperature) << 24))

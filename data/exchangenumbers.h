@@ -75,6 +75,15 @@ bool ParseDecimal(std::string_view text, size_t& pos, std::string_view decimal, 
     return true;
 }
 
+// The number of the digits in a word, one digit's value in each byte, the
+// top byte the last digit: pairs, fours and eights of digits joined.
+[[gnu::always_inline]] inline uint32_t JoinDigits(uint64_t digits)
+{
+    digits = (digits * (10 * 256 + 1)) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
+    return uint32_t(((digits & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32);
+}
+
 // ParseTemperatureField for a number of any form.
 bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal, ReadingWord& word);
 
@@ -112,23 +121,15 @@ bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal
     // The high bit of each byte over 9, and of the second byte when not
     // zero; a carry into the next byte comes only from a byte marked itself.
     if (length >= 2 && (((shaped + ((0x76 * kOnes & ~kSecond) | (kSecond & (0x7F * kOnes)))) | shaped) & (0x80 * kOnes)) == 0) {
-        // Every byte holds a digit's value already: pairs, fours and eights
-        // of digits joined, the top byte the last digit.
-        uint64_t tenths = (shaped << 8) | (shaped & kTop);
-        tenths = (tenths * (10 * 256 + 1)) >> 8;
-        tenths = ((tenths & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
-        tenths = ((tenths & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32;
-        word = ReadingWord(((uint64_t(uint32_t(tenths)) * 100 + 300000) & kReadingMagnitudeMask) |
+        const uint32_t tenths = JoinDigits((shaped << 8) | (shaped & kTop));
+        word = ReadingWord(((uint64_t(tenths) * 100 + 300000) & kReadingMagnitudeMask) |
                            (uint32_t(kReadingKindTemperature) << 24));
         return true;
     }
     // Whole digits alone.
-    uint64_t whole = (chunk ^ (0x30 * kOnes)) & field;
+    const uint64_t whole = (chunk ^ (0x30 * kOnes)) & field;
     if (length <= 6 && (((whole + 0x76 * kOnes) | whole) & (0x80 * kOnes)) == 0) {
-        whole = (whole * (10 * 256 + 1)) >> 8;
-        whole = ((whole & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
-        whole = ((whole & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32;
-        word = ReadingWord(((uint64_t(uint32_t(whole)) * 1000 + 300000) & kReadingMagnitudeMask) |
+        word = ReadingWord(((uint64_t(JoinDigits(whole)) * 1000 + 300000) & kReadingMagnitudeMask) |
                            (uint32_t(kReadingKindTemperature) << 24));
         return true;
     }
