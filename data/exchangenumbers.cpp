@@ -146,6 +146,12 @@ bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal
     // more bytes after a byte that is no digit nor a plain character: a
     // field that is no number anyway.
     uint64_t marks = ((digits + 0x76 * kOnes) | digits) & (0x80 * kOnes);
+    if (marks == 0 && length <= 6) {
+        // Whole digits alone.
+        word = ReadingWord(((uint64_t(JoinDigits(digits)) * 1000 + 300000) & kReadingMagnitudeMask) |
+                           (uint32_t(kReadingKindTemperature) << 24));
+        return true;
+    }
     const uint64_t first = field & ~(field << 8);  // the field's first byte
     bool negative = false;
     if (marks & first) [[unlikely]] {

@@ -84,6 +84,13 @@ bool ParseDecimal(std::string_view text, size_t& pos, std::string_view decimal, 
     return uint32_t(((digits & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32);
 }
 
+// The same for four digits in 32 bits.
+[[gnu::always_inline]] inline uint32_t JoinFourDigits(uint32_t digits)
+{
+    digits = (digits * (10 * 256 + 1)) >> 8;
+    return ((digits & 0x00FF00FFu) * (100 * 65536 + 1)) >> 16;
+}
+
 // ParseTemperatureField for a number of any form.
 bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal, ReadingWord& word);
 
@@ -121,15 +128,10 @@ bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal
     // The high bit of each byte over 9, and of the second byte when not
     // zero; a carry into the next byte comes only from a byte marked itself.
     if (length >= 2 && (((shaped + ((0x76 * kOnes & ~kSecond) | (kSecond & (0x7F * kOnes)))) | shaped) & (0x80 * kOnes)) == 0) {
-        const uint32_t tenths = JoinDigits((shaped << 8) | (shaped & kTop));
+        // Up to four digits in the top half of the word.
+        const uint64_t digits = (shaped << 8) | (shaped & kTop);
+        const uint32_t tenths = length <= 5 ? JoinFourDigits(uint32_t(digits >> 32)) : JoinDigits(digits);
         word = ReadingWord(((uint64_t(tenths) * 100 + 300000) & kReadingMagnitudeMask) |
-                           (uint32_t(kReadingKindTemperature) << 24));
-        return true;
-    }
-    // Whole digits alone.
-    const uint64_t whole = (chunk ^ (0x30 * kOnes)) & field;
-    if (length <= 6 && (((whole + 0x76 * kOnes) | whole) & (0x80 * kOnes)) == 0) {
-        word = ReadingWord(((uint64_t(JoinDigits(whole)) * 1000 + 300000) & kReadingMagnitudeMask) |
                            (uint32_t(kReadingKindTemperature) << 24));
         return true;
     }
