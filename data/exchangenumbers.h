@@ -128,7 +128,8 @@ bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal
     // The high bit of each byte over 9, and of the second byte when not
     // zero; a carry into the next byte comes only from a byte marked itself.
     if (length >= 2 && (((shaped + ((0x76 * kOnes & ~kSecond) | (kSecond & (0x7F * kOnes)))) | shaped) & (0x80 * kOnes)) == 0) {
-        // Up to four digits in the top half of the word.
+        // Of five characters or fewer, the four digits at most lie in the
+        // top half of the word.
         const uint64_t digits = (shaped << 8) | (shaped & kTop);
         const uint32_t tenths = length <= 5 ? JoinFourDigits(uint32_t(digits >> 32)) : JoinDigits(digits);
         word = ReadingWord(((uint64_t(tenths) * 100 + 300000) & kReadingMagnitudeMask) |
@@ -180,19 +181,9 @@ private:
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(m_c))));
 #else
-        constexpr uint64_t kOnes = 0x0101010101010101u;
         uint64_t bits = 0;
-        for (int half = 0; half < 2; ++half) {
-            uint64_t w;
-            std::memcpy(&w, p + 8 * half, 8);
-            if constexpr (std::endian::native == std::endian::big)
-                w = __builtin_bswap64(w);
-            const uint64_t v = w ^ (uint8_t(m_c) * kOnes);
-            // The high bit of each byte that is zero, exactly (no carry
-            // between bytes), then byte i's bit to bit 56 + i.
-            const uint64_t zero = ~(((v & (0x7F * kOnes)) + 0x7F * kOnes) | v) & (0x80 * kOnes);
-            bits |= (((zero >> 7) * 0x0102040810204080u) >> 56) << (8 * half);
-        }
+        for (int i = 0; i < 16; ++i)
+            bits |= uint64_t(p[i] == m_c) << i;
         return bits;
 #endif
     }
