@@ -15,6 +15,7 @@
 #include "settings/units.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -256,6 +257,32 @@ ReadingWord channelReading(int kind, double v)
     case int(kReadingKindGloss): return v >= 0 ? EncodeGloss(v) : kReadingNoValue;
     default: return kReadingNoValue;
     }
+}
+
+// Fields from `at` on that are each one temperature number as
+// ParseTemperatureWord reads it, ended by the separator or the line's end:
+// their words into readings[0..count). Returns how many, and moves `at`
+// to the start of the field after them (past the line at its end). The
+// first field starts eight bytes or more into the line.
+[[gnu::noinline]] int readTemperatureFields(const char* text, size_t n, size_t& at,
+                                            qrv::exchange::CharFinder& separators, char decimal,
+                                            ReadingWord* readings, int count)
+{
+    qrv::exchange::CharFinder finder = separators;
+    size_t a = at;
+    ReadingWord* out = readings;
+    ReadingWord* const last = readings + count;
+    for (size_t next = finder.Next(a); out < last; next = finder.After()) {
+        if (next - a - 1 > 7 || !qrv::exchange::ParseTemperatureField(text + next, next - a, decimal, *out))
+            break;
+        a = next + 1;
+        ++out;
+        if (a >= n)
+            break;
+    }
+    separators = finder;
+    at = a;
+    return int(out - readings);
 }
 
 // Text of a key with an index.
@@ -608,17 +635,33 @@ bool CTextDataFile::ParseNumber(std::string_view s, size_t& pos, double& value) 
 
 bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int channels) const
 {
-    for (int c = 0; c < channels; ++c)
-        readings[c] = kReadingNoValue;
-    size_t pos = line.find(m_strQuotedSeparator);
-    if (pos != std::string_view::npos) {
+    // No value in every channel, copied 64 channels at a time.
+    static const std::array<ReadingWord, 64> kNoValues = [] {
+        std::array<ReadingWord, 64> words;
+        words.fill(kReadingNoValue);
+        return words;
+    }();
+    for (int c = 0; c < channels; c += 64)
+        std::memcpy(readings + c, kNoValues.data(), size_t(std::min(channels - c, 64)) * sizeof(ReadingWord));
+    const size_t n = line.size();
+    const char* const text = line.data();
+    const bool oneCharSeparator = m_strSeparator.size() == 1;
+    const char sep = m_strSeparator[0];
+    qrv::exchange::CharFinder separators(text, n, oneCharSeparator ? sep : '\0');
+    size_t pos = std::string_view::npos;
+    if (oneCharSeparator) {
+        // The first separator between double quotes, else the first separator.
+        size_t first = separators.Next(0), at = first;
+        while (at < n && !(at > 0 && text[at - 1] == '"' && at + 1 < n && text[at + 1] == '"'))
+            at = separators.Next(at + 1);
+        pos = at < n ? at + 2 : first < n ? first + 1 : pos;
+    } else if (pos = line.find(m_strQuotedSeparator); pos != std::string_view::npos) {
         pos += m_strQuotedSeparator.size();
-    } else {
-        pos = line.find(m_strSeparator);
-        if (pos == std::string_view::npos)
-            return true;  // no readings
+    } else if (pos = line.find(m_strSeparator); pos != std::string_view::npos) {
         pos += m_strSeparator.size();
     }
+    if (pos == std::string_view::npos)
+        return true;  // no readings
     const std::string_view dec = m_strDecimal;
     const char dec0 = dec[0];
     const bool allTemperatures = dec.size() == 1 && m_bAllTemperatures;
@@ -627,7 +670,7 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         const char c = line[p];
         return (c >= '0' && c <= '9') || c == '-' || c == '*' || isDecimalAt(p);
     };
-    auto skipToNumber = [&] {
+    auto skipToNumber = [&]() __attribute__((always_inline)) {
         while (pos < line.size() && !isNumberChar(pos))
             ++pos;
     };
@@ -658,14 +701,30 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
         }
         skipToNumber();
     }
-    if (allTemperatures && m_strSeparator.size() == 1) {
+    if (allTemperatures && oneCharSeparator) {
         // Temperatures only, with one-character separators: the same walk
         // over the characters, without the general steps.
-        const char sep = m_strSeparator[0];
-        const size_t n = line.size();
         auto numberChar = [&](char ch) { return uint32_t(ch - '0') < 10 || ch == '-' || ch == '*' || ch == dec0; };
+        // Numbers of a few characters between separators are read eight
+        // bytes at a time, the separators found apart from the digits.
+        const bool plainChars = static_cast<unsigned char>(dec0) < 0x80 && uint32_t(dec0 - '0') >= 10 &&
+                                dec0 != '-' && dec0 != '*' && !numberChar(sep);
         for (int c = 0; c < channels && pos < n; ++c) {
-            if (line[pos] == '*') {
+            if (plainChars && pos >= 8) {
+                size_t at = pos;
+                const int read = readTemperatureFields(text, n, at, separators, dec0, readings + c, channels - c);
+                c += read;
+                if (c == channels || at >= n)
+                    return true;
+                if (read) {
+                    pos = at;
+                    while (pos < n && !numberChar(text[pos]))
+                        ++pos;
+                    if (pos >= n)
+                        break;
+                }
+            }
+            if (text[pos] == '*') {
                 const size_t next = line.find(sep, pos);
                 pos = next == std::string_view::npos ? n : next + 1;
             } else {
@@ -675,10 +734,10 @@ bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int c
                         break;  // no more numbers: the rest stays without a value
                     readings[c] = channelReading(int(kReadingKindTemperature), v);
                 }
-                while (pos < n && (uint32_t(line[pos] - '0') < 10 || line[pos] == '-' || line[pos] == dec0))
+                while (pos < n && (uint32_t(text[pos] - '0') < 10 || text[pos] == '-' || text[pos] == dec0))
                     ++pos;
             }
-            while (pos < n && !numberChar(line[pos]))
+            while (pos < n && !numberChar(text[pos]))
                 ++pos;
         }
         return true;
@@ -1181,8 +1240,8 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
             file.ParseRow(line, row, probes);
         else
             file.ParseRow(cp1252ToUtf8(line), row, probes);
-        for (int p = 0; p < probes; ++p)
-            anyReading |= row[p] != kReadingNoValue;
+        for (int p = 0; p < probes && !anyReading; ++p)
+            anyReading = row[p] != kReadingNoValue;
         if (!rows.Keep())
             return ReadOutcome::OutOfMemory;
     }

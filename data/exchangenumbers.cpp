@@ -132,4 +132,64 @@ bool ParseDecimal(std::string_view s, size_t& pos, std::string_view decimal, dou
     return true;
 }
 
+bool ParseTemperatureFieldOfAnyForm(const char* end, size_t length, char decimal, ReadingWord& word)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    uint64_t chunk;
+    std::memcpy(&chunk, end - 8, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        chunk = __builtin_bswap64(chunk);
+    // The field in the top `length` bytes, the bytes below it cleared.
+    const uint64_t field = ~uint64_t(0) << (64 - 8 * length);
+    uint64_t digits = (chunk ^ (0x30 * kOnes)) & field;  // a digit's byte holds its value
+    // The high bit of each byte over 9. A carry out of a byte only marks
+    // more bytes after a byte that is no digit nor a plain character: a
+    // field that is no number anyway.
+    uint64_t marks = ((digits + 0x76 * kOnes) | digits) & (0x80 * kOnes);
+    if (marks == 0 && length <= 6) {
+        // Whole digits alone.
+        word = ReadingWord(((uint64_t(JoinDigits(digits)) * 1000 + 300000) & kReadingMagnitudeMask) |
+                           (uint32_t(kReadingKindTemperature) << 24));
+        return true;
+    }
+    const uint64_t first = field & ~(field << 8);  // the field's first byte
+    bool negative = false;
+    if (marks & first) [[unlikely]] {
+        // The first character is no digit: a sign, or else it stays marked.
+        if ((chunk & first) == (('-' * kOnes) & first)) {
+            negative = true;
+            marks &= ~first;
+            digits &= ~first;
+        }
+    }
+    unsigned fraction = 0;
+    if (marks) {
+        // One decimal character, at most three digits after it.
+        if (marks & (marks - 1))
+            return false;
+        const uint64_t decimalBit = marks >> 7;  // the lowest bit of its byte
+        const unsigned top = unsigned(__builtin_ctzll(marks));
+        if (top < 32 || ((chunk ^ (uint8_t(decimal) * kOnes)) & (decimalBit * 0xFF)) != 0)
+            return false;
+        fraction = (63 - top) >> 3;
+        // The whole digits moved up over the decimal character.
+        const uint64_t below = decimalBit - 1;
+        digits = ((digits & below) << 8) | (digits & (~below << 8));
+    }
+    const unsigned count = unsigned(length) - negative - (marks != 0);
+    if (count == 0 || count - fraction > 6)
+        return false;
+    static constexpr uint32_t kScale[4] = {1000, 100, 10, 1};
+    const int64_t k = int64_t(JoinDigits(digits) * kScale[fraction]);
+    if (negative) [[unlikely]] {
+        word = -k > -271000 ? ReadingWord((uint64_t(300000 - k) & kReadingMagnitudeMask) |
+                                          (uint32_t(kReadingKindTemperature) << 24))
+                            : kReadingNoValue;
+        return true;
+    }
+    word = ReadingWord((uint64_t(k + 300000) & kReadingMagnitudeMask) | (uint32_t(kReadingKindTemperature) << 24));
+    return true;
+}
+
+
 }  // namespace qrv::exchange

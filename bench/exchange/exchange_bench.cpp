@@ -205,8 +205,42 @@ void BM_ParseRows(benchmark::State& state)
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
 }
 
+// Rows whose numbers have other forms than the writer's one decimal: every
+// third reading negative with three decimals, every third whole, the rest
+// with two decimals.
+void BM_ParseRowsOtherForms(benchmark::State& state)
+{
+    std::vector<std::string> lines;
+    size_t bytes = 0;
+    char number[32];
+    for (int32_t s = 0; s < kSamples; ++s) {
+        std::string line = "\"15 Mar 2023 06:00:05\",\"" + std::to_string(s) + ".0\"";
+        for (int p = 0; p < kProbes; ++p) {
+            const double v = 20.0 + p + (s % 2000) * 0.1;
+            switch ((s + p) % 3) {
+            case 0: std::snprintf(number, sizeof number, ",%.3f", -v / 10); break;
+            case 1: std::snprintf(number, sizeof number, ",%d", int(v)); break;
+            default: std::snprintf(number, sizeof number, ",%.2f", v); break;
+            }
+            line += number;
+        }
+        bytes += line.size() + 2;
+        lines.push_back(std::move(line));
+    }
+    CTextDataFile file;
+    file.SetRowLayout(2);
+    std::vector<qrv::ReadingWord> row(kProbes);
+    for (auto _ : state) {
+        for (const auto& line : lines)
+            file.ParseRow(line, row.data(), kProbes);
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_ParseRowsOtherForms)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ParseRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,12 +1,15 @@
 // The exchange text's own number routines against the library routines they
 // stand in for: the readings' texts against FormatReading, decimal numbers
-// against a correctly rounded conversion.
+// against a correctly rounded conversion; fields read eight bytes at a time
+// and separators found a block at a time.
 #include "data/exchangenumbers.h"
 #include "data/resultevents.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 using namespace qrv;
@@ -97,5 +100,66 @@ TEST(ExchangeNumbers, TemperatureWordsAsTheEncoderGivesThem)
         ReadingWord word = 0;
         EXPECT_FALSE(exchange::ParseTemperatureWord(text, pos, '.', word)) << text;
         EXPECT_EQ(pos, 0u);
+    }
+}
+
+TEST(ExchangeNumbers, FieldsReadEightBytesAtATime)
+{
+    // The field at the end of eight bytes; the bytes before it belong to
+    // whatever went before and must not matter.
+    struct Case {
+        const char* field;
+        char decimal;
+        bool reads;
+        double celsius;  // -999: no value
+    };
+    const Case cases[] = {
+        {"20.5", '.', true, 20.5},       {"251.9", '.', true, 251.9},     {"97", ',', true, 97},
+        {"123456.7", '.', true, 123456.7}, {"-3,25", ',', true, -3.25},    {"-.5", '.', true, -0.5},
+        {".5", '.', true, 0.5},          {"5.", '.', true, 5},             {"-0.0", '.', true, 0},
+        {"-271.0", '.', true, -999},     {"-270.999", '.', true, -270.999}, {"12.345", '.', true, 12.345},
+        {"9-1", '.', false, 0},          {"9*1", '.', false, 0},           {"12,5", '.', false, 0},
+        {"1234567.", '.', false, 0},     {"1.2345", '.', false, 0},        {"1.2.3", '.', false, 0},
+        {"-", '.', false, 0},            {".", '.', false, 0},             {"-.", '.', false, 0},
+        {"--1", '.', false, 0},          {"1 ", '.', false, 0},           {"123456", '.', true, 123456},
+        {"1234567", '.', false, 0},      {"-123456", '.', true, -999},     {"0", ',', true, 0},
+    };
+    for (const auto& c : cases) {
+        const size_t length = std::strlen(c.field);
+        for (const char before : {'7', '\xCF', '.'}) {
+            char bytes[8];
+            std::memset(bytes, before, sizeof bytes);
+            std::memcpy(bytes + 8 - length, c.field, length);
+            ReadingWord word = 12345;
+            ASSERT_EQ(exchange::ParseTemperatureField(bytes + 8, length, c.decimal, word), c.reads) << c.field;
+            if (c.reads)
+                EXPECT_EQ(word, c.celsius == -999 ? kReadingNoValue : EncodeTemperature(c.celsius)) << c.field;
+            else
+                EXPECT_EQ(word, 12345u) << c.field;
+        }
+    }
+}
+
+TEST(ExchangeNumbers, CharactersFoundBlockByBlock)
+{
+    // Separators at the edges of the 16- and 64-byte blocks, in texts that
+    // end within a block and right at its end.
+    for (const size_t size : {size_t(0), size_t(5), size_t(16), size_t(63), size_t(64), size_t(65), size_t(200)}) {
+        std::string text(size, 'x');
+        for (const size_t at : {0, 1, 15, 16, 17, 62, 63, 64, 127, 128, 199})
+            if (at < size)
+                text[at] = ',';
+        exchange::CharFinder chain(text.data(), text.size(), ',');
+        size_t found = chain.Next(0), from = 0;
+        for (;;) {
+            ASSERT_EQ(found, std::min(text.find(',', from), size)) << size << " " << from;
+            if (found == size)
+                break;
+            from = found + 1;
+            found = chain.After();
+        }
+        exchange::CharFinder jumps(text.data(), text.size(), ',');
+        for (size_t p = 0; p < size; p += 3)
+            EXPECT_EQ(jumps.Next(p), std::min(text.find(',', p), size)) << size << " " << p;
     }
 }

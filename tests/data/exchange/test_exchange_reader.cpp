@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include <sys/stat.h>
 
 using namespace exchangetest;
@@ -513,5 +516,55 @@ TEST_F(ExchangeReader, RowsOfTemperatureChannels)
         std::vector<uint32_t> words(3, 0);
         file.ParseRow(row, words.data(), 3);
         EXPECT_EQ(words, expected) << row;
+    }
+}
+
+// Rows as long as the writer's, in both separator styles: numbers of every
+// shape between separators, near the start and at the end of the line.
+TEST_F(ExchangeReader, LongRowsReadNumberByNumber)
+{
+    struct Case {
+        const char* fields;  // after the times; "," and "." stand for the locale's characters
+        std::vector<double> celsius;  // -999: no value
+    };
+    const Case cases[] = {
+        {"20.5,251.9,-3.5,7,0.25,-0.0,.5,5.,999999.9,123456.7,-270.9,-271.0,1.234",
+         {20.5, 251.9, -3.5, 7, 0.25, 0, 0.5, 5, 999999.9, 123456.7, -270.9, -999, 1.234}},
+        // Numbers a separator or more apart, or ended by other characters;
+        // what is no number ends the row.
+        {"1.2.3,4, 5.5 C,,6.5,x7.5,9-1,***,10.5,--8,11.5", {1.2, 4, 5.5, 6.5, 7.5, 9, -999, 10.5}},
+        // Too many digits for the short form, and then short ones again.
+        {"1234567.5,12.3456,1234.5678,3.1,3.2,3.3,3.4,3.5,3.6", {1234567.5, 12.3456, 1234.5678, 3.1, 3.2, 3.3, 3.4, 3.5, 3.6}},
+        // The last field right at the end of the line, of one to eight characters.
+        {"1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,2", {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 2}},
+        {"1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,12345.67", {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 12345.67}},
+        {"1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,10.5,", {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5}},
+    };
+    for (const char* locale : {"", "de_DE"}) {
+        if (!useLocale(locale))
+            continue;
+        CTextDataFile file;
+        ASSERT_TRUE(file.LoadText("r.csv", ":number of channels=12\n"));
+        file.SetRowLayout(2);
+        const char sep = file.GetSeparator()[0], dec = file.GetDecimal()[0];
+        ASSERT_NE(sep, dec);
+        auto localised = [&](std::string text) {
+            for (char& ch : text)
+                ch = ch == ',' ? sep : ch == '.' ? dec : ch;
+            return text;
+        };
+        for (const auto& c : cases) {
+            const std::string row = localised(std::string("\"15 Mar 2023 06:00:05\",\"5.0\",") + c.fields);
+            std::vector<uint32_t> expected(12, kReadingNoValue);
+            for (size_t i = 0; i < c.celsius.size(); ++i)
+                if (c.celsius[i] != -999)
+                    expected[i] = EncodeTemperature(c.celsius[i]);
+            // The row alone in memory, so that reading past its end is caught.
+            const std::unique_ptr<char[]> copy(new char[row.size()]);
+            std::memcpy(copy.get(), row.data(), row.size());
+            std::vector<uint32_t> words(12, 0);
+            file.ParseRow(std::string_view(copy.get(), row.size()), words.data(), 12);
+            EXPECT_EQ(words, expected) << locale << " " << row;
+        }
     }
 }
