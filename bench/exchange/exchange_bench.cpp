@@ -179,6 +179,20 @@ void BM_Import(benchmark::State& state)
     report(state, path, secondsSince(start), python);
 }
 
+// Every row parsed into its readings, again for every iteration.
+void parseRows(benchmark::State& state, const std::vector<std::string>& lines, size_t bytes)
+{
+    CTextDataFile file;
+    file.SetRowLayout(2);
+    std::vector<qrv::ReadingWord> row(kProbes);
+    for (auto _ : state) {
+        for (const auto& line : lines)
+            file.ParseRow(line, row.data(), kProbes);
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+}
+
 // The rows alone: every data row of the file, already in memory, parsed
 // into its readings (the step of the import that reads the numbers).
 void BM_ParseRows(benchmark::State& state)
@@ -194,15 +208,7 @@ void BM_ParseRows(benchmark::State& state)
         bytes += line.size() + 2;
         lines.push_back(std::move(line));
     }
-    CTextDataFile file;
-    file.SetRowLayout(2);
-    std::vector<qrv::ReadingWord> row(kProbes);
-    for (auto _ : state) {
-        for (const auto& line : lines)
-            file.ParseRow(line, row.data(), kProbes);
-        benchmark::DoNotOptimize(row.data());
-    }
-    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    parseRows(state, lines, bytes);
 }
 
 // Rows whose numbers have other forms than the writer's one decimal: every
@@ -227,15 +233,7 @@ void BM_ParseRowsOtherForms(benchmark::State& state)
         bytes += line.size() + 2;
         lines.push_back(std::move(line));
     }
-    CTextDataFile file;
-    file.SetRowLayout(2);
-    std::vector<qrv::ReadingWord> row(kProbes);
-    for (auto _ : state) {
-        for (const auto& line : lines)
-            file.ParseRow(line, row.data(), kProbes);
-        benchmark::DoNotOptimize(row.data());
-    }
-    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    parseRows(state, lines, bytes);
 }
 
 }  // namespace
