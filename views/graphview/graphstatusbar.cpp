@@ -46,6 +46,13 @@ void CGraphStatusBar::InsertPane(int id, int index)
     pane.id = id;
     pane.stretch = id == 0;
     pane.width = pane.stretch ? 100 : fontMetrics().horizontalAdvance(indicatorText(id)) + kPadding;
+    if (id == 305 || id == 306 || id == 1355) {
+        // A cursor readout is painted 4 pixels in from each side and must
+        // hold a whole time of the run (before the oven start too), however
+        // narrow its indicator text is in this font.
+        const int time = fontMetrics().horizontalAdvance(QStringLiteral("-00:00:00"));
+        pane.width = std::max(pane.width, time + kPadding) + 8;
+    }
     index = std::clamp(index, 0, PaneCount());
     m_panes.insert(m_panes.begin() + index, pane);
     layoutPanes();

@@ -66,6 +66,22 @@ TEST(GraphBar, ReadoutPanesShowTheCaptionColourWithAndWithoutAValue)
     }
 }
 
+// A readout holds a whole time, whatever the width of its indicator text in
+// the bar's font (the text is right-aligned, so a narrow pane cut its first
+// digits off).
+TEST(GraphBar, ReadoutPanesHoldAWholeTime)
+{
+    auto doc = heatingProfile();
+    auto view = makeView(doc.get());
+    CGraphStatusBar& bar = *view->StatusBar();
+    const int time = bar.fontMetrics().horizontalAdvance(QStringLiteral("-00:00:00"));
+    for (int id : {qrv::graph::PaneReadoutX, qrv::graph::PaneReadoutY}) {
+        SCOPED_TRACE(id);
+        // The pane less the 4 pixels each side the painting leaves.
+        EXPECT_GE(bar.PaneRect(bar.CommandToIndex(id)).width() - 8, time);
+    }
+}
+
 TEST(GraphBar, ABarBuiltBeforeALanguageChangeShowsWhatANewOneShows)
 {
     auto doc = heatingProfile();
