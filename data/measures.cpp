@@ -667,12 +667,29 @@ QRV_WIDE void roughRates(const uint32_t* p, const uint32_t* q, const float* inve
 }  // namespace
 
 namespace {
-// out[k] = 1 / (later[k] - earlier[k]), 0 for a difference of 0.
+// out[k] = 1 / (later[k] - earlier[k]), 0 for a difference of 0: in
+// single precision from the difference in 32 bits where every difference
+// of a block fits them (as it does unless rows lie days apart).
 QRV_WIDE void inverseDifferences(const int64_t* later, const int64_t* earlier, size_t n, float* out)
 {
-    for (size_t k = 0; k < n; ++k) {
-        const int64_t ms = later[k] - earlier[k];
-        out[k] = ms != 0 ? float(1.0 / double(ms)) : 0.0f;
+    int32_t narrow[256];
+    for (size_t k0 = 0; k0 < n; k0 += 256) {
+        const size_t m = std::min<size_t>(256, n - k0);
+        uint32_t wide = 0;
+        for (size_t k = 0; k < m; ++k) {
+            const int64_t ms = later[k0 + k] - earlier[k0 + k];
+            narrow[k] = int32_t(ms);
+            wide |= uint32_t(ms != int64_t(narrow[k]));
+        }
+        if (!wide) {
+            for (size_t k = 0; k < m; ++k)
+                out[k0 + k] = narrow[k] != 0 ? 1.0f / float(narrow[k]) : 0.0f;
+            continue;
+        }
+        for (size_t k = 0; k < m; ++k) {
+            const int64_t ms = later[k0 + k] - earlier[k0 + k];
+            out[k0 + k] = ms != 0 ? float(1.0 / double(ms)) : 0.0f;
+        }
     }
 }
 }  // namespace
