@@ -15,7 +15,6 @@
 #include "settings/units.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -635,14 +634,7 @@ bool CTextDataFile::ParseNumber(std::string_view s, size_t& pos, double& value) 
 
 bool CTextDataFile::ParseRow(std::string_view line, ReadingWord* readings, int channels) const
 {
-    // No value in every channel, copied 64 channels at a time.
-    static const std::array<ReadingWord, 64> kNoValues = [] {
-        std::array<ReadingWord, 64> words;
-        words.fill(kReadingNoValue);
-        return words;
-    }();
-    for (int c = 0; c < channels; c += 64)
-        std::memcpy(readings + c, kNoValues.data(), size_t(std::min(channels - c, 64)) * sizeof(ReadingWord));
+    std::fill_n(readings, std::max(channels, 0), kReadingNoValue);
     const size_t n = line.size();
     const char* const text = line.data();
     const bool oneCharSeparator = m_strSeparator.size() == 1;

@@ -3,7 +3,6 @@
 #include "data/widepass.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -537,35 +536,28 @@ void candidatePairs(const uint32_t* later, const uint32_t* earlier, size_t n, bo
         // get their largest of the pairs taken, every other block none (its
         // count of pairs of two scales stays that of all its pairs: blocks
         // are walked by it, pair by pair with the code).
+        std::vector<int32_t> taken(2 * blocks, INT32_MIN);
         std::vector<uint8_t> exact(blocks, 0);
-        auto takenOf = [&](size_t b) {
-            const size_t b0 = b * kRateBlock, b1 = std::min(n, b0 + kRateBlock);
-            int32_t t = INT32_MIN, h = INT32_MIN;
-            uint32_t m = 0;
-            largestStepsMasked(p + b0, q + b0, code + b0, value, b1 - b0, &t, &h, &m);
+        auto take = [&](size_t b) {
+            if (exact[b])
+                return;
             exact[b] = 1;
-            return std::array<int32_t, 2>{t, h};
+            const size_t b0 = b * kRateBlock;
+            uint32_t twoScales = 0;
+            largestStepsMasked(p + b0, q + b0, code + b0, value, std::min(n, b0 + kRateBlock) - b0, &taken[b],
+                               &taken[blocks + b], &twoScales);
         };
-        std::vector<int32_t> takenSteps(2 * blocks, INT32_MIN);
-        for (int scale = 0; scale < 2; ++scale) {
-            const int32_t* all = scale == 0 ? blockT : blockH;
+        for (const int32_t* all : {blockT, blockH}) {
             const size_t top = size_t(std::max_element(all, all + blocks) - all);
             if (all[top] == INT32_MIN)
                 continue;
-            auto fill = [&](size_t b) {
-                if (exact[b])
-                    return;
-                const auto made = takenOf(b);
-                takenSteps[b] = made[0];
-                takenSteps[blocks + b] = made[1];
-            };
-            fill(top);
-            const int32_t floor = takenSteps[size_t(scale) * blocks + top];
+            take(top);
+            const int32_t floor = taken[size_t(all - blockT) + top];
             for (size_t b = 0; b < blocks; ++b)
                 if (all[b] != INT32_MIN && all[b] >= floor)
-                    fill(b);
+                    take(b);
         }
-        std::copy(takenSteps.begin(), takenSteps.end(), steps.begin());
+        std::copy(taken.begin(), taken.end(), steps.begin());
     }
     auto taken = [&](size_t i) { return !code || code[i] == value; };
     // The first pair of a scale at its largest difference; n for none.
@@ -625,28 +617,6 @@ QRV_WIDE void roughRates(const uint32_t* p, const uint32_t* q, const float* inve
         const size_t e = std::min(n, i0 + kRateBlock);
         int32_t best = none;
         uint32_t mixed = 0;
-        // Mostly every reading is a temperature or holds no value: then only
-        // pairs of two temperatures give a rate, and no pair is of two scales.
-        uint32_t other = 0;
-        for (size_t i = i0; i < e; ++i) {
-            other |= notThousandths(p[i]) & (0u - uint32_t(valid(p[i])));
-            other |= notThousandths(q[i]) & (0u - uint32_t(valid(q[i])));
-        }
-        if (!other) {
-            for (size_t i = i0; i < e; ++i) {
-                const uint32_t x = p[i], y = q[i];
-                const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
-                const int32_t d = int32_t(x & kMask) - int32_t(y & kMask);
-                const float v = inverse[i];
-                int32_t k = std::bit_cast<int32_t>(float(d) * v * sign);
-                k ^= (k >> 31) & 0x7FFFFFFF;
-                const uint32_t on = 0u - (tt & uint32_t((std::bit_cast<uint32_t>(v) << 1) != 0));
-                best = std::max(best, int32_t((uint32_t(k) & on) | (uint32_t(none) & ~on)));
-            }
-            blockBest[b] = best;
-            blockMixed[b] = 0;
-            continue;
-        }
         for (size_t i = i0; i < e; ++i) {
             const uint32_t x = p[i], y = q[i];
             const uint32_t tt = uint32_t(thousandths(x)) & uint32_t(thousandths(y));
@@ -667,29 +637,12 @@ QRV_WIDE void roughRates(const uint32_t* p, const uint32_t* q, const float* inve
 }  // namespace
 
 namespace {
-// out[k] = 1 / (later[k] - earlier[k]), 0 for a difference of 0: in
-// single precision from the difference in 32 bits where every difference
-// of a block fits them (as it does unless rows lie days apart).
+// out[k] = 1 / (later[k] - earlier[k]), 0 for a difference of 0.
 QRV_WIDE void inverseDifferences(const int64_t* later, const int64_t* earlier, size_t n, float* out)
 {
-    int32_t narrow[256];
-    for (size_t k0 = 0; k0 < n; k0 += 256) {
-        const size_t m = std::min<size_t>(256, n - k0);
-        uint32_t wide = 0;
-        for (size_t k = 0; k < m; ++k) {
-            const int64_t ms = later[k0 + k] - earlier[k0 + k];
-            narrow[k] = int32_t(ms);
-            wide |= uint32_t(ms != int64_t(narrow[k]));
-        }
-        if (!wide) {
-            for (size_t k = 0; k < m; ++k)
-                out[k0 + k] = narrow[k] != 0 ? 1.0f / float(narrow[k]) : 0.0f;
-            continue;
-        }
-        for (size_t k = 0; k < m; ++k) {
-            const int64_t ms = later[k0 + k] - earlier[k0 + k];
-            out[k0 + k] = ms != 0 ? float(1.0 / double(ms)) : 0.0f;
-        }
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t ms = later[k] - earlier[k];
+        out[k] = ms != 0 ? float(1.0 / double(ms)) : 0.0f;
     }
 }
 }  // namespace

@@ -1,4 +1,5 @@
 #include "data/profileresults.h"
+#include "data/keptrecent.h"
 
 #include "data/probedocument.h"
 #include "data/productdocument.h"
@@ -163,18 +164,23 @@ struct CProfileResults::TableRows {
 };
 
 namespace {
-// The rows of the layouts kept by the table (newest first); never destroyed,
-// as engines may outlive the other statics at exit.
-struct KeptTableRows {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<CProfileResults::TableRows>> recent;
-};
-KeptTableRows& keptTableRows()
+// The rows of the layouts made last; never destroyed, as engines may outlive
+// the other statics at exit.
+qrv::KeptRecent<CProfileResults::TableRows, 2>& keptTableRows()
 {
-    static KeptTableRows* kept = new KeptTableRows;
+    static auto* kept = new qrv::KeptRecent<CProfileResults::TableRows, 2>;
     return *kept;
 }
-constexpr size_t kKeptTableRows = 2;
+
+// The value kept by key in `made`, made by `make` when missing.
+template <class Map, class Make>
+auto& madeOnce(Map& made, int32_t key, Make make)
+{
+    auto it = made.find(key);
+    if (it == made.end())
+        it = made.emplace(key, make()).first;
+    return it->second;
+}
 }  // namespace
 
 std::shared_ptr<CProfileResults::TableRows> CProfileResults::tableRows(const CMergedSampleTable& table)
@@ -182,13 +188,8 @@ std::shared_ptr<CProfileResults::TableRows> CProfileResults::tableRows(const CMe
     const auto& layout = table.GetLayout();
     if (!layout)
         return nullptr;
-    KeptTableRows& kept = keptTableRows();
-    {
-        std::lock_guard lock(kept.mutex);
-        for (auto& rows : kept.recent)
-            if (rows->layout == layout)
-                return rows;
-    }
+    if (auto kept = keptTableRows().Find([&](const TableRows& rows) { return rows.layout == layout; }))
+        return kept;
     auto made = std::make_shared<TableRows>();
     made->layout = layout;
     const int32_t rows = table.GetRowCount(), samples = table.GetRegularSampleCount();
@@ -233,13 +234,7 @@ std::shared_ptr<CProfileResults::TableRows> CProfileResults::tableRows(const CMe
         for (int32_t a = 0; a < samples; ++a)
             made->shares[size_t(a)] = rowShares[rowOf[a]];
     }
-    std::shared_ptr<TableRows> dropped;
-    std::lock_guard lock(kept.mutex);
-    kept.recent.insert(kept.recent.begin(), made);
-    if (kept.recent.size() > kKeptTableRows) {
-        dropped = std::move(kept.recent.back());
-        kept.recent.pop_back();
-    }
+    keptTableRows().Keep(made);
     return made;
 }
 
@@ -570,20 +565,16 @@ bool CProfileResults::largestRate(int probe, const RowSeries& s, int32_t first, 
     if (!mapped(probe)) {
         if (m_bGridRows || !s.times)
             return LargestRate(s, first, last, window, rise, rate, kind, row);
+        auto make = [&] { return InversePairSpans(s, window); };
         if (!m_pTableRows) {
             // A growing profile's rows, kept by this engine alone.
-            auto it = m_inverseSpans.find(window);
-            if (it == m_inverseSpans.end())
-                it = m_inverseSpans.emplace(window, InversePairSpans(s, window)).first;
-            return LargestRate(s, first, last, window, rise, rate, kind, row, it->second.get());
+            return LargestRate(s, first, last, window, rise, rate, kind, row,
+                               madeOnce(m_inverseSpans, window, make).get());
         }
         const float* inverse = nullptr;
         {
             std::lock_guard lock(m_pTableRows->mutex);
-            auto it = m_pTableRows->inverseSpans.find(window);
-            if (it == m_pTableRows->inverseSpans.end())
-                it = m_pTableRows->inverseSpans.emplace(window, InversePairSpans(s, window)).first;
-            inverse = it->second.get();
+            inverse = madeOnce(m_pTableRows->inverseSpans, window, make).get();
         }
         return LargestRate(s, first, last, window, rise, rate, kind, row, inverse);
     }
@@ -594,22 +585,17 @@ bool CProfileResults::largestRate(int probe, const RowSeries& s, int32_t first, 
     const CodedPairs* coded = nullptr;
     {
         std::lock_guard lock(m_pTableRows->mutex);
-        auto it = m_pTableRows->codedPairs.find(window);
-        if (it == m_pTableRows->codedPairs.end())
-            it = m_pTableRows->codedPairs
-                     .emplace(window, CodePairsOfRegularRows(m_pTable->GetSampleOfRow(), m_pTable->GetRowOfSample(),
-                                                             m_nRows, m_nGridSamples, window, m_nGridInterval))
-                     .first;
-        coded = &it->second;
+        coded = &madeOnce(m_pTableRows->codedPairs, window, [&] {
+            return CodePairsOfRegularRows(m_pTable->GetSampleOfRow(), m_pTable->GetRowOfSample(), m_nRows,
+                                          m_nGridSamples, window, m_nGridInterval);
+        });
     }
     if (coded->usable)
         return LargestRateOfCodedPairs(s.readings, *coded, first, last, rise, rate, kind, row);
-    auto it = m_ratePairs.find(window);
-    if (it == m_ratePairs.end())
-        it = m_ratePairs
-                 .emplace(window, PairsOfRegularRows(m_pTable->GetSampleOfRow(), m_nRows, window, m_nGridInterval))
-                 .first;
-    return LargestRateOfPairs(s.readings, it->second, first, last, rise, rate, kind, row);
+    const RatePairs& pairs = madeOnce(m_ratePairs, window, [&] {
+        return PairsOfRegularRows(m_pTable->GetSampleOfRow(), m_nRows, window, m_nGridInterval);
+    });
+    return LargestRateOfPairs(s.readings, pairs, first, last, rise, rate, kind, row);
 }
 
 bool CProfileResults::StartsWithTemperature(int probe)

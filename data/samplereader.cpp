@@ -1,4 +1,5 @@
 #include "data/samplereader.h"
+#include "data/keptrecent.h"
 #include "platform/base/numeric.h"
 
 #include "data/profiledocument.h"
@@ -7,7 +8,6 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
-#include <mutex>
 #include <new>
 #include <span>
 
@@ -123,18 +123,13 @@ struct CMergedSampleTable::Layout {
 
 namespace {
 
-// The layouts made last, newest first. Never destroyed: tables may outlive
-// the other statics at exit.
-struct KeptLayouts {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<const CMergedSampleTable::Layout>> recent;
-};
-KeptLayouts& keptLayouts()
+// The layouts made last. Never destroyed: tables may outlive the other
+// statics at exit.
+qrv::KeptRecent<const CMergedSampleTable::Layout, 2>& keptLayouts()
 {
-    static KeptLayouts* kept = new KeptLayouts;
+    static auto* kept = new qrv::KeptRecent<const CMergedSampleTable::Layout, 2>;
     return *kept;
 }
-constexpr size_t kKeptLayouts = 2;
 
 // The rows of a profile's regular samples (or none) and asynchronous times.
 std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocument& profile, int32_t n,
@@ -211,17 +206,21 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     return layout;
 }
 
-}  // namespace
-
-void CMergedSampleTable::ForgetKeptLayouts()
+// The regular readings of `Columns` columns at the rows of their samples,
+// in one pass over those rows.
+template <size_t Columns>
+void scatterRegular(const int32_t* rowOfSample, int32_t n, const ReadingWord* const* regular, ReadingWord* const* column)
 {
-    KeptLayouts& kept = keptLayouts();
-    std::vector<std::shared_ptr<const Layout>> dropped;
-    {
-        std::lock_guard lock(kept.mutex);
-        dropped.swap(kept.recent);
+    for (int32_t a = 0; a < n; ++a) {
+        const int32_t r = rowOfSample[a];
+        for (size_t k = 0; k < Columns; ++k)
+            column[k][r] = regular[k][a];
     }
 }
+
+}  // namespace
+
+void CMergedSampleTable::ForgetKeptLayouts() { keptLayouts().Forget(); }
 
 CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded)
     : m_profile(profile), m_pLoaded(loaded)
@@ -258,27 +257,11 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     // of time order; it is taken as 0 here.
     m_interval = std::max<int64_t>(0, m_profile.GetSampleInterval());
 
-    KeptLayouts& kept = keptLayouts();
-    {
-        std::lock_guard lock(kept.mutex);
-        for (size_t i = 0; i < kept.recent.size(); ++i) {
-            if (kept.recent[i]->MadeFrom(m_profile, n, m_interval, withRegularRows)) {
-                m_layout = kept.recent[i];
-                std::rotate(kept.recent.begin(), kept.recent.begin() + std::ptrdiff_t(i),
-                            kept.recent.begin() + std::ptrdiff_t(i) + 1);
-                break;
-            }
-        }
-    }
+    m_layout = keptLayouts().Find(
+        [&](const Layout& layout) { return layout.MadeFrom(m_profile, n, m_interval, withRegularRows); });
     if (!m_layout) {
         m_layout = makeLayout(m_profile, n, m_interval, withRegularRows);
-        std::shared_ptr<const Layout> dropped;
-        std::lock_guard lock(kept.mutex);
-        kept.recent.insert(kept.recent.begin(), m_layout);
-        if (kept.recent.size() > kKeptLayouts) {
-            dropped = std::move(kept.recent.back());
-            kept.recent.pop_back();
-        }
+        keptLayouts().Keep(m_layout);
     }
     m_nRows = m_layout->rows;
     m_nRegular = n;
@@ -356,35 +339,11 @@ void CMergedSampleTable::fillColumns(bool allColumns)
     // of the samples.
     for (ReadingWord* column : targets)
         std::fill(column, column + rows, kReadingNoValue);
-    const int32_t* rowOfSample = m_rowOfSample;
-    for (size_t c = 0; c < targets.size();) {
-        const size_t k = std::min<size_t>(4, targets.size() - c);
-        ReadingWord* t0 = targets[c];
-        const ReadingWord* r0 = regulars[c];
-        if (k == 4) {
-            ReadingWord *t1 = targets[c + 1], *t2 = targets[c + 2], *t3 = targets[c + 3];
-            const ReadingWord *r1 = regulars[c + 1], *r2 = regulars[c + 2], *r3 = regulars[c + 3];
-            for (int32_t a = 0; a < n; ++a) {
-                const int32_t r = rowOfSample[a];
-                t0[r] = r0[a];
-                t1[r] = r1[a];
-                t2[r] = r2[a];
-                t3[r] = r3[a];
-            }
-        } else if (k >= 2) {
-            ReadingWord* t1 = targets[c + 1];
-            const ReadingWord* r1 = regulars[c + 1];
-            for (int32_t a = 0; a < n; ++a) {
-                const int32_t r = rowOfSample[a];
-                t0[r] = r0[a];
-                t1[r] = r1[a];
-            }
-        } else {
-            for (int32_t a = 0; a < n; ++a)
-                t0[rowOfSample[a]] = r0[a];
-        }
-        c += k == 3 ? 2 : k;
-    }
+    size_t c = 0;
+    for (; c + 4 <= targets.size(); c += 4)
+        scatterRegular<4>(m_rowOfSample, n, regulars.data() + c, targets.data() + c);
+    for (; c < targets.size(); ++c)
+        scatterRegular<1>(m_rowOfSample, n, regulars.data() + c, targets.data() + c);
     // The asynchronous readings over them.
     for (const Layout::Write& w : std::span(m_layout->writes.get(), m_layout->writeCount))
         if (w.probe < uint32_t(m_nProbes))
