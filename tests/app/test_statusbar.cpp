@@ -183,6 +183,23 @@ TEST_F(AppFixture, StatusBarShowsItsDefaultPanesAndTheModeOfTheFrame)
     EXPECT_EQ(hot.pixel(inner.right() - 1, inner.bottom() - 3), bar->palette().color(QPalette::Dark).rgb());
 }
 
+// A lock-key pane shows its text in the language chosen while running: it
+// grows to hold it ("CAP" is "MAIUSC" in Italian).
+TEST_F(AppFixture, LockKeyPaneHoldsItsTextAfterALanguageChange)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    CPaneStatusBarEx* bar = Frame()->GetStatusBar();
+    m_app->SetLanguage(1040);
+    QCoreApplication::processEvents();
+    const int index = bar->CommandToIndex(59137);
+    ASSERT_GE(index, 0);
+    int id;
+    unsigned style;
+    int width;
+    ASSERT_TRUE(bar->GetPaneInfo(index, id, style, width));
+    EXPECT_GE(width, bar->fontMetrics().horizontalAdvance(QStringLiteral("MAIUSC")));
+}
+
 TEST_F(AppFixture, CustomisedPanesAreKeptAndCancelChangesNothing)
 {
     ASSERT_TRUE(Start());

@@ -326,6 +326,14 @@ bool CPaneStatusBar::event(QEvent* event)
             QToolTip::showText(help->globalPos(), tip, this, GetItemRect(index));
         return true;
     }
+    if (event->type() == QEvent::LanguageChange) {
+        // A pane shows its id's text in the new language: wide enough for it.
+        for (Pane& pane : m_Panes)
+            if (pane.id != 0 && !qrv::ui::ResourceText(pane.id, "").isEmpty())
+                pane.width = std::max(pane.width, DefaultWidth(pane.id));
+        RepositionControls();
+        update();
+    }
     return QStatusBar::event(event);
 }
 
