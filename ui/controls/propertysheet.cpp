@@ -81,6 +81,9 @@ int RetireSheet(QWidget* area, const CPropertySheet* sheet)
     if (QWidget* parent = area->parentWidget(); parent && parent->layout())
         parent->layout()->removeWidget(area);
     area->hide();
+    // Out of the window's children at once, so nothing finds the old sheet
+    // before it is deleted.
+    area->setParent(nullptr);
     area->deleteLater();
     return active;
 }
