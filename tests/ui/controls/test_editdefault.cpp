@@ -2,8 +2,7 @@
 // edit that takes Tab as text.
 #include "ui/controls/editcontrols.h"
 
-#include "lang/languagelibrary.h"
-#include "settings/settings.h"
+#include "tests/support/scopedlanguage.h"
 #include "ui/controls/colorref.h"
 
 #include <QApplication>
@@ -16,12 +15,6 @@
 using namespace qrv::ui;
 
 namespace {
-
-class NoStoredLanguage : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
 
 // The items of a menu as "text" or "text (off)", separators as "-".
 QStringList items(QMenu* menu)
@@ -155,15 +148,12 @@ TEST(ControlsEditDefault, ClipboardCommandsWorkOnTheSelection)
 
 TEST(ControlsEditDefault, MenuTextsComeFromTheLanguageLibrary)
 {
-    NoStoredLanguage settings;
-    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
-    ASSERT_TRUE(manager.LoadLanguageLibrary(0x407).requestedLoaded);
-    qrv::SetCurrentLanguageManager(&manager);
+    ScopedLanguage german(0x407);
+    ASSERT_TRUE(german.loaded());
     CEditDefault edit;
     edit.SetDefaultText("x");
     std::unique_ptr<QMenu> menu(edit.CreateContextMenu());
     const QStringList texts = items(menu.get());
-    qrv::SetCurrentLanguageManager(nullptr);
     EXPECT_EQ(texts.front(), QString::fromUtf8("&R\u00fcckg\u00e4ngig (off)"));
     EXPECT_EQ(texts.back(), "&Standard");
 }

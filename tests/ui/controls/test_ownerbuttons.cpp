@@ -2,9 +2,8 @@
 // pixels at the places the drawing rules put them.
 #include "ui/controls/ownerbuttons.h"
 
-#include "lang/languagelibrary.h"
-#include "settings/settings.h"
 #include "settings/units.h"
+#include "tests/support/scopedlanguage.h"
 #include "ui/common/selectcolour.h"
 #include "ui/controls/unitedit.h"
 
@@ -19,12 +18,6 @@ using qrv::EncodeTemperature;
 
 namespace {
 
-class NoStoredLanguage : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
-
 // The English library in force (the pictures and texts of the buttons).
 class ControlsButtons : public ::testing::Test {
 protected:
@@ -32,17 +25,9 @@ protected:
     {
         setenv("LC_ALL", "C", 1);
         qrv::ResetUnitTexts();
-        ASSERT_TRUE(m_manager.LoadLanguageLibrary(0x409).requestedLoaded);
-        qrv::SetCurrentLanguageManager(&m_manager);
-        qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+        ASSERT_TRUE(m_language.loaded());
     }
-    void TearDown() override
-    {
-        qrv::SetCurrentLanguageManager(nullptr);
-        qrv::SetStringLoader(nullptr);
-    }
-    NoStoredLanguage m_settings;
-    qrv::CLanguageManager m_manager{&m_settings, QRV_BIN_DIR};
+    ScopedLanguage m_language{0x409};
 };
 
 const QColor kLit(0, 255, 0), kRed(255, 0, 0), kDark(0, 127, 0);
@@ -242,7 +227,7 @@ TEST_F(ControlsButtons, MoreLessButtonCaptionAndArrows)
 
 TEST_F(ControlsButtons, GermanMoreLessCaptions)
 {
-    ASSERT_TRUE(m_manager.LoadLanguageLibrary(0x407).requestedLoaded);
+    ASSERT_TRUE(m_language.Load(0x407));
     CMoreLessButton button;
     EXPECT_EQ(button.text(), "&Mehr");
     button.SetCollapsed(false);

@@ -163,3 +163,26 @@ TEST(ControlsSpinButton, SpinEditIdsComeFromTheSharedCounterAndWrapAfter7000)
     EXPECT_EQ(group.GetSpin()->GetDlgCtrlID(), 6001);
     EXPECT_EQ(PeekControlId(), 6005);
 }
+
+TEST(ControlsSpinButton, ClicksOnTheArrowsStepTheEdit)
+{
+    CSpinEdit edit;
+    edit.resize(100, 26);
+    edit.SetRangeLimited(0, 10);
+    edit.SetValue(5);
+    CSpinButton* spin = edit.GetSpin();
+    ASSERT_GT(spin->height(), 4);
+    // The spin sits inside the edit at its right end, the text kept clear of it.
+    EXPECT_LE(spin->geometry().right(), edit.width() - 1);
+    EXPECT_GT(spin->geometry().left(), edit.width() / 2);
+    EXPECT_GE(edit.textMargins().right(), spin->width());
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin->width() / 2, 1));
+    EXPECT_EQ(edit.GetValue(), 6);
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin->width() / 2, spin->height() - 2));
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin->width() / 2, spin->height() - 2));
+    EXPECT_EQ(edit.GetValue(), 4);
+    // Disabled, it does nothing.
+    edit.setEnabled(false);
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin->width() / 2, 1));
+    EXPECT_EQ(edit.GetValue(), 4);
+}
