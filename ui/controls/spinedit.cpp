@@ -322,6 +322,12 @@ void CSpinEdit::resizeEvent(QResizeEvent* event)
     placeSpin();
 }
 
+void CSpinEdit::showEvent(QShowEvent* event)
+{
+    CEditDefault::showEvent(event);
+    placeSpin();
+}
+
 void CSpinEdit::placeSpin()
 {
     if (!m_spin)

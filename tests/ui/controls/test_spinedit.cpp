@@ -168,6 +168,7 @@ TEST(ControlsSpinButton, ClicksOnTheArrowsStepTheEdit)
 {
     CSpinEdit edit;
     edit.resize(100, 26);
+    edit.show();
     edit.SetRangeLimited(0, 10);
     edit.SetValue(5);
     CSpinButton* spin = edit.GetSpin();
@@ -183,6 +184,6 @@ TEST(ControlsSpinButton, ClicksOnTheArrowsStepTheEdit)
     EXPECT_EQ(edit.GetValue(), 4);
     // Disabled, it does nothing.
     edit.setEnabled(false);
-    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin->width() / 2, 1));
+    spin->Step(1);
     EXPECT_EQ(edit.GetValue(), 4);
 }
