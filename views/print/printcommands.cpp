@@ -1,0 +1,162 @@
+#include "views/print/printcommands.h"
+
+#include "data/srcdoc.h"
+#include "lang/languagelibrary.h"
+#include "settings/printsettings.h"
+#include "settings/settings.h"
+#include "ui/controls/uitexts.h"
+#include "views/graphview/graphview.h"
+#include "views/print/pagesetup.h"
+#include "views/print/printjob.h"
+#include "views/print/printoptions.h"
+#include "views/print/printpreview.h"
+#include "views/print/reportprinter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStandardPaths>
+
+namespace qrv::print {
+
+using qrv::ui::ResourceText;
+
+namespace {
+
+bool hasProfile(CViewGraphContainer& view) { return view.GetSrcDoc() && view.GetSrcDoc()->GetProfileDocument(); }
+
+QString defaultPdfName(CViewGraphContainer& view)
+{
+    const CSrcDoc* doc = view.GetSrcDoc();
+    const QString path = doc ? QString::fromStdString(doc->GetPathName()) : QString();
+    QString base = path.isEmpty() ? QStringLiteral("report") : QFileInfo(path).completeBaseName();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(base + ".pdf");
+}
+
+bool runJob(CViewGraphContainer& view, QPrinter& printer, QWidget* parent, std::string& error)
+{
+    CReportPrinter report(view);
+    std::unique_ptr<QProgressDialog> progress;
+    if (parent) {
+        progress = std::make_unique<QProgressDialog>(ResourceText(50412, "Printing..."), ResourceText(50413, "Cancel"), 0, 1, parent);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+    }
+    bool cancelled = false;
+    const bool ok = PrintToPrinter(report, printer, error, [&](int page, int pages) {
+        if (!progress)
+            return true;
+        progress->setMaximum(pages);
+        progress->setValue(page - 1);
+        progress->setLabelText(ResourceText(50414, "Printing page %1 of %2").arg(page).arg(pages));
+        QApplication::processEvents();
+        cancelled = progress->wasCanceled();
+        return !cancelled;
+    });
+    if (!ok && error.empty())
+        error = cancelled ? std::string() : ResourceText(50415, "The report could not be printed.").toStdString();
+    return ok && !cancelled;
+}
+
+}  // namespace
+
+PrintResult PrintReportInteractive(CViewGraphContainer& view, QWidget* parent, std::string& error)
+{
+    QPrinter* printer = ApplicationPrinter();
+    LoadPageSetup(kGraphViewClass);
+    if (PrintsToPdf(*printer) && printer->outputFileName().isEmpty())
+        printer->setOutputFileName(defaultPdfName(view));
+    QPrintDialog dialog(printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    QPointer<CViewGraphContainer> target(&view);
+    auto* format = new CPrintFormatGroup(
+        [target] { return target ? CViewGraphContainer::GetReportKind(target->GetSrcDoc()) : 1; },
+        hasProfile(view) ? std::function<void(int)>([target](int kind) {
+            if (target)
+                target->SetReportKind(kind, true);
+        })
+                         : std::function<void(int)>());
+    format->setWindowTitle(format->title());
+    dialog.setOptionTabs({format});
+    if (dialog.exec() != QDialog::Accepted)
+        return PrintResult::Cancelled;
+    return runJob(view, *printer, parent, error) ? PrintResult::Printed
+           : error.empty()                        ? PrintResult::Cancelled
+                                                  : PrintResult::Failed;
+}
+
+PrintResult PrintReportDirect(CViewGraphContainer& view, const std::string& pdfPath, std::string& written, std::string& error)
+{
+    QPrinter* printer = ApplicationPrinter();
+    LoadPageSetup(kGraphViewClass);
+    if (PrintsToPdf(*printer)) {
+        QString path = QString::fromStdString(pdfPath);
+        if (path.isEmpty()) {
+            const CSrcDoc* doc = view.GetSrcDoc();
+            const QFileInfo source(doc ? QString::fromStdString(doc->GetPathName()) : QString());
+            path = source.fileName().isEmpty() ? defaultPdfName(view) : source.dir().filePath(source.completeBaseName() + ".pdf");
+            if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+                path = defaultPdfName(view);
+        }
+        printer->setOutputFileName(path);
+        written = path.toStdString();
+    } else {
+        written = printer->printerName().toStdString();
+    }
+    return runJob(view, *printer, nullptr, error) ? PrintResult::Printed : PrintResult::Failed;
+}
+
+void ShowReportKindMenu(CViewGraphContainer& view, QWidget* anchor)
+{
+    if (!hasProfile(view) || !anchor)
+        return;
+    QMenu menu(anchor);
+    const std::vector<qrv::LangMenuItem> rows = qrv::LoadMenu(197);
+    const int current = CViewGraphContainer::GetReportKind(view.GetSrcDoc());
+    for (const ReportKindCommand& c : kReportKindCommands) {
+        if (c.kind == 5 && !qrv::HasProductFeature(14))
+            continue;
+        QString text = QString::fromUtf8(c.english);
+        for (const qrv::LangMenuItem& row : rows)
+            if (row.command == c.command && row.text)
+                text = QString::fromUtf8(row.text);
+        QAction* a = menu.addAction(text);
+        a->setCheckable(true);
+        a->setChecked(current == c.kind);
+        QObject::connect(a, &QAction::triggered, &menu, [&view, k = c.kind] { view.SetReportKind(k, true); });
+    }
+    menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+CQRVPreviewView* MakeReportPreview(CViewGraphContainer& view, QWidget* parent)
+{
+    LoadPageSetup(kGraphViewClass);
+    QPointer<CViewGraphContainer> target(&view);
+    auto* preview = new CQRVPreviewView(
+        [target]() -> std::unique_ptr<IPrintable> {
+            if (!target)
+                return nullptr;
+            return std::make_unique<CReportPrinter>(*target);
+        },
+        [] { return gdi::DeviceInfo::Paged(*ApplicationPrinter()); }, kGraphViewClass, hasProfile(view), parent);
+    preview->onReportFormat = [target](QWidget* anchor) {
+        if (target)
+            ShowReportKindMenu(*target, anchor);
+    };
+    preview->onFormatSetup = [preview] { EditPrintFormatOptions(preview); };
+    preview->onPageSetup = [preview] { return DoPageSetup(kGraphViewClass, preview); };
+    preview->onPrintSetup = [preview] { return DoPrintSetup(kGraphViewClass, preview); };
+    return preview;
+}
+
+}  // namespace qrv::print
