@@ -46,7 +46,7 @@ bool runJob(CViewGraphContainer& view, QPrinter& printer, QWidget* parent, std::
     CReportPrinter report(view);
     std::unique_ptr<QProgressDialog> progress;
     if (parent) {
-        progress = std::make_unique<QProgressDialog>(ResourceText(50412, "Printing..."), ResourceText(50413, "Cancel"), 0, 1, parent);
+        progress = std::make_unique<QProgressDialog>(ResourceText(52412, "Printing..."), ResourceText(52413, "Cancel"), 0, 1, parent);
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(500);
     }
@@ -56,13 +56,13 @@ bool runJob(CViewGraphContainer& view, QPrinter& printer, QWidget* parent, std::
             return true;
         progress->setMaximum(pages);
         progress->setValue(page - 1);
-        progress->setLabelText(ResourceText(50414, "Printing page %1 of %2").arg(page).arg(pages));
+        progress->setLabelText(ResourceText(52414, "Printing page %1 of %2").arg(page).arg(pages));
         QApplication::processEvents();
         cancelled = progress->wasCanceled();
         return !cancelled;
     });
     if (!ok && error.empty())
-        error = cancelled ? std::string() : ResourceText(50415, "The report could not be printed.").toStdString();
+        error = cancelled ? std::string() : ResourceText(52415, "The report could not be printed.").toStdString();
     return ok && !cancelled;
 }
 
@@ -88,6 +88,7 @@ PrintResult PrintReportInteractive(CViewGraphContainer& view, QWidget* parent, s
                          : std::function<void(int)>());
     format->setWindowTitle(format->title());
     dialog.setOptionTabs({format});
+    UnfoldPrintDialogOptions(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return PrintResult::Cancelled;
     return runJob(view, *printer, parent, error) ? PrintResult::Printed

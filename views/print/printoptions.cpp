@@ -14,8 +14,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -31,7 +33,7 @@ using qrv::ui::ResourceText;
 
 namespace {
 constexpr int kGeneralPage = 8613, kFontPage = 8611, kColourPage = 8612, kPrintDialog = 8607;
-constexpr int IDS_EVENTS_ONLY_REPORT = 50409;
+constexpr int IDS_EVENTS_ONLY_REPORT = 52409;
 constexpr int IDS_PRINT_FORMAT_OPTIONS = 1387;
 
 QColor qcolour(qrv::Colour c) { return QColor(qrv::redOf(c), qrv::greenOf(c), qrv::blueOf(c)); }
@@ -234,10 +236,6 @@ QWidget* CPrintFormatOptions::makeFontPage()
             m_values.smallFont -= 10;
         updateFontButtons();
     });
-    connect(m_pFace, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
-        m_values.face = f.family().toStdString();
-        updateFontButtons();
-    });
     auto* grid = new QGridLayout(page);
     grid->addWidget(faceLabel, 0, 0);
     grid->addWidget(m_pFace, 0, 1, 1, 3);
@@ -249,9 +247,19 @@ QWidget* CPrintFormatOptions::makeFontPage()
     grid->addWidget(m_pSmallSample, 2, 1);
     grid->addWidget(m_pSmallUp, 2, 2);
     grid->addWidget(m_pSmallDown, 2, 3);
+    m_pLargeSize = new QLabel(page);
+    m_pSmallSize = new QLabel(page);
+    grid->addWidget(m_pLargeSize, 1, 4);
+    grid->addWidget(m_pSmallSize, 2, 4);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(3, 1);
     updateFontButtons();
+    // Only a face the user picks replaces the stored one (the box shows the
+    // face the system matched to it).
+    connect(m_pFace, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        m_values.face = f.family().toStdString();
+        updateFontButtons();
+    });
     return page;
 }
 
@@ -260,8 +268,10 @@ void CPrintFormatOptions::updateFontButtons()
     const QString face = QString::fromStdString(m_values.face);
     m_pLargeSample->SetSampleFont(face, m_values.bigFont);
     m_pSmallSample->SetSampleFont(face, m_values.smallFont);
-    m_pLargeSample->setToolTip(QString::number(m_values.bigFont / 10.0) + " pt");
-    m_pSmallSample->setToolTip(QString::number(m_values.smallFont / 10.0) + " pt");
+    if (m_pLargeSize) {
+        m_pLargeSize->setText(QLocale().toString(m_values.bigFont / 10.0) + " pt");
+        m_pSmallSize->setText(QLocale().toString(m_values.smallFont / 10.0) + " pt");
+    }
 }
 
 QWidget* CPrintFormatOptions::makeColourPage()
@@ -418,6 +428,15 @@ void CPrintFormatGroup::UpdateReportKindText()
         return;
     m_nLastKind = kind;
     m_pLabel->setText(ReportKindName(kind));
+}
+
+void UnfoldPrintDialogOptions(QPrintDialog& dialog)
+{
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text().endsWith(QLatin1String(">>"))) {
+            b->click();
+            return;
+        }
 }
 
 }  // namespace qrv::print

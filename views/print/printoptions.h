@@ -128,6 +128,8 @@ private:
     QPushButton* m_pLargeDown = nullptr;
     QPushButton* m_pSmallUp = nullptr;
     QPushButton* m_pSmallDown = nullptr;
+    QLabel* m_pLargeSize = nullptr;
+    QLabel* m_pSmallSize = nullptr;
     std::array<CColouredBitmapButton*, 7> m_colourButtons{};
     PrintFormatValues m_values;
 };
@@ -161,6 +163,10 @@ private:
     QPushButton* m_pSetup = nullptr;
     QTimer* m_pTimer = nullptr;
 };
+
+// Opens the print dialog's options part, where the "Format" group is (the
+// desktop's dialog starts with it folded away).
+void UnfoldPrintDialogOptions(QPrintDialog& dialog);
 
 // The report-kind commands in menu order and the kind each sets.
 struct ReportKindCommand {

@@ -141,7 +141,6 @@ CQRVPreviewView::CQRVPreviewView(PrintableFactory factory, std::function<gdi::De
         {ID_PREVIEW_ONE_PAGE, "One page\nOne Page"},
         {ID_PREVIEW_TWO_PAGES, "Two pages\nTwo Pages"},
         {0, nullptr},
-        {ID_PREVIEW_SETTINGS, "Ruler units and margins\nPreview Setup"},
         {ID_PREVIEW_CLOSE, "Close the preview\n&Close"},
     };
     for (const Button& b : buttons) {
@@ -155,8 +154,7 @@ CQRVPreviewView::CQRVPreviewView(PrintableFactory factory, std::function<gdi::De
         m_actions[b.id] = a;
     }
     m_pStatus = new QLabel(this);
-    m_pToolBar->addSeparator();
-    m_pToolBar->addWidget(m_pStatus);
+    m_pStatus->setContentsMargins(6, 2, 6, 2);
 
     m_pScroll = new QScrollArea(this);
     m_pScroll->setFrameShape(QFrame::NoFrame);
@@ -180,6 +178,9 @@ CQRVPreviewView::CQRVPreviewView(PrintableFactory factory, std::function<gdi::De
     layout->setSpacing(0);
     layout->addWidget(m_pToolBar);
     layout->addLayout(grid, 1);
+    layout->addWidget(m_pStatus);
+    // The pages follow the room the scroll area gives them.
+    m_pScroll->viewport()->installEventFilter(this);
     for (QScrollBar* bar : {m_pScroll->horizontalScrollBar(), m_pScroll->verticalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] {
             m_pHRuler->SyncToPreview();
@@ -254,8 +255,8 @@ void CQRVPreviewView::UpdateMarginsFromRulers()
 
 QString CQRVPreviewView::StatusText() const
 {
-    QString text = m_bTwoPages ? ResourceText(50410, "Pages %1-%2").arg(m_nPage).arg(m_nPage + 1)
-                               : ResourceText(50411, "Page %1").arg(m_nPage);
+    QString text = m_bTwoPages ? ResourceText(52410, "Pages %1-%2").arg(m_nPage).arg(m_nPage + 1)
+                               : ResourceText(52411, "Page %1").arg(m_nPage);
     if (PageCount() > 1)
         text = QStringLiteral("%1       %2/%3").arg(text).arg(m_nPage).arg(PageCount());
     return text;
@@ -342,6 +343,16 @@ void CQRVPreviewView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutCanvas();
+}
+
+bool CQRVPreviewView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pScroll->viewport() && event->type() == QEvent::Resize && !m_bLayingOut) {
+        m_bLayingOut = true;
+        layoutCanvas();
+        m_bLayingOut = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CQRVPreviewView::keyPressEvent(QKeyEvent* event)

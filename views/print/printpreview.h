@@ -158,6 +158,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Canvas;
@@ -183,6 +184,7 @@ private:
     friend class Canvas;
     bool m_bTrackVertical = false;
     int m_nTrack = -1;
+    bool m_bLayingOut = false;
 };
 
 // The preview settings sheet: ruler units, live update, margins per printer.

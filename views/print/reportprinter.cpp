@@ -47,15 +47,15 @@ constexpr Colour kWhite = 0xFFFFFF;
 
 // Report strings we add.
 enum : int {
-    IDS_FOOTER_RESULTS = 50400,
-    IDS_FOOTER_EVENTS = 50401,
-    IDS_FOOTER_DATA = 50402,
-    IDS_EVENT_NUMBER = 50403,
-    IDS_EVENT_START = 50404,
-    IDS_EVENT_STOP = 50405,
-    IDS_EVENT_ID = 50406,
-    IDS_EVENT_DESCRIPTION = 50407,
-    IDS_SCRIPT_OUTPUT = 50408,
+    IDS_FOOTER_RESULTS = 52400,
+    IDS_FOOTER_EVENTS = 52401,
+    IDS_FOOTER_DATA = 52402,
+    IDS_EVENT_NUMBER = 52403,
+    IDS_EVENT_START = 52404,
+    IDS_EVENT_STOP = 52405,
+    IDS_EVENT_ID = 52406,
+    IDS_EVENT_DESCRIPTION = 52407,
+    IDS_SCRIPT_OUTPUT = 52408,
 };
 
 int textWidth(gdi::DC& dc, const QString& text)
@@ -140,6 +140,7 @@ bool CReportPrinter::OnPreparePrinting(CPrintInfo& info)
     m_titles.clear();
     m_nUnit = m_pGraph ? m_pGraph->GetTemperatureUnit() : (m_pView ? m_pView->DefaultTemperatureUnit() : 0);
     m_nKind = m_nForcedKind >= 0 ? m_nForcedKind : CViewGraphContainer::GetReportKind(m_pDoc);
+    m_pTable.reset();
     info.minPage = 1;
     gdi::RecordingTarget nowhere;
     gdi::DC dc(nowhere, info.device);
@@ -190,6 +191,9 @@ void CReportPrinter::OnEndPrinting(gdi::DC&, CPrintInfo&)
 {
     m_series.clear();
     m_pResults.reset();
+    m_pTable.reset();
+    m_pCompany.reset();
+    m_pLogo.reset();
     m_groups.clear();
     m_resultWidths.clear();
     m_resultPositions.clear();
@@ -382,16 +386,25 @@ void CReportPrinter::layoutData(gdi::DC& dc)
     dc.SelectFont(old);
 }
 
+const qrv::views::ResultsTable& CReportPrinter::resultsTable()
+{
+    // Built once per job: the layout of every page and the first page use it.
+    if (!m_pTable) {
+        m_pTable = std::make_unique<qrv::views::ResultsTable>();
+        if (CProfileDocument* p = profile()) {
+            CSubDocument::PreserveModified keep(*p);
+            qrv::views::BuildResultsTable(p, *m_pTable, 0, m_nUnit);
+        }
+    }
+    return *m_pTable;
+}
+
 void CReportPrinter::layoutResults(gdi::DC& dc)
 {
     CProfileDocument* p = profile();
     if (!p)
         return;
-    qrv::views::ResultsTable table;
-    {
-        CSubDocument::PreserveModified keep(*p);
-        qrv::views::BuildResultsTable(p, table, 0, m_nUnit);
-    }
+    const qrv::views::ResultsTable& table = resultsTable();
     const int columns = table.columns;
     m_resultWidths.assign(size_t(columns), 0);
     m_resultPositions.assign(size_t(columns), 0);
@@ -525,8 +538,17 @@ void CReportPrinter::drawLabelValue(gdi::DC& dc, const Rect& cell, const QString
 int CReportPrinter::PrintHeaderBlock(gdi::DC& dc, const Rect& rect, int limit, bool colour)
 {
     QString texts[9];
-    CCompanyDetails company;
-    LoadCompanyDetails(company);
+    // The company details and logo once per job.
+    if (!m_pCompany) {
+        m_pCompany = std::make_shared<CCompanyDetails>();
+        LoadCompanyDetails(*m_pCompany);
+        if (!m_pCompany->m_strLogo.empty()) {
+            m_pLogo = std::make_shared<CPictureObject>();
+            if (!m_pLogo->LoadFile(m_pCompany->m_strLogo))
+                m_pLogo.reset();
+        }
+    }
+    const CCompanyDetails& company = *m_pCompany;
     texts[0] = qs(company.m_strCompany);
     texts[1] = qs(company.m_strSite);
     if (m_pDoc) {
@@ -577,20 +599,18 @@ int CReportPrinter::PrintHeaderBlock(gdi::DC& dc, const Rect& rect, int limit, b
         for (int r = 0; r < 3; ++r)
             widths[c] = std::max(widths[c], textWidth(dc, texts[c * 3 + r]) + m_nLH);
     const int logo = 10 * m_nLH;
-    if (!company.m_strLogo.empty()) {
-        CPictureObject picture;
-        if (picture.LoadFile(company.m_strLogo))
-            picture.DrawSimple(dc, Rect{rect.left + 2, block.top + 2, rect.left + logo - 2, block.bottom - 2},
-                               company.m_nStretch != 0);
-    }
+    if (m_pLogo)
+        m_pLogo->DrawSimple(dc, Rect{rect.left + 2, block.top + 2, rect.left + logo - 2, block.bottom - 2},
+                            company.m_nStretch != 0);
     int x[3];
     x[0] = rect.left + logo;
     x[2] = rect.right - widths[2];
-    x[1] = std::min(x[2] - widths[1], limit);
-    x[1] = std::max(x[1], x[0] + widths[0]);
+    x[1] = std::max(x[0], std::min(x[2] - widths[1], limit));
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) {
-            const Rect cell{x[c] + m_nLH / 2, block.top + r * height / 3, x[c] + widths[c], block.top + (r + 1) * height / 3};
+            // A text too long for its column is cut at the next column.
+            const int right = c < 2 ? std::min(x[c] + widths[c], x[c + 1]) : x[c] + widths[c];
+            const Rect cell{x[c] + m_nLH / 2, block.top + r * height / 3, right, block.top + (r + 1) * height / 3};
             drawLabelValue(dc, cell, texts[c * 3 + r]);
         }
     const gdi::Pen oldPen = dc.SelectPen(gdi::Pen(gdi::PenStyle::Solid, GetPenWidth(m_nSH, 2), 0));
@@ -812,11 +832,7 @@ int CReportPrinter::PrintResultsTable(gdi::DC& dc, int left, int top, int right,
         return left;
     if (!m_bColour)
         flags &= ~(2u | 4u | 128u);
-    qrv::views::ResultsTable table;
-    {
-        CSubDocument::PreserveModified keep(*p);
-        qrv::views::BuildResultsTable(p, table, 0, m_nUnit);
-    }
+    const qrv::views::ResultsTable& table = resultsTable();
     const int C = std::min<int>(table.columns, int(m_resultWidths.size()));
     const int k = table.probeRows;
     const int R = k + 2;

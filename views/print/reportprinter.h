@@ -18,9 +18,14 @@ class CSrcDoc;
 class CProfileDocument;
 class CProfileResults;
 class CViewGraphContainer;
+class CPictureObject;
+struct CCompanyDetails;
 
 namespace qrv::measures {
 struct RowSeries;
+}
+namespace qrv::views {
+struct ResultsTable;
 }
 
 namespace qrv::print {
@@ -121,6 +126,7 @@ private:
     void drawLabelValue(gdi::DC& dc, const Rect& cell, const QString& text);
     bool hasScriptPage() const;
     void loadReadings();
+    const qrv::views::ResultsTable& resultsTable();
 
     CViewGraphContainer* m_pView = nullptr;
     CSrcDoc* m_pDoc = nullptr;
@@ -140,6 +146,9 @@ private:
     bool m_bColour = true;
     Rect m_margins;
 
+    std::unique_ptr<qrv::views::ResultsTable> m_pTable;
+    std::shared_ptr<CCompanyDetails> m_pCompany;
+    std::shared_ptr<CPictureObject> m_pLogo;
     // Every probe's readings and the row times, read once per job.
     std::unique_ptr<CProfileResults> m_pResults;
     std::vector<measures::RowSeries> m_series;
