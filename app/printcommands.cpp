@@ -73,6 +73,7 @@ void openPreview(CMainFrame& frame, CViewGraphContainer& view)
         if (qrv::print::PrintReportInteractive(*target, &frame, error) == qrv::print::PrintResult::Failed)
             reportFailure(frame, error);
     };
+    preview->UpdateControls();
     s.client = frame.takeCentralWidget();
     if (s.client)
         s.client->hide();

@@ -11,6 +11,7 @@
 #include "views/print/printoptions.h"
 #include "views/print/printpreview.h"
 #include "views/print/reportprinter.h"
+#include "views/results/viewservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <QToolButton>
 
 namespace qrv::print {
 
@@ -79,13 +81,18 @@ PrintResult PrintReportInteractive(CViewGraphContainer& view, QWidget* parent, s
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     QPointer<CViewGraphContainer> target(&view);
+    // A Basic user prints the standard report and cannot choose another.
+    const bool basic = qrv::views::GetUserLevel() == 0 && qrv::HasProductFeature(22);
+    if (basic && hasProfile(view))
+        view.SetReportKind(3, true);
     auto* format = new CPrintFormatGroup(
         [target] { return target ? CViewGraphContainer::GetReportKind(target->GetSrcDoc()) : 1; },
-        hasProfile(view) ? std::function<void(int)>([target](int kind) {
+        hasProfile(view) && !basic ? std::function<void(int)>([target](int kind) {
             if (target)
                 target->SetReportKind(kind, true);
         })
-                         : std::function<void(int)>());
+                                   : std::function<void(int)>());
+    format->KindButton()->setVisible(!basic);
     format->setWindowTitle(format->title());
     dialog.setOptionTabs({format});
     UnfoldPrintDialogOptions(dialog);
@@ -157,6 +164,7 @@ CQRVPreviewView* MakeReportPreview(CViewGraphContainer& view, QWidget* parent)
     preview->onFormatSetup = [preview] { EditPrintFormatOptions(preview); };
     preview->onPageSetup = [preview] { return DoPageSetup(kGraphViewClass, preview); };
     preview->onPrintSetup = [preview] { return DoPrintSetup(kGraphViewClass, preview); };
+    preview->UpdateControls();
     return preview;
 }
 
