@@ -129,20 +129,8 @@ void ShowReportKindMenu(CViewGraphContainer& view, QWidget* anchor)
     if (!hasProfile(view) || !anchor)
         return;
     QMenu menu(anchor);
-    const std::vector<qrv::LangMenuItem> rows = qrv::LoadMenu(197);
-    const int current = CViewGraphContainer::GetReportKind(view.GetSrcDoc());
-    for (const ReportKindCommand& c : kReportKindCommands) {
-        if (c.kind == 5 && !qrv::HasProductFeature(14))
-            continue;
-        QString text = QString::fromUtf8(c.english);
-        for (const qrv::LangMenuItem& row : rows)
-            if (row.command == c.command && row.text)
-                text = QString::fromUtf8(row.text);
-        QAction* a = menu.addAction(text);
-        a->setCheckable(true);
-        a->setChecked(current == c.kind);
-        QObject::connect(a, &QAction::triggered, &menu, [&view, k = c.kind] { view.SetReportKind(k, true); });
-    }
+    FillReportKindMenu(menu, CViewGraphContainer::GetReportKind(view.GetSrcDoc()),
+                       [&view](int kind) { view.SetReportKind(kind, true); });
     menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 

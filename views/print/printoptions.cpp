@@ -394,19 +394,7 @@ CPrintFormatGroup::CPrintFormatGroup(std::function<int()> kind, std::function<vo
         if (!m_setKind)
             return;
         QMenu menu(this);
-        std::vector<qrv::LangMenuItem> rows = qrv::LoadMenu(197);
-        for (const ReportKindCommand& c : kReportKindCommands) {
-            if (c.kind == 5 && !qrv::HasProductFeature(14))
-                continue;
-            QString text = QString::fromUtf8(c.english);
-            for (const qrv::LangMenuItem& row : rows)
-                if (row.command == c.command && row.text)
-                    text = QString::fromUtf8(row.text);
-            QAction* a = menu.addAction(text);
-            a->setCheckable(true);
-            a->setChecked(m_kind && m_kind() == c.kind);
-            connect(a, &QAction::triggered, this, [this, k = c.kind] { m_setKind(k); });
-        }
+        FillReportKindMenu(menu, m_kind ? m_kind() : -1, m_setKind);
         menu.exec(m_pKind->mapToGlobal(QPoint(0, m_pKind->height())));
         UpdateReportKindText();
     });
@@ -428,6 +416,24 @@ void CPrintFormatGroup::UpdateReportKindText()
         return;
     m_nLastKind = kind;
     m_pLabel->setText(ReportKindName(kind));
+}
+
+void FillReportKindMenu(QMenu& menu, int current, const std::function<void(int)>& choose)
+{
+    // Texts of sub-menu 1 of menu 197; events only with the events feature.
+    const std::vector<qrv::LangMenuItem> rows = qrv::LoadMenu(197);
+    for (const ReportKindCommand& c : kReportKindCommands) {
+        if (c.kind == 5 && !qrv::HasProductFeature(14))
+            continue;
+        QString text = QString::fromUtf8(c.english);
+        for (const qrv::LangMenuItem& row : rows)
+            if (row.command == c.command && row.text)
+                text = QString::fromUtf8(row.text);
+        QAction* a = menu.addAction(text);
+        a->setCheckable(true);
+        a->setChecked(current == c.kind);
+        QObject::connect(a, &QAction::triggered, &menu, [choose, k = c.kind] { choose(k); });
+    }
 }
 
 void UnfoldPrintDialogOptions(QPrintDialog& dialog)

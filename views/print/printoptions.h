@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QFontComboBox;
 class QLabel;
+class QMenu;
 class QPrintDialog;
 class QPrinter;
 class QTabWidget;
@@ -163,6 +164,9 @@ private:
     QPushButton* m_pSetup = nullptr;
     QTimer* m_pTimer = nullptr;
 };
+
+// The report kinds as checkable items of a menu; a choice calls `choose`.
+void FillReportKindMenu(QMenu& menu, int current, const std::function<void(int)>& choose);
 
 // Opens the print dialog's options part, where the "Format" group is (the
 // desktop's dialog starts with it folded away).

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QRadioButton>
@@ -152,6 +153,13 @@ TEST_F(PrintDialogs, FormatGroupNamesTheReportKindWithinATimerTick)
     QTest::qWait(250);
     EXPECT_EQ(group.KindLabel()->text(), QString("Events only report"));
     EXPECT_TRUE(group.KindButton()->isEnabled());
+    // The kind menu: six kinds in menu order, the current one checked.
+    QMenu menu;
+    FillReportKindMenu(menu, 3, [&](int k) { chosen = k; });
+    ASSERT_EQ(menu.actions().size(), 6);
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    menu.actions()[4]->trigger();
+    EXPECT_EQ(chosen, 0);
     CPrintFormatGroup noProfile([] { return 1; }, nullptr);
     EXPECT_FALSE(noProfile.KindButton()->isEnabled());
     EXPECT_EQ(noProfile.KindLabel()->text(), QString("Graph only report"));
