@@ -2,6 +2,7 @@
 
 #include "app/appui.h"
 #include "app/mainframe.h"
+#include "app/printcommands.h"
 #include "app/resources.h"
 #include "app/shellregistration.h"
 #include "data/documenttype.h"
@@ -13,6 +14,7 @@
 #include "settings/settings.h"
 #include "ui/common/filedialog.h"
 #include "ui/controls/ownerbuttons.h"
+#include "ui/controls/uitexts.h"
 #include "ui/controls/unitedit.h"
 #include "views/graphview/graphview.h"
 #include "views/profile/registerviews.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -488,10 +491,30 @@ bool CQRVApp::ProcessShellCommand(CCommandLineInfo& info)
     case CCommandLineInfo::FileNew:
     case CCommandLineInfo::FileOpen: return m_pMainFrame != nullptr;
     case CCommandLineInfo::FilePrint:
-    case CCommandLineInfo::FilePrintTo:
-        std::fprintf(stderr, "%s\n", LoadString(54001).c_str());
-        m_nExitCode = 1;
+    case CCommandLineInfo::FilePrintTo: {
+        // Opened hidden, printed to the program's printer, and the program
+        // ends with a status that says whether it printed. Nobody is asked
+        // anything: questions get their quiet answers and are logged.
+        m_bActivateFrame = false;
+        std::string written, error;
+        const QString file = QString::fromStdString(info.m_strFileName);
+        const QFileInfo source(file);
+        if (!source.isFile() || !source.isReadable())
+            error = qrv::ui::ResourceText(52419, "The file cannot be read.").toStdString();
+        const bool ok = error.empty() && m_pMainFrame && OpenDocumentFile(info.m_strFileName) &&
+                        PrintOpenDocument(*m_pMainFrame, info.m_strPrinterName, written, error);
+        if (ok)
+            std::fprintf(stdout, "%s\n",
+                         qrv::ui::ResourceText(52416, "Printed %1 to %2").arg(file, QString::fromStdString(written)).toUtf8().constData());
+        else
+            std::fprintf(stderr, "%s\n",
+                         qrv::ui::ResourceText(52417, "%1 could not be printed: %2")
+                             .arg(file, error.empty() ? qrv::ui::ResourceText(52415, "The report could not be printed.") : QString::fromStdString(error))
+                             .toUtf8()
+                             .constData());
+        m_nExitCode = ok ? 0 : 1;
         return false;
+    }
     case CCommandLineInfo::AppRegister: {
         std::string folder;
         GetProgramFolder(folder);
@@ -716,5 +739,6 @@ void CQRVApp::RegisterProgramViews()
 
     qrv::library::SetUserLevelSource([this] { return GetUserLevel(); });
     qrv::library::RegisterLibraryViews();
+    InstallPrinting(*this);
 
 }

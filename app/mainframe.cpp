@@ -1,4 +1,5 @@
 #include "app/mainframe.h"
+#include "app/printcommands.h"
 
 #include "app/commandimages.h"
 #include "app/cqrvapp.h"
@@ -747,7 +748,7 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         if (update)
             msg.ui->Enable(false);
         return update;
-    default: return false;
+    default: return RoutePrintCommand(*this, id, msg);
     }
 }
 

@@ -197,6 +197,28 @@ void PainterTarget::Text(const TextRun& t, const DrawState& st)
     if (!m_painter.isActive())
         return;
     QPainter& p = m_painter;
+    if (t.angle == 0 && !t.clipRect) {
+        // Plain text changes only what differs, without a saved state per
+        // text: a page of a long table stays one run of text in a PDF.
+        bool changed = false;
+        if (p.compositionMode() != QPainter::CompositionMode_SourceOver)
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver), changed = true;
+        if (p.testRenderHint(QPainter::Antialiasing))
+            p.setRenderHint(QPainter::Antialiasing, false), changed = true;
+        if (p.backgroundMode() != Qt::TransparentMode)
+            p.setBackgroundMode(Qt::TransparentMode), changed = true;
+        if (t.opaqueRect)
+            p.fillRect(*t.opaqueRect, qcolour(st.bkColour));
+        if (p.font() != t.font)
+            p.setFont(t.font);
+        const QColor colour = qcolour(st.textColour);
+        if (p.pen().style() != Qt::SolidLine || p.pen().color() != colour || p.pen().widthF() != 0)
+            p.setPen(colour), changed = true;
+        p.drawText(t.origin, t.text);
+        if (changed)
+            ForgetState();
+        return;
+    }
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing, false);

@@ -130,11 +130,25 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(ProgramProcess, PrintingFromTheCommandLineFailsWithAMessage)
+TEST_F(ProgramProcess, PrintingFromTheCommandLineWritesTheReportAndSaysWhetherItPrinted)
 {
+    // No printer here: the report goes into a PDF file beside the profile.
+    const auto copy = m_dir.path() / "run.qrv";
+    std::filesystem::copy_file(apptest::ExampleProfile(), copy);
     QString out;
-    EXPECT_NE(Run({"/p", QString::fromStdString(apptest::ExampleProfile())}, &out), 0);
-    EXPECT_TRUE(out.contains("not available")) << out.toStdString();
+    EXPECT_EQ(Run({"/p", QString::fromStdString(copy.string())}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("Printed")) << out.toStdString();
+    const auto pdf = m_dir.path() / "run.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("Page 1")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Panel 1 mm top")) << printed.toStdString();
+
+    EXPECT_NE(Run({"-p", QString::fromStdString((m_dir.path() / "missing.qrv").string())}, &out), 0);
+    EXPECT_TRUE(out.contains("could not be printed")) << out.toStdString();
 }
 
 TEST_F(ProgramProcess, RegisteringWritesAndUnregisteringRemovesTheDesktopFiles)

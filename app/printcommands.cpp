@@ -1,0 +1,172 @@
+#include "app/printcommands.h"
+
+#include "app/cqrvapp.h"
+#include "app/mainframe.h"
+#include "data/srcdoc.h"
+#include "ui/controls/uitexts.h"
+#include "views/graphview/graphview.h"
+#include "views/print/pagesetup.h"
+#include "views/print/printcommands.h"
+#include "views/print/printoptions.h"
+#include "views/print/printpreview.h"
+#include "views/print/reportprinter.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+enum : int {
+    ID_PRINT_SETUP = 57606,
+    ID_PAGE_SETUP = 32886,
+    ID_PRINT_DIRECT = 57608,
+    ID_PRINT_PREVIEW = 57609,
+};
+
+// The preview while it is shown, and the client area it stands in for.
+struct PreviewState {
+    QPointer<qrv::print::CQRVPreviewView> preview;
+    QPointer<QWidget> client;
+};
+PreviewState& previewState()
+{
+    static PreviewState state;
+    return state;
+}
+
+void closePreview(CMainFrame& frame)
+{
+    PreviewState& s = previewState();
+    if (!s.preview)
+        return;
+    QWidget* preview = frame.takeCentralWidget();
+    if (s.client)
+        frame.setCentralWidget(s.client);
+    if (preview)
+        preview->deleteLater();
+    s.preview = nullptr;
+    s.client = nullptr;
+}
+
+void reportFailure(CMainFrame& frame, const std::string& error)
+{
+    if (error.empty())
+        return;
+    QMessageBox::warning(&frame, QString(), QString::fromStdString(error));
+}
+
+void openPreview(CMainFrame& frame, CViewGraphContainer& view)
+{
+    PreviewState& s = previewState();
+    if (s.preview)
+        return;
+    qrv::print::CQRVPreviewView* preview = qrv::print::MakeReportPreview(view, &frame);
+    QPointer<CViewGraphContainer> target(&view);
+    preview->onClose = [&frame] { closePreview(frame); };
+    preview->onPrint = [&frame, target] {
+        closePreview(frame);
+        if (!target)
+            return;
+        std::string error;
+        if (qrv::print::PrintReportInteractive(*target, &frame, error) == qrv::print::PrintResult::Failed)
+            reportFailure(frame, error);
+    };
+    preview->UpdateControls();
+    s.client = frame.takeCentralWidget();
+    if (s.client)
+        s.client->hide();
+    s.preview = preview;
+    frame.setCentralWidget(preview);
+    preview->setFocus();
+}
+
+}  // namespace
+
+void InstallPrinting(CQRVApp& app)
+{
+    qrv::print::InstallApplicationPrinter();
+    qrv::print::ReportShell& shell = qrv::print::Shell();
+    shell.copyrightText = [&app] { return app.GetCopyrightText(0); };
+    shell.versionText = [] { return CQRVApp::GetVersionText(2); };
+}
+
+CViewGraphContainer* FindPrintableView(CMainFrame& frame)
+{
+    if (frame.GetMode() != 7)
+        return nullptr;
+    for (CView* v : frame.LayoutViews())
+        if (auto* graph = dynamic_cast<CViewGraphContainer*>(v))
+            if (graph->GetSrcDoc() && graph->GetSrcDoc()->GetProfileDocument())
+                return graph;
+    return nullptr;
+}
+
+bool RoutePrintCommand(CMainFrame& frame, int id, qrv::cmd::CmdMsg& msg)
+{
+    const bool update = msg.IsUpdate();
+    CViewGraphContainer* view = FindPrintableView(frame);
+    switch (id) {
+    case ID_FILE_PRINT:
+    case ID_PRINT_DIRECT:
+        if (update) {
+            msg.ui->Enable(view != nullptr);
+        } else if (view) {
+            closePreview(frame);
+            std::string error, written;
+            const auto result = id == ID_FILE_PRINT ? qrv::print::PrintReportInteractive(*view, &frame, error)
+                                                    : qrv::print::PrintReportDirect(*view, {}, written, error);
+            if (result == qrv::print::PrintResult::Failed)
+                reportFailure(frame, error);
+        }
+        return true;
+    case ID_PRINT_PREVIEW:
+        if (update) {
+            msg.ui->Enable(view != nullptr || previewState().preview);
+            msg.ui->SetCheck(bool(previewState().preview));
+        } else if (previewState().preview) {
+            closePreview(frame);
+        } else if (view) {
+            openPreview(frame, *view);
+        }
+        return true;
+    case ID_PRINT_SETUP:
+        if (update)
+            msg.ui->Enable(true);
+        else
+            qrv::print::DoPrintSetup(frame.GetActiveView() ? qrv::print::kGraphViewClass : nullptr, &frame);
+        return true;
+    case ID_PAGE_SETUP:
+        if (update) {
+            msg.ui->Enable(true);
+        } else if (frame.GetActiveView() || view) {
+            if (qrv::print::DoPageSetup(qrv::print::kGraphViewClass, &frame) && previewState().preview)
+                previewState().preview->Rebuild();
+        }
+        return true;
+    case ID_PRINT_FORMAT_SETUP:
+        if (update) {
+            msg.ui->Enable(true);
+        } else if (qrv::print::EditPrintFormatOptions(&frame) && previewState().preview) {
+            previewState().preview->Rebuild();
+        }
+        return true;
+    default: return false;
+    }
+}
+
+bool PrintOpenDocument(CMainFrame& frame, const std::string& printerName, std::string& written, std::string& error)
+{
+    CViewGraphContainer* view = FindPrintableView(frame);
+    if (!view) {
+        error = qrv::ui::ResourceText(52418, "Printing needs a profile open in the profiles mode.").toStdString();
+        return false;
+    }
+    if (!printerName.empty()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName));
+        if (!info.isNull())
+            qrv::print::ApplicationPrinter()->setPrinterName(info.printerName());
+    }
+    return qrv::print::PrintReportDirect(*view, {}, written, error) == qrv::print::PrintResult::Printed;
+}
