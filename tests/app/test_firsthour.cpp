@@ -17,6 +17,8 @@
 #include "views/results/resultstable.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +28,7 @@
 #include <QTreeView>
 
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -180,6 +183,36 @@ TEST_F(FirstHour, SaveAsAsksThroughTheDialogOfTheKindAndMovesTheDocument)
     EXPECT_EQ(Title().rfind("Renamed run.qrv - ", 0), 0u) << Title();
 }
 
+// The Save As dialog itself, in English and German, as the user sees it.
+TEST_F(FirstHour, SaveAsDialogPictures)
+{
+    const std::string path = CopyToLibrary(apptest::ExampleProfile(), 8);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(m_app->OpenDocumentFile(path));
+    const std::filesystem::path folder = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app";
+    std::filesystem::create_directories(folder);
+    for (const auto& [language, name, title] :
+         {std::tuple{uint16_t(1033), "en", "Save As"}, std::tuple{uint16_t(1031), "de", "Speichern unter"}}) {
+        m_app->SetLanguage(language);
+        QString shownTitle;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&, name = std::string(name)] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                shownTitle = dialog->windowTitle();
+                dialog->resize(760, 480);
+                QTest::qWait(50);
+                dialog->grab().save(QString::fromStdString((folder / ("firsthour-save-as-" + name + ".png")).string()));
+                dialog->reject();
+            }
+        });
+        answer.start(20);
+        Frame()->ExecuteCommand(ID_FILE_SAVE_AS);
+        EXPECT_EQ(shownTitle.toStdString(), title);
+    }
+    m_app->SetLanguage(1033);
+}
+
 // A read-only file is not saved over: Save asks for a new name.
 TEST_F(FirstHour, SaveOfAWriteProtectedFileAsksForANewName)
 {
@@ -307,6 +340,34 @@ TEST_F(FirstHour, CommandsWithoutAnActionAreDisabledAlikeInMenuAndModeBar)
     EXPECT_FALSE(express);
     EXPECT_EQ(Frame()->GetModeBar()->IsItemEnabled(ID_DOWNLOAD_EXPRESS), express);
     EXPECT_TRUE(Frame()->GetModeBar()->IsItemEnabled(ID_MODE_PROFILES));
+}
+
+// Help with no program to show it says what failed, in the language shown.
+TEST_F(FirstHour, HelpWithoutABrowserSaysWhatFailed)
+{
+    ASSERT_TRUE(Start());
+    m_app->Help().SetOpener([](const QUrl&) { return false; });
+    const std::filesystem::path folder = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app";
+    std::filesystem::create_directories(folder);
+    for (const auto& [language, name, words] :
+         {std::tuple{uint16_t(1033), "en", "could not be shown"}, std::tuple{uint16_t(1031), "de", "konnte nicht angezeigt"}}) {
+        m_app->SetLanguage(language);
+        QString shown;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&, name = std::string(name)] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                shown = box->text();
+                box->grab().save(QString::fromStdString((folder / ("firsthour-help-failed-" + name + ".png")).string()));
+                box->reject();
+            }
+        });
+        answer.start(20);
+        Frame()->ExecuteCommand(ID_HELP_CONTENTS);
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(words))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral(".html"))) << "names the page";
+    }
+    m_app->SetLanguage(1033);
 }
 
 // --- Tips --------------------------------------------------------------------------------------
