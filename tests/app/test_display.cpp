@@ -74,6 +74,8 @@ TEST_F(OnDisplay, TheFirstWindowFitsTheScreenWithItsFrame)
 {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    // The window manager has framed the window (a busy machine takes a while).
+    WaitFor([this] { return Frame()->frameGeometry() != Frame()->geometry(); }, 5000);
     QTest::qWait(300);
     const QRect available = Frame()->screen()->availableGeometry();
     const QRect frame = Frame()->frameGeometry();
