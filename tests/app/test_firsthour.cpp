@@ -66,6 +66,26 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
     }
     std::string Title() const { return Frame()->windowTitle().toStdString(); }
+    // Runs a command of the main window that opens a modal dialog, lets
+    // `look` read it, saves a picture of it under the test output and
+    // closes it.
+    void RunAndPicture(int command, const std::string& picture, const std::function<void(QDialog&)>& look)
+    {
+        const std::filesystem::path folder = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app";
+        std::filesystem::create_directories(folder);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                look(*dialog);
+                QTest::qWait(50);
+                dialog->grab().save(QString::fromStdString((folder / (picture + ".png")).string()));
+                dialog->reject();
+            }
+        });
+        answer.start(20);
+        Frame()->ExecuteCommand(command);
+    }
     TempDir m_files;
 };
 
@@ -189,26 +209,15 @@ TEST_F(FirstHour, SaveAsDialogPictures)
     const std::string path = CopyToLibrary(apptest::ExampleProfile(), 8);
     ASSERT_TRUE(Start());
     ASSERT_TRUE(m_app->OpenDocumentFile(path));
-    const std::filesystem::path folder = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app";
-    std::filesystem::create_directories(folder);
     for (const auto& [language, name, title] :
          {std::tuple{uint16_t(1033), "en", "Save As"}, std::tuple{uint16_t(1031), "de", "Speichern unter"}}) {
         m_app->SetLanguage(language);
-        QString shownTitle;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&, name = std::string(name)] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                answer.stop();
-                shownTitle = dialog->windowTitle();
-                dialog->resize(760, 480);
-                QTest::qWait(50);
-                dialog->grab().save(QString::fromStdString((folder / ("firsthour-save-as-" + name + ".png")).string()));
-                dialog->reject();
-            }
+        QString shown;
+        RunAndPicture(ID_FILE_SAVE_AS, std::string("firsthour-save-as-") + name, [&](QDialog& dialog) {
+            shown = dialog.windowTitle();
+            dialog.resize(760, 480);
         });
-        answer.start(20);
-        Frame()->ExecuteCommand(ID_FILE_SAVE_AS);
-        EXPECT_EQ(shownTitle.toStdString(), title);
+        EXPECT_EQ(shown.toStdString(), title);
     }
     m_app->SetLanguage(1033);
 }
@@ -347,23 +356,14 @@ TEST_F(FirstHour, HelpWithoutABrowserSaysWhatFailed)
 {
     ASSERT_TRUE(Start());
     m_app->Help().SetOpener([](const QUrl&) { return false; });
-    const std::filesystem::path folder = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app";
-    std::filesystem::create_directories(folder);
     for (const auto& [language, name, words] :
          {std::tuple{uint16_t(1033), "en", "could not be shown"}, std::tuple{uint16_t(1031), "de", "konnte nicht angezeigt"}}) {
         m_app->SetLanguage(language);
         QString shown;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&, name = std::string(name)] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                answer.stop();
+        RunAndPicture(ID_HELP_CONTENTS, std::string("firsthour-help-failed-") + name, [&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
                 shown = box->text();
-                box->grab().save(QString::fromStdString((folder / ("firsthour-help-failed-" + name + ".png")).string()));
-                box->reject();
-            }
         });
-        answer.start(20);
-        Frame()->ExecuteCommand(ID_HELP_CONTENTS);
         EXPECT_TRUE(shown.contains(QString::fromUtf8(words))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral(".html"))) << "names the page";
     }
