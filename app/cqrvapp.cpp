@@ -12,6 +12,7 @@
 #include "library/registerviews.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
+#include "settings/units.h"
 #include "ui/common/filedialog.h"
 #include "ui/controls/ownerbuttons.h"
 #include "ui/controls/uitexts.h"
@@ -21,6 +22,7 @@
 #include "views/results/viewservices.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,6 +36,7 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <ctime>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +57,88 @@ constexpr OpenKind kOpenKinds[] = {
     {32782, 0, "ovn"}, {32783, 0, "ost"},    {33018, 1, "ply"},       {32784, 3, "prd"},
     {32785, 4, "tem"}, {33074, 6, "tarvel"}, {33073, 7, "tolerance"}, {33017, 8, "qrv"},
 };
+
+// The locale of a language id of the language libraries.
+QLocale LocaleOfLanguage(uint16_t id)
+{
+    switch (id) {
+    case 1031: return QLocale(QLocale::German, QLocale::Germany);
+    case 1036: return QLocale(QLocale::French, QLocale::France);
+    case 1040: return QLocale(QLocale::Italian, QLocale::Italy);
+    case 1034: return QLocale(QLocale::Spanish, QLocale::Spain);
+    case 2052: return QLocale(QLocale::Chinese, QLocale::China);
+    default: return QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+}
+
+// The locale's time format without the time zone.
+QString TimeFormatOf(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+// A strftime pattern filled in with the names and forms of the default
+// locale (the chosen language).
+std::string FormatDateInLanguage(const std::tm& tm, const std::string& pattern)
+{
+    const QLocale locale;
+    const QDate date(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    const QTime time(tm.tm_hour, tm.tm_min, tm.tm_sec);
+    QString out;
+    QByteArray plain;
+    auto flush = [&] {
+        out += QString::fromUtf8(plain);
+        plain.clear();
+    };
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c != '%' || i + 1 >= pattern.size()) {
+            plain += c;
+            continue;
+        }
+        c = pattern[++i];
+        if ((c == 'E' || c == 'O') && i + 1 < pattern.size())
+            c = pattern[++i];
+        flush();
+        switch (c) {
+        case 'a': out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat); break;
+        case 'A': out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat); break;
+        case 'b':
+        case 'h': out += locale.monthName(date.month(), QLocale::ShortFormat); break;
+        case 'B': out += locale.monthName(date.month(), QLocale::LongFormat); break;
+        case 'd': out += two(date.day()); break;
+        case 'e': out += QStringLiteral("%1").arg(date.day(), 2); break;
+        case 'm': out += two(date.month()); break;
+        case 'y': out += two(date.year() % 100); break;
+        case 'Y': out += QString::number(date.year()); break;
+        case 'H': out += two(time.hour()); break;
+        case 'M': out += two(time.minute()); break;
+        case 'S': out += two(time.second()); break;
+        case 'x': out += locale.toString(date, QLocale::ShortFormat); break;
+        case 'X': out += locale.toString(time, TimeFormatOf(locale)); break;
+        case 'c': out += locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(time, TimeFormatOf(locale)); break;
+        case '%': out += QLatin1Char('%'); break;
+        default:
+            out += QLatin1Char('%');
+            out += QLatin1Char(c);
+            break;
+        }
+    }
+    flush();
+    return out.toStdString();
+}
+
+// The first character of a format that is not part of a field.
+std::string SeparatorIn(const QString& format, const char* fallback)
+{
+    for (const QChar ch : format)
+        if (!ch.isLetter() && !ch.isSpace() && ch != QLatin1Char('\''))
+            return QString(ch).toStdString();
+    return fallback;
+}
 
 }  // namespace
 
@@ -131,6 +216,9 @@ CQRVApp::~CQRVApp()
     qrv::SetCurrentLanguageManager(nullptr);
     qrv::ui::SetDefaultTemperatureUnitSource(nullptr);
     qrv::ui::SetButtonVisualStyles(nullptr);
+    qrv::SetDateFormatter(nullptr);
+    qrv::SetDisplaySeparators({}, {}, {});
+    QLocale::setDefault(QLocale::system());
     if (qrv::Help() == m_pHelp.get())
         qrv::SetHelp(nullptr);
     for (QTranslator* t : m_Translators) {
@@ -225,6 +313,13 @@ void CQRVApp::InstallQtTranslations()
     }
     m_Translators.clear();
     const uint16_t id = GetLanguageId();
+    // Dates and numbers shown to the user follow the language too.
+    const QLocale locale = LocaleOfLanguage(id);
+    QLocale::setDefault(locale);
+    qrv::SetDisplaySeparators(QString(locale.decimalPoint()).toStdString(),
+                              SeparatorIn(locale.dateFormat(QLocale::ShortFormat), "/"),
+                              SeparatorIn(TimeFormatOf(locale), ":"));
+    qrv::SetDateFormatter(&FormatDateInLanguage);
     const char* name = id == 1031 ? "de" : id == 1036 ? "fr" : id == 1040 ? "it" : id == 1034 ? "es"
                      : id == 2052 ? "zh_CN" : nullptr;
     if (!name)
@@ -254,8 +349,10 @@ void CQRVApp::SetLanguage(uint16_t languageId)
     if (!result.error.empty())
         qrv::Ui().MessageBox(result.error, m_strProductName, qrv::MB_OK | qrv::MB_ICONERROR);
     InstallQtTranslations();
-    if (m_pMainFrame)
+    if (m_pMainFrame) {
         m_pMainFrame->RebuildMenus();
+        m_pMainFrame->UpdateClockPanes();  // the date and time as the language writes them
+    }
     // Every window built before reads its texts again (a new Qt translation
     // sends this too, but not every language has one).
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -264,6 +361,10 @@ void CQRVApp::SetLanguage(uint16_t languageId)
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(window, &change);
     }
+    // Installing Qt's translation posted the same event to every window:
+    // they have their new texts already, and a second rebuild of their
+    // sheets would lose the page they show.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
     emit languageChanged();
 }
 

@@ -17,8 +17,11 @@
 #include "data/resourceformat.h"
 #include "data/srcdoc.h"
 #include "logger/downloadcommand.h"
+#include "platform/text/textutil.h"
 #include "settings/placement.h"
 #include "settings/settings.h"
+#include "settings/units.h"
+#include "ui/common/filedialog.h"
 #include "ui/common/pngpicture.h"
 #include "ui/common/programtoolbar.h"
 #include "ui/common/uihelpers.h"
@@ -37,6 +40,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -46,6 +52,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -244,8 +251,15 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create(bool ignoreSavedLayout)
 {
-    if (!qrv::RestoreWindowPlacement(this, "Mainframe"))
-        resize(1100, 760);
+    if (!qrv::RestoreWindowPlacement(this, "Mainframe")) {
+        // A first start: inside the available area of the screen the window
+        // opens on, whatever size that screen has.
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            setGeometry(FirstStartGeometry(screen->availableGeometry()));
+        else
+            resize(1100, 760);
+    }
     m_CommandImages->BuildCommandImageTable();
     // The tool bars of views and dialogs take the same pictures.
     CQR_ToolBar::SetPictureSource([images = m_CommandImages.get()](int command, const QColor& background) {
@@ -899,7 +913,7 @@ bool CMainFrame::SwitchModeByName(const std::string& path)
     if (index < 0 || index > 7)
         return false;
     const int mode = ModeOfCommand(kCommands[index]);
-    return mode == m_nMode || SwitchMode(mode) == 1;
+    return mode == m_nMode || SwitchMode(mode, false) == 1;
 }
 
 void CMainFrame::SavePaneSizes()
@@ -1049,14 +1063,19 @@ bool CMainFrame::BuildModeLayout(int mode)
     return true;
 }
 
-int CMainFrame::SwitchMode(int mode)
+int CMainFrame::SwitchMode(int mode, bool restoreDocument)
 {
     if (mode == m_nMode || !FindMode(mode))
         return 0;
+    // What this mode shows now is shown again when it comes back.
+    const std::string shown =
+        m_pDocument && m_pDocument->HasDocumentType() ? m_pDocument->GetPathName() : std::string();
     // The document is asked first: a Cancel leaves frame, mode and document
     // exactly as they were.
     if (m_pDocument && !m_pDocument->PromptSaveModified(true))
         return 0;
+    if (m_nMode != 0)
+        m_ModeDocuments[m_nMode] = shown;
     SavePaneSizes();
     m_pOverviewClass.clear();
     if (m_pProbeLayoutFrame) {
@@ -1084,6 +1103,24 @@ int CMainFrame::SwitchMode(int mode)
         InsertProfileMenu();
     if (m_pDocument)
         m_pDocument->DoInitialUpdate();
+    // The document this mode showed last, when its file is still there; the
+    // mode's browser selects and opens it as opening a file by path does.
+    const std::string again = restoreDocument ? ModeDocument(mode) : std::string();
+    std::error_code ec;
+    if (m_pDocument && !again.empty() && !m_pDocument->HasDocumentType() &&
+        std::filesystem::is_regular_file(again, ec)) {
+        m_pDocument->SetPathName(again, false);
+        m_pDocument->DoInitialUpdate();
+        if (!m_pDocument->HasDocumentType() || m_pDocument->GetPathName() != again)
+            m_pDocument->OnNewDocument();
+    }
+    // A first start gives the browser the width of its names; a width the
+    // user has set (kept in the settings) wins from then on.
+    if (m_pOuterSplitter && GetPaneSize(mode, 1, -1) < 0) {
+        const int content = LeftPaneContentWidth();
+        if (content > m_pOuterSplitter->KeptSize())
+            m_pOuterSplitter->SetKeptSize(content);
+    }
     if (m_pOverviewFrame) {
         if (!m_pOverviewClass.empty())
             m_pOverviewFrame->SetView(m_pOverviewClass);
@@ -1129,6 +1166,85 @@ void CMainFrame::SaveCurrentDocument()
 }
 
 void CMainFrame::AddToRecentFileList(const std::string& path) { m_pApp->AddToRecentFileList(path); }
+
+std::string CMainFrame::ModeDocument(int mode) const
+{
+    const auto it = m_ModeDocuments.find(mode);
+    return it == m_ModeDocuments.end() ? std::string() : it->second;
+}
+
+QRect CMainFrame::FirstStartGeometry(const QRect& available)
+{
+    // Room is left for the window manager's frame and title bar.
+    const int width = std::max(200, std::min(1100, available.width() - 16));
+    const int height = std::max(150, std::min(760, available.height() - 48));
+    const int left = available.left() + std::max(0, (available.width() - width) / 2);
+    const int top = available.top() + std::max(0, (available.height() - height) / 2);
+    return QRect(left, top, width, height);
+}
+
+int CMainFrame::LeftPaneContentWidth() const
+{
+    if (!m_pOuterSplitter)
+        return -1;
+    QWidget* left = m_pOuterSplitter->widget(0);
+    auto* tree = left ? left->findChild<QTreeView*>() : nullptr;
+    if (!tree)
+        return -1;
+    // (The view's own hint: QTreeView keeps its override protected.)
+    const QAbstractItemView* items = tree;
+    int wanted = items->sizeHintForColumn(0) + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width() + 4;
+    wanted = std::max(wanted, left->minimumSizeHint().width());
+    const int most = std::max(130, width() / 3);
+    return std::min(wanted, most);
+}
+
+void CMainFrame::DocumentTitleChanged()
+{
+    if (m_pDocument)
+        m_nLastModified = m_pDocument->IsModified() ? 1 : 0;
+    UpdateFrameTitle();
+}
+
+std::string CMainFrame::AskSaveAsPath(const std::string& currentPath, int documentType)
+{
+    const std::string extension = DocumentExtension(documentType);
+    if (extension.empty())
+        return {};
+    // The filter of the document's kind from the table of every kind.
+    const std::string all = m_pApp->LoadString(1273);
+    std::string filter;
+    size_t at = 0;
+    while (at < all.size()) {
+        const size_t bar = all.find('|', at);
+        if (bar == std::string::npos || bar == at)
+            break;
+        const size_t end = all.find('|', bar + 1);
+        const std::string patterns = all.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+        if (qrv::EqualNoCase(patterns, "*." + extension))
+            filter = all.substr(at, (end == std::string::npos ? all.size() : end) - at) + "||";
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    const std::filesystem::path current(currentPath);
+    std::string folder = current.has_parent_path() ? current.parent_path().string() : std::string();
+    if (folder.empty())
+        qrv::GetFolderSetting(DocumentLibraryFolder(documentType), folder);
+    CFileDialogEx dialog(false, extension, current.filename().string(),
+                         OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, filter, this);
+    dialog.m_ofn.title = CommandTip(LoadCommandString(57604));
+    dialog.m_ofn.initialDir = folder;
+    const int answer = m_RunFileDialog ? m_RunFileDialog(dialog) : dialog.DoModal();
+    if (answer != IDOK_DIALOG || dialog.m_ofn.file.empty())
+        return {};
+    // The document's kind is decided by the extension: a name typed without
+    // it gets it.
+    std::string path = dialog.m_ofn.file;
+    if (GetDocumentIndexFromExtension(path) != FileKindFromDocumentType(documentType))
+        path += "." + extension;
+    return path;
+}
 
 std::string CMainFrame::AskSavePath(const std::string& title)
 {
@@ -1323,9 +1439,7 @@ void CMainFrame::UpdateClockPanes()
         const int index = m_wndStatusBar->CommandToIndex(id);
         if (index < 0)
             continue;
-        char text[64] = {};
-        std::strftime(text, sizeof text, id == ID_DATE_PANE ? "%x" : "%X", &local);
-        const QString shown = QString::fromLocal8Bit(text);
+        const QString shown = QString::fromStdString(qrv::FormatDisplayDate(local, id == ID_DATE_PANE ? "%x" : "%X"));
         int paneId;
         unsigned style;
         int width;

@@ -40,6 +40,7 @@ class COutlook2Ctrl;
 class CPaneStatusBarEx;
 class CViewExSplitWnd;
 class CViewExSplitReverseWnd;
+class CFileDialogEx;
 
 
 
@@ -116,7 +117,9 @@ public:
 
     // --- Modes ----------------------------------------------------------------
     // 1 when switched; 0 for the current mode or when the document refused.
-    int SwitchMode(int mode);
+    // `restoreDocument`: the document last shown in that mode is shown
+    // again (false when a file is about to be opened there).
+    int SwitchMode(int mode, bool restoreDocument = true);
     // Switches to the mode of the file's extension; false for an unknown
     // extension or a refused switch.
     bool SwitchModeByName(const std::string& path);
@@ -218,10 +221,25 @@ public:
     // The shortcut text of a command; empty when none.
     std::string ShortcutText(int id) const;
     bool m_bToolTipShortcuts = true;
+    CMenuHintManager* MenuTips() const { return m_MenuTips.get(); }
 
     // ISrcDocFrame
     void AddToRecentFileList(const std::string& path) override;
     std::string AskSavePath(const std::string& title) override;
+    std::string AskSaveAsPath(const std::string& currentPath, int documentType) override;
+    void DocumentTitleChanged() override;
+    // Runs the frame's file dialogs; replaceable (tests fill in the dialog's
+    // result and answer IDOK_DIALOG or IDCANCEL_DIALOG).
+    std::function<int(CFileDialogEx&)> m_RunFileDialog;
+
+    // The document last shown in a mode: entering the mode again shows it.
+    std::string ModeDocument(int mode) const;
+    // The geometry of a first start: the default size, made smaller where the
+    // screen's available area is smaller, centred in that area.
+    static QRect FirstStartGeometry(const QRect& available);
+    // The width of the browser's content (its tree's names), within a third
+    // of the window; -1 without a browser tree.
+    int LeftPaneContentWidth() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -291,6 +309,7 @@ private:
     qrv::cmd::CmdRouter* m_pRouter;
     std::map<QMenu*, std::string> m_RecentPlaceholderText;
     bool m_bClosing = false;
+    std::map<int, std::string> m_ModeDocuments;
 };
 
 // Appends " (text)" to a tool tip of at most 80 characters (79 and the end);

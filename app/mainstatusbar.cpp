@@ -1,5 +1,6 @@
 #include "app/mainstatusbar.h"
 
+#include "settings/units.h"
 #include "ui/controls/uitexts.h"
 
 #include <ctime>
@@ -19,12 +20,10 @@ QString CPaneStatusBarEx::PaneToolTip(int index) const
     case 102:
     case 103: {
         // The date in the long form of the locale.
-        char text[128] = {};
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        std::strftime(text, sizeof text, "%A, %e %B %Y", &local);
-        return QString::fromLocal8Bit(text).simplified();
+        return QString::fromStdString(qrv::FormatDisplayDate(local, "%A, %e %B %Y")).simplified();
     }
     case 1109: {
         QString tip = m_ModeDescription ? m_ModeDescription() : QString();

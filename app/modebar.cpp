@@ -215,6 +215,16 @@ bool COutlook2Ctrl::GetItemIcon(int command, QPixmap& icon, bool small) const
     return true;
 }
 
+bool COutlook2Ctrl::IsItemEnabled(int command) const
+{
+    for (const auto& folder : m_Folders)
+        for (const auto& group : folder->groups)
+            for (const auto& item : group->items)
+                if (item->command == command)
+                    return ItemState(*item).enabled;
+    return false;
+}
+
 qrv::cmd::CmdUI COutlook2Ctrl::ItemState(const COutlook2Item& item) const
 {
     qrv::cmd::CmdUI ui;
@@ -233,6 +243,8 @@ int COutlook2Ctrl::StateBits(const qrv::cmd::CmdUI& ui)
         bits |= 2;
     if (ui.radio && *ui.radio)
         bits |= 4;
+    if (!ui.enabled)
+        bits |= 8;
     return bits;
 }
 
@@ -488,6 +500,9 @@ void COutlook2Ctrl::DrawItem(QPainter& p, COutlook2Item& item, bool hot)
     const int left = r.left();
     QRect textRect = r;
     QRect square;
+    // The picture of a disabled command is drawn faded.
+    const bool disabled = item.command && !ItemState(item).enabled;
+    p.setOpacity(disabled ? 0.4 : 1.0);
     if (left + 25 < r.right()) {
         if (m_bBigIcons) {
             const int side = std::min(32, r.right() - (left + 8));
@@ -512,6 +527,7 @@ void COutlook2Ctrl::DrawItem(QPainter& p, COutlook2Item& item, bool hot)
             textRect.setLeft(left + 28);
         }
     }
+    p.setOpacity(1.0);
     if (item.command && textRect.width() > 0) {
         const qrv::cmd::CmdUI ui = ItemState(item);
         item.state = StateBits(ui);
@@ -522,6 +538,8 @@ void COutlook2Ctrl::DrawItem(QPainter& p, COutlook2Item& item, bool hot)
             textRect.setRight(textRect.right() - 2);
             p.fillRect(textRect, m_crHighlight);
             textColour = m_crHighlightText;
+        } else if (item.state & 8) {
+            textColour = m_crGrayText;  // a command that would do nothing now
         }
         if (m_bBigIcons && square.isValid()) {
             if (hot)
@@ -614,7 +632,7 @@ void COutlook2Ctrl::mousePressEvent(QMouseEvent* event)
                 const qrv::cmd::CmdUI ui = ItemState(*item);
                 const bool checked = (ui.checked && *ui.checked) || (ui.radio && *ui.radio);
                 const int command = item->command;
-                if (!checked && m_Execute)
+                if (!checked && ui.enabled && m_Execute)
                     m_Execute(command);  // may rebuild the bar
             }
             update(m_rcItems);

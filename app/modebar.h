@@ -68,6 +68,9 @@ public:
     void SelectFolder(int index, bool animate);
     void SelectItemByCommand(int command);
     bool GetItemText(int command, QString& text, bool description) const;
+    // Whether the command of an item is enabled now (it is drawn grey and
+    // does not run otherwise); false without such an item.
+    bool IsItemEnabled(int command) const;
     const QImage* GetItemImage(int command, bool big) const;
     bool GetItemIcon(int command, QPixmap& icon, bool small) const;
 

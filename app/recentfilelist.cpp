@@ -4,6 +4,7 @@
 #include "platform/text/oledate.h"
 #include "platform/text/userdate.h"
 #include "settings/settings.h"
+#include "settings/units.h"
 
 #include <algorithm>
 #include <ctime>
@@ -70,8 +71,9 @@ std::string AbbreviatePath(const std::string& path, int length)
 
 namespace {
 
-// An automation date through strftime in the user's locale.
-std::string FormatOleDate(double oleDate, const char* format)
+// An automation date through strftime in the user's locale (stored), or as
+// the chosen language writes dates (shown).
+std::string FormatOleDate(double oleDate, const char* format, bool shown = false)
 {
     const qrv::CivilTime t = qrv::fromOleDate(oleDate);
     std::tm tm{};
@@ -82,6 +84,8 @@ std::string FormatOleDate(double oleDate, const char* format)
     tm.tm_min = t.minute;
     tm.tm_sec = t.second;
     tm.tm_wday = int((qrv::daysFromCivil(t.year, t.month, t.day) % 7 + 11) % 7);
+    if (shown)
+        return qrv::FormatDisplayDate(tm, format);
     char buffer[160];
     const size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
     return std::string(buffer, n);
@@ -259,5 +263,5 @@ std::string CRecentDownloadList::GetDisplayName(int index, const std::string& cu
     std::string name = CQRVRecentFileList::GetDisplayName(index, currentFolder);
     if (name.empty() || m_arrDates[size_t(index)] == 0)
         return name;
-    return name + "\n" + FormatOleDate(m_arrDates[size_t(index)], "%X, %d %B %Y");
+    return name + "\n" + FormatOleDate(m_arrDates[size_t(index)], "%X, %d %B %Y", true);
 }

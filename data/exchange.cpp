@@ -35,7 +35,7 @@ std::string ExchangeListSeparator()
 {
     // Where the decimal separator is a comma, lists are separated by
     // semicolons, as spreadsheets of those locales expect.
-    return GetUnitText(1) == "," ? ";" : ",";
+    return GetLocaleUnitText(1) == "," ? ";" : ",";
 }
 
 namespace {
@@ -295,7 +295,7 @@ CTextDataFile::CTextDataFile()
 {
     m_strSeparator = ExchangeListSeparator().substr(0, 4);
     m_strQuotedSeparator = "\"" + m_strSeparator + "\"";
-    m_strDecimal = GetUnitText(1);
+    m_strDecimal = GetLocaleUnitText(1);
     if (m_strDecimal.empty())
         m_strDecimal = ".";
 }
@@ -1610,7 +1610,7 @@ private:
 bool WriteProfileCsv(CProfileDocument& profile, const std::string& path)
 {
     const std::string sep = ExchangeListSeparator();
-    const std::string dec = GetUnitText(1).empty() ? std::string(".") : GetUnitText(1);
+    const std::string dec = GetLocaleUnitText(1).empty() ? std::string(".") : GetLocaleUnitText(1);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;

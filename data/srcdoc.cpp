@@ -1,5 +1,6 @@
 #include "data/srcdoc.h"
 
+#include "data/documenttype.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
 #include "platform/text/textutil.h"
@@ -77,7 +78,12 @@ bool CSrcDoc::WasDestroyed() { return g_destroyed.load(); }
 
 // --- The framework document's part -------------------------------------------
 
-void CSrcDoc::SetTitle(const std::string& title) { m_strTitle = title; }
+void CSrcDoc::SetTitle(const std::string& title)
+{
+    m_strTitle = title;
+    if (m_pFrame)
+        m_pFrame->DocumentTitleChanged();
+}
 
 void CSrcDoc::SetPathName(const std::string& path, bool addToRecentFiles)
 {
@@ -438,6 +444,60 @@ bool CSrcDoc::SaveToFile(const std::string& path)
         }
         return false;
     }
+}
+
+// --- Save commands ---------------------------------------------------------------
+
+bool CSrcDoc::CanSave() const { return m_pSubDoc != nullptr && m_nDocType != kDocNone; }
+
+bool CSrcDoc::CanSaveAs() const { return CanSave() && m_nDocType != kDocOven; }
+
+bool CSrcDoc::OnFileSave()
+{
+    if (!CanSave())
+        return false;
+    // A file marked read-only (no write permission for anyone) is not
+    // saved over, whoever runs the program.
+    struct stat st {};
+    const bool readOnly = ::stat(m_strPathName.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    const bool writable = !m_strPathName.empty() && !m_pSubDoc->IsDamaged() && !readOnly;
+    if (!writable)
+        return CanSaveAs() && OnFileSaveAs();
+    const bool saved = SaveToFile(m_strPathName);
+    if (m_pFrame)
+        m_pFrame->DocumentTitleChanged();
+    return saved;
+}
+
+bool CSrcDoc::OnFileSaveAs()
+{
+    if (!CanSaveAs() || !m_pFrame)
+        return false;
+    const std::string path = m_pFrame->AskSaveAsPath(m_strPathName, m_nDocType);
+    if (path.empty())
+        return false;
+    bool saved;
+    if (m_pSubDoc->IsDamaged()) {
+        // What was read of a damaged file goes to the new file; the damaged
+        // one stays as it is.
+        saved = path != m_strPathName && m_pSubDoc->SaveAs(path);
+        if (!saved)
+            ReportSaveLoadException(path, static_cast<const std::exception*>(nullptr), true,
+                                    AFX_IDP_FAILED_TO_SAVE_DOC);
+    } else {
+        saved = SaveToFile(path);
+    }
+    if (!saved)
+        return false;
+    SetPathName(path, true);
+    SetModifiedFlag(false);
+    // The browsers list the new file and select it, which opens it afresh as
+    // the document of its type (as opening a file by path does).
+    UpdateAllViews(nullptr, 5);
+    DoInitialUpdate();
+    if (m_pFrame)
+        m_pFrame->DocumentTitleChanged();
+    return true;
 }
 
 bool CSrcDoc::IsPathPending() const

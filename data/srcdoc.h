@@ -35,6 +35,9 @@ struct CurveSaveOptions;
 class IProfileCommandUi {
 public:
     virtual ~IProfileCommandUi() = default;
+    // Whether ChooseProfileTemplate has a dialog to show (the command is
+    // disabled without one).
+    virtual bool CanChooseProfileTemplate() const { return false; }
     virtual bool ChooseProfileTemplate(CProfileDocument& profile) { return false; }
     virtual bool ShowCollectionDetails(CProfileDocument& profile) { return false; }
     virtual bool SelectPaintTypeLink(CProfileDocument& profile) { return false; }
@@ -59,6 +62,12 @@ enum : int {
     ID_PROFILE_SAVE_AS_TARVEL_CURE = 33076,
     ID_PROFILE_PROBE_LAYOUT = 33079,
     ID_PROFILE_SAVE_AS_REFERENCE_FILE = 33084,
+};
+
+// The document's save commands.
+enum : int {
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
 };
 
 // Framework prompt and string ids (texts in the language library, English
@@ -184,6 +193,16 @@ public:
     // The document's place in command routing: it answers its profile
     // commands (enabled while it holds a profile) and hands on the rest.
     bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override;
+    // Save: the document under its own path; a document without a path, or
+    // one that may not be written over its file (write-protected, or a
+    // damaged profile), asks for a new name as Save As does. True when saved.
+    bool OnFileSave();
+    // Save As: a new path from the frame's file dialog; the document then
+    // lives under that path and the views select it. True when saved.
+    bool OnFileSaveAs();
+    bool CanSave() const;
+    // An oven's file has a fixed name: it is never saved under another.
+    bool CanSaveAs() const;
     void OnTemplates();
     void OnCollectionDetails();
     void OnPaintType();

@@ -63,7 +63,11 @@ bool CSrcDoc::OnProfileCommand(int id)
     if (!OnUpdateProfileCommand())
         return false;
     switch (id) {
-    case ID_PROFILE_TEMPLATES: OnTemplates(); break;
+    case ID_PROFILE_TEMPLATES:
+        if (!g_profileUi || !g_profileUi->CanChooseProfileTemplate())
+            return false;
+        OnTemplates();
+        break;
     case ID_PROFILE_COLLECTION_DETAILS: OnCollectionDetails(); break;
     case ID_PROFILE_PAINT_TYPE: OnPaintType(); break;
     case ID_PROFILE_PROBE_LAYOUT: OnProbeLayout(); break;
@@ -93,10 +97,19 @@ bool CSrcDoc::IsProfileCommand(int id)
 
 bool CSrcDoc::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
 {
+    if (id == ID_FILE_SAVE || id == ID_FILE_SAVE_AS) {
+        const bool enabled = id == ID_FILE_SAVE ? CanSave() : CanSaveAs();
+        if (msg.IsUpdate())
+            msg.ui->Enable(enabled);
+        else if (enabled)
+            id == ID_FILE_SAVE ? OnFileSave() : OnFileSaveAs();
+        return true;
+    }
     if (!IsProfileCommand(id))
         return false;
     if (msg.IsUpdate())
-        msg.ui->Enable(OnUpdateProfileCommand());
+        msg.ui->Enable(OnUpdateProfileCommand() &&
+                       (id != ID_PROFILE_TEMPLATES || (g_profileUi && g_profileUi->CanChooseProfileTemplate())));
     else
         OnProfileCommand(id);  // a disabled command does nothing
     return true;

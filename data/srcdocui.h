@@ -34,4 +34,9 @@ public:
     virtual void AddToRecentFileList(const std::string& path) {}
     // A path for saving a document that has none; empty when the user cancels.
     virtual std::string AskSavePath(const std::string& title) { return {}; }
+    // A new path for the document through the file dialog of its type (Save
+    // As), starting at its current path; empty when the user cancels.
+    virtual std::string AskSaveAsPath(const std::string& currentPath, int documentType) { return {}; }
+    // The document's title changed (another file, a new name, a save).
+    virtual void DocumentTitleChanged() {}
 };

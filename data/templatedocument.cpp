@@ -23,6 +23,9 @@ namespace {
 // Record size plus twice the title length is kept in 16 bits.
 constexpr size_t kMaxTitleUnits = (0xFFFF - CResultColumn::kSize) / 2;
 constexpr int kColumnKindStrings = 6000;
+// The kind and title string of the automatic cure column.
+constexpr int kCureColumnKind = 14;
+constexpr int kCureColumnTitle = 1299;
 
 bool validList(int list) { return list >= 0 && list < CTemplateDocument::kOverlayLists; }
 bool validLink(int link) { return link >= 0 && link <= 2; }
@@ -303,6 +306,13 @@ bool CTemplateDocument::GetResultColumnTitle(int table, int n, CResultColumn& re
 {
     if (!GetResultColumn(table, n, record, title))
         return false;
+    // The cure column the paint type adds by itself is named in the language
+    // shown, whichever language added it.
+    if (record.GetKind() == kCureColumnKind && record.GetAutomatic() != 0) {
+        const std::string cure = qrv::LoadResourceString(kCureColumnTitle);
+        if (!cure.empty())
+            title = cure;
+    }
     if (title.find('$') == std::string::npos)
         return true;
 

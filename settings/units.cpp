@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 
 #include <clocale>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,9 @@ struct Separators {
     std::mutex mutex;
     bool loaded = false;
     std::string decimal = ".", date = "/", time = ":";
+    // Shown in place of the locale's; empty: the locale's.
+    std::string shownDecimal, shownDate, shownTime;
+    DateFormatter dates;
 };
 
 Separators& separators()
@@ -96,6 +100,53 @@ std::string fillPattern(const std::string& pattern, std::initializer_list<std::s
 
 }  // namespace
 
+std::string GetLocaleUnitText(int index)
+{
+    if (index < 1 || index > 3)
+        return GetUnitText(index);
+    auto& s = separators();
+    std::lock_guard lock(s.mutex);
+    loadSeparators(s);
+    return index == 1 ? s.decimal : index == 2 ? s.date : s.time;
+}
+
+void SetDisplaySeparators(const std::string& decimal, const std::string& date, const std::string& time)
+{
+    auto& s = separators();
+    std::lock_guard lock(s.mutex);
+    s.shownDecimal = decimal;
+    s.shownDate = date;
+    s.shownTime = time;
+}
+
+void SetDateFormatter(DateFormatter formatter)
+{
+    auto& s = separators();
+    std::lock_guard lock(s.mutex);
+    s.dates = std::move(formatter);
+}
+
+std::string FormatDisplayDate(const std::tm& time, const char* pattern)
+{
+    DateFormatter formatter;
+    {
+        auto& s = separators();
+        std::lock_guard lock(s.mutex);
+        formatter = s.dates;
+    }
+    if (formatter)
+        return formatter(time, pattern);
+    locale_t loc = newlocale(LC_TIME_MASK, "", locale_t(0));
+    if (!loc)
+        loc = newlocale(LC_TIME_MASK, "C", locale_t(0));
+    char buffer[160] = {};
+    const size_t n = loc ? strftime_l(buffer, sizeof buffer, pattern, &time, loc)
+                         : std::strftime(buffer, sizeof buffer, pattern, &time);
+    if (loc)
+        freelocale(loc);
+    return std::string(buffer, n);
+}
+
 std::string GetUnitText(int index)
 {
     switch (index) {
@@ -105,6 +156,9 @@ std::string GetUnitText(int index)
         auto& s = separators();
         std::lock_guard lock(s.mutex);
         loadSeparators(s);
+        const std::string& shown = index == 1 ? s.shownDecimal : index == 2 ? s.shownDate : s.shownTime;
+        if (!shown.empty())
+            return shown;
         return index == 1 ? s.decimal : index == 2 ? s.date : s.time;
     }
     case 4: return "\"";
@@ -121,6 +175,9 @@ void ResetUnitTexts()
     auto& s = separators();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
+    s.shownDecimal.clear();
+    s.shownDate.clear();
+    s.shownTime.clear();
     s.decimal = ".";
     s.date = "/";
     s.time = ":";

@@ -7,6 +7,8 @@
 
 #include "data/readingword.h"
 
+#include <ctime>
+#include <functional>
 #include <string>
 
 namespace qrv {
@@ -21,6 +23,20 @@ std::string GetUnitText(int index);
 // Forgets the separators read from the locale, so the next use reads them
 // again (the program reads them once per run; tests switch locales).
 void ResetUnitTexts();
+// The separators shown to the user (GetUnitText 1 to 3) in the language the
+// program was set to; empty texts keep the locale's. Files keep the locale's
+// own separators (GetLocaleUnitText), whatever language is shown.
+void SetDisplaySeparators(const std::string& decimal, const std::string& date, const std::string& time);
+// 1 decimal separator, 2 date separator, 3 time separator of the user's
+// locale, untouched by SetDisplaySeparators; else as GetUnitText.
+std::string GetLocaleUnitText(int index);
+
+// Dates shown to the user: a strftime pattern (%a %A %b %B %d %e %H %m %M %S
+// %y %Y %x %X %c) filled in by the formatter the program installed for its
+// language, else by strftime in the user's locale.
+using DateFormatter = std::function<std::string(const std::tm& time, const std::string& pattern)>;
+void SetDateFormatter(DateFormatter formatter);
+std::string FormatDisplayDate(const std::tm& time, const char* pattern);
 
 void LengthUnitText(std::string& text, int lengthUnit);
 void FormatLength(std::string& text, int millimetres, int lengthUnit, int decimals);

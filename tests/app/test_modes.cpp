@@ -185,13 +185,15 @@ TEST_F(AppFixture, PaneSizesSurviveASwitchAndARestart)
     ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
     Frame()->resize(1000, 700);
     QTest::qWait(50);
-    // A first start: the left pane 130 wide, the graph two thirds of the
-    // client area.
+    // A first start: the left pane as wide as the names of the first
+    // browser (at least 130), the graph two thirds of the client area.
+    const int first = Frame()->GetOuterSplitter()->sizes()[0];
+    EXPECT_GE(first, 130);
     Frame()->ExecuteCommand(ID_MODE_PAINT_TYPES);
     QTest::qWait(20);
     CViewExSplitWnd* outer = Frame()->GetOuterSplitter();
     CViewExSplitWnd* inner = Frame()->GetInnerSplitter();
-    EXPECT_EQ(outer->sizes()[0], 130);
+    EXPECT_EQ(outer->sizes()[0], first);
     // The editor gets the client height less two thirds; the split bar
     // comes off the graph.
     const int h = outer->height();
@@ -212,7 +214,7 @@ TEST_F(AppFixture, PaneSizesSurviveASwitchAndARestart)
     const int left = outer->sizes()[0];
     const int top = inner->sizes()[0];
     const int bottom = inner->sizes()[1];
-    EXPECT_EQ(left, 200);
+    EXPECT_EQ(left, first + 70);
     EXPECT_EQ(inner->KeptSize(), bottom);
 
     // Profiles: the left width is shared, the column has its own heights.

@@ -120,4 +120,36 @@ TEST_F(UnitsTest, SeparatorsFollowTheUserLocale)
     EXPECT_EQ(GetUnitText(1), ",");
 }
 
+// The separators shown follow the language the program was set to; files
+// keep the locale's own (the exchange format is read by the user's
+// spreadsheet, which follows the locale).
+TEST_F(UnitsTest, ShownSeparatorsFollowTheChosenLanguageFilesKeepTheLocales)
+{
+    SetDisplaySeparators(",", ".", ":");
+    EXPECT_EQ(GetUnitText(1), ",");
+    EXPECT_EQ(GetUnitText(2), ".");
+    EXPECT_EQ(GetLocaleUnitText(1), ".");
+    EXPECT_EQ(GetLocaleUnitText(2), "/");
+    EXPECT_EQ(length(1234, 2, 3), "1,234");
+    EXPECT_EQ(FormatDuration(12345, 1), "2:03,45");
+    // Empty texts: the locale's again.
+    SetDisplaySeparators({}, {}, {});
+    EXPECT_EQ(GetUnitText(1), ".");
+    EXPECT_EQ(length(1234, 2, 3), "1.234");
+}
+
+TEST_F(UnitsTest, ShownDatesGoThroughTheInstalledFormatter)
+{
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 17;
+    EXPECT_EQ(FormatDisplayDate(tm, "%d %B %Y"), "17 December 2026") << "the C locale's strftime";
+    SetDateFormatter([](const std::tm& t, const std::string& pattern) {
+        return pattern + "|" + std::to_string(t.tm_mday);
+    });
+    EXPECT_EQ(FormatDisplayDate(tm, "%d %B %Y"), "%d %B %Y|17");
+    SetDateFormatter(nullptr);
+}
+
 }  // namespace

@@ -34,6 +34,30 @@ CHelp::CHelp(Environment environment) : m_Env(std::move(environment)), m_Opener(
     m_Missing = [this](QWidget* owner) {
         ShowMissingHelpDialog(owner, m_Env.webAddress ? m_Env.webAddress() : std::string());
     };
+    m_OpenFailed = &CHelp::ShowOpenFailure;
+}
+
+bool CHelp::OpenOrReport(const QUrl& url) const
+{
+    if (Open(url))
+        return true;
+    if (m_OpenFailed)
+        m_OpenFailed(Owner(), url);
+    return false;
+}
+
+void CHelp::ShowOpenFailure(QWidget* owner, const QUrl& url)
+{
+    const QString what = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    const QString text = ui::ResourceText(54010, "%1 could not be shown: no program to show it was found. Install a "
+                                                 "web browser (and a PDF reader for the manual).")
+                             .replace(QStringLiteral("%1"), what);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s\n", text.toStdString().c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, ui::DialogText(258, 0, "Help"), text, QMessageBox::Ok, owner);
+    box.exec();
 }
 
 std::string CHelp::HtmlHelpFileName(uint16_t languageId) { return "qj" + Hex(languageId) + ".html"; }
@@ -64,8 +88,8 @@ bool CHelp::ShowHtmlHelp(uint32_t context)
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
     if (context != 0)
         url.setFragment(QString::number(context));
-    // A failing open is not reported: the help file is there.
-    Open(url);
+    // The help file is there: a failure to show it is said as such.
+    OpenOrReport(url);
     return true;
 }
 
@@ -93,14 +117,14 @@ void CHelp::OnUsingHelp()
 {
     const std::string file = FindFile("acrohelp.pdf");
     if (!file.empty())
-        Open(QUrl::fromLocalFile(QString::fromStdString(file)));
+        OpenOrReport(QUrl::fromLocalFile(QString::fromStdString(file)));
 }
 
 void CHelp::OnWebPage()
 {
     const std::string address = m_Env.webAddress ? m_Env.webAddress() : std::string();
     if (!address.empty())
-        Open(QUrl(QString::fromStdString(address)));
+        OpenOrReport(QUrl(QString::fromStdString(address)));
 }
 
 bool CHelp::OpenWithDesktop(const QUrl& url)

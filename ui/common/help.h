@@ -39,6 +39,11 @@ public:
 
     void SetOpener(Opener opener) { m_Opener = std::move(opener); }
     void SetMissingHelpReport(MissingHelpReport report) { m_Missing = std::move(report); }
+    // Shown when a help file or address is there but nothing could open it
+    // (no web browser or PDF reader installed).
+    using OpenFailureReport = std::function<void(QWidget* owner, const QUrl& url)>;
+    void SetOpenFailureReport(OpenFailureReport report) { m_OpenFailed = std::move(report); }
+    static void ShowOpenFailure(QWidget* owner, const QUrl& url);
 
     // "qj" + L + ".html" / ".pdf" for a language (L in lower-case hexadecimal).
     static std::string HtmlHelpFileName(uint16_t languageId);
@@ -76,6 +81,9 @@ private:
     Environment m_Env;
     Opener m_Opener;
     MissingHelpReport m_Missing;
+    OpenFailureReport m_OpenFailed;
+    // Opens, and reports a failure to open.
+    bool OpenOrReport(const QUrl& url) const;
 };
 
 // The program's help; null while none is installed (tools, tests).

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -256,8 +257,12 @@ void CViewGraphContainer::createToolBar(Bar bar)
         std::vector<uint32_t> buttons = qrv::LoadToolBar(IDR_GRAPH_KINDS);
         if (buttons.empty())
             buttons = {ID_GRAPH_OPTIONS, ID_GRAPH_2D, ID_GRAPH_TIME_ABOVE, ID_GRAPH_CURE, ID_GRAPH_3D, ID_GRAPH_DEW_POINT};
+        // One graph kind alone is no choice: its button would do nothing.
+        const long kinds = std::count_if(buttons.begin(), buttons.end(), [this](uint32_t id) {
+            return typeOfCommand(int(id)) >= 0 && IsCommandAvailable(int(id));
+        });
         for (int id : buttons)
-            if (IsCommandAvailable(id))
+            if (IsCommandAvailable(id) && (kinds > 1 || typeOfCommand(id) < 0))
                 AddToolButton(id, kindText(id));
     }
     m_pStatusBar->InsertPane(ID_TOOL_BAR_PANE, 0);

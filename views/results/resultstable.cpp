@@ -46,14 +46,7 @@ std::string FormatDate(double date, const char* format)
     struct tm tm {};
     if (!AutomationDateToTm(date, tm))
         return {};
-    locale_t loc = newlocale(LC_TIME_MASK, "", locale_t(0));
-    if (!loc)
-        loc = newlocale(LC_TIME_MASK, "C", locale_t(0));
-    char buffer[128] = {};
-    const size_t n = loc ? strftime_l(buffer, sizeof buffer, format, &tm, loc) : strftime(buffer, sizeof buffer, format, &tm);
-    if (loc)
-        freelocale(loc);
-    return std::string(buffer, n);
+    return FormatDisplayDate(tm, format);
 }
 
 // A paint type is held when the profile links one or carries its values.

@@ -347,6 +347,36 @@ TEST_F(Channels, ColumnParametersBySource)
     EXPECT_EQ(GetResultColumnParameter(column, 0, -1, &doc), 7);
 }
 
+// The cure column a paint type adds by itself was stored with the title of
+// the language in force then; it is shown in the language in force now. A
+// column the user made keeps the title the user gave it.
+TEST_F(Channels, TheAutomaticCureColumnIsTitledInTheLanguageShown)
+{
+    CProfileDocument doc;
+    ProfileSpec spec;
+    spec.probes = {curve(10, [](int s) { return 100.0 + s; })};
+    build(doc, spec);
+    CResultColumn automatic;
+    automatic.SetKind(14);
+    automatic.SetAutomatic(1);
+    doc.SetResultColumn(0, 0, automatic, "Cure");
+    CResultColumn own;
+    own.SetKind(14);
+    doc.SetResultColumn(0, 1, own, "Cure");
+    doc.SetOption(4, 2);
+    qrv::SetStringLoader([](int id) { return id == 1299 ? std::string("Cuisson") : std::string(); });
+    CResultColumn stored;
+    std::string title;
+    ASSERT_TRUE(doc.GetResultColumnTitle(0, 0, stored, title, 0, 0));
+    EXPECT_EQ(title, "Cuisson");
+    ASSERT_TRUE(doc.GetResultColumnTitle(0, 1, stored, title, 0, 0));
+    EXPECT_EQ(title, "Cure");
+    qrv::SetStringLoader(nullptr);
+    // Without a language table the stored title stays.
+    ASSERT_TRUE(doc.GetResultColumnTitle(0, 0, stored, title, 0, 0));
+    EXPECT_EQ(title, "Cure");
+}
+
 TEST_F(Channels, ProfileTitlesAndParametersTakeTheColumnAndProbeMaximum)
 {
     CProfileDocument doc;

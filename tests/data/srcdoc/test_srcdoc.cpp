@@ -62,9 +62,31 @@ class RecordingFrame : public ISrcDocFrame {
 public:
     void CloseRealTimeWindow() override { ++closed; }
     void AddToRecentFileList(const std::string& path) override { recent.push_back(path); }
+    std::string AskSaveAsPath(const std::string& current, int type) override
+    {
+        asked.emplace_back(current, type);
+        return saveAsAnswer;
+    }
+    void DocumentTitleChanged() override { ++titles; }
     int closed = 0;
     std::vector<std::string> recent;
+    std::string saveAsAnswer;
+    std::vector<std::pair<std::string, int>> asked;
+    int titles = 0;
 };
+
+// The state of a command of the document, and running it.
+bool enabled(CSrcDoc& doc, int id)
+{
+    qrv::cmd::CmdUI ui;
+    qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Update(ui);
+    return doc.OnCmdMsg(id, msg) && ui.enabled;
+}
+void run(CSrcDoc& doc, int id)
+{
+    qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Execute();
+    doc.OnCmdMsg(id, msg);
+}
 
 struct TypeCase {
     int type;
@@ -201,6 +223,77 @@ TEST_F(SrcDocTest, DamagedProfileOpensWithAWarningAndKeepsItsFile)
     doc.GetSubDocument()->SetStringValue(2, 4, "changed");
     EXPECT_FALSE(doc.OnSaveDocument(damaged));
     EXPECT_EQ(readFile(damaged), bytes) << "the damaged file stays as it was";
+}
+
+// Save and Save As: offered with a document (Save As not for an oven, whose
+// file name is fixed); Save writes under the document's path, Save As under
+// the path the frame's dialog gives, and a cancelled dialog writes nothing.
+TEST_F(SrcDocTest, SaveCommandsWriteWhereTheyShould)
+{
+    EXPECT_FALSE(enabled(doc, ID_FILE_SAVE));
+    EXPECT_FALSE(enabled(doc, ID_FILE_SAVE_AS));
+    const std::string p = path("powder.prd");
+    writeFile(p, documentBytes("powder"));
+    ASSERT_TRUE(doc.OpenDocumentOfType(p, 4));
+    EXPECT_TRUE(enabled(doc, ID_FILE_SAVE));
+    EXPECT_TRUE(enabled(doc, ID_FILE_SAVE_AS));
+
+    doc.GetSubDocument()->SetStringValue(2, 4, "changed");
+    const int titles = frame.titles;
+    run(doc, ID_FILE_SAVE);
+    EXPECT_TRUE(frame.asked.empty());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_GT(frame.titles, titles) << "the frame's title loses its mark";
+    CSrcDoc again;
+    ASSERT_TRUE(again.OpenDocumentOfType(p, 4));
+    EXPECT_EQ(again.GetSubDocument()->GetStringValue(2, 4), "changed");
+
+    doc.GetSubDocument()->SetStringValue(2, 4, "copied");
+    run(doc, ID_FILE_SAVE_AS);  // cancelled: the frame answers no path
+    ASSERT_EQ(frame.asked.size(), 1u);
+    EXPECT_EQ(frame.asked[0], std::make_pair(p, 4));
+    EXPECT_TRUE(doc.IsModified());
+    frame.saveAsAnswer = path("copy.prd");
+    run(doc, ID_FILE_SAVE_AS);
+    EXPECT_EQ(doc.GetPathName(), path("copy.prd"));
+    EXPECT_EQ(doc.GetTitle(), "copy.prd");
+    EXPECT_FALSE(doc.IsModified());
+    ASSERT_TRUE(again.OpenDocumentOfType(path("copy.prd"), 4));
+    EXPECT_EQ(again.GetSubDocument()->GetStringValue(2, 4), "copied");
+    ASSERT_TRUE(again.OpenDocumentOfType(p, 4));
+    EXPECT_EQ(again.GetSubDocument()->GetStringValue(2, 4), "changed");
+
+    const std::string oven = path("oven.ovn");
+    writeFile(oven, documentBytes("line 1"));
+    ASSERT_TRUE(doc.OpenDocumentOfType(oven, 1));
+    EXPECT_TRUE(enabled(doc, ID_FILE_SAVE));
+    EXPECT_FALSE(enabled(doc, ID_FILE_SAVE_AS));
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+}
+
+// Save of a damaged profile asks for a new name: what was read goes to the
+// new file, the damaged file stays as it was.
+TEST_F(SrcDocTest, SaveOfADamagedProfileAsksForANewName)
+{
+    const std::string damaged = path("cut.qrv");
+    Bytes bytes = documentBytes("cut");
+    bytes.resize(bytes.size() - 3);
+    writeFile(damaged, bytes);
+    ASSERT_TRUE(doc.OpenDocumentOfType(damaged, 6));
+    ui.messages.clear();
+    doc.GetSubDocument()->SetStringValue(2, 4, "rescued");
+    run(doc, ID_FILE_SAVE);
+    ASSERT_EQ(frame.asked.size(), 1u) << "cancelled: nothing written";
+    EXPECT_EQ(readFile(damaged), bytes);
+    frame.saveAsAnswer = path("whole.qrv");
+    run(doc, ID_FILE_SAVE);
+    EXPECT_EQ(frame.asked.size(), 2u);
+    EXPECT_EQ(readFile(damaged), bytes) << "the damaged file stays as it was";
+    EXPECT_EQ(doc.GetPathName(), path("whole.qrv"));
+    CSrcDoc again;
+    ASSERT_TRUE(again.OpenDocumentOfType(path("whole.qrv"), 6));
+    EXPECT_EQ(again.GetSubDocument()->GetStringValue(2, 4), "rescued");
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
 }
 
 TEST_F(SrcDocTest, LongPathsAreCutInThePrompt)

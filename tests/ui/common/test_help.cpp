@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -35,6 +37,7 @@ struct HelpRig {
     bool openerWorks = true;
     std::vector<QUrl> opened;
     int missingReports = 0;
+    std::vector<QUrl> openFailures;
     CHelp help;
 
     HelpRig()
@@ -49,6 +52,7 @@ struct HelpRig {
             return openerWorks;
         });
         help.SetMissingHelpReport([this](QWidget*) { ++missingReports; });
+        help.SetOpenFailureReport([this](QWidget*, const QUrl& url) { openFailures.push_back(url); });
     }
     std::string Opened() const
     {
@@ -154,6 +158,43 @@ TEST(Help, WebPageUsingHelpAndFinder)
     rig.context = 72150;
     rig.help.OnHelpFinder();
     EXPECT_EQ(rig.Opened(), "qj409.html");
+}
+
+// Help that is there but that no program shows (no web browser installed)
+// says so, naming what failed, instead of doing nothing.
+TEST(Help, AFailureToShowTheHelpOrTheWebPageIsReported)
+{
+    HelpRig rig;
+    rig.openerWorks = false;
+    Touch(rig.dir / "qj409.html");
+    EXPECT_TRUE(rig.help.ShowHtmlHelp(72160));
+    ASSERT_EQ(rig.openFailures.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(rig.openFailures[0].toLocalFile().toStdString()).filename(), "qj409.html");
+    EXPECT_EQ(rig.missingReports, 0) << "the help file is there";
+    rig.help.OnWebPage();
+    ASSERT_EQ(rig.openFailures.size(), 2u);
+    EXPECT_EQ(rig.openFailures[1].toString().toStdString(), "https://example.test/product");
+    // A working opener reports nothing.
+    rig.openerWorks = true;
+    rig.help.OnHelpContents();
+    EXPECT_EQ(rig.openFailures.size(), 2u);
+}
+
+TEST(Help, TheOpenFailureMessageNamesTheFileInTheLanguageTable)
+{
+    // Without a language library the English text, with the path in it.
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/opt/help/qj409.html"));
+    QString shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->reject();
+        }
+    });
+    answer.start(20);
+    CHelp::ShowOpenFailure(nullptr, url);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/opt/help/qj409.html could not be shown"))) << shown.toStdString();
 }
 
 // F1: a window with two marked pages in a tab widget and a field outside.

@@ -193,7 +193,9 @@ TEST(GraphView, ToolBarButtonsFollowModeFeatureAndLevel)
         std::vector<int> buttons;
     } cases[] = {
         {7, 2, {}, {ID_GRAPH_OPTIONS, ID_GRAPH_2D, ID_GRAPH_TIME_ABOVE, ID_GRAPH_CURE, ID_GRAPH_3D, ID_GRAPH_DEW_POINT}},
-        {2, 2, {}, {ID_GRAPH_OPTIONS, ID_GRAPH_2D}},
+        // A single graph kind gets no button: pressing it would do nothing.
+        {2, 2, {}, {ID_GRAPH_OPTIONS}},
+        {7, 0, {12}, {ID_GRAPH_OPTIONS}},
         {7, 0, {}, {ID_GRAPH_OPTIONS, ID_GRAPH_2D, ID_GRAPH_DEW_POINT}},
         {7, 1, {12, 17}, {ID_GRAPH_OPTIONS, ID_GRAPH_2D, ID_GRAPH_TIME_ABOVE, ID_GRAPH_CURE}},
         {7, 1, {16, 18}, {ID_GRAPH_OPTIONS, ID_GRAPH_2D, ID_GRAPH_3D, ID_GRAPH_DEW_POINT}},
