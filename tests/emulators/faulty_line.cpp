@@ -7,7 +7,7 @@
 namespace qrv::emu {
 
 const char* const kLineFaultUsage =
-    "  --stall-after N         stall after every N replies ...\n"
+    "  --stall-after N         stall once, at the N-th reply, ...\n"
     "  --stall-seconds S       ... for S seconds, then answer everything sent meanwhile\n"
     "  --truncate-every N      cut every N-th reply short\n"
     "  --corrupt-every N       damage the checksum of every N-th reply\n"
@@ -67,7 +67,7 @@ void FaultyLine::Queue(std::vector<uint8_t> reply, int command, Clock::time_poin
             due = std::max(due, arrived + std::chrono::milliseconds(m_faults.lateMs));
             ++m_damaged;
         }
-        if (every(m_faults.stallAfter)) {
+        if (m_faults.stallAfter > 0 && n == m_faults.stallAfter) {
             m_stallUntil = arrived + std::chrono::milliseconds(m_faults.stallMs);
             ++m_damaged;
         }

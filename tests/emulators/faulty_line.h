@@ -16,7 +16,7 @@
 namespace qrv::emu {
 
 struct LineFaults {
-    int stallAfter = 0;     // the logger stalls after every stallAfter replies (0 never)
+    int stallAfter = 0;     // the logger stalls once, at this reply (0 never)
     int stallMs = 0;        // for this long; what it was sent meanwhile is answered at its end
     int truncateEvery = 0;  // every n-th reply loses its second half
     int corruptEvery = 0;   // every n-th reply has a damaged last byte (its checksum)

@@ -195,6 +195,29 @@ TEST_F(Hygrel1InterfaceTest, CalibrationData)
     }
 }
 
+TEST_F(Hygrel1InterfaceTest, AfterAStallNoParameterTakesAnotherOnesAnswer)
+{
+    // Parameter replies carry no id: a logger that stalls on the id read and
+    // then answers it late must not have that answer taken for the next
+    // parameter (the firmware version).
+    Start(Model());
+    LineFaults stall;
+    stall.command = 0x50;
+    stall.stallAfter = 1;
+    stall.stallMs = 1500;
+    emu->SetLineFaults(stall);
+    int32_t id = 0;
+    ASSERT_EQ(hygrel->get_LoggerId(&id), S_OK);
+    EXPECT_EQ(id, 40917);
+    emu->SetLineFaults({});
+    BStr text;
+    ASSERT_EQ(hygrel->get_strVersion(&text), S_OK);
+    EXPECT_EQ(text, "V2.3");
+    uint8_t type = 0;
+    ASSERT_EQ(hygrel->get_LoggerType(&type), S_OK);
+    EXPECT_EQ(type, 7);
+}
+
 TEST_F(Hygrel1InterfaceTest, LiveValues)
 {
     Start(Model(), false, true);
