@@ -7,6 +7,7 @@
 #include "drivers/second-generation/pyrox2_app.h"
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
+#include "bench/drivers/paced_logger.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,27 +18,15 @@
 namespace {
 
 namespace emu = qrv::emu;
-
-constexpr uint32_t kBaud = 115200;
+using qrv::benchdrivers::kBaud;
 constexpr long kPort = 12;
 constexpr double kPacedAtLeast = 0.95;
 
 template <class App, class Emulator>
 void Download(benchmark::State& state, Emulator& emulator, App& app, long address, long length)
 {
-    emulator.SetBaudRate(kBaud);
-    if (!emulator.Start()) {
-        state.SkipWithError("no pseudo-terminal");
+    if (!qrv::benchdrivers::OpenPaced(state, emulator, app, kPort))
         return;
-    }
-    ::setenv("QRV_SERIAL_COM12", emulator.Path().c_str(), 1);
-    app.SetGenericValue(1000, 0);
-    app.SetGenericValue(1002, 0);
-    long status = 0;
-    if (app.OpenPort(kPort, status, false) != 0) {
-        state.SkipWithError("the driver did not open the emulated logger");
-        return;
-    }
     double ratio = 0;
     for (auto _ : state) {
         const uint64_t in0 = emulator.BytesIn(), out0 = emulator.BytesOut();

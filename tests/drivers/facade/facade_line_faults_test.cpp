@@ -143,6 +143,57 @@ protected:
         return logger->OpenEx(ZLM_LoggerOpenAttributes(style | LOGGER_ENABLE_DOWNLOAD), kPort, &status);
     }
 
+    // Every mode of the line: the batch comes out exactly as the logger
+    // holds it, the firmware version is the logger's own, and `more` checks
+    // what else the logger family hands out.
+    template <class Emulator, class Model>
+    void ExpectWholeInEveryMode(int blockCommand, const Model& model, int32_t style, uint32_t batch,
+                                const std::vector<uint32_t>& expected, const char* version,
+                                const std::function<void()>& more = {})
+    {
+        for (const LineCase& c : Modes(blockCommand)) {
+            SCOPED_TRACE(c.name);
+            Emulator dev(model);
+            dev.SetLineFaults(c.faults);
+            ASSERT_TRUE(dev.Start());
+            ASSERT_EQ(Open(dev.Path(), style), S_OK);
+            ASSERT_EQ(WaitForHeaders(*logger), S_OK);
+            ASSERT_EQ(WaitForBatch(*logger, batch), S_OK);
+            std::vector<uint32_t> words;
+            EXPECT_EQ(Download(*logger, batch, words), S_OK);
+            EXPECT_EQ(words, expected);
+            if (more)
+                more();
+            // Never another request's answer.
+            com::BStr text;
+            EXPECT_EQ(logger->get_strFirmwareVersion(&text), S_OK);
+            EXPECT_EQ(com::bstrText(text), version);
+            EXPECT_GT(dev.LineFaultsInjected(), 0);
+            EXPECT_EQ(logger->Close(), S_OK);
+        }
+    }
+
+    // A header whose every block reply is spoilt is a failure, not a logger
+    // with no batches.
+    template <class Emulator, class Model>
+    void ExpectHeaderFailure(const Model& model, int32_t style, const emu::LineFaults& faults)
+    {
+        Emulator dev(model);
+        dev.SetLineFaults(faults);
+        ASSERT_TRUE(dev.Start());
+        ASSERT_EQ(Open(dev.Path(), style), S_OK);
+        EXPECT_TRUE(FAILED(WaitForHeaders(*logger)));
+        int16_t ok = 1;
+        com::DATE start = 0;
+        uint32_t id = 0, st = 0, n = 0, p = 0, layout = 0;
+        com::BStr text;
+        int32_t lim = 0, t[8] = {};
+        EXPECT_EQ(logger->GetFirstOffloadFileDetails(&start, &id, &st, &n, &p, &layout, &text, &lim, &t[0], &t[1],
+                                                     &t[2], &t[3], &t[4], &t[5], &t[6], &t[7], &ok),
+                  S_OK);
+        EXPECT_EQ(ok, 0);
+    }
+
     ComPtr<IZLM_General3> logger;
 };
 
@@ -167,47 +218,18 @@ emu::Pyrox2Model SecondGenerationLogger(std::vector<uint32_t>& expected)
 
 TEST_F(LineFaultsTest, SecondGenerationBatchComesOutWhole)
 {
-    for (const LineCase& c : Modes('\\')) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint32_t> expected;
-        emu::Pyrox2Emulator dev(SecondGenerationLogger(expected));
-        dev.SetLineFaults(c.faults);
-        ASSERT_TRUE(dev.Start());
-        ASSERT_EQ(Open(dev.Path(), LOGGER_STYLE_PYROX), S_OK);
-        ASSERT_EQ(WaitForHeaders(*logger), S_OK);
-        ASSERT_EQ(WaitForBatch(*logger, 7), S_OK);
-        std::vector<uint32_t> words;
-        EXPECT_EQ(Download(*logger, 7, words), S_OK);
-        EXPECT_EQ(words, expected);
-        com::BStr version;
-        EXPECT_EQ(logger->get_strFirmwareVersion(&version), S_OK);
-        EXPECT_EQ(com::bstrText(version), "V: 5.7");
-        EXPECT_GT(dev.LineFaultsInjected(), 0);
-        EXPECT_EQ(logger->Close(), S_OK);
-    }
+    std::vector<uint32_t> expected;
+    const emu::Pyrox2Model model = SecondGenerationLogger(expected);
+    ExpectWholeInEveryMode<emu::Pyrox2Emulator>('\\', model, LOGGER_STYLE_PYROX, 7, expected, "V: 5.7");
 }
 
 TEST_F(LineFaultsTest, SecondGenerationHeaderThatCannotBeReadFails)
 {
     std::vector<uint32_t> expected;
-    emu::Pyrox2Emulator dev(SecondGenerationLogger(expected));
     emu::LineFaults f;
     f.command = '\\';
     f.corruptEvery = 1;
-    dev.SetLineFaults(f);
-    ASSERT_TRUE(dev.Start());
-    ASSERT_EQ(Open(dev.Path(), LOGGER_STYLE_PYROX), S_OK);
-    // Not "finished, no batches": the header could not be read.
-    EXPECT_TRUE(FAILED(WaitForHeaders(*logger)));
-    int16_t ok = 1;
-    com::DATE start = 0;
-    uint32_t id = 0, st = 0, n = 0, p = 0, layout = 0;
-    com::BStr text;
-    int32_t lim = 0, t[8] = {};
-    EXPECT_EQ(logger->GetFirstOffloadFileDetails(&start, &id, &st, &n, &p, &layout, &text, &lim, &t[0], &t[1], &t[2],
-                                                 &t[3], &t[4], &t[5], &t[6], &t[7], &ok),
-              S_OK);
-    EXPECT_EQ(ok, 0);
+    ExpectHeaderFailure<emu::Pyrox2Emulator>(SecondGenerationLogger(expected), LOGGER_STYLE_PYROX, f);
 }
 
 TEST_F(LineFaultsTest, SecondGenerationBatchThatCannotBeReadFailsWithNoReadings)
@@ -251,43 +273,24 @@ emu::HygrelModel DewPointLogger(std::vector<uint32_t>& expected)
 
 TEST_F(LineFaultsTest, DewPointBatchComesOutWhole)
 {
-    for (const LineCase& c : Modes(0x58)) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint32_t> expected;
-        emu::HygrelEmulator dev(DewPointLogger(expected));
-        dev.SetLineFaults(c.faults);
-        ASSERT_TRUE(dev.Start());
-        ASSERT_EQ(Open(dev.Path(), LOGGER_STYLE_HYGRANT), S_OK);
-        ASSERT_EQ(WaitForHeaders(*logger), S_OK);
-        ASSERT_EQ(WaitForBatch(*logger, 4), S_OK);
-        std::vector<uint32_t> words;
-        EXPECT_EQ(Download(*logger, 4, words), S_OK);
-        EXPECT_EQ(words, expected);
+    std::vector<uint32_t> expected;
+    const emu::HygrelModel model = DewPointLogger(expected);
+    ExpectWholeInEveryMode<emu::HygrelEmulator>(0x58, model, LOGGER_STYLE_HYGRANT, 4, expected, "V2.3", [&] {
         uint32_t n = 0;
         _AlarmData* alarms = nullptr;
         EXPECT_EQ(logger->GetAlarmData(4, &n, &alarms), S_OK);
         EXPECT_EQ(n, 1u);
         com::taskDeleteArray(alarms, n);
-        // The firmware is the firmware, never another parameter's answer.
-        com::BStr version;
-        EXPECT_EQ(logger->get_strFirmwareVersion(&version), S_OK);
-        EXPECT_EQ(com::bstrText(version), "V2.3");
-        EXPECT_GT(dev.LineFaultsInjected(), 0);
-        EXPECT_EQ(logger->Close(), S_OK);
-    }
+    });
 }
 
 TEST_F(LineFaultsTest, DewPointHeaderThatCannotBeReadFails)
 {
     std::vector<uint32_t> expected;
-    emu::HygrelEmulator dev(DewPointLogger(expected));
     emu::LineFaults f;
     f.command = 0x58;
     f.truncateEvery = 1;
-    dev.SetLineFaults(f);
-    ASSERT_TRUE(dev.Start());
-    ASSERT_EQ(Open(dev.Path(), LOGGER_STYLE_HYGRANT), S_OK);
-    EXPECT_TRUE(FAILED(WaitForHeaders(*logger)));
+    ExpectHeaderFailure<emu::HygrelEmulator>(DewPointLogger(expected), LOGGER_STYLE_HYGRANT, f);
 }
 
 // ---- first generation ----------------------------------------------------------

@@ -615,8 +615,7 @@ TEST_F(RiloFixture, ASlotClaimingMoreReadingsThanFitIsReadOnlyAsFarAsItsArea)
 
 namespace {
 
-// A logger with one series of two sensors, whose line stalls for good once
-// the header has been read (its two settings reads and eight slot headers).
+// A logger with one series of two sensors.
 RiloModel SeriesLogger()
 {
     RiloModel m = emu::MakeRiloLogger();
@@ -631,18 +630,22 @@ RiloModel SeriesLogger()
     return m;
 }
 
-}  // namespace
-
-TEST_F(RiloFixture, DownloadWithoutAnAnswerForItsRetryBudgetFailsAndHandsOutNoRow)
+// The line stalls once the header has been read (its two settings reads and
+// eight slot headers), for `ms`.
+emu::LineFaults StallAfterTheHeader(int ms)
 {
     emu::LineFaults stall;
     stall.command = 1;
     stall.stallAfter = 11;
-    stall.stallMs = 120000;
-    emu = std::make_unique<emu::RiloEmulator>(SeriesLogger());
-    emu->SetLineFaults(stall);
-    ASSERT_TRUE(emu->Start());
-    ::setenv("QRV_SERIAL_COM5", emu->Path().c_str(), 1);
+    stall.stallMs = ms;
+    return stall;
+}
+
+}  // namespace
+
+TEST_F(RiloFixture, DownloadWithoutAnAnswerForItsRetryBudgetFailsAndHandsOutNoRow)
+{
+    StartEmulator(SeriesLogger(), StallAfterTheHeader(120000));
     // A short response time-out keeps the budget (7 link resets of 13
     // transmissions each) short.
     ASSERT_EQ(api->Open(kPort, 0, 3), 1);
@@ -660,14 +663,7 @@ TEST_F(RiloFixture, DownloadWithoutAnAnswerForItsRetryBudgetFailsAndHandsOutNoRo
 
 TEST_F(RiloFixture, RowsOfASeriesNotYetReadAreNotHandedOut)
 {
-    emu::LineFaults stall;
-    stall.command = 1;
-    stall.stallAfter = 11;
-    stall.stallMs = 3000;
-    emu = std::make_unique<emu::RiloEmulator>(SeriesLogger());
-    emu->SetLineFaults(stall);
-    ASSERT_TRUE(emu->Start());
-    ::setenv("QRV_SERIAL_COM5", emu->Path().c_str(), 1);
+    StartEmulator(SeriesLogger(), StallAfterTheHeader(3000));
     ASSERT_EQ(api->Open(kPort, 0), 1);
     ASSERT_TRUE(Pump([&] { return api->HeaderStatus() == 1000; }));
     // The data are under way: no row yet.
