@@ -30,15 +30,9 @@ void Download(benchmark::State& state, Emulator& emulator, App& app, long addres
     double ratio = 0;
     for (auto _ : state) {
         const uint64_t in0 = emulator.BytesIn(), out0 = emulator.BytesOut();
-        const auto t0 = std::chrono::steady_clock::now();
-        std::vector<uint8_t> bytes;
-        const auto hr = app.ReadLogRange(bytes, address, length);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        if (hr != 0 || long(bytes.size()) != length) {
-            state.SkipWithError("the download failed");
+        const double seconds = qrv::benchdrivers::TimedRangeRead(state, app, address, length);
+        if (seconds < 0)
             break;
-        }
         const double wire = double(emulator.BytesIn() - in0 + emulator.BytesOut() - out0) * 10.0 / kBaud;
         ratio = seconds / wire;
     }

@@ -35,15 +35,9 @@ void Download(benchmark::State& state, Emulator& emulator, App& app, int blockCo
     const double goodWire = double(blocks) * double(exchangeBytes) * 10.0 / kBaud;
     double ratio = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::vector<uint8_t> bytes;
-        const auto hr = app.ReadLogRange(bytes, address, length);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        if (hr != 0 || long(bytes.size()) != length) {
-            state.SkipWithError("the download failed");
+        const double seconds = qrv::benchdrivers::TimedRangeRead(state, app, address, length);
+        if (seconds < 0)
             break;
-        }
         ratio = seconds / goodWire;
     }
     state.counters["damaged"] = emulator.LineFaultsInjected();

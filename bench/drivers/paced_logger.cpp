@@ -1,5 +1,6 @@
 #include "bench/drivers/paced_logger.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +22,20 @@ bool OpenPaced(benchmark::State& state, emu::LoggerEmulator& emulator, drivers::
         return false;
     }
     return true;
+}
+
+double TimedRangeRead(benchmark::State& state, drivers::COffloadDriverApp& app, long address, long length)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<uint8_t> bytes;
+    const HRESULT hr = app.ReadLogRange(bytes, address, length);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(seconds);
+    if (hr != S_OK || long(bytes.size()) != length) {
+        state.SkipWithError("the download failed");
+        return -1;
+    }
+    return seconds;
 }
 
 }  // namespace qrv::benchdrivers

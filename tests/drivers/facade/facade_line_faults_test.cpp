@@ -87,6 +87,19 @@ HRESULT Download(IZLM_General3& l, uint32_t batch, std::vector<uint32_t>& words)
     return S_OK;
 }
 
+// The first batch the facade lists: isOK and its id.
+int16_t FirstListed(IZLM_General3& l, uint32_t& id)
+{
+    int16_t ok = 0;
+    com::DATE start = 0;
+    uint32_t st = 0, n = 0, p = 0, layout = 0;
+    com::BStr text;
+    int32_t lim = 0, t[8] = {};
+    const HRESULT hr = l.GetFirstOffloadFileDetails(&start, &id, &st, &n, &p, &layout, &text, &lim, &t[0], &t[1], &t[2],
+                                                    &t[3], &t[4], &t[5], &t[6], &t[7], &ok);
+    return hr == S_OK ? ok : -1;
+}
+
 struct LineCase {
     const char* name;
     emu::LineFaults faults;
@@ -183,15 +196,8 @@ protected:
         ASSERT_TRUE(dev.Start());
         ASSERT_EQ(Open(dev.Path(), style), S_OK);
         EXPECT_TRUE(FAILED(WaitForHeaders(*logger)));
-        int16_t ok = 1;
-        com::DATE start = 0;
-        uint32_t id = 0, st = 0, n = 0, p = 0, layout = 0;
-        com::BStr text;
-        int32_t lim = 0, t[8] = {};
-        EXPECT_EQ(logger->GetFirstOffloadFileDetails(&start, &id, &st, &n, &p, &layout, &text, &lim, &t[0], &t[1],
-                                                     &t[2], &t[3], &t[4], &t[5], &t[6], &t[7], &ok),
-                  S_OK);
-        EXPECT_EQ(ok, 0);
+        uint32_t id = 0;
+        EXPECT_EQ(FirstListed(*logger, id), 0);
     }
 
     ComPtr<IZLM_General3> logger;
@@ -354,15 +360,8 @@ TEST_F(FirstGenerationLineFaultsTest, FirstGenerationSeriesComesOutWhole)
         ASSERT_TRUE(dev.Start());
         ASSERT_EQ(Open(dev.Path(), LOGGER_STYLE_PYROX), S_OK);
         ASSERT_EQ(WaitForHeaders(*logger), S_OK);
-        int16_t ok = 0;
-        com::DATE start = 0;
-        uint32_t id = 0, st = 0, n = 0, p = 0, layout = 0;
-        com::BStr text;
-        int32_t lim = 0, t[8] = {};
-        ASSERT_EQ(logger->GetFirstOffloadFileDetails(&start, &id, &st, &n, &p, &layout, &text, &lim, &t[0], &t[1],
-                                                     &t[2], &t[3], &t[4], &t[5], &t[6], &t[7], &ok),
-                  S_OK);
-        ASSERT_EQ(ok, 1);
+        uint32_t id = 0;
+        ASSERT_EQ(FirstListed(*logger, id), 1);
         ASSERT_EQ(id, 2u);
         // The wrapper answers S_FALSE while it reads and at the end.
         HRESULT hr = S_FALSE;
