@@ -395,6 +395,27 @@ TEST_F(FacadeTest, WrapperChunksCarryTheListedChannelsOnly)
     EXPECT_EQ(uint32_t(s[3]), 0x010493E0u);  // 0 degrees for an unrecorded channel
 }
 
+TEST_F(FacadeTest, WrapperChunkOfARowItDidNotReadIsEmpty)
+{
+    openOn(fakes::kRiloSoft);
+    driver(fakes::kRiloSoft).batch = {7, 2, 40, 2, 0x05};
+    driver(fakes::kRiloSoft).riloRow[0] = 640;
+    ASSERT_EQ(ListAll(*logger_).size(), 1u);
+    // The wrapper read no row (the series is not read, or has ended): no
+    // sample is made up of the values it left at 0.
+    driver(fakes::kRiloSoft).riloResult = 0;
+    for (bool first : {true, false}) {
+        uint32_t n = 99;
+        int32_t* a = reinterpret_cast<int32_t*>(&n);
+        int16_t more = 1;
+        ASSERT_EQ(first ? logger_->GetFirstValueChunck(7, &n, &a, &more) : logger_->GetNextValueChunck(7, &n, &a, &more),
+                  S_OK);
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(a, nullptr);
+        EXPECT_EQ(more, 0);
+    }
+}
+
 TEST_F(FacadeTest, FamilyChunksTellHumidityByColumnAndRefuseAnUnknownBatch)
 {
     struct Case {
