@@ -117,11 +117,18 @@ bool COffloadDriverApp::OffloadPass()
         HRESULT hr = ReadLogRange(data, r.dataAddress, r.byteCount, &r, true, &r.resume);
         // An attempt that got further is no failure in a row: the budget
         // counts attempts that made no progress.
-        const bool progressed = hr == S_OK || r.resume.done > before;
+        const bool progressed = (hr == S_OK && before < r.byteCount) || r.resume.done > before;
         if (hr == S_OK) {
             hr = ReadBatchExtras(r, extras);
             if (hr == S_OK && StopRequested())
                 hr = kStopAborted;
+            if (hr != S_OK) {
+                // The samples are whole: the next attempt reads only what
+                // comes with them.
+                data.resize(size_t(r.byteCount) + kLogBlockBytes);
+                r.resume.buffer = std::move(data);
+                r.resume.done = r.byteCount;
+            }
         }
         std::lock_guard lock(m_csBatches);
         r.inProgress = false;

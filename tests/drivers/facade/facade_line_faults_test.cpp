@@ -299,6 +299,28 @@ TEST_F(LineFaultsTest, DewPointHeaderThatCannotBeReadFails)
     ExpectHeaderFailure<emu::HygrelEmulator>(DewPointLogger(expected), LOGGER_STYLE_HYGRANT, f);
 }
 
+TEST_F(LineFaultsTest, DewPointBatchWhoseEventsCannotBeReadFails)
+{
+    // The header (five slots of three blocks) and the samples (50 blocks)
+    // come through; every read of the event records is damaged. The samples
+    // are not read again and again: the batch fails within its budget.
+    std::vector<uint32_t> expected;
+    emu::HygrelEmulator dev(DewPointLogger(expected));
+    emu::LineFaults f;
+    f.command = 0x58;
+    f.corruptEvery = 1;
+    f.startAfter = 15 + 50;
+    dev.SetLineFaults(f);
+    ASSERT_TRUE(dev.Start());
+    ASSERT_EQ(Open(dev.Path(), LOGGER_STYLE_HYGRANT), S_OK);
+    ASSERT_EQ(WaitForHeaders(*logger), S_OK);
+    EXPECT_TRUE(FAILED(WaitForBatch(*logger, 4)));
+    EXPECT_LT(dev.CountFrames(0x58), size_t(15 + 2 * 50 + 30));
+    std::vector<uint32_t> words;
+    EXPECT_TRUE(FAILED(Download(*logger, 4, words)));
+    EXPECT_TRUE(words.empty());
+}
+
 // ---- first generation ----------------------------------------------------------
 
 class FirstGenerationLineFaultsTest : public LineFaultsTest {
