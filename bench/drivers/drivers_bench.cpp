@@ -7,6 +7,7 @@
 #include "drivers/second-generation/pyrox2_app.h"
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
+#include "bench/drivers/paced_logger.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,39 +18,21 @@
 namespace {
 
 namespace emu = qrv::emu;
-
-constexpr uint32_t kBaud = 115200;
+using qrv::benchdrivers::kBaud;
 constexpr long kPort = 12;
 constexpr double kPacedAtLeast = 0.95;
 
 template <class App, class Emulator>
 void Download(benchmark::State& state, Emulator& emulator, App& app, long address, long length)
 {
-    emulator.SetBaudRate(kBaud);
-    if (!emulator.Start()) {
-        state.SkipWithError("no pseudo-terminal");
+    if (!qrv::benchdrivers::OpenPaced(state, emulator, app, kPort))
         return;
-    }
-    ::setenv("QRV_SERIAL_COM12", emulator.Path().c_str(), 1);
-    app.SetGenericValue(1000, 0);
-    app.SetGenericValue(1002, 0);
-    long status = 0;
-    if (app.OpenPort(kPort, status, false) != 0) {
-        state.SkipWithError("the driver did not open the emulated logger");
-        return;
-    }
     double ratio = 0;
     for (auto _ : state) {
         const uint64_t in0 = emulator.BytesIn(), out0 = emulator.BytesOut();
-        const auto t0 = std::chrono::steady_clock::now();
-        std::vector<uint8_t> bytes;
-        const auto hr = app.ReadLogRange(bytes, address, length);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        if (hr != 0 || long(bytes.size()) != length) {
-            state.SkipWithError("the download failed");
+        const double seconds = qrv::benchdrivers::TimedRangeRead(state, app, address, length);
+        if (seconds < 0)
             break;
-        }
         const double wire = double(emulator.BytesIn() - in0 + emulator.BytesOut() - out0) * 10.0 / kBaud;
         ratio = seconds / wire;
     }

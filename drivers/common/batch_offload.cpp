@@ -12,15 +12,21 @@ COffloadDriverApp::COffloadDriverApp(int probePacks, long readingInterval, bool 
 }
 
 HRESULT COffloadDriverApp::ReadLogRange(std::vector<uint8_t>& out, long start, long length, BatchRecord* progress,
-                                        bool yieldable)
+                                        bool yieldable, RangeResume* resume)
 {
     out.clear();
     if (length < 0)
         return E_INVALIDARG;
-    std::vector<uint8_t> buffer(size_t(length) + kLogBlockBytes, 0);
-    HRESULT hr = S_OK;
+    std::vector<uint8_t> buffer;
     size_t written = 0;
-    for (long address = start; address < start + length; address += kLogBlockBytes) {
+    if (resume && resume->buffer.size() == size_t(length) + kLogBlockBytes) {
+        buffer = std::move(resume->buffer);
+        written = size_t(resume->done);
+    } else {
+        buffer.assign(size_t(length) + kLogBlockBytes, 0);
+    }
+    HRESULT hr = S_OK;
+    for (long address = start + long(written); address < start + length; address += kLogBlockBytes) {
         hr = ReadLogBlock(address, buffer.data() + written);
         if (SUCCEEDED(hr))
             written += size_t(std::min<long>(kLogBlockBytes, start + length - address));
@@ -38,8 +44,21 @@ HRESULT COffloadDriverApp::ReadLogRange(std::vector<uint8_t>& out, long start, l
     if (hr == S_OK) {
         buffer.resize(size_t(length));
         out = std::move(buffer);
+        if (resume)
+            *resume = RangeResume{};
+    } else if (resume) {
+        resume->buffer = std::move(buffer);
+        resume->done = long(written);
     }
     return hr;
+}
+
+void COffloadDriverApp::NoteSlotRead(bool ok)
+{
+    if (ok)
+        ++m_nSlotsRead;
+    else
+        ++m_nSlotsFailed;
 }
 
 void COffloadDriverApp::AddBatch(std::unique_ptr<BatchRecord> record)
@@ -66,7 +85,13 @@ size_t COffloadDriverApp::BatchCount()
 
 void COffloadDriverApp::ReadHeaders()
 {
+    m_nSlotsRead = 0;
+    m_nSlotsFailed = 0;
+    m_bScanFailed = false;
     ScanSlots();
+    // A scan that could read no slot has not found the logger empty.
+    if (m_nSlotsRead == 0 && m_nSlotsFailed > 0 && !StopRequested())
+        m_bScanFailed = true;
 }
 
 bool COffloadDriverApp::OffloadPass()
@@ -88,11 +113,22 @@ bool COffloadDriverApp::OffloadPass()
             r.inProgress = true;
         }
         std::vector<uint8_t> data, extras;
-        HRESULT hr = ReadLogRange(data, r.dataAddress, r.byteCount, &r, true);
+        const long before = r.resume.done;
+        HRESULT hr = ReadLogRange(data, r.dataAddress, r.byteCount, &r, true, &r.resume);
+        // An attempt that got further is no failure in a row: the budget
+        // counts attempts that made no progress.
+        const bool progressed = (hr == S_OK && before < r.byteCount) || r.resume.done > before;
         if (hr == S_OK) {
             hr = ReadBatchExtras(r, extras);
             if (hr == S_OK && StopRequested())
                 hr = kStopAborted;
+            if (hr != S_OK) {
+                // The samples are whole: the next attempt reads only what
+                // comes with them.
+                data.resize(size_t(r.byteCount) + kLogBlockBytes);
+                r.resume.buffer = std::move(data);
+                r.resume.done = r.byteCount;
+            }
         }
         std::lock_guard lock(m_csBatches);
         r.inProgress = false;
@@ -108,7 +144,10 @@ bool COffloadDriverApp::OffloadPass()
         // failure of this batch's data: it is read again on a later pass.
         if (hr == kYieldedToRequest || hr == kStopAborted)
             return true;
-        if (++r.tries >= kMaxBatchTries) {
+        if (progressed) {
+            r.tries = 0;
+            workLeft = true;
+        } else if (++r.tries >= kMaxBatchTries) {
             r.givenUp = true;
             r.rowsAvailable = 0;
             r.done = true;
@@ -143,6 +182,8 @@ HRESULT COffloadDriverApp::IsOffloadBatchReady(uint32_t batchId, short& value)
     value = 0;
     if (state < kOffloadReadingData)
         return S_OK;
+    if (m_bScanFailed)
+        return E_FAIL;
     std::lock_guard lock(m_csBatches);
     BatchRecord* r = Find(batchId);
     if (!r) {

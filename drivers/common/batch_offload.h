@@ -13,6 +13,7 @@
 #include "drivers/common/logger_driver.h"
 
 #include <cstdint>
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -26,8 +27,6 @@ constexpr int kLogBlockBytes = 32;
 // Data attempts after which a batch is given up.
 constexpr int kMaxBatchTries = 11;
 constexpr short kOffloadFinished1000 = 1000;
-// Result of a range read cut short by the stop signal.
-constexpr HRESULT kStopAborted = HRESULT(0x800300FA);
 // Result of a range read that gave way to a batch the client asked for.
 constexpr HRESULT kYieldedToRequest = E_ABORT;
 
@@ -55,9 +54,17 @@ struct BatchInfo {
     double startTime = 0;
 };
 
+// What a range read that failed had read already, so that the next attempt
+// goes on from there.
+struct RangeResume {
+    std::vector<uint8_t> buffer;
+    long done = 0;  // bytes from the start read and checked
+};
+
 struct BatchRecord : BatchInfo {
     std::vector<uint8_t> data;    // the batch's data bytes once read
     std::vector<uint8_t> events;  // dew point: the event records once read
+    RangeResume resume;           // the data read so far (offload thread only)
 };
 
 class COffloadDriverApp : public CLoggerDriverApp {
@@ -67,12 +74,16 @@ public:
     // Reads `length` bytes of log memory from `start` block by block. A
     // stop aborts with kStopAborted, a client's request for another batch
     // with E_FAIL (when `yieldable`). `progress`, when given, receives the
-    // per mille read so far.
+    // per mille read so far. With `resume`, the read goes on after what an
+    // earlier attempt read, and a failed read leaves what it read there.
     HRESULT ReadLogRange(std::vector<uint8_t>& out, long start, long length, BatchRecord* progress = nullptr,
-                         bool yieldable = false);
+                         bool yieldable = false, RangeResume* resume = nullptr);
 
     // Client queries.
     long ReadHeaderFileStatus();
+    // True when the header scan could read no slot at all: a logger whose
+    // header cannot be read is not an empty one.
+    bool HeaderScanFailed() const { return m_bScanFailed; }
     HRESULT IsOffloadBatchReady(uint32_t batchId, short& value);
     // The first / next record of the table in memory order; false at the end.
     bool FirstDetails(BatchInfo& view);
@@ -98,6 +109,8 @@ protected:
 
     // Appends a record to the table and maps its batch id to it.
     void AddBatch(std::unique_ptr<BatchRecord> record);
+    // Tells the scan whether one slot's reads succeeded.
+    void NoteSlotRead(bool ok);
 
     void ClearBatchTable() override;
     void ReadHeaders() override;
@@ -123,6 +136,10 @@ private:
     std::list<std::unique_ptr<BatchRecord>>::iterator m_posDetails;
     bool m_detailsValid = false;
     bool m_bHighByteFirst;
+    // Header scan: slots read and slots whose reads failed.
+    std::atomic<int> m_nSlotsRead{0};
+    std::atomic<int> m_nSlotsFailed{0};
+    std::atomic<bool> m_bScanFailed{false};
 };
 
 }  // namespace qrv::drivers

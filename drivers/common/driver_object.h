@@ -44,8 +44,12 @@ public:
 
     HRESULT get_ReadHeaderFileStatus(int32_t* pVal) override
     {
+        const long status = m_app.ReadHeaderFileStatus();
+        // A scan that could read no slot is a failure, not an empty logger.
+        if (status == 1000 && m_app.HeaderScanFailed())
+            return E_FAIL;
         if (pVal)
-            *pVal = int32_t(m_app.ReadHeaderFileStatus());
+            *pVal = int32_t(status);
         return S_OK;
     }
 

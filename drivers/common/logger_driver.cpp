@@ -3,6 +3,7 @@
 #include "platform/serial/port_names.h"
 #include "platform/text/oledate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -110,6 +111,11 @@ HRESULT CLoggerDriverApp::OpenPort(long port, long& status, bool reopen)
             ClosePort();
         ClearLoggerState();
         ClearBatchTable();
+        // Another logger may answer now: its marker answer is learnt anew.
+        std::lock_guard lock(m_csPort);
+        m_markerReply.clear();
+        m_bOutOfSync = false;
+        m_nMarkersOutstanding = 0;
     }
     OnOpening();
 
@@ -408,6 +414,14 @@ HRESULT CLoggerDriverApp::ExchangeCommand(const std::vector<uint8_t>& frame, con
     for (int attempt = 0; attempt < kCommandTries; ++attempt) {
         {
             std::lock_guard lock(m_csPort);
+            // A line that lost its place is found again before anything is
+            // sent, so that no earlier request's answer is taken for this
+            // one's.
+            if (m_bOutOfSync && m_hPort.IsOpen()) {
+                hr = Resync();
+                if (FAILED(hr))
+                    return hr;
+            }
             hr = WriteFrame(frame);
             if (SUCCEEDED(hr)) {
                 const auto written = std::chrono::steady_clock::now();
@@ -425,15 +439,16 @@ HRESULT CLoggerDriverApp::ExchangeCommand(const std::vector<uint8_t>& frame, con
             hr = check(reply);
         if (SUCCEEDED(hr))
             return hr;
-        if (hr == E_ACCESSDENIED || hr == E_INVALIDARG) {
-            // The reply did not come (in full) in time: what may still come
-            // belongs to this frame, not to the next one.
-            std::lock_guard lock(m_csPort);
-            Pause(kRetryPauseMs);
-            SettleLine();
-        } else {
-            Pause(kRetryPauseMs);
-        }
+        if (hr == E_HANDLE || StopRequested())
+            return hr;
+        // The answer did not come, came short or came damaged: it may still
+        // be under way, or belong to an earlier request. The next try (or
+        // the next command) first finds the line's place again; that
+        // exchange takes the place of a pause.
+        std::lock_guard lock(m_csPort);
+        m_bOutOfSync = true;
+        if (frame == MarkerFrame())
+            ++m_nMarkersOutstanding;
     }
     return hr;
 }
@@ -458,6 +473,127 @@ void CLoggerDriverApp::SettleLine()
         if (Pause(10))
             return;
     }
+}
+
+bool CLoggerDriverApp::LineOutOfSync()
+{
+    std::lock_guard lock(m_csPort);
+    return m_bOutOfSync;
+}
+
+void CLoggerDriverApp::SetMarkerReply(const std::vector<uint8_t>& reply)
+{
+    std::lock_guard lock(m_csPort);
+    m_markerReply = reply;
+}
+
+std::vector<uint8_t> CLoggerDriverApp::KnownMarkerReply()
+{
+    std::lock_guard lock(m_csPort);
+    return m_markerReply;
+}
+
+bool CLoggerDriverApp::TakeWaiting(std::vector<uint8_t>& window)
+{
+    const long waiting = m_hPort.BytesWaiting();
+    if (waiting <= 0)
+        return !Pause(1);
+    uint8_t buffer[512];
+    size_t received = 0;
+    if (!m_hPort.Read(buffer, std::min<size_t>(size_t(waiting), sizeof buffer), received))
+        return false;
+    window.insert(window.end(), buffer, buffer + received);
+    return true;
+}
+
+size_t CLoggerDriverApp::FindMarkerReply(const std::vector<uint8_t>& window)
+{
+    if (!m_markerReply.empty()) {
+        const auto at = std::search(window.begin(), window.end(), m_markerReply.begin(), m_markerReply.end());
+        return at == window.end() ? 0 : size_t(at - window.begin()) + m_markerReply.size();
+    }
+    // Not known yet: two well-formed answers alike, one after the other,
+    // are the markers' (no stale answer repeats itself that way).
+    for (size_t i = 0; i < window.size(); ++i) {
+        const size_t n = MarkerReplyLength(window.data() + i, window.size() - i);
+        if (n == 0 || i + 2 * n > window.size())
+            continue;
+        if (std::equal(window.begin() + long(i), window.begin() + long(i + n), window.begin() + long(i + n))) {
+            m_markerReply.assign(window.begin() + long(i), window.begin() + long(i + n));
+            --m_nMarkersOutstanding;  // the first of the pair
+            return i + 2 * n;
+        }
+    }
+    return 0;
+}
+
+HRESULT CLoggerDriverApp::Resync()
+{
+    std::lock_guard lock(m_csPort);
+    std::vector<uint8_t> marker = MarkerFrame();
+    if (marker.empty()) {
+        // Without a marker the line can only be left to go quiet.
+        Pause(kRetryPauseMs);
+        SettleLine();
+        m_bOutOfSync = false;
+        return S_OK;
+    }
+    marker.push_back(FrameChecksum(marker.data(), marker.size()));
+    // What is waiting now is stale.
+    m_hPort.Purge(false, true);
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::milliseconds(m_markerReply.empty() ? kResyncUnknownLimitMs : kResyncLimitMs);
+    auto lastActivity = start - std::chrono::milliseconds(kMarkerRepeatMs);
+    std::vector<uint8_t> window;
+    size_t end = 0;
+    while (end == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start >= limit)
+            return E_ACCESSDENIED;
+        if (now - lastActivity >= std::chrono::milliseconds(kMarkerRepeatMs)) {
+            // While the answer is not known, markers go in pairs.
+            const int copies = m_markerReply.empty() ? 2 : 1;
+            for (int i = 0; i < copies; ++i) {
+                size_t written = 0;
+                if (!m_hPort.Write(marker.data(), marker.size(), written) || written != marker.size())
+                    return E_INVALIDARG;
+                ++m_nMarkersOutstanding;
+            }
+            lastActivity = now;
+        }
+        const size_t before = window.size();
+        if (!TakeWaiting(window))
+            return StopRequested() ? kStopAborted : E_INVALIDARG;
+        if (window.size() != before) {
+            lastActivity = std::chrono::steady_clock::now();
+            end = FindMarkerReply(window);
+            // Only the tail can still hold the start of the answer.
+            const size_t keep = 2 * std::max<size_t>(m_markerReply.size(), 64);
+            if (end == 0 && window.size() > 4 * keep)
+                window.erase(window.begin(), window.end() - long(keep));
+        }
+    }
+    --m_nMarkersOutstanding;
+    window.erase(window.begin(), window.begin() + long(end));
+    // The answers of markers sent before (or of a marker request that
+    // failed) come right behind; they are taken off the line too.
+    auto quietSince = std::chrono::steady_clock::now();
+    while (m_nMarkersOutstanding > 0 &&
+           std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(kMarkerDrainMs)) {
+        const size_t before = window.size();
+        if (!TakeWaiting(window))
+            break;
+        if (window.size() == before)
+            continue;
+        quietSince = std::chrono::steady_clock::now();
+        while (const size_t more = FindMarkerReply(window)) {
+            window.erase(window.begin(), window.begin() + long(more));
+            --m_nMarkersOutstanding;
+        }
+    }
+    m_nMarkersOutstanding = 0;
+    m_bOutOfSync = false;
+    return S_OK;
 }
 
 int CLoggerDriverApp::OffloadThread()

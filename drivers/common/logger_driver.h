@@ -47,11 +47,23 @@ constexpr double kNoReading = -300.0;
 constexpr int kCommandTries = 2;
 constexpr int kRetryPauseMs = 100;
 constexpr int kStopWaitMs = 10000;
+// Result of an exchange or range read cut short by the stop signal.
+constexpr HRESULT kStopAborted = HRESULT(0x800300FA);
 // After a try whose reply did not come in time, what still arrives is
 // discarded until the line has been quiet this long, so that a late reply is
 // never taken for the answer to the next frame.
 constexpr int kSettleQuietMs = 150;
 constexpr int kSettleLimitMs = 3000;
+// Resynchronisation after a failed try: how long the marker's answer is
+// waited for in all, how long the line may stay silent before the marker is
+// sent again, and how long the answers of further markers are waited for
+// once the first has come.
+constexpr int kResyncLimitMs = 4000;
+// While the marker's answer is not known yet (identification at open) a
+// line that does not answer is given up sooner.
+constexpr int kResyncUnknownLimitMs = 1500;
+constexpr int kMarkerRepeatMs = 1000;
+constexpr int kMarkerDrainMs = 100;
 
 // The port time-outs every driver uses.
 constexpr serial::Timeouts kDriverTimeouts{250, 10, 750, 10, 250};
@@ -140,6 +152,10 @@ public:
     static HRESULT CheckReplyHeader(uint8_t command, const std::vector<uint8_t>& reply);
     static HRESULT CheckReplyChecksum(const std::vector<uint8_t>& reply);
 
+    // True while the line has lost its place: a try failed and no marker
+    // has been answered since.
+    bool LineOutOfSync();
+
     // Waits; on a worker thread the wait ends when the workers are told to
     // stop (then true is returned).
     bool Pause(int ms);
@@ -172,6 +188,19 @@ protected:
     // not know.
     virtual bool SetDriverGenericValue(long id, long value, HRESULT& hr) { return false; }
     virtual bool GetDriverGenericValue(long id, long& value, HRESULT& hr) { return false; }
+
+    // Resynchronisation. The protocols number no requests, so after a try
+    // that timed out or brought a malformed reply the line is found again
+    // by a marker: a request whose answer no other request gives. Its frame
+    // (without checksum); empty when the driver has none.
+    virtual std::vector<uint8_t> MarkerFrame() const { return {}; }
+    // Length of a well-formed marker answer at the start of `bytes`, 0 when
+    // none starts there (used until the answer is known).
+    virtual size_t MarkerReplyLength(const uint8_t* /*bytes*/, size_t /*available*/) const { return 0; }
+    // The marker's answer as the logger gave it to an ordinary exchange,
+    // and as known (empty before it is).
+    void SetMarkerReply(const std::vector<uint8_t>& reply);
+    std::vector<uint8_t> KnownMarkerReply();
 
     // Sets every probe slot (1..12) to kNoReading, one lock each.
     void ClearProbeSlots();
@@ -214,6 +243,21 @@ private:
     bool OnWorkerThread() const;
     // Discards what arrives until the line has been quiet (see kSettleQuietMs).
     void SettleLine();
+    // Sends the marker and discards everything up to its answer (and the
+    // answers of markers still under way); fails when no answer came within
+    // kResyncLimitMs. Runs under m_csPort.
+    HRESULT Resync();
+    // Appends what is waiting on the line to `window` (at most `limit`
+    // bytes waiting are taken); false when the wait was stopped.
+    bool TakeWaiting(std::vector<uint8_t>& window);
+    // Where the marker's answer ends in `window` (0 when it is not there);
+    // learns the answer from two identical ones in a row while unknown.
+    size_t FindMarkerReply(const std::vector<uint8_t>& window);
+
+    // Under m_csPort.
+    bool m_bOutOfSync = false;
+    std::vector<uint8_t> m_markerReply;
+    int m_nMarkersOutstanding = 0;
     long PollingInterval() const;
 
     std::function<uint64_t()> m_tickSource;

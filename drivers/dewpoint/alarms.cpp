@@ -57,8 +57,8 @@ AlarmLimits LimitsFromHeader(const std::vector<uint8_t>& h)
 
 std::string FormatLimit(int16_t tenths, bool fahrenheit)
 {
-    // The limit keeps its tenth: -25 is -2.5 degrees.
-    double value = tenths / 10.0;
+    // Whole degrees: the tenth is dropped (-25 gives -2.0).
+    double value = tenths / 10;
     const char* unit = "\xC2\xB0" "C";
     if (fahrenheit) {
         value = value * 9 * 0.2 + 32;

@@ -151,9 +151,10 @@ HRESULT CHygrel1::put_TemperatureUnits(int32_t newVal)
 
 HRESULT CHygrel1::GetCalibrationData(int32_t pack, int32_t id, Variant* varResult)
 {
-    // The logger has one probe pack; no other pack has a calibration.
+    // The logger has one probe pack; another pack gives nothing, and no
+    // error.
     if (pack != 0)
-        return E_INVALIDARG;
+        return S_OK;
     const DewPointCalibration cal = m_app.Calibration();
     Variant v;
     switch (id) {

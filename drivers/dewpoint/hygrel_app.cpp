@@ -138,6 +138,7 @@ HRESULT CHygrelApp::ReadParameter(int id, com::Variant& value)
         break;
     }
     case kParamFirmware:
+        SetMarkerReply(reply);
         m_nFirmwareMajor = b[0];
         m_nFirmwareMinor = b[1];
         m_nFirmwareBeta = b[2];
@@ -149,6 +150,23 @@ HRESULT CHygrelApp::ReadParameter(int id, com::Variant& value)
         break;
     }
     return hr;
+}
+
+std::vector<uint8_t> CHygrelApp::MarkerFrame() const
+{
+    std::vector<uint8_t> frame(13, 0);
+    frame[0] = kCmdParameter;
+    frame[2] = kParamFirmware;
+    return frame;
+}
+
+size_t CHygrelApp::MarkerReplyLength(const uint8_t* bytes, size_t available) const
+{
+    constexpr size_t kLength = 14;
+    if (available < kLength || bytes[0] != uint8_t(~kCmdParameter) || bytes[2] != 1 ||
+        drivers::FrameChecksum(bytes, kLength - 1) != bytes[kLength - 1])
+        return 0;
+    return kLength;
 }
 
 HRESULT CHygrelApp::WriteParameter(int id, long v)
@@ -531,7 +549,9 @@ void CHygrelApp::ScanSlots()
         if (StopRequested())
             return;
         std::vector<uint8_t> header;
-        if (ReadLogRange(header, base, kHeaderSize) != S_OK)
+        const HRESULT hr = ReadLogRange(header, base, kHeaderSize);
+        NoteSlotRead(hr == S_OK);
+        if (hr != S_OK)
             continue;
         long samples = LowWord(header, 18);
         if (samples == 0)

@@ -135,6 +135,10 @@ protected:
     HRESULT ReadLogBlock(long address, uint8_t* block) override;
     void ScanSlots() override;
     HRESULT ReadBatchExtras(drivers::BatchRecord& record, std::vector<uint8_t>& extras) override;
+    // The firmware request is the marker: its answer (major, minor, beta)
+    // stays the same while the logger is open.
+    std::vector<uint8_t> MarkerFrame() const override;
+    size_t MarkerReplyLength(const uint8_t* bytes, size_t available) const override;
 
 private:
     HRESULT Exchange(uint8_t command, int id, const std::vector<uint8_t>& payload, size_t replyLength,

@@ -275,10 +275,18 @@ HRESULT CZLM_General::ValueChunk(bool first, uint32_t lBatchId, uint32_t* pNum, 
         return E_POINTER;
 
     if (m_nActiveDriver == DRIVER_RILOSOFT) {
-        int16_t v[6] = {};
-        const HRESULT hr = FirstGenRow(first, lBatchId, v, result);
+        int16_t v[6] = {}, row = 0;
+        const HRESULT hr = FirstGenRow(first, lBatchId, v, &row);
+        if (result)
+            *result = row;
         if (hr != S_OK)
             return hr;
+        // A row the wrapper did not read is no sample: the chunk is empty.
+        if (row != 1) {
+            *pNum = 0;
+            *ppArr = nullptr;
+            return S_OK;
+        }
         const auto it = m_batchDetails.find(lBatchId);
         const uint32_t layout = it == m_batchDetails.end() ? 0 : it->second.probeLayout;
         const uint32_t n = it == m_batchDetails.end() ? 0 : ChannelsOf(it->second);
@@ -430,9 +438,9 @@ HRESULT CZLM_General::ReadProbeValues(uint32_t, int32_t* values)
     return ReadProbeValuesCore(values, nullptr, &n);
 }
 
-// A failed read is a failure; a read that brought nothing new (the driver's
-// reading time did not move, or the wrapper had no reading) is S_FALSE with
-// the values and the time stamp as they were.
+// Never a failure: a read that failed or brought nothing new (the driver's
+// reading time did not move, or the wrapper had no reading) leaves the values
+// and the time stamp as they were, which is how the client tells.
 HRESULT CZLM_General::ReadProbeValuesEx(uint32_t, int32_t* values, DATE* timeStamp)
 {
     // Without a driver there is nothing to read and nothing failed.
@@ -444,10 +452,8 @@ HRESULT CZLM_General::ReadProbeValuesEx(uint32_t, int32_t* values, DATE* timeSta
     DATE time = 0;
     uint32_t n = 0;
     const HRESULT hr = ReadProbeValuesCore(words, &time, &n);
-    if (FAILED(hr))
-        return hr;
     if (hr != S_OK || time == m_dtLastLiveTime)
-        return S_FALSE;
+        return S_OK;
     std::copy(words, words + n, values);
     m_dtLastLiveTime = time;
     *timeStamp = time;

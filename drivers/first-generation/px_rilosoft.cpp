@@ -155,8 +155,10 @@ HRESULT CPX_RiloSoft::PX_GetNextMeetreeks(PX_RILOSOFT_SERIES_PARAMS)
 HRESULT CPX_RiloSoft::PX_GetDataStatus(int32_t meetreeks, int16_t* result)
 {
     RILO_EXPORT(GetDataStatus);
-    Put(result, fn_GetDataStatus(meetreeks));
-    return S_OK;
+    const int16_t status = fn_GetDataStatus(meetreeks);
+    Put(result, status);
+    // A negative status is a download the library gave up on.
+    return status < 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CPX_RiloSoft::PX_GetFirstData(int32_t meetreeks, int16_t readmode, int16_t* xorstat, int16_t* sensor1,

@@ -106,7 +106,12 @@ int Calibrate(int c, const int16_t p[5])
     // A segment of no width (two equal points) adds nothing of its own.
     const int width = p[i + 1] - p[i];
     const float f = width != 0 ? float(c - p[i]) / float(width) : 0.0f;
-    return int(std::floor(float(960 * i) + 960.0f * f + 0.5f));
+    // c + trunc(x): x is truncated toward zero on its own, so where it is
+    // negative the result is one above the rounded ratio. Ratio and product
+    // in single precision, the sum in double.
+    const float product = float(p[i] - p[i + 1] + 960) * f;
+    const double x = double(product) + 0.5 - double(p[i] - 960 * i);
+    return c + int(std::trunc(x));
 }
 
 std::string RiloApi::Banner()
@@ -252,6 +257,25 @@ int16_t RiloApi::NextSeries(SeriesInfo& info, bool* touched)
 
 int16_t RiloApi::DataStatus(int32_t series)
 {
+    const int16_t progress = DataProgress(series);
+    // A series the download gave up on before it was read reports -1.
+    if (progress < 1000 && progress >= 0 && m_protocol.DataFailed() && SeriesHeld(series))
+        return -1;
+    return progress;
+}
+
+bool RiloApi::SeriesHeld(int32_t series) const
+{
+    if (series < 1 || series > 65535)
+        return false;
+    for (int k = 0; k < kSeriesSlots; ++k)
+        if (m_protocol.Image().SeriesNumber(k) == series)
+            return true;
+    return false;
+}
+
+int16_t RiloApi::DataProgress(int32_t series)
+{
     m_protocol.DoComm();
     if (series < 1 || series > 65535)
         return 0;
@@ -320,6 +344,9 @@ int16_t RiloApi::DataStatus(int32_t series)
 bool RiloApi::ReadRow(int16_t values[6])
 {
     const LoggerImage& im = m_protocol.Image();
+    // Only rows of a slot whose data has been read are handed out.
+    if (im.SlotByte(m_readSlot, image::kSlotRead) != 1)
+        return false;
     const size_t area = im.Slot(m_readSlot) + image::kSlotData;
     const uint8_t bits = im.SensorBits(m_readSlot);
     // A row whose bytes lie past what the slot's data area can hold is not

@@ -23,9 +23,10 @@ void DateFromText(const char* text, uint8_t bcd[3]);
 // BCD hours, minutes, seconds from characters 1-2, 4-5 and 7-8.
 void TimeFromText(const char* text, uint8_t bcd[3]);
 // A raw 12-bit reading through a sensor's five calibration points: the
-// points map to 0, 960, 1920, 2880 and 3840, values between them linearly
-// (rounded half up), values above the last point along the last segment, and
-// values not above the first point to 0.
+// points map to 0, 960, 1920, 2880 and 3840, values between them linearly,
+// values above the last point along the last segment, and values not above
+// the first point to 0. The value is c + trunc(x) with x the scaled offset
+// from c, so it is one above the rounded ratio wherever x is negative.
 int Calibrate(int raw, const int16_t points[5]);
 
 // A series as the list exports give it.
@@ -66,6 +67,8 @@ public:
     // *touched is set when info was filled (also for an empty slot, whose
     // date, time, number and interval are given with the other numbers at 0).
     int16_t NextSeries(SeriesInfo& info, bool* touched = nullptr);
+    // 0..1000, or -1 when the data download gave up before the series was
+    // read.
     int16_t DataStatus(int32_t series);
     int16_t FirstData(int32_t series, int16_t readMode, int16_t& xorStatus, int16_t values[6]);
     int16_t NextData(int32_t series, int16_t values[6]);
@@ -90,6 +93,8 @@ public:
 
 private:
     void FillSeries(int slot, SeriesInfo& info);
+    int16_t DataProgress(int32_t series);
+    bool SeriesHeld(int32_t series) const;
     int SlotCalibrated(int sensor, int raw) const;
     bool ReadRow(int16_t values[6]);
 

@@ -71,6 +71,7 @@ void RiloProtocol::ResetActivities()
     m_transfer = Transfer{};
     m_data = DataState{};
     m_dataStartSlot = -1;
+    m_dataFailed = false;
     m_liveStep = 0;
     m_stopRequested = false;
     m_liveValid = false;
@@ -330,6 +331,7 @@ int RiloProtocol::DownloadHeaders(int event)
         m_failures = 0;
         m_data = DataState{};
         m_dataStartSlot = -1;
+        m_dataFailed = false;
         return HeaderSend(0, 1, 0, 13);
     }
     case 1: case 2: return HeaderReceive(event, 1, 2);
@@ -412,7 +414,15 @@ int RiloProtocol::DownloadData(int event)
             // from the chunk's start when the slot's area is full)
             d.fetched = std::max(d.stored, d.fetched - d.chunkDone);
             d.step = 2;
-            return m_failures <= 6 ? 1 : 0;
+            if (m_failures <= 6)
+                return 1;
+            // The retry budget passed without one good answer: the download
+            // ends as failed rather than waiting on a logger for ever.
+            m_log.Log("ERROR: pxprot px_DownLoadData : No reply from the datalogger, data download stopped.");
+            m_active &= uint16_t(~kActData);
+            m_dataFailed = true;
+            d.step = 0;
+            return 0;
         }
         if (event != kEventPacket)
             return 2;

@@ -166,6 +166,9 @@ public:
     int DataStartSlot() const { return m_dataStartSlot; }
     int DataCurrentSlot() const { return (m_active & kActData) ? m_data.slot : -1; }
     uint32_t DataFetched() const { return m_data.stored; }
+    // True when the data download gave up: its retry budget passed without
+    // a good answer.
+    bool DataFailed() const { return m_dataFailed; }
 
     uint32_t Now() { return m_clock.Now(); }
     EventLog& Log() { return m_log; }
@@ -242,6 +245,7 @@ private:
     Transfer m_transfer;
     DataState m_data;
     int m_dataStartSlot = -1;
+    bool m_dataFailed = false;
 
     int m_liveStep = 0;
     int m_liveSendStep = 0;

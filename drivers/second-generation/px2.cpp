@@ -313,9 +313,12 @@ HRESULT CPX2::GetCalibrationData(int32_t pack, int32_t id, Variant* varResult)
     HRESULT hr = m_app.LoadCalibration();
     if (FAILED(hr))
         return hr;
-    // A pack the logger does not have has no calibration to give.
-    if (pack < 0 || pack >= m_app.ProbePacks() || !m_app.Calibration(pack).loaded)
-        return E_INVALIDARG;
+    // A pack the logger does not have gives nothing, and no error.
+    if (pack < 0 || pack >= m_app.ProbePacks())
+        return S_OK;
+    // A pack whose record could not be read has no calibration to give.
+    if (!m_app.Calibration(pack).loaded)
+        return E_FAIL;
     const CalibrationRecord& rec = m_app.Calibration(pack);
     Variant v;
     switch (id) {

@@ -179,18 +179,26 @@ HRESULT CPyrox2App::ReadVersion(std::string& text)
     std::vector<uint8_t> reply;
     ReplySpec spec{23, 3};
     spec.pauseBeforeReadMs = 100;
-    const HRESULT hr = ExchangeCommand(frame, spec, [](const std::vector<uint8_t>& r) -> HRESULT {
+    const std::vector<uint8_t> known = KnownMarkerReply();
+    const HRESULT hr = ExchangeCommand(frame, spec, [&known](const std::vector<uint8_t>& r) -> HRESULT {
         const HRESULT check = CheckReplyHeader(kCmdReadVersion, r);
         if (FAILED(check))
             return check;
         // A reply shorter than its own length byte lost bytes on the way.
         if (r.size() < 2 || r.size() < 2 + size_t(std::min<uint8_t>(r[1], kVersionTextMax)))
             return E_ACCESSDENIED;
+        // The reply carries no checksum; once the logger's version is known,
+        // an answer that differs from it was damaged on the way.
+        if (!known.empty() && !std::equal(known.begin(), known.end(), r.begin(), r.begin() + long(std::min(r.size(), known.size()))))
+            return E_FAIL;
+        if (!known.empty() && r.size() < known.size())
+            return E_ACCESSDENIED;
         return S_OK;
     }, reply);
     if (FAILED(hr))
         return hr;
     const size_t length = std::min<size_t>(reply[1], kVersionTextMax);
+    SetMarkerReply(std::vector<uint8_t>(reply.begin(), reply.begin() + long(2 + length)));
     const std::string raw = FieldText(reply.data() + 2, length);
     int major = 0, minor = 0;
     ParseVersionText(raw, major, minor);
@@ -198,6 +206,24 @@ HRESULT CPyrox2App::ReadVersion(std::string& text)
     m_nFirmwareMinor = minor;
     text = "V: " + std::to_string(major) + "." + std::to_string(minor);
     return hr;
+}
+
+std::vector<uint8_t> CPyrox2App::MarkerFrame() const
+{
+    return {kCmdReadVersion, 0, 0};
+}
+
+size_t CPyrox2App::MarkerReplyLength(const uint8_t* bytes, size_t available) const
+{
+    if (available < 3 || bytes[0] != uint8_t(~kCmdReadVersion) || bytes[1] == 0 || bytes[1] > kVersionTextMax)
+        return 0;
+    const size_t n = 2 + size_t(bytes[1]);
+    if (available < n)
+        return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E)
+            return 0;
+    return n;
 }
 
 HRESULT CPyrox2App::SetupParameter(int id, bool read, uint16_t data, uint16_t* value, int waitMs)
@@ -486,10 +512,15 @@ void CPyrox2App::ScanSlots()
             return;
         const long base = long(i) * kLogSlotSize;
         std::vector<uint8_t> used;
-        if (ReadLogRange(used, base + 149, 1) != S_OK || used[0] != 1)
+        HRESULT hr = ReadLogRange(used, base + 149, 1);
+        if (hr != S_OK || used[0] != 1) {
+            NoteSlotRead(hr == S_OK);
             continue;
+        }
         std::vector<uint8_t> header;
-        if (ReadLogRange(header, base, kLogHeaderSize) != S_OK || header[149] != 1)
+        hr = ReadLogRange(header, base, kLogHeaderSize);
+        NoteSlotRead(hr == S_OK);
+        if (hr != S_OK || header[149] != 1)
             continue;
         auto r = std::make_unique<drivers::BatchRecord>();
         const auto word = [&](size_t at) { return uint16_t(header[at] | (header[at + 1] << 8)); };

@@ -152,6 +152,9 @@ protected:
     void LeaveLiveMode() override;
     bool SetDriverGenericValue(long id, long value, HRESULT& hr) override;
     bool GetDriverGenericValue(long id, long& value, HRESULT& hr) override;
+    // The version request is the marker: only it is answered with 0xA5.
+    std::vector<uint8_t> MarkerFrame() const override;
+    size_t MarkerReplyLength(const uint8_t* bytes, size_t available) const override;
 
 private:
     HRESULT SetupParameter(int id, bool read, uint16_t data, uint16_t* value, int waitMs);

@@ -16,7 +16,8 @@ const char* const kUsage =
     "  --fahrenheit            the logger works in degrees Fahrenheit\n"
     "  --baud RATE             pace the replies to this line rate (default: no pacing)\n"
     "  --echo                  print every frame received\n"
-    "  --help                  show this text\n";
+    "  --help                  show this text\n"
+    "Faults of the line:\n";
 
 }  // namespace
 
@@ -25,12 +26,18 @@ int main(int argc, char** argv)
     qrv::emu::HygrelModel model = qrv::emu::MakeHygrel();
     long baud = 0;
     bool echo = false;
+    qrv::emu::LineFaults faults;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
+        std::string error;
         if (a == "--help" || a == "-h") {
             std::printf(kUsage, argv[0]);
+            std::printf("%s", qrv::emu::kLineFaultUsage);
             return 0;
+        } else if (qrv::emu::ParseLineFaultOption(argc, argv, i, faults, error)) {
+            if (!error.empty())
+                return qrv::emu::RefuseOption(argv[0], kUsage, error);
         } else if (a == "--firmware" && hasValue) {
             if (!qrv::emu::ParseVersion(argv[++i], model.firmwareMajor, model.firmwareMinor))
                 return qrv::emu::RefuseOption(argv[0], kUsage, std::string("bad firmware version: ") + argv[i]);
@@ -58,5 +65,6 @@ int main(int argc, char** argv)
     qrv::emu::HygrelEmulator emulator(model);
     emulator.SetEcho(echo);
     emulator.SetBaudRate(uint32_t(baud));
+    emulator.SetLineFaults(faults);
     return qrv::emu::ServeUntilStopped(emulator);
 }

@@ -55,6 +55,18 @@ void LoggerEmulator::ClearFaults()
     m_faults.clear();
 }
 
+void LoggerEmulator::SetLineFaults(const LineFaults& faults)
+{
+    std::lock_guard lock(m_mutex);
+    m_line.Set(faults);
+}
+
+int LoggerEmulator::LineFaultsInjected()
+{
+    std::lock_guard lock(m_mutex);
+    return m_line.Damaged();
+}
+
 std::vector<std::vector<uint8_t>> LoggerEmulator::Frames()
 {
     std::lock_guard lock(m_mutex);
@@ -114,8 +126,16 @@ void LoggerEmulator::Run()
             if (m_late.empty())
                 m_changed.notify_all();
         }
+        int wait = 20;
+        {
+            std::lock_guard lock(m_mutex);
+            uint64_t out = 0;
+            if (!m_line.SendDue(m_pty, out))
+                wait = 1;
+            m_bytesOut += out;
+        }
         pollfd fd{m_pty.Master(), POLLIN, 0};
-        if (::poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) {
+        if (::poll(&fd, 1, wait) > 0 && (fd.revents & POLLIN)) {
             uint8_t buf[256];
             const ssize_t n = ::read(m_pty.Master(), buf, sizeof buf);
             if (n > 0) {
@@ -202,6 +222,16 @@ void LoggerEmulator::Consume()
             while (std::chrono::steady_clock::now() < due) {
             }
         }
+        std::unique_lock lineLock(m_mutex);
+        if (m_line.Active()) {
+            // Replies leave in order through the faulty line.
+            m_line.Queue(std::move(reply), frame[0], std::chrono::steady_clock::now());
+            uint64_t out = 0;
+            m_line.SendDue(m_pty, out);
+            m_bytesOut += out;
+            continue;
+        }
+        lineLock.unlock();
         Send(reply);
     }
 }

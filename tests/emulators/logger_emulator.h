@@ -4,6 +4,7 @@
 // baud rate. A logger family supplies the frame length and the answer.
 #pragma once
 
+#include "tests/emulators/faulty_line.h"
 #include "tests/emulators/pty_pair.h"
 
 #include <atomic>
@@ -55,6 +56,9 @@ public:
 
     void InjectFault(const FaultSpec& fault);
     void ClearFaults();
+    // Faults of the line itself (stalls, damaged or late replies by count).
+    void SetLineFaults(const LineFaults& faults);
+    int LineFaultsInjected();
 
     // Frames received with a valid checksum (checksum included), in order.
     std::vector<std::vector<uint8_t>> Frames();
@@ -100,6 +104,7 @@ private:
         std::vector<uint8_t> bytes;
     };
     std::vector<Pending> m_late;
+    FaultyLine m_line;  // under m_mutex
     bool m_echo = false;
     std::atomic<uint32_t> m_baud{0};
     std::atomic<uint64_t> m_bytesIn{0};

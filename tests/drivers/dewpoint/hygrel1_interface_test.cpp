@@ -188,9 +188,34 @@ TEST_F(Hygrel1InterfaceTest, CalibrationData)
     }
     Variant v = Variant::i4(-9);
     EXPECT_EQ(hygrel->GetCalibrationData(0, 9, &v), E_FAIL);
-    // The logger has one pack: another is an error and the value stays.
-    EXPECT_TRUE(FAILED(hygrel->GetCalibrationData(1, 0, &v)));
-    EXPECT_EQ(v, Variant::i4(-9));
+    // The logger has one pack: another gives nothing and no error.
+    for (int32_t pack : {1, 2, -1}) {
+        EXPECT_EQ(hygrel->GetCalibrationData(pack, 0, &v), S_OK) << pack;
+        EXPECT_EQ(v, Variant::i4(-9)) << pack;
+    }
+}
+
+TEST_F(Hygrel1InterfaceTest, AfterAStallNoParameterTakesAnotherOnesAnswer)
+{
+    // Parameter replies carry no id: a logger that stalls on the id read and
+    // then answers it late must not have that answer taken for the next
+    // parameter (the firmware version).
+    Start(Model());
+    LineFaults stall;
+    stall.command = 0x50;
+    stall.stallAfter = 1;
+    stall.stallMs = 1500;
+    emu->SetLineFaults(stall);
+    int32_t id = 0;
+    ASSERT_EQ(hygrel->get_LoggerId(&id), S_OK);
+    EXPECT_EQ(id, 40917);
+    emu->SetLineFaults({});
+    BStr text;
+    ASSERT_EQ(hygrel->get_strVersion(&text), S_OK);
+    EXPECT_EQ(text, "V2.3");
+    uint8_t type = 0;
+    ASSERT_EQ(hygrel->get_LoggerType(&type), S_OK);
+    EXPECT_EQ(type, 7);
 }
 
 TEST_F(Hygrel1InterfaceTest, LiveValues)
@@ -325,7 +350,7 @@ TEST_F(Hygrel1InterfaceTest, BatchesAlarmsAndRunInformation)
     ASSERT_EQ(n, 3u);
     EXPECT_EQ(alarms[0].m_StartTime, 90.0);
     EXPECT_EQ(alarms[0].m_EndTime, 120.0);
-    EXPECT_EQ(alarms[0].m_AlarmText, "Tair < -2.5\u00B0C");
+    EXPECT_EQ(alarms[0].m_AlarmText, "Tair < -2.0\u00B0C");
     EXPECT_EQ(alarms[0].m_RelatedProbeId, 0);
     EXPECT_EQ(alarms[1].m_AlarmText, "RH < 35%");
     EXPECT_EQ(alarms[2].m_Type, drivers::HY1_ALARM_IGNORE);

@@ -51,9 +51,11 @@ std::vector<Program> Programs()
              EXPECT_EQ(reply[0], 0xA5);
              EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply + 2), reply[1]), "PX2 0 :V10.1");
          },
-         {"--firmware", "--probes", "--baud", "--echo"},
+         {"--firmware", "--probes", "--baud", "--echo", "--stall-after", "--stall-seconds", "--truncate-every",
+          "--corrupt-every", "--late-every", "--late-ms", "--fault-command"},
          {{"--probes", "7"}, {"--probes", "twelve"}, {"--firmware", "x.1"}, {"--firmware", "5.7junk"},
-          {"--baud", "-9600"}, {"--baud", "fast"}, {"--probes"}, {"--bogus"}}},
+          {"--baud", "-9600"}, {"--baud", "fast"}, {"--probes"}, {"--bogus"}, {"--corrupt-every", "1"},
+          {"--stall-seconds", "soon"}, {"--fault-command", "300"}, {"--late-ms"}}},
         {"hygrel-emulator",
          {"--firmware", "3.4"},
          // Parameter 10 (firmware) read: command 0, 0, id, ten zero bytes.
@@ -66,35 +68,49 @@ std::vector<Program> Programs()
              EXPECT_EQ(reply[3], 3);
              EXPECT_EQ(reply[4], 4);
          },
-         {"--firmware", "--fahrenheit", "--baud", "--echo"},
-         {{"--firmware", "3.x"}, {"--firmware", "300"}, {"--baud", "0"}, {"--baud"}, {"--celsius"}}},
+         {"--firmware", "--fahrenheit", "--baud", "--echo", "--stall-after", "--truncate-every", "--late-every"},
+         {{"--firmware", "3.x"}, {"--firmware", "300"}, {"--baud", "0"}, {"--baud"}, {"--celsius"},
+          {"--truncate-every", "0"}, {"--stall-after", "-3"}}},
     };
+}
+
+// Starts an emulator program; the path of the port it printed ("" when it
+// printed none), its process and its output.
+std::string StartProgram(const char* name, const std::vector<std::string>& options, pid_t& pid, FILE*& in)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    pid = ::fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<std::string> args = {std::string(QRV_BIN_DIR "/") + name};
+        args.insert(args.end(), options.begin(), options.end());
+        Exec(args);
+    }
+    ::close(out[1]);
+    in = ::fdopen(out[0], "r");
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, in))
+        return {};
+    std::string path(line);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+        path.pop_back();
+    return path;
 }
 
 TEST(EmulatorCommand, PrintsItsPortAndAnswersThere)
 {
     for (const Program& program : Programs()) {
         SCOPED_TRACE(program.name);
-        int out[2];
-        ASSERT_EQ(::pipe(out), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<std::string> args = {std::string(QRV_BIN_DIR "/") + program.name};
-            args.insert(args.end(), program.args.begin(), program.args.end());
-            Exec(args);
-        }
-        ::close(out[1]);
-        FILE* in = ::fdopen(out[0], "r");
-        char line[256] = {};
-        ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
-        std::string path(line);
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
-            path.pop_back();
-
+        pid_t pid = -1;
+        FILE* in = nullptr;
+        const std::string path = StartProgram(program.name, program.args, pid, in);
+        ASSERT_FALSE(path.empty());
         qrv::serial::SerialPort port;
         ASSERT_EQ(port.Open(path), 0u);
         port.SetTimeouts({250, 10, 2000, 0, 0});
@@ -112,6 +128,39 @@ TEST(EmulatorCommand, PrintsItsPortAndAnswersThere)
         EXPECT_EQ(WEXITSTATUS(status), 0);
         std::fclose(in);
     }
+}
+
+TEST(EmulatorCommand, LineFaultOptionsSpoilTheChosenReplies)
+{
+    // Every second version reply (command 90) comes damaged.
+    pid_t pid = -1;
+    FILE* in = nullptr;
+    const std::string path = StartProgram("pyrox2-emulator",
+                                          {"--firmware", "5.7", "--corrupt-every", "2", "--fault-command", "90"}, pid, in);
+    ASSERT_FALSE(path.empty());
+    qrv::serial::SerialPort port;
+    ASSERT_EQ(port.Open(path), 0u);
+    port.SetTimeouts({250, 10, 2000, 0, 0});
+    const uint8_t frame[] = {'Z', 0, 0, uint8_t(0x5A ^ 'Z')};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3; ++i) {
+        size_t n = 0;
+        ASSERT_TRUE(port.Write(frame, sizeof frame, n));
+        uint8_t reply[23] = {};
+        ASSERT_TRUE(port.Read(reply, sizeof reply, n));
+        ASSERT_GE(n, 3u);
+        texts.emplace_back(reinterpret_cast<const char*>(reply + 2), n - 2);
+    }
+    EXPECT_EQ(texts[0], "PX2 57");
+    EXPECT_NE(texts[1], texts[0]);
+    EXPECT_EQ(texts[1].substr(0, 5), "PX2 5");
+    EXPECT_EQ(texts[2], texts[0]);
+    port.Close();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    std::fclose(in);
 }
 
 // Runs the program to its end; its exit code and what it wrote.

@@ -239,7 +239,7 @@ TEST_F(FacadeDriversTest, SecondGenerationLoggerEndToEnd)
     // Live values
     int32_t live[12] = {};
     com::DATE t = 0;
-    ASSERT_TRUE(Eventually([&] { return logger->ReadProbeValuesEx(12, live, &t) == S_OK; }));
+    ASSERT_TRUE(Eventually([&] { return logger->ReadProbeValuesEx(12, live, &t) == S_OK && t != 0; }));
     EXPECT_EQ(uint32_t(live[0]), TempWord(1505));
     com::Variant at, value;
     ASSERT_EQ(logger->GetProbeValue(1, FORMAT_DATA_DOUBLE, &at, &value), S_OK);
@@ -316,7 +316,7 @@ TEST_F(FacadeDriversTest, DewPointLoggerEndToEnd)
     // Live values: air 21.5, humidity 45.0 %.
     int32_t live[12] = {};
     com::DATE t = 0;
-    ASSERT_TRUE(Eventually([&] { return logger->ReadProbeValuesEx(12, live, &t) == S_OK; }));
+    ASSERT_TRUE(Eventually([&] { return logger->ReadProbeValuesEx(12, live, &t) == S_OK && t != 0; }));
     EXPECT_EQ(uint32_t(live[0]), TempWord(215));
     EXPECT_EQ(uint32_t(live[1]), HumidityWord(450));
     EXPECT_EQ(logger->Close(), S_OK);
@@ -429,7 +429,7 @@ TEST_F(FacadeFirstGenerationTest, FirstGenerationLoggerEndToEnd)
     ASSERT_EQ(logger->StartRealTimeReadings(), S_OK);
     int32_t live[12] = {};
     com::DATE t = 0;
-    ASSERT_TRUE(Eventually([&] { return logger->ReadProbeValuesEx(12, live, &t) == S_OK; }));
+    ASSERT_TRUE(Eventually([&] { return logger->ReadProbeValuesEx(12, live, &t) == S_OK && t != 0; }));
     EXPECT_EQ(uint32_t(live[0]), TempWord(2000));
     EXPECT_EQ(logger->StopRealTimeReadings(), S_OK);
     EXPECT_EQ(logger->Close(), S_OK);

@@ -159,9 +159,6 @@ const MethodRow kMethods[] = {
      {"E_FAIL", "E_FAIL", "GetAlarmData(4)", "E_FAIL"}},
     {"ReadProbeValues", [](auto& l) { return l.ReadProbeValues(12, g_values); },
      {"PX_GetRealTimeData()", "GetTemperatureValues(12)", "GetTemperatureValues(12)", "GetTemperatureValues(12)"}},
-    // A lost port is a failure, not a read that brought nothing new.
-    {"ReadProbeValuesEx", [](auto& l) { return l.ReadProbeValuesEx(12, g_values, &g_t); },
-     {"PX_GetRealTimeData()", "GetTemperatureValues(12)", "GetTemperatureValues(12)", "GetTemperatureValues(12)"}},
     {"GetProbeValue", [](auto& l) { return l.GetProbeValue(1, FORMAT_DATA_RAW, &g_v, &g_v2); },
      {"PX_GetRealTimeData()", "GetTemperatureValues(12)", "GetTemperatureValues(12)", "GetTemperatureValues(12)"}},
     {"StartRealTimeReadings", [](auto& l) { return l.StartRealTimeReadings(); },
@@ -398,6 +395,27 @@ TEST_F(FacadeTest, WrapperChunksCarryTheListedChannelsOnly)
     EXPECT_EQ(uint32_t(s[3]), 0x010493E0u);  // 0 degrees for an unrecorded channel
 }
 
+TEST_F(FacadeTest, WrapperChunkOfARowItDidNotReadIsEmpty)
+{
+    openOn(fakes::kRiloSoft);
+    driver(fakes::kRiloSoft).batch = {7, 2, 40, 2, 0x05};
+    driver(fakes::kRiloSoft).riloRow[0] = 640;
+    ASSERT_EQ(ListAll(*logger_).size(), 1u);
+    // The wrapper read no row (the series is not read, or has ended): no
+    // sample is made up of the values it left at 0.
+    driver(fakes::kRiloSoft).riloResult = 0;
+    for (bool first : {true, false}) {
+        uint32_t n = 99;
+        int32_t* a = reinterpret_cast<int32_t*>(&n);
+        int16_t more = 1;
+        ASSERT_EQ(first ? logger_->GetFirstValueChunck(7, &n, &a, &more) : logger_->GetNextValueChunck(7, &n, &a, &more),
+                  S_OK);
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(a, nullptr);
+        EXPECT_EQ(more, 0);
+    }
+}
+
 TEST_F(FacadeTest, FamilyChunksTellHumidityByColumnAndRefuseAnUnknownBatch)
 {
     struct Case {
@@ -580,10 +598,11 @@ TEST_F(FacadeTest, LiveValuesWithoutANewReadingKeepValuesAndTime)
     EXPECT_EQ(t, 45000.25);
     EXPECT_EQ(uint32_t(v[0]), EncodeTemperatureRanged(150.5));
     EXPECT_EQ(uint32_t(v[2]), kWordOverRange);
-    // The driver's reading time did not move: nothing new.
+    // The driver's reading time did not move: nothing new, which the
+    // client sees only in the values and time that stay.
     driver(fakes::kPX2).live = {99.0};
     t = 1.0;
-    EXPECT_EQ(logger_->ReadProbeValuesEx(12, v, &t), S_FALSE);
+    EXPECT_EQ(logger_->ReadProbeValuesEx(12, v, &t), S_OK);
     EXPECT_EQ(t, 1.0);
     EXPECT_EQ(uint32_t(v[0]), EncodeTemperatureRanged(150.5));
     driver(fakes::kPX2).readTime = 45000.5;
@@ -592,13 +611,30 @@ TEST_F(FacadeTest, LiveValuesWithoutANewReadingKeepValuesAndTime)
     EXPECT_EQ(t, 45000.5);
 }
 
+TEST_F(FacadeTest, LiveValuesThatFailToReadAreNoFailureButKeepValuesAndTime)
+{
+    for (int c = 0; c < 4; ++c) {
+        const int kind = kColumns[c];
+        SCOPED_TRACE(kPrefix[c]);
+        openOn(kind);
+        driver(kind).results[kind == fakes::kRiloSoft ? "PX_GetRealTimeData" : "GetTemperatureValues"] = kDriverError;
+        int32_t v[12] = {7};
+        com::DATE t = 2.0;
+        EXPECT_EQ(logger_->ReadProbeValuesEx(12, v, &t), S_OK);
+        EXPECT_EQ(v[0], 7);
+        EXPECT_EQ(t, 2.0);
+        EXPECT_EQ(logger_->ReadProbeValues(12, v), kDriverError);
+        bench().reset();
+    }
+}
+
 TEST_F(FacadeTest, WrapperWithoutANewReadingKeepsValuesAndTime)
 {
     openOn(fakes::kRiloSoft);
     driver(fakes::kRiloSoft).riloResult = 0;
     int32_t v[12] = {5};
     com::DATE t = 3.0;
-    EXPECT_EQ(logger_->ReadProbeValuesEx(12, v, &t), S_FALSE);
+    EXPECT_EQ(logger_->ReadProbeValuesEx(12, v, &t), S_OK);
     EXPECT_EQ(v[0], 5);
     EXPECT_EQ(t, 3.0);
     driver(fakes::kRiloSoft).riloResult = 1;

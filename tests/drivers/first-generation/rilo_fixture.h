@@ -66,9 +66,10 @@ protected:
 
 class RiloFixture : public RiloStateFolder {
 protected:
-    void StartEmulator(const qrv::emu::RiloModel& model)
+    void StartEmulator(const qrv::emu::RiloModel& model, const qrv::emu::LineFaults& faults = {})
     {
         emu = std::make_unique<qrv::emu::RiloEmulator>(model);
+        emu->SetLineFaults(faults);
         ASSERT_TRUE(emu->Start());
         ::setenv("QRV_SERIAL_COM5", emu->Path().c_str(), 1);
     }

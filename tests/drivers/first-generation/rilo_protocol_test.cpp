@@ -466,7 +466,7 @@ TEST_F(RiloFixture, ALoggerThatNeverAnswersKeepsTheHeaderReadRestarting)
     StartEmulator(RingLogger());
     emu->InjectFault({RiloFault::NoReply, 2, 100000});  // the clock never answers
     api->Log().SetDebug(true);
-    ASSERT_EQ(api->Open(kPort, 0, 1), 1);
+    ASSERT_EQ(api->Open(kPort, 0, 3), 1);
     // Seven failed attempts of 13 transmissions each, then the read starts
     // over from the configuration bytes.
     ASSERT_TRUE(Pump([&] { return emu->CountFrames(1) >= 3; }, 60000));
@@ -611,4 +611,75 @@ TEST_F(RiloFixture, ASlotClaimingMoreReadingsThanFitIsReadOnlyAsFarAsItsArea)
         ++rows;
     EXPECT_EQ(rows, 910);  // 910 rows take 8190 bytes
     EXPECT_NE(ReadFile(stateHome / "QRV" / "Eventlog.txt").find("Memory lay-out mismatch"), std::string::npos);
+}
+
+namespace {
+
+// A logger with one series of two sensors.
+RiloModel SeriesLogger()
+{
+    RiloModel m = emu::MakeRiloLogger();
+    SeriesSpec s;
+    s.number = 9;
+    s.sensorBits = 0x03;
+    for (int r = 0; r < 200; ++r) {
+        s.values.push_back(uint16_t(500 + r));
+        s.values.push_back(uint16_t(1500 + r));
+    }
+    emu::AddSeries(m, s);
+    return m;
+}
+
+// The line stalls once the header has been read (its two settings reads and
+// eight slot headers), for `ms`.
+emu::LineFaults StallAfterTheHeader(int ms)
+{
+    emu::LineFaults stall;
+    stall.command = 1;
+    stall.stallAfter = 11;
+    stall.stallMs = ms;
+    return stall;
+}
+
+}  // namespace
+
+TEST_F(RiloFixture, DownloadWithoutAnAnswerForItsRetryBudgetFailsAndHandsOutNoRow)
+{
+    StartEmulator(SeriesLogger(), StallAfterTheHeader(120000));
+    // A short response time-out keeps the budget (7 link resets of 13
+    // transmissions each) short.
+    ASSERT_EQ(api->Open(kPort, 0, 3), 1);
+    ASSERT_TRUE(Pump([&] { return api->HeaderStatus() == 1000; }));
+    // Progress stays short of 1000 while it tries, then the series reports
+    // the failure instead of waiting for ever.
+    ASSERT_TRUE(Pump([&] { return api->DataStatus(9) == -1; }, 60000));
+    EXPECT_TRUE(api->Protocol().DataFailed());
+    EXPECT_FALSE(api->Protocol().ActiveBits() & kActData);
+    int16_t xorStatus = 0, v[6] = {1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(api->FirstData(9, 1, xorStatus, v), 0);
+    EXPECT_EQ(std::vector<int16_t>(v, v + 6), std::vector<int16_t>(6, 0));
+    EXPECT_EQ(api->NextData(9, v), 0);
+}
+
+TEST_F(RiloFixture, RowsOfASeriesNotYetReadAreNotHandedOut)
+{
+    StartEmulator(SeriesLogger(), StallAfterTheHeader(3000));
+    ASSERT_EQ(api->Open(kPort, 0), 1);
+    ASSERT_TRUE(Pump([&] { return api->HeaderStatus() == 1000; }));
+    // The data are under way: no row yet.
+    int16_t xorStatus = 0, v[6] = {};
+    EXPECT_LT(api->DataStatus(9), 1000);
+    EXPECT_EQ(api->FirstData(9, 0, xorStatus, v), 0);
+    // Once the stall is over the series comes in whole.
+    ASSERT_TRUE(Pump([&] { return api->DataStatus(9) == 1000; }, 30000));
+    ASSERT_EQ(api->FirstData(9, 0, xorStatus, v), 1);
+    EXPECT_EQ(v[0], 500);
+    EXPECT_EQ(v[1], 1500);
+    int rows = 1;
+    while (api->NextData(9, v) == 1) {
+        EXPECT_EQ(v[0], 500 + rows);
+        EXPECT_EQ(v[1], 1500 + rows);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 200);
 }

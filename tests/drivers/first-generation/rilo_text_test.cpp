@@ -59,10 +59,14 @@ TEST(RiloText, CalibrationMapsThePointsAndInterpolates)
     struct Case {
         int raw, value;
     } cases[] = {
-        {0, 0},       {52, 0},      {980, 960},  {1940, 1920}, {2900, 2880}, {3777, 3840},
-        {516, 480},   // half way up the first segment
-        {100, 50},    // 960 × 48 / 928 = 49.66
-        {4095, 4188}, // past the last point along the last segment: 3840 + 960 × 318 / 877
+        // c + trunc(x) with x = 960 (i + f) + 0.5 - c: where x is negative
+        // (the value lies below the raw reading) it is truncated upward.
+        {0, 0},       {52, 0},      {980, 961},  {1940, 1921}, {2900, 2881}, {3777, 3840},
+        {516, 481},   // half way up the first segment: x = 480.5 - 516
+        {100, 51},    // 960 × 48 / 928 = 49.66, x = 50.16 - 100
+        {60, 9},      // x = 8.78 - 60: truncated upward
+        {3000, 2990}, // x = 2989.5 - 3000
+        {4095, 4188}, // past the last point along the last segment: 3840 + 960 × 318 / 877, x positive
     };
     for (const Case& c : cases)
         EXPECT_EQ(Calibrate(c.raw, points), c.value) << c.raw;
@@ -71,7 +75,7 @@ TEST(RiloText, CalibrationMapsThePointsAndInterpolates)
 TEST(RiloText, CalibrationWithEqualPointsStaysDefined)
 {
     const int16_t flat[5] = {0, 0, 0, 0, 0};
-    EXPECT_EQ(Calibrate(100, flat), 2880);
+    EXPECT_EQ(Calibrate(100, flat), 2980);
     const int16_t twice[5] = {52, 980, 980, 2900, 3777};
     EXPECT_EQ(Calibrate(980, twice), 1920);
 }

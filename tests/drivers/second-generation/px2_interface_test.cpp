@@ -178,23 +178,29 @@ TEST_F(Px2InterfaceTest, CalibrationData)
     ASSERT_EQ(px2->GetCalibrationData(1, 3, &v), S_OK);
     EXPECT_DOUBLE_EQ(*v.asR8(), 1.0);
     EXPECT_EQ(px2->GetCalibrationData(0, 77, &v), E_FAIL);
-    // A pack the logger does not have is an error, the value stays as it was.
-    const Variant before = Variant::i4(-1);
-    for (int32_t pack : {2, -1}) {
-        v = before;
-        EXPECT_TRUE(FAILED(px2->GetCalibrationData(pack, 0, &v))) << pack;
-        EXPECT_EQ(v, before);
-    }
 }
 
-TEST_F(Px2InterfaceTest, MissingSecondPackOnASixProbeLoggerIsAnError)
+TEST_F(Px2InterfaceTest, PackTheLoggerDoesNotHaveGivesNothingAndNoError)
 {
-    Pyrox2Model m = MakePyrox2(5, 7, 6);
-    SetCalibration(m, 0, {});
-    Start(m);
-    Variant v = Variant::i4(-1);
-    EXPECT_TRUE(FAILED(px2->GetCalibrationData(1, 0, &v)));
-    EXPECT_EQ(*v.asI4(), -1);
+    struct Case {
+        int probes;
+        int32_t pack;
+    } const cases[] = {{12, 2}, {12, -1}, {6, 1}, {6, 2}, {6, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.probes) + " probes, pack " + std::to_string(c.pack));
+        Pyrox2Model m = MakePyrox2(5, 7, c.probes);
+        SetCalibration(m, 0, {});
+        if (c.probes == 12)
+            SetCalibration(m, 1, {});
+        Start(m);
+        for (int32_t id : {0, 3, 7, 1000}) {
+            Variant v = Variant::i4(-1);
+            EXPECT_EQ(px2->GetCalibrationData(c.pack, id, &v), S_OK) << id;
+            EXPECT_EQ(v, Variant::i4(-1)) << id;
+        }
+        px2->Close();
+        emu->Stop();
+    }
 }
 
 TEST_F(Px2InterfaceTest, BatchesThroughTheInterface)

@@ -131,9 +131,11 @@ TEST_F(Pyrox2LiveTest, CyclesAfterAFailureKeepTheirReadingsWhileTheClientIsAway)
     // then waits for the client, who does not ask for a while.
     ASSERT_TRUE(emu->WaitForFrames('Z', versions + 1, std::chrono::seconds(20)));
     const size_t probeReads = emu->CountFrames('[');
-    ASSERT_TRUE(emu->WaitForFrames('[', probeReads + 3 * 12, std::chrono::seconds(20)));
-    // Later cycles judged themselves good: no further reopen.
-    EXPECT_EQ(emu->CountFrames('Z'), versions + 1);
+    ASSERT_TRUE(emu->WaitForFrames('[', probeReads + 12, std::chrono::seconds(20)));
+    const size_t identified = emu->CountFrames('Z');
+    ASSERT_TRUE(emu->WaitForFrames('[', probeReads + 4 * 12, std::chrono::seconds(20)));
+    // Later cycles judged themselves good: no further reopen (nor marker).
+    EXPECT_EQ(emu->CountFrames('Z'), identified);
     const auto failed = app.TakeReadings();
     EXPECT_EQ(failed.lastError, E_ACCESSDENIED);
     const auto good = app.TakeReadings();

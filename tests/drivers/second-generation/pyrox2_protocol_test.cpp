@@ -223,35 +223,51 @@ TEST(Pyrox2Version, TextForms)
 
 TEST_F(Pyrox2CommandTest, VersionReplyShorterThanItsLengthByteFails)
 {
-    // The length byte says more than arrived: a damaged reply, never a version.
+    // The length byte says more than arrived: a damaged reply, never a
+    // version. The logger keeps giving it, so the line cannot be found again
+    // either (the marker is this very request).
     struct Case {
         int lengthByte;
         HRESULT expected;
-        size_t frames;
     };
-    for (const Case& c : {Case{6, S_OK, 1}, Case{7, E_ACCESSDENIED, 2}, Case{250, E_ACCESSDENIED, 2}}) {
+    std::string text;
+    ASSERT_EQ(app.ReadVersion(text), S_OK);
+    for (const Case& c : {Case{-1, S_OK}, Case{7, E_ACCESSDENIED}, Case{250, E_ACCESSDENIED}}) {
         emu->ClearLog();
-        emu->WithModel([&](Pyrox2Model& m) {
-            m.versionText = "PX2 58";
-            m.versionLengthOverride = c.lengthByte;
-        });
-        std::string text;
+        emu->WithModel([&](Pyrox2Model& m) { m.versionLengthOverride = c.lengthByte; });
+        const std::string before = text;
         EXPECT_EQ(app.ReadVersion(text), c.expected) << c.lengthByte;
-        EXPECT_EQ(emu->CountFrames('Z'), c.frames) << c.lengthByte;
-        if (c.expected == S_OK) {
-            EXPECT_EQ(text, "V: 5.8");
-        }
+        EXPECT_GE(emu->CountFrames('Z'), c.expected == S_OK ? 1u : 2u) << c.lengthByte;
+        EXPECT_EQ(text, before);
     }
 }
 
 TEST_F(Pyrox2CommandTest, TruncatedVersionReplyIsRetried)
 {
-    emu->WithModel([](Pyrox2Model& m) { m.versionText = "PX2 58"; });
-    emu->InjectFault({Fault::ShortReply, 'Z', 1, 5});
     std::string text;
     ASSERT_EQ(app.ReadVersion(text), S_OK);
-    EXPECT_EQ(text, "V: 5.8");
-    EXPECT_EQ(emu->CountFrames('Z'), 2u);
+    emu->ClearLog();
+    emu->InjectFault({Fault::ShortReply, 'Z', 1, 5});
+    std::string again;
+    ASSERT_EQ(app.ReadVersion(again), S_OK);
+    EXPECT_EQ(again, text);
+    // The cut try, the marker that found the line again, the second try.
+    EXPECT_EQ(emu->CountFrames('Z'), 3u);
+}
+
+TEST_F(Pyrox2CommandTest, DamagedVersionTextIsNotTakenForTheVersion)
+{
+    // The version reply has no checksum: once the logger's version is known,
+    // a reply that differs from it is read again, and only a version that
+    // two replies agree on is taken.
+    std::string text;
+    ASSERT_EQ(app.ReadVersion(text), S_OK);
+    emu->InjectFault({Fault::BadChecksum, 'Z', 1});  // spoils the last text byte
+    std::string again;
+    ASSERT_EQ(app.ReadVersion(again), S_OK);
+    EXPECT_EQ(again, text);
+    EXPECT_EQ(app.FirmwareMajor(), 5);
+    EXPECT_EQ(app.FirmwareMinor(), 7);
 }
 
 TEST_F(Pyrox2CommandTest, ConfigWriteStatusRules)
@@ -348,11 +364,20 @@ TEST_P(Pyrox2FaultTest, OneSpoiltTryIsRecoveredByTheSecond)
     f.count = 1;
     emu->InjectFault(f);
     ClockValue c;
-    const auto t0 = Clock::now();
+    emu->ClearLog();
     EXPECT_EQ(app.ReadClock(c), S_OK);
     EXPECT_EQ(c.year, 2025);
     EXPECT_EQ(emu->CountFrames('X'), 2u);
-    EXPECT_GE(MsSince(t0), 100);  // the pause between the tries
+    // Between the tries the line was found again: the version request (the
+    // marker) went out after the first try and was answered before the
+    // second.
+    std::vector<uint8_t> order;
+    for (const auto& frame : emu->Frames())
+        order.push_back(frame[0]);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order.front(), 'X');
+    EXPECT_EQ(order.back(), 'X');
+    EXPECT_EQ(order[order.size() - 2], 'Z');
     ASSERT_TRUE(emu->WaitLateRepliesSent(std::chrono::seconds(20)));
 }
 
@@ -429,14 +454,19 @@ TEST(Pyrox2Open, SilentLoggerGivesInvalidHandleWithinTheTimeouts)
     EXPECT_LT(ms, 10000);
     EXPECT_FALSE(app.IsPortOpen());
     EXPECT_FALSE(app.WorkersRunning());
-    // Exactly the two tries of the first name byte went out.
-    uint8_t buf[64];
+    // The first name byte went out once; the line never answered, so the
+    // markers that were to find it again went unanswered and no second try
+    // followed.
+    uint8_t buf[256];
     const ssize_t n = ::read(pty.Master(), buf, sizeof buf);
-    ASSERT_EQ(n, 8);
+    ASSERT_GE(n, 8);
+    ASSERT_EQ(n % 4, 0);
     EXPECT_EQ(buf[0], 'R');
     EXPECT_EQ(buf[1], 0x02);
     EXPECT_EQ(buf[2], 0x59);  // address 601
     EXPECT_EQ(buf[3], uint8_t(0x5A ^ 'R' ^ 0x02 ^ 0x59));
+    for (ssize_t i = 4; i < n; i += 4)
+        EXPECT_EQ(buf[i], 'Z') << i;
     ::unsetenv("QRV_SERIAL_COM7");
 }
 

@@ -190,11 +190,30 @@ void RiloEmulator::ClearLog()
     m_writes.clear();
 }
 
+void RiloEmulator::SetLineFaults(const LineFaults& faults)
+{
+    std::lock_guard lock(m_mutex);
+    m_line.Set(faults);
+}
+
+int RiloEmulator::LineFaultsInjected()
+{
+    std::lock_guard lock(m_mutex);
+    return m_line.Damaged();
+}
+
 void RiloEmulator::Run()
 {
     while (!m_stop) {
+        int wait = 20;
+        {
+            std::lock_guard lock(m_mutex);
+            uint64_t out = 0;
+            if (!m_line.SendDue(m_pty, out))
+                wait = 1;
+        }
         pollfd fd{m_pty.Master(), POLLIN, 0};
-        if (::poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) {
+        if (::poll(&fd, 1, wait) > 0 && (fd.revents & POLLIN)) {
             uint8_t buf[256];
             const ssize_t n = ::read(m_pty.Master(), buf, sizeof buf);
             if (n > 0) {
@@ -229,7 +248,15 @@ void RiloEmulator::Consume()
             std::printf("frame %02X %02X %02X %02X %02X\n", frame[0], frame[1], frame[2], frame[3], frame[4]);
             std::fflush(stdout);
         }
-        const std::vector<uint8_t> reply = Answer(frame);
+        std::vector<uint8_t> reply = Answer(frame);
+        if (m_line.Active()) {
+            // Replies leave in order through the faulty line; the command
+            // is the frame's 3-bit field.
+            m_line.Queue(std::move(reply), (frame[0] >> 2) & 7, std::chrono::steady_clock::now());
+            uint64_t out = 0;
+            m_line.SendDue(m_pty, out);
+            continue;
+        }
         if (!reply.empty())
             m_pty.WriteMaster(reply.data(), reply.size());
     }

@@ -8,6 +8,7 @@
 // model, logs every frame and every write, and can be told to misbehave.
 #pragma once
 
+#include "tests/emulators/faulty_line.h"
 #include "tests/emulators/pty_pair.h"
 
 #include <array>
@@ -111,6 +112,10 @@ public:
 
     void InjectFault(const RiloFaultSpec& fault);
     void ClearFaults();
+    // Faults of the line itself (stalls, damaged or late replies by count;
+    // the command filter is the frame's 3-bit command).
+    void SetLineFaults(const LineFaults& faults);
+    int LineFaultsInjected();
 
     // Frames received with a valid checksum, in order.
     std::vector<std::array<uint8_t, 5>> Frames();
@@ -135,6 +140,7 @@ private:
     std::vector<std::array<uint8_t, 5>> m_frames;
     std::vector<RiloWrite> m_writes;
     std::deque<RiloFaultSpec> m_faults;
+    FaultyLine m_line;  // under m_mutex
     bool m_echo = false;
 };
 

@@ -1,7 +1,7 @@
 // Runs an emulated first-generation logger and prints the path of its port,
 // so the suite can be tried by hand: point QRV_SERIAL_COM<n> at the path.
 //
-//   rilo-emulator [--series N] [--echo]
+//   rilo-emulator [--series N] [--echo] [line faults]
 #include "tests/emulators/emulator_options.h"
 #include "tests/emulators/first-generation/rilo_emulator.h"
 
@@ -14,14 +14,22 @@ int main(int argc, char** argv)
 {
     int series = 2;
     bool echo = false;
+    qrv::emu::LineFaults faults;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--series" && i + 1 < argc) {
+        std::string error;
+        if (qrv::emu::ParseLineFaultOption(argc, argv, i, faults, error)) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+                return 2;
+            }
+        } else if (a == "--series" && i + 1 < argc) {
             series = std::atoi(argv[++i]);
         } else if (a == "--echo") {
             echo = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--series N (0..8)] [--echo]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--series N (0..8)] [--echo] [line faults]\n%s", argv[0],
+                         qrv::emu::kLineFaultUsage);
             return 2;
         }
     }
@@ -41,5 +49,6 @@ int main(int argc, char** argv)
 
     qrv::emu::RiloEmulator emulator(model);
     emulator.SetEcho(echo);
+    emulator.SetLineFaults(faults);
     return qrv::emu::ServeUntilStopped(emulator);
 }
