@@ -18,6 +18,7 @@
 #include "ui/common/help.h"
 #include "ui/common/uihelpers.h"
 #include "ui/controls/checklistctrl.h"
+#include "ui/controls/ownercombos.h"
 #include "ui/controls/uitexts.h"
 #include "platform/file/file.h"
 
@@ -609,3 +610,49 @@ TEST_F(DownloadDialogsTest, GrabsInEnglishAndGerman)
 }
 
 }  // namespace
+
+// A batch of twelve probes shows twelve rows, each inside the page; the
+// operator is the user's name from the system, not "computer\user".
+TEST_F(DownloadDialogsTest, EveryProbeOfTheBatchAndTheUsersName)
+{
+    CLoggerSnapshot logger;
+    logger.m_nSerial = 4711;
+    logger.m_Capabilities[8] = true;
+    CLoggerBatch batch = MakeBatch(3);
+    batch.m_nProbes = 12;
+    batch.m_nProbeMask = 0xFFF;
+    logger.m_Batches = {batch};
+    auto* facade = new ScriptedFacade;
+    TestHost host(facade);
+    CDlgDownloadLogger dialog(host.LoggerThread(), logger);
+    std::string templatePath;
+    ASSERT_TRUE(PrepareBatchDownload(logger, 3, dialog, templatePath));
+    bool checked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.Sheet()->setCurrentIndex(1);
+        QApplication::processEvents();
+        CProbeNamesSummary& page = *dialog.Sheet()->m_pProbeNames;
+        int shown = 0;
+        for (size_t i = 0; i < 12; ++i) {
+            QWidget* combo = page.m_Combos[i];
+            if (!combo->isVisibleTo(&page))
+                continue;
+            ++shown;
+            const QRect where(combo->mapTo(&page, QPoint(0, 0)), combo->size());
+            EXPECT_TRUE(page.rect().contains(where)) << i;
+            EXPECT_TRUE(page.m_Labels[i]->isVisibleTo(&page)) << i;
+        }
+        EXPECT_EQ(shown, 12);
+
+        const std::string who = dialog.Sheet()->m_pDetails->m_strOperator;
+        EXPECT_EQ(who.find('\\'), std::string::npos) << who;
+        std::string name;
+        ASSERT_TRUE(GetSystemUserName(name));
+        EXPECT_EQ(who, name);
+        EXPECT_EQ(dialog.Sheet()->m_pDetails->findChild<QComboBox*>("1211")->currentText().toStdString(), name);
+        checked = true;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(checked);
+}
