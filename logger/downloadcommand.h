@@ -58,6 +58,7 @@ enum : int {
     IDS_SELECT_TEMPLATE = 1153,
     IDS_TEMPLATES = 1154,
     IDS_LIBRARY_FILTER = 1069,
+    IDS_CONNECTING = 62502,
 };
 
 // Makes the link show its activity in the main frame's indicator: each 1

@@ -27,6 +27,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -655,4 +656,42 @@ TEST_F(DownloadDialogsTest, EveryProbeOfTheBatchAndTheUsersName)
     });
     dialog.exec();
     EXPECT_TRUE(checked);
+}
+
+namespace {
+
+// Texts of the progress dialogs shown while it lives.
+class ShownProgress : public QObject {
+public:
+    ShownProgress() { qApp->installEventFilter(this); }
+    ~ShownProgress() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QProgressDialog*>(object))
+                texts.push_back(dialog->labelText().toStdString());
+        return false;
+    }
+    std::vector<std::string> texts;
+};
+
+}  // namespace
+
+// The port opens but no status can ever be read: no logger is there, which
+// is said as such (never "busy"), and the seconds of trying show what is
+// going on from their start.
+TEST_F(DownloadDialogsTest, APortWhereNothingAnswersIsNotFoundAndConnectingIsShown)
+{
+    auto* facade = new ScriptedFacade;
+    facade->openStatus = 1;
+    facade->statusFails = true;
+    TestHost host(facade);
+    ShownProgress shown;
+    EXPECT_EQ(DownloadLoggerRuns(host), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "Failed to find datalogger on COM Port:3.\n\nPlease ensure that the datalogger is:\n\t1. "
+                            "connected\n\t2.  switched on\n\t3. the MAIN menu is currently selected."});
+    EXPECT_EQ(shown.texts, std::vector<std::string>{"Connecting to the datalogger on COM3..."});
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
 }
