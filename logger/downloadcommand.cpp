@@ -202,6 +202,19 @@ void InstallActivityIndicator(CLoggerThread& thread)
     });
 }
 
+std::unique_ptr<QProgressDialog> MakeConnectingDialog(QWidget* parent, int32_t port)
+{
+    auto connecting = std::make_unique<QProgressDialog>(parent);
+    connecting->setObjectName("connecting");
+    connecting->setWindowTitle(QGuiApplication::applicationDisplayName());
+    connecting->setLabelText(Formatted(IDS_CONNECTING, "Connecting to the datalogger on COM%d...", port + 1));
+    connecting->setRange(0, 0);
+    connecting->setMinimumDuration(0);
+    connecting->setAutoClose(false);
+    connecting->setAutoReset(false);
+    return connecting;
+}
+
 int DownloadLoggerRuns(IDownloadHost& host)
 {
     static bool running = false;
@@ -239,15 +252,7 @@ int DownloadLoggerRuns(IDownloadHost& host)
 
     // Finding the logger takes seconds: say so from the start; Cancel stops
     // the wait as Escape does.
-    auto connecting = std::make_unique<QProgressDialog>(window);
-    connecting->setObjectName("connecting");
-    connecting->setWindowTitle(QGuiApplication::applicationDisplayName());
-    connecting->setLabelText(
-        Formatted(IDS_CONNECTING, "Connecting to the datalogger on COM%d...", port + 1));
-    connecting->setRange(0, 0);
-    connecting->setMinimumDuration(0);
-    connecting->setAutoClose(false);
-    connecting->setAutoReset(false);
+    std::unique_ptr<QProgressDialog> connecting = MakeConnectingDialog(window, port);
     QObject::connect(connecting.get(), &QProgressDialog::canceled, [&thread] { thread.Cancel(); });
     connecting->show();
     OpenOutcome opened = WaitForLogger(thread, [port](CDataloggerComLink& link) {

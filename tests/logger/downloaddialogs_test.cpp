@@ -575,6 +575,10 @@ TEST_F(DownloadDialogsTest, GrabsInEnglishAndGerman)
             w.grab().save(QString("%1/%2-%3.png").arg(grabs, name, suffix));
         };
         {
+            std::unique_ptr<QProgressDialog> connecting = MakeConnectingDialog(nullptr, 2);
+            save(*connecting, "download-connecting");
+        }
+        {
             CDlgBatchSelect select(logger, 2, nullptr);
             save(select, "download-batches");
             select.resize(select.size() * 1.4);
