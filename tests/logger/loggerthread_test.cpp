@@ -48,6 +48,14 @@ private:
     std::vector<std::string>* events_;
 };
 
+// A link over the facade and its driver modules from the build.
+std::unique_ptr<CDataloggerComLink> LinkOverTheRealFacade()
+{
+    com::ComPtr<facade::IZLM_General3> facade;
+    com::createInstance(facade::kProgIdZLM_General, facade);
+    return std::make_unique<CDataloggerComLink>(facade, facade::LOGGER_STYLE_PYROX);
+}
+
 std::unique_ptr<CDataloggerComLink> MakeLink(std::vector<std::string>* events)
 {
     return std::make_unique<CDataloggerComLink>(com::ComPtr<facade::IZLM_General3>::attach(new ThreadFacade(events)),
@@ -133,11 +141,7 @@ TEST(LoggerThreadTest, OpensTheSecondGenerationLoggerOnItsPort)
     ::setenv("QRV_SERIAL_COM11", logger.Path().c_str(), 1);
     com::useClassFolder(QRV_BIN_DIR);
     {
-        CLoggerThread thread([] {
-            com::ComPtr<facade::IZLM_General3> facade;
-            com::createInstance(facade::kProgIdZLM_General, facade);
-            return std::make_unique<CDataloggerComLink>(facade, facade::LOGGER_STYLE_PYROX);
-        });
+        CLoggerThread thread(LinkOverTheRealFacade);
         struct Seen {
             int32_t result;
             bool open, busy;
@@ -182,11 +186,7 @@ TEST(LoggerThreadTest, APortWhereNothingAnswersIsNoBusyLogger)
     ::setenv("QRV_SERIAL_COM13", silent.SlavePath().c_str(), 1);
     com::useClassFolder(QRV_BIN_DIR);
     {
-        CLoggerThread thread([] {
-            com::ComPtr<facade::IZLM_General3> facade;
-            com::createInstance(facade::kProgIdZLM_General, facade);
-            return std::make_unique<CDataloggerComLink>(facade, facade::LOGGER_STYLE_PYROX);
-        });
+        CLoggerThread thread(LinkOverTheRealFacade);
         struct Seen {
             int32_t result;
             bool busy;
