@@ -383,6 +383,32 @@ bool CTemplateDocument::GetInfoText(int n, std::string& text)
 
 bool CTemplateDocument::SetInfoText(int n, const std::string& text) { return SetStringValue(21, n, text); }
 
+bool GetSystemUserName(std::string& text)
+{
+    text.clear();
+    std::vector<char> buffer(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found) {
+        // The comment field holds the full name first, then office and
+        // telephone numbers after commas.
+        if (found->pw_gecos) {
+            std::string full = found->pw_gecos;
+            full.resize(std::min(full.find(','), full.size()));
+            const size_t first = full.find_first_not_of(' ');
+            const size_t last = full.find_last_not_of(' ');
+            if (first != std::string::npos)
+                text = full.substr(first, last - first + 1);
+        }
+        if (text.empty() && found->pw_name)
+            text = found->pw_name;
+    }
+    if (text.empty())
+        if (const char* env = ::getenv("USER"))
+            text = env;
+    return !text.empty();
+}
+
 bool GetComputerUserName(std::string& text)
 {
     text.clear();

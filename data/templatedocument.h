@@ -137,3 +137,7 @@ protected:
 // The computer's name (up to 15 characters) and a backslash, then the user's
 // logon name (up to 99 characters); false when no user name was found.
 bool GetComputerUserName(std::string& text);
+// The user's name as the system knows it: the full name of the user's
+// account entry when it has one, else the logon name; false when neither
+// was found.
+bool GetSystemUserName(std::string& text);

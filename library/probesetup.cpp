@@ -378,7 +378,7 @@ public:
         : ProbePage(DialogText(174, 0, "Gridlines"), source, notify)
     {
         auto* outer = new QVBoxLayout(this);
-        m_groups[0] = build(outer, 0, DialogText(174, 1082, "Draw &verticle gridlines"), 1,
+        m_groups[0] = build(outer, 0, DialogText(174, 1082, "Draw &vertical gridlines"), 1,
                             {DialogText(174, 59130, "On Top"), DialogText(174, 59131, "On Bottom")});
         m_groups[1] = build(outer, 1, DialogText(174, 1083, "Draw &horizontal gridlines"), 0,
                             {DialogText(174, 59132, "Right Hand Side"), DialogText(174, 59133, "Left Hand Side")});

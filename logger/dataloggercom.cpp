@@ -93,9 +93,14 @@ int32_t CDataloggerComLink::Open(int32_t portIndex, bool forDownload, bool realT
         if (status == 1) {
             result = 1;
             m_bBusy = 0;
-            if ((HasFeature(11) && !forDownload) || WaitUntilReady() == ReadyWait::Ready) {
+            const bool skipWait = HasFeature(11) && !forDownload;
+            const ReadyWait wait = skipWait ? ReadyWait::Ready : WaitUntilReady();
+            if (wait == ReadyWait::Ready) {
                 ReadIdentity();
                 result = 0;
+            } else if (wait == ReadyWait::NoAnswer) {
+                // The port opened, but no logger answers on it.
+                result = kNoLoggerAnswered;
             }
             m_bOpen = 1;
         }
@@ -109,15 +114,18 @@ ReadyWait CDataloggerComLink::WaitUntilReady()
     int16_t last = -1;
     int unchanged = 0;
     int16_t status = 1;
+    bool answered = false;
     while (status < LOGGER_FINISHED_OFFLOADING) {
         if (Cancelled())
             return ReadyWait::Cancelled;
-        // A status that cannot be read is a lost connection, not a busy logger.
+        // A port where no status can be read has no logger on it; a read that
+        // fails after real answers leaves the status as it was.
         Activity(1);
         const HRESULT read = m_pFacade->GetStatus(&status);
         Activity(0);
-        if (FAILED(read))
+        if (FAILED(read) && !answered)
             return ReadyWait::NoAnswer;
+        answered = answered || SUCCEEDED(read);
         if (status == last) {
             if (++unchanged > 10)
                 break;

@@ -141,8 +141,10 @@ public:
     bool IsLoaded() const { return m_bLoaded != 0; }
     bool IsOpen() const { return m_bOpen != 0; }
     // 0 open with identity read; 1 a logger answered but is not ready (the
-    // link is open and must be closed); kNoLoggerAnswered; a negative facade
-    // result when no driver could be opened. `portIndex` 0 is COM1.
+    // link is open and must be closed); kNoLoggerAnswered when nothing
+    // answered (when the port opened but no status could be read, the link
+    // is open and must be closed); a negative facade result when no driver
+    // could be opened. `portIndex` 0 is COM1.
     int32_t Open(int32_t portIndex, bool forDownload, bool realTime);
     // The facade's result, 1 when the link was not open.
     int32_t Close();

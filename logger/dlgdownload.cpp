@@ -256,7 +256,7 @@ CSummaryPPage::CSummaryPPage(QWidget* parent)
     : CPropertyPage(DialogText(IDD_DOWNLOAD_DETAILS, 0, "Details"), parent)
 {
     setObjectName(QString::number(IDD_DOWNLOAD_DETAILS));
-    GetComputerUserName(m_strOperator);
+    GetSystemUserName(m_strOperator);
     m_Fields = LoadCustomFields();
     m_pForm = new QFormLayout(this);
     m_pOperator = new CHistoryComboBox(IDC_OPERATOR, this);

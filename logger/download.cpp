@@ -5,7 +5,7 @@
 #include "data/profilechannels.h"
 #include "logger/dataloggercom.h"
 #include "logger/downloadedrun.h"
-#include "logger/runstart.h"
+#include "ui/controls/runstart.h"
 #include "platform/com/date.h"
 #include "platform/com/taskmem.h"
 

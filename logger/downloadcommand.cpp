@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 
 #include <cstdio>
 #include <ctime>
@@ -201,6 +202,19 @@ void InstallActivityIndicator(CLoggerThread& thread)
     });
 }
 
+std::unique_ptr<QProgressDialog> MakeConnectingDialog(QWidget* parent, int32_t port)
+{
+    auto connecting = std::make_unique<QProgressDialog>(parent);
+    connecting->setObjectName("connecting");
+    connecting->setWindowTitle(QGuiApplication::applicationDisplayName());
+    connecting->setLabelText(Formatted(IDS_CONNECTING, "Connecting to the datalogger on COM%d...", port + 1));
+    connecting->setRange(0, 0);
+    connecting->setMinimumDuration(0);
+    connecting->setAutoClose(false);
+    connecting->setAutoReset(false);
+    return connecting;
+}
+
 int DownloadLoggerRuns(IDownloadHost& host)
 {
     static bool running = false;
@@ -236,6 +250,11 @@ int DownloadLoggerRuns(IDownloadHost& host)
         return 0;
     }
 
+    // Finding the logger takes seconds: say so from the start; Cancel stops
+    // the wait as Escape does.
+    std::unique_ptr<QProgressDialog> connecting = MakeConnectingDialog(window, port);
+    QObject::connect(connecting.get(), &QProgressDialog::canceled, [&thread] { thread.Cancel(); });
+    connecting->show();
     OpenOutcome opened = WaitForLogger(thread, [port](CDataloggerComLink& link) {
         OpenOutcome outcome;
         outcome.result = link.Open(port, true, false);
@@ -247,6 +266,7 @@ int DownloadLoggerRuns(IDownloadHost& host)
         }
         return outcome;
     });
+    connecting.reset();
     int result = 0;
     std::string lastSaved;
     if (opened.result != 0) {

@@ -14,12 +14,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <bitset>
 #include <string>
 #include <vector>
 
+class QProgressDialog;
 class QWidget;
 
 namespace qrv::ui {
@@ -58,12 +60,16 @@ enum : int {
     IDS_SELECT_TEMPLATE = 1153,
     IDS_TEMPLATES = 1154,
     IDS_LIBRARY_FILTER = 1069,
+    IDS_CONNECTING = 62502,
 };
 
 // Makes the link show its activity in the main frame's indicator: each 1
 // and 0 the link reports on the logger thread reaches ShowLoggerActivity on
 // the user-interface thread, in order.
 void InstallActivityIndicator(CLoggerThread& thread);
+
+// The busy dialog shown while the logger on port index `port` is sought.
+std::unique_ptr<QProgressDialog> MakeConnectingDialog(QWidget* parent, int32_t port);
 
 // Returns 1 when at least one batch was downloaded and saved.
 int DownloadLoggerRuns(IDownloadHost& host);

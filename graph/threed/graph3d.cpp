@@ -25,6 +25,12 @@ constexpr double kPi = 3.14159265359;
 constexpr const char* kSection = "Graph Options";
 constexpr float kStep = 0.08726646f;     // 5 degrees
 constexpr float kFineStep = 0.01745329f; // 1 degree
+constexpr float kDefaultTilt = 0.2617994f;     // 15 degrees
+constexpr float kDefaultRotation = 2.0943952f; // 120 degrees
+// The eye goes no further than straight above or below the scene: beyond,
+// its height grows with the tilt until the scene leaves the view volume.
+constexpr float kMaxTilt = float(kPi / 2);
+constexpr float kFullTurn = float(2 * kPi);
 
 // Windows virtual keys the graph takes.
 enum : unsigned {
@@ -42,10 +48,16 @@ constexpr int IDS_NO_OPENGL = 56500;
 
 C3DGraph::C3DGraph(qrv::graph::IGraphHost* view) : CGraph(view)
 {
-    m_fTilt = qrv::ReadSettingFloat(kSection, "3D X", 0.2617994f);
-    m_fRotation = qrv::ReadSettingFloat(kSection, "3D Y", 2.0943952f);
+    m_fTilt = qrv::ReadSettingFloat(kSection, "3D X", kDefaultTilt);
+    m_fRotation = qrv::ReadSettingFloat(kSection, "3D Y", kDefaultRotation);
     m_fDistance = qrv::ReadSettingFloat(kSection, "3D Z", 1500.0f);
     m_vTarget[2] = qrv::ReadSettingFloat(kSection, "Height", 120.0f);
+    if (!std::isfinite(m_fDistance))
+        m_fDistance = 1500.0f;
+    if (!std::isfinite(m_vTarget[2]))
+        m_vTarget[2] = 120.0f;
+    // A camera stored by an older version may have been turned out of sight.
+    keepCameraInRange();
     SetColourScheme(0);
     LoadOptions();
     if (m_pView)
@@ -97,7 +109,22 @@ int C3DGraph::modifiers() const
 
 double C3DGraph::GetRotation() const { return m_fRotation / kPi * 180.0; }
 
-void C3DGraph::SetRotation(double degrees) { m_fRotation = float(degrees / 180.0 * kPi); }
+void C3DGraph::SetRotation(double degrees)
+{
+    m_fRotation = float(degrees / 180.0 * kPi);
+    keepCameraInRange();
+}
+
+void C3DGraph::keepCameraInRange()
+{
+    if (!std::isfinite(m_fRotation))
+        m_fRotation = kDefaultRotation;
+    if (!std::isfinite(m_fTilt))
+        m_fTilt = kDefaultTilt;
+    // Turns beyond a whole one add nothing but lost precision; the sign stays.
+    m_fRotation = std::fmod(m_fRotation, kFullTurn);
+    m_fTilt = std::clamp(m_fTilt, -kMaxTilt, kMaxTilt);
+}
 
 void C3DGraph::invalidate()
 {
@@ -111,8 +138,13 @@ void C3DGraph::invalidate()
 void C3DGraph::RefreshView() { SetViewMatrix(); }
 
 // The camera is loaded into the model-view matrix when the scene is
-// rendered (a context is current only then); here the window is repainted.
-void C3DGraph::SetViewMatrix() { invalidate(); }
+// rendered (a context is current only then); here it is kept in range and
+// the window is repainted.
+void C3DGraph::SetViewMatrix()
+{
+    keepCameraInRange();
+    invalidate();
+}
 
 void C3DGraph::loadCamera()
 {
@@ -138,7 +170,10 @@ void C3DGraph::OnViewDestroyed() { ReleaseGL(); }
 int C3DGraph::GetCursorReadout(qrv::Point, std::string& xText, std::string& yText, std::string&)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%ld\xC2\xB0", long(std::trunc(GetRotation())) % 360);
+    // The angle is kept as a float in radians: a turn set to 40 degrees must
+    // not read 39 from the last bit of its float.
+    const double degrees = std::round(GetRotation() * 1000.0) / 1000.0;
+    std::snprintf(buf, sizeof buf, "%ld\xC2\xB0", long(std::trunc(degrees)) % 360);
     xText = buf;
     std::snprintf(buf, sizeof buf, "%.0f\xC2\xB0", double(m_fTilt) / kPi * 180.0);
     yText = buf;

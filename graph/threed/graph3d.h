@@ -66,6 +66,9 @@ public:
 private:
     void setupContext(qrv::Size pixels, int dpiY);
     void loadCamera();
+    // Rotation within one turn (its sign kept), tilt from straight below to
+    // straight above the scene.
+    void keepCameraInRange();
     void drawNoGL();
     int modifiers() const;
     void invalidate();

@@ -149,6 +149,16 @@ int CTimeAboveGraph::Layout(gdi::DC* dc, const Rect* in, Rect* out, int)
             m_rectAxes.bottom -= 2 * line;
             m_rectAxes.left = m_rectPlot.left + dc->GetTextExtent(QStringLiteral("X 123-")).cx;
             m_rectAxes.bottom -= line / 2;
+            // The text beside the end of the x axis ("Minutes", a unit) is
+            // drawn half a line right of the axes: room for it whole.
+            if (!dc->IsMetafile()) {
+                std::string unit;
+                qrv::TemperatureUnitText(unit, m_nTemperatureUnit);
+                const std::string end =
+                    m_bTemperatureOnX ? unit : (m_pView ? m_pView->LoadString(1057) : std::string());
+                const int room = dc->GetTextExtent(qs(end)).cx + line;
+                m_rectAxes.right = std::min(m_rectAxes.right, m_rectPlot.right - room);
+            }
         }
     }
 
@@ -248,11 +258,16 @@ void CTimeAboveGraph::Draw(gdi::DC* dc, CSrcDoc* doc, int flag)
     const int saved = dc->SaveDC();
     if (!saved)
         return;
-    Layout(dc, nullptr, nullptr, 0);
+    // The axes' texts are measured in the font they are drawn in.
     const gdi::Font font = dc->PointFont(80);
     dc->SelectFont(font);
+    Layout(dc, nullptr, nullptr, 0);
     dc->SetBkMode(gdi::BkMode::Transparent);
+    // Constraint lines and their labels stay inside the chart, clear of the
+    // titles around it.
+    ClipToRect(m_rectAxes);
     DrawConstraints();
+    dc->SelectClipRgn(nullptr);
     DrawAxes();
     ClipToRect(m_rectAxes);
     DrawCurves();

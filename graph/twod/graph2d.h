@@ -197,6 +197,8 @@ public:
     void DrawValueAxis(bool grid, int gridStyle, qrv::Colour colour, bool left, int axis);
     void DrawTimeAxis(bool grid, int gridStyle, qrv::Colour colour, int row, bool below);
     void DrawDistanceAxis(bool grid, int gridStyle, qrv::Colour colour, int row, bool below);
+    // Left edge of the title at the right end of an x axis.
+    int AxisEndTitleLeft(int d, const std::string& title) const;
     void DrawAxisEnd(int row, int size, const std::string& title, bool below);
     int GetGridLineWidth(bool horizontal) const;
     void ClipToPlot();

@@ -318,6 +318,11 @@ void C2DGraph::DrawTimeAxis(bool grid, int gridStyle, qrv::Colour colour, int ro
             }
         }
 
+        // The axis title at the right end shares the labels' line: a label
+        // that would run into it is left out.
+        std::string title;
+        qrv::FormatDurationHint(title, m_nTimeStyle);
+        const int titleLeft = AxisEndTitleLeft(dh / 2, title);
         for (double u = F; end + s >= u; u += s) {
             const int x = m_plot.XValueToPixel(float(u));
             if (x < px.left)
@@ -329,7 +334,8 @@ void C2DGraph::DrawTimeAxis(bool grid, int gridStyle, qrv::Colour colour, int ro
                     FormatTime(int32_t(u * 100), 1, label);
                     const QString text = qs(label);
                     const qrv::Size ls = dc.GetTextExtent(text);
-                    dc.TextOut(x - ls.cx / 2, row + ls.cy, text);
+                    if (x - ls.cx / 2 + ls.cx < titleLeft - dh / 2)
+                        dc.TextOut(x - ls.cx / 2, row + ls.cy, text);
                     dc.MoveTo(x, row);
                     dc.LineTo(x, row + 4 * dh / 5);
                 }
@@ -428,6 +434,14 @@ void C2DGraph::DrawDistanceAxis(bool grid, int gridStyle, qrv::Colour colour, in
     dc.SelectPen(oldPen);
 }
 
+int C2DGraph::AxisEndTitleLeft(int d, const std::string& title) const
+{
+    const Rect px = m_plot.GetPixelRect(m_nAxis);
+    const int width = int(m_pDC->GetTextExtent(qs(title)).cx);
+    // A margin of d keeps the last letter off the edge of the graph.
+    return std::min(m_rectPlot.right - width - d, px.right - d);
+}
+
 void C2DGraph::DrawAxisEnd(int row, int d, const std::string& title, bool below)
 {
     gdi::DC& dc = *m_pDC;
@@ -440,7 +454,7 @@ void C2DGraph::DrawAxisEnd(int row, int d, const std::string& title, bool below)
     dc.SelectPen(oldPen);
     const QString text = qs(title);
     const qrv::Size ts = dc.GetTextExtent(text);
-    const int x = std::min(m_rectPlot.right - ts.cx, px.right - d);
+    const int x = AxisEndTitleLeft(d, title);
     const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
     dc.TextOut(x, below ? row + d : row - d - ts.cy, text);
     dc.SetBkMode(oldMode);

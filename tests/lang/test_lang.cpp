@@ -119,7 +119,7 @@ TEST(LanguageLibraries, TextsOfThisIssue)
     EXPECT_STREQ(en->Find("dialogs", 259, 1), "&Enable Macros");
     EXPECT_STREQ(en->Find("dialogs", 259, 2), "&Disable Macros");
     EXPECT_STREQ(en->Find("dialogs", 259, 65535),
-        "Macros may contain viruses.It is always safe to disbale macros, but if macros are legitmate, "
+        "Macros may contain viruses. It is always safe to disable macros, but if macros are legitimate, "
         "you may lose some functionality.");
 }
 
@@ -209,6 +209,39 @@ TEST(LanguageLibraries, SixTablesInStep)
                 if (*englishText) {
                     EXPECT_NE(*text, '\0') << kLibraries[m].file << " " << k1;
                 }
+            }
+        }
+    }
+}
+
+// Misspellings once shown to users. Every text of every table is searched, in
+// the English library and, for the words that are English in the others too
+// (key names, "Kana"), in all six.
+TEST(LanguageLibraries, NoKnownMisspellingIsShown)
+{
+    struct Word {
+        const char* wrong;
+        bool everyLanguage;
+    };
+    const Word words[] = {{"Refesh", false},    {"dimentional", false}, {"verticle", false}, {"disbale", false},
+                          {"legitmate", false}, {"viruses.It", false},  {"Kanja", true},     {"CAPs", true}};
+    for (const auto& lib : kLibraries) {
+        DlLibrary dl(kBin + "/" + lib.file);
+        auto tableCount = dl.fn<unsigned (*)()>("QrvLangTableCount");
+        auto tableName = dl.fn<const char* (*)(unsigned)>("QrvLangTableName");
+        auto count = dl.fn<unsigned (*)(const char*)>("QrvLangEntryCount");
+        auto at = dl.fn<const char* (*)(const char*, unsigned, unsigned*, unsigned*)>("QrvLangEntryAt");
+        const bool english = std::string(lib.file) == "txr409.so";
+        for (unsigned t = 0; t < tableCount(); ++t) {
+            const std::string table = tableName(t);
+            for (unsigned i = 0; i < count(table.c_str()); ++i) {
+                unsigned k1 = 0, k2 = 0;
+                const char* text = at(table.c_str(), i, &k1, &k2);
+                ASSERT_NE(text, nullptr);
+                for (const Word& w : words)
+                    if (english || w.everyLanguage)
+                        EXPECT_EQ(std::strstr(text, w.wrong), nullptr)
+                            << lib.file << " " << table << " " << k1 << "/" << k2 << ": " << text;
             }
         }
     }

@@ -49,7 +49,7 @@ TEST(DataloggerComLinkTest, OpenWaitsForTheLoggerAndReadsItsIdentity)
         {"counts up to ready without repeats", {1, 2, 500, 999, 1000}, false, 1, 0, true, true, 5},
         {"stuck at 250 gives up after twelve equal reads", {250}, false, 1, 1, true, true, 12},
         {"a status above 1000 ends the wait unready", {1001}, false, 1, 1, true, true, 1},
-        {"a failing status read is no busy logger", {1}, true, 1, 1, true, false, 1},
+        {"no status can be read: no logger answered", {1}, true, 1, kNoLoggerAnswered, true, false, 1},
         {"nothing answered", {1000}, false, 0, kNoLoggerAnswered, false, false, 0},
     };
     for (const OpenCase& c : cases) {

@@ -18,6 +18,7 @@
 #include "ui/common/help.h"
 #include "ui/common/uihelpers.h"
 #include "ui/controls/checklistctrl.h"
+#include "ui/controls/ownercombos.h"
 #include "ui/controls/uitexts.h"
 #include "platform/file/file.h"
 
@@ -26,6 +27,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -573,6 +575,10 @@ TEST_F(DownloadDialogsTest, GrabsInEnglishAndGerman)
             w.grab().save(QString("%1/%2-%3.png").arg(grabs, name, suffix));
         };
         {
+            std::unique_ptr<QProgressDialog> connecting = MakeConnectingDialog(nullptr, 2);
+            save(*connecting, "download-connecting");
+        }
+        {
             CDlgBatchSelect select(logger, 2, nullptr);
             save(select, "download-batches");
             select.resize(select.size() * 1.4);
@@ -609,3 +615,87 @@ TEST_F(DownloadDialogsTest, GrabsInEnglishAndGerman)
 }
 
 }  // namespace
+
+// A batch of twelve probes shows twelve rows, each inside the page; the
+// operator is the user's name from the system, not "computer\user".
+TEST_F(DownloadDialogsTest, EveryProbeOfTheBatchAndTheUsersName)
+{
+    CLoggerSnapshot logger;
+    logger.m_nSerial = 4711;
+    logger.m_Capabilities[8] = true;
+    CLoggerBatch batch = MakeBatch(3);
+    batch.m_nProbes = 12;
+    batch.m_nProbeMask = 0xFFF;
+    logger.m_Batches = {batch};
+    auto* facade = new ScriptedFacade;
+    TestHost host(facade);
+    CDlgDownloadLogger dialog(host.LoggerThread(), logger);
+    std::string templatePath;
+    ASSERT_TRUE(PrepareBatchDownload(logger, 3, dialog, templatePath));
+    bool checked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.Sheet()->setCurrentIndex(1);
+        QApplication::processEvents();
+        CProbeNamesSummary& page = *dialog.Sheet()->m_pProbeNames;
+        int shown = 0;
+        for (size_t i = 0; i < 12; ++i) {
+            QWidget* combo = page.m_Combos[i];
+            if (!combo->isVisibleTo(&page))
+                continue;
+            ++shown;
+            const QRect where(combo->mapTo(&page, QPoint(0, 0)), combo->size());
+            EXPECT_TRUE(page.rect().contains(where)) << i;
+            EXPECT_TRUE(page.m_Labels[i]->isVisibleTo(&page)) << i;
+        }
+        EXPECT_EQ(shown, 12);
+
+        const std::string who = dialog.Sheet()->m_pDetails->m_strOperator;
+        EXPECT_EQ(who.find('\\'), std::string::npos) << who;
+        std::string name;
+        ASSERT_TRUE(GetSystemUserName(name));
+        EXPECT_EQ(who, name);
+        EXPECT_EQ(dialog.Sheet()->m_pDetails->findChild<QComboBox*>("1211")->currentText().toStdString(), name);
+        checked = true;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(checked);
+}
+
+namespace {
+
+// Texts of the progress dialogs shown while it lives.
+class ShownProgress : public QObject {
+public:
+    ShownProgress() { qApp->installEventFilter(this); }
+    ~ShownProgress() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QProgressDialog*>(object))
+                texts.push_back(dialog->labelText().toStdString());
+        return false;
+    }
+    std::vector<std::string> texts;
+};
+
+}  // namespace
+
+// The port opens but no status can ever be read: no logger is there, which
+// is said as such (never "busy"), and the seconds of trying show what is
+// going on from their start.
+TEST_F(DownloadDialogsTest, APortWhereNothingAnswersIsNotFoundAndConnectingIsShown)
+{
+    auto* facade = new ScriptedFacade;
+    facade->openStatus = 1;
+    facade->statusFails = true;
+    TestHost host(facade);
+    ShownProgress shown;
+    EXPECT_EQ(DownloadLoggerRuns(host), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "Failed to find datalogger on COM Port:3.\n\nPlease ensure that the datalogger is:\n\t1. "
+                            "connected\n\t2.  switched on\n\t3. the MAIN menu is currently selected."});
+    EXPECT_EQ(shown.texts, std::vector<std::string>{"Connecting to the datalogger on COM3..."});
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
+}

@@ -2,6 +2,7 @@
 // queued, and the link reaches a second-generation logger on a pseudo-terminal.
 #include "logger/loggerthread.h"
 #include "platform/com/classregistry.h"
+#include "tests/emulators/pty_pair.h"
 #include "tests/emulators/pyrox2_emulator.h"
 #include "tests/logger/stub_facade.h"
 
@@ -46,6 +47,14 @@ public:
 private:
     std::vector<std::string>* events_;
 };
+
+// A link over the facade and its driver modules from the build.
+std::unique_ptr<CDataloggerComLink> LinkOverTheRealFacade()
+{
+    com::ComPtr<facade::IZLM_General3> facade;
+    com::createInstance(facade::kProgIdZLM_General, facade);
+    return std::make_unique<CDataloggerComLink>(facade, facade::LOGGER_STYLE_PYROX);
+}
 
 std::unique_ptr<CDataloggerComLink> MakeLink(std::vector<std::string>* events)
 {
@@ -132,11 +141,7 @@ TEST(LoggerThreadTest, OpensTheSecondGenerationLoggerOnItsPort)
     ::setenv("QRV_SERIAL_COM11", logger.Path().c_str(), 1);
     com::useClassFolder(QRV_BIN_DIR);
     {
-        CLoggerThread thread([] {
-            com::ComPtr<facade::IZLM_General3> facade;
-            com::createInstance(facade::kProgIdZLM_General, facade);
-            return std::make_unique<CDataloggerComLink>(facade, facade::LOGGER_STYLE_PYROX);
-        });
+        CLoggerThread thread(LinkOverTheRealFacade);
         struct Seen {
             int32_t result;
             bool open, busy;
@@ -169,6 +174,35 @@ TEST(LoggerThreadTest, OpensTheSecondGenerationLoggerOnItsPort)
     }
     ::unsetenv("QRV_SERIAL_COM11");
     ::unsetenv("QRV_SERIAL_COM12");
+    com::useClassFolder({});
+}
+
+// A cable with nothing at its end: the port opens, but no logger answers.
+// That is a communication failure, never a logger that is busy logging.
+TEST(LoggerThreadTest, APortWhereNothingAnswersIsNoBusyLogger)
+{
+    emu::PtyPair silent;
+    ASSERT_TRUE(silent.Open());
+    ::setenv("QRV_SERIAL_COM13", silent.SlavePath().c_str(), 1);
+    com::useClassFolder(QRV_BIN_DIR);
+    {
+        CLoggerThread thread(LinkOverTheRealFacade);
+        struct Seen {
+            int32_t result;
+            bool busy;
+        };
+        const Seen seen = thread
+                              .Call([](CDataloggerComLink& link) {
+                                  const int32_t r = link.Open(12, true, false);
+                                  Seen s{r, link.IsBusy()};
+                                  link.Close();
+                                  return s;
+                              })
+                              .get();
+        EXPECT_NE(seen.result, 0);
+        EXPECT_FALSE(seen.busy) << "result " << seen.result;
+    }
+    ::unsetenv("QRV_SERIAL_COM13");
     com::useClassFolder({});
 }
 

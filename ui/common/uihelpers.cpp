@@ -22,6 +22,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -464,4 +466,22 @@ bool GetFileVersion(const std::string& file, std::array<uint16_t, 4>& parts)
         return true;
     }
     return VersionFromLibraryName(path.filename().string(), parts);
+}
+
+int WindowTitleWidth(const QWidget* window)
+{
+    if (!window)
+        return 0;
+    QFont bold = window->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // An icon and three buttons of about a line and a half each, and margins.
+    const int chrome = 4 * (metrics.height() * 3 / 2) + 2 * metrics.height();
+    return metrics.horizontalAdvance(window->windowTitle()) + chrome;
+}
+
+void FitWindowTitle(QWidget* window)
+{
+    if (window)
+        window->setMinimumWidth(std::max(window->minimumWidth(), WindowTitleWidth(window)));
 }

@@ -41,6 +41,13 @@ inline int FromHalfPoints(int value) { return value / 2; }
 // True when the focus window is `window` or one of its descendants.
 bool HasFocusWithin(const QWidget* window);
 
+// The width a window needs for its title to be read whole in a title bar:
+// the title in a bold form of the window's font, with room for the bar's
+// icon and buttons.
+int WindowTitleWidth(const QWidget* window);
+// Makes a window at least that wide; call it after the title is set.
+void FitWindowTitle(QWidget* window);
+
 // Fills `area` with the vertical fade from colour id 1 (top) to colour id 0
 // (bottom) when "Toolbar"/"Color Fading" is on and the device has more than
 // 256 colours, else with the button face. True when it faded.

@@ -211,7 +211,8 @@ CResultsListCtrl::CResultsListCtrl(QWidget* parent) : QTableWidget(parent), m_la
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    // A column made narrower than its texts shows where they are cut.
+    setTextElideMode(Qt::ElideRight);
     setSortingEnabled(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionsClickable(false);
@@ -313,6 +314,15 @@ int CResultsListCtrl::TextWidth(const QString& text) const
     for (const QString& line : text.split('\n'))
         width = std::max(width, fontMetrics().horizontalAdvance(line));
     return width;
+}
+
+int CResultsListCtrl::CellWidth(int row, int column) const
+{
+    const QModelIndex index = model()->index(row, column);
+    if (!index.isValid())
+        return 0;
+    // The delegate measures what it draws: check box, icon, text and margins.
+    return sizeHintForIndex(index).width() + 2;
 }
 
 void CResultsListCtrl::InsertOrSetRow(int row, int column, const QString& text, int image, int probe)

@@ -108,6 +108,9 @@ public:
     void RemoveAll();
     // Width of a text in the list's font.
     int TextWidth(const QString& text) const;
+    // The width a cell needs to show its text whole, with the check box and
+    // the icon of the first column and the style's margins.
+    int CellWidth(int row, int column) const;
     void ResetColours();
 
     int GetSelectedColumn() const { return m_nSelectedColumn; }

@@ -13,8 +13,8 @@ struct Box {
     int id;
     const char* text;
 };
-constexpr Box kBoxes[7] = {{1137, "&NUM Lock"}, {1138, "&CAPs Lock"}, {1139, "&SCROLL Lock"}, {1140, "&Date"},
-                           {1141, "&Time"},     {1142, "&Kanja"},     {1159, "&Logger"}};
+constexpr Box kBoxes[7] = {{1137, "&NUM Lock"}, {1138, "&CAPS Lock"}, {1139, "&SCROLL Lock"}, {1140, "&Date"},
+                           {1141, "&Time"},     {1142, "&Kana"},     {1159, "&Logger"}};
 }  // namespace
 
 CDlgStatusBarCustomize::CDlgStatusBarCustomize(QWidget* parent) : QDialog(parent)

@@ -5,6 +5,7 @@
 #include "data/riloimport.h"
 #include "data/uiservices.h"
 #include "settings/settings.h"
+#include "ui/common/uihelpers.h"
 #include "ui/controls/uitexts.h"
 
 #include <QCheckBox>
@@ -202,6 +203,7 @@ CDlgImportRiloSoft::CDlgImportRiloSoft(int userLevel, QWidget* parent) : QDialog
     connect(m_paintTypes, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     connect(m_batches, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     UpdateControls();
+    FitWindowTitle(this);
 }
 
 void CDlgImportRiloSoft::UpdateControls()

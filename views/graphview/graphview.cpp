@@ -99,7 +99,7 @@ const char* kindText(int id)
     case ID_GRAPH_2D:
         return "Two dimensional graph\n2-D";
     case ID_GRAPH_3D:
-        return "Three dimentional surface graph\n3-D";
+        return "Three-dimensional surface graph\n3-D";
     case ID_GRAPH_TIME_ABOVE:
         return "Time Above constraints\nTime Above";
     case ID_GRAPH_CURE:

@@ -182,7 +182,9 @@ void CProfileResultsPage::fillValues(FillMode mode)
         if (mode == kBuild)
             m_list->InsertOrSetRow(int(row), 0, QString::fromStdString(name), isHidden(p) ? -2 : -1, p);
         UpdateProbeState(p);
-        widths[0] = std::max(widths[0], m_list->TextWidth(QString::fromStdString(name)) + 38);
+        // The name beside the check box and the probe's icon, shown whole.
+        widths[0] = std::max({widths[0], m_list->TextWidth(QString::fromStdString(name)) + 38,
+                              m_list->CellWidth(int(row), 0)});
         for (int k = 0; k < columns; ++k) {
             if (!touches(k))
                 continue;
@@ -219,6 +221,7 @@ void CProfileResultsPage::fillPeakDifference(CProfileResults& engine, const std:
             m_list->setColumnWidth(column, width);
     };
     widen(0, label.toStdString() + "    ");
+    m_list->setColumnWidth(0, std::max(m_list->columnWidth(0), m_list->CellWidth(peakRow, 0)));
     for (size_t i = 0; i < columns.size(); ++i) {
         const int k = columns[i];
         CResultColumn column;

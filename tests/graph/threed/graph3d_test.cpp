@@ -259,3 +259,83 @@ TEST_F(Graph3D, LevelLinesInFahrenheitCrossWhereTheProbesRiseThroughThem)
         }
     EXPECT_TRUE(found) << L;
 }
+
+namespace {
+
+// Pixels of the surface's temperature colours (neither the white ground,
+// nor the black or grey of axes and labels).
+int surfacePixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb v = image.pixel(x, y);
+            n += std::abs(qRed(v) - qBlue(v)) > 30 ? 1 : 0;
+        }
+    return n;
+}
+
+}  // namespace
+
+// A long drag once tilted the eye to thousands of degrees, beyond the far end
+// of the view, and the surface was gone for good (the camera is stored).
+TEST_F(Graph3D, ALongDragKeepsTheSurfaceInSight)
+{
+    constexpr double kDeg = kPi / 180;
+    auto doc = stepDoc();
+    HeadlessGraphHost host(doc.get());
+    struct Case {
+        const char* name;
+        int dx, dy;  // one tick of the drag
+    };
+    for (const Case c : {Case{"up", 0, -180}, Case{"down", 0, 180}, Case{"round and up", 240, -90},
+                         Case{"round and down", -240, 90}}) {
+        SCOPED_TRACE(c.name);
+        camera(15, 120, 120);
+        C3DGraph g(&host);
+        // Three seconds of ticks far from the drag's origin.
+        for (int tick = 0; tick < 300; ++tick)
+            g.AutoPan(c.dx, c.dy);
+        EXPECT_LE(std::abs(g.Tilt()), 90 * kDeg + 1e-6);
+        EXPECT_LT(std::abs(g.Rotation()), 2 * kPi);
+        Canvas canvas;
+        paint(g, *canvas.dc, doc.get(), {0, 0, 640, 480});
+        canvas.Finish();
+        EXPECT_GT(surfacePixels(canvas.image), 2000);
+        if (const char* grab = std::getenv("QRV_GRAB_DIR"))
+            canvas.image.save(QString::fromUtf8(grab) + "/graph3d-drag-" + QString::number(c.dy > 0) +
+                              QString::number(c.dx != 0) + ".png");
+    }
+    // Every tilt the drag can reach shows the surface, from any side.
+    for (int tilt = -90; tilt <= 90; tilt += 30)
+        for (int rotation = 0; rotation < 360; rotation += 90) {
+            camera(tilt, rotation, 120);
+            C3DGraph g(&host);
+            Canvas canvas;
+            paint(g, *canvas.dc, doc.get(), {0, 0, 640, 480});
+            canvas.Finish();
+            EXPECT_GT(surfacePixels(canvas.image), 2000) << tilt << " " << rotation;
+        }
+}
+
+TEST_F(Graph3D, AStoredCameraOutOfRangeComesBackInSight)
+{
+    // What the long drag left in the settings: a tilt of -2769 degrees and
+    // many turns.
+    qrv::WriteSettingFloat("Graph Options", "3D X", float(-2769 / 180.0 * kPi));
+    qrv::WriteSettingFloat("Graph Options", "3D Y", float(7300 / 180.0 * kPi));
+    HeadlessGraphHost host;
+    {
+        C3DGraph g(&host);
+        EXPECT_NEAR(g.Tilt(), -kPi / 2, 1e-6);
+        EXPECT_NEAR(g.GetRotation(), 100, 1e-2);  // 7300 = 20 turns + 100
+        std::string first, second, unused;
+        g.GetCursorReadout({}, first, second, unused);
+        EXPECT_EQ(first, "100\xC2\xB0");
+        EXPECT_EQ(second, "-90\xC2\xB0");
+        // Keys tilt no further either.
+        g.OnKeyDown(0x26, 1, 0);  // Up
+        EXPECT_NEAR(g.Tilt(), -kPi / 2, 1e-6);
+    }
+    EXPECT_NEAR(qrv::ReadSettingFloat("Graph Options", "3D X", 0), -kPi / 2, 1e-5);
+}

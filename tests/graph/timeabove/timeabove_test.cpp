@@ -294,3 +294,28 @@ TEST_F(TimeAbove, PrintedInBlackAndWhiteWithAThickFrame)
         black += image.pixel(edge.x, edge.y + dy) == qRgb(0, 0, 0);
     EXPECT_EQ(black, 3);
 }
+
+// The texts beside the end of the x axis ("Minutes", or the temperature unit
+// with the axes swapped) stay whole inside the chart, in small charts too.
+TEST_F(TimeAbove, TheAxisEndTextIsWhole)
+{
+    auto doc = flatRun(150, 95);
+    setRange(*doc, 100, 200);
+    for (int width : {640, 400, 300}) {
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE(std::to_string(width) + (swapped ? " swapped" : ""));
+            HeadlessGraphHost host(doc.get());
+            CTimeAboveGraph g(&host);
+            if (swapped)
+                g.OnPaneClick(0);
+            TextRecorder rec;
+            qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Display({width, 480}));
+            paint(g, dc, doc.get(), {0, 0, width, 480}, 0, 14, true);
+            std::string unit;
+            qrv::TemperatureUnitText(unit, 0);
+            const TextRecorder::Label* end = rec.Find(swapped ? QString::fromStdString(unit) : QString("Minutes"));
+            ASSERT_NE(end, nullptr);
+            EXPECT_LE(end->at.x() + end->width, width) << end->text.toStdString();
+        }
+    }
+}

@@ -402,3 +402,32 @@ TEST_F(Render, CumulativeCureCurvesWithTheHundredLine)
     EXPECT_TRUE(near(c, column(g, 300), row(g, 100, 9), grey));
     EXPECT_FALSE(near(c, column(g, 1600), row(g, 100, 9), grey));
 }
+
+// The title at the right end of the time axis ("MMM:SS") stays whole inside
+// the graph and no tick label runs into it, wherever the last tick falls.
+TEST_F(Render, TimeAxisTitleIsWholeAndClearOfTheLabels)
+{
+    std::string hint;
+    qrv::FormatDurationHint(hint, 0);
+    const QString title = QString::fromStdString(hint);
+    for (int end : {600, 603, 610, 630, 660}) {
+        SCOPED_TRACE(end);
+        auto doc = profileDoc(twoProbes(700));
+        HeadlessGraphHost host(doc.get());
+        C2DGraph g(&host, false);
+        g.PlotArea().SetRange(0, 250, float(end), 0, 1);
+        TextRecorder rec;
+        qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Display({640, 480}));
+        paint(g, dc, doc.get(), {0, 0, 640, 480}, 0, 14, true);
+        const TextRecorder::Label* t = rec.Find(title);
+        ASSERT_NE(t, nullptr);
+        const QRect titleRect(t->at, QSize(t->width, t->height));
+        EXPECT_LT(titleRect.right(), 640 - 2);
+        for (const TextRecorder::Label& label : rec.texts) {
+            if (&label == t || !label.text.contains(':'))
+                continue;
+            const QRect r(label.at, QSize(label.width, label.height));
+            EXPECT_FALSE(r.intersects(titleRect)) << label.text.toStdString();
+        }
+    }
+}

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -348,6 +350,32 @@ TEST_F(ImportDialogTest, GrabsInEnglishAndGerman)
             QApplication::processEvents();
             dlg.grab().save(QString("%1/import-file-%2.png").arg(grabs, suffix));
         }
+    }
+    qrv::SetCurrentLanguageManager(nullptr);
+}
+
+// The title of the database import ("Importer RiloSoft/Brenix version 2")
+// is read whole in every language: the dialog opens at least as wide as the
+// title in bold with a title bar's icon and buttons beside it.
+TEST_F(ImportDialogTest, TitleFitsInEveryLanguage)
+{
+    NoStoredLanguage settings;
+    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
+    for (uint32_t language : {0x409u, 0x407u, 0x40cu, 0x410u, 0x40au, 0x804u}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded);
+        qrv::SetCurrentLanguageManager(&manager);
+        CDlgImportRiloSoft dlg(2);
+        dlg.show();
+        QApplication::processEvents();
+        QFont bold = dlg.font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int buttons = 4 * metrics.height();  // icon and three buttons at the least
+        EXPECT_GE(dlg.width(), metrics.horizontalAdvance(dlg.windowTitle()) + buttons)
+            << dlg.windowTitle().toStdString();
+        if (const char* grabs = std::getenv("QRV_GRAB_DIR"))
+            dlg.grab().save(QString("%1/import-database-title-%2.png").arg(grabs).arg(language, 0, 16));
     }
     qrv::SetCurrentLanguageManager(nullptr);
 }

@@ -67,7 +67,7 @@ TEST_F(GraphView3D, CommandSwitchesToTheSceneRenderedIntoTheView)
         auto view = threeD(doc.get());
         ASSERT_EQ(view->GetGraphType(), GraphType3D);
         EXPECT_TRUE(update(*view, ID_GRAPH_3D).checked.value_or(false));
-        EXPECT_EQ(view->StatusBar()->PaneAt(1).text.toStdString(), "Three dimentional surface graph");
+        EXPECT_EQ(view->StatusBar()->PaneAt(1).text.toStdString(), "Three-dimensional surface graph");
         EXPECT_EQ(view->GLSurface(), nullptr);
 
         const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);

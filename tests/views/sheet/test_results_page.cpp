@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +209,38 @@ TEST_F(ResultsPageTest, TogglingAProbeSendsItsStateAndHiddenProbesShowNoCheck)
     page.OnDocumentUpdate(UpdateHint(400, &doc));
     EXPECT_EQ(list().GetStateImage(0), 0);
     EXPECT_EQ(list().GetCellText(0, 1), "220.0");
+}
+
+// Probe names are shown whole beside the check box and the probe's icon; a
+// column made narrower than a name shows where it is cut.
+TEST_F(ResultsPageTest, ProbeNamesAreShownWhole)
+{
+    const std::vector<std::string> names = {"Panel 1 mm bottom", "Frame top left corner, 3 mm", "P"};
+    for (size_t p = 0; p < names.size(); ++p)
+        doc.GetProbeDocument()->SetProbeName(int(p), names[p]);
+    page.HandOver(&doc);
+    page.resize(700, 300);
+    page.show();
+    CResultsListCtrl& l = list();
+    EXPECT_EQ(l.textElideMode(), Qt::ElideRight);
+    // Where the style puts the text of a first-column cell, measured apart
+    // from the list's own sizing.
+    auto textRoom = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(&l);
+        option.rect = l.visualRect(l.model()->index(row, 0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                          QStyleOptionViewItem::HasDisplay;
+        option.decorationSize = l.iconSize();
+        option.text = l.item(row, 0)->text();
+        option.font = l.font();
+        return l.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &l).width();
+    };
+    for (size_t row = 0; row < names.size(); ++row) {
+        ASSERT_EQ(l.item(int(row), 0)->text().toStdString(), names[row]);
+        EXPECT_GE(textRoom(int(row)), l.fontMetrics().horizontalAdvance(QString::fromStdString(names[row])))
+            << names[row];
+    }
+    if (const char* grab = std::getenv("QRV_GRAB_DIR"))
+        page.grab().save(QString::fromUtf8(grab) + "/results-table.png");
 }

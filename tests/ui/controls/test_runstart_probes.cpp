@@ -3,7 +3,7 @@
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
 #include "data/readingword.h"
-#include "logger/runstart.h"
+#include "ui/controls/runstart.h"
 #include "platform/registry/registry.h"
 #include "tests/support/tempdir.h"
 
