@@ -362,8 +362,13 @@ CPageResetLogger4::CPageResetLogger4(CDlgResetDatalogger& sheet)
     m_pStopDate->setObjectName("1328");
     m_pStopClock = new QTimeEdit(m_pTimeGroup);
     m_pStopClock->setObjectName("1336");
-    for (QDateEdit* d : {m_pStartDate, m_pStopDate})
+    for (QDateEdit* d : {m_pStartDate, m_pStopDate}) {
         d->setCalendarPopup(true);
+        // Wide enough for the longest date of the locale's format.
+        const QString longest = QLocale().toString(QDate(2028, 12, 28), d->displayFormat());
+        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(longest) +
+                           d->style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 2 + 16);
+    }
     for (QTimeEdit* t : {m_pStartClock, m_pStopClock})
         t->setDisplayFormat(QLocale().timeFormat(QLocale::LongFormat).contains("AP", Qt::CaseInsensitive)
                                 ? "hh:mm:ss AP"
@@ -757,7 +762,7 @@ CPageResetLogger3::CPageResetLogger3(CDlgResetDatalogger& sheet)
     auto* comboLabel = new QLabel(Text(1298, "Cure specification:"), this);
     comboLabel->setBuddy(m_pCombo);
     grid->addWidget(comboLabel, 0, 0);
-    grid->addWidget(m_pCombo, 0, 1, 1, 2);
+    grid->addWidget(m_pCombo, 0, 1, 1, 3);
     m_Fixed = {Text(65533, "Current"), Text(65532, "Custom"), Text(65531, "Automatic (select Paint-Type)")};
 
     auto* pathLabel = new QLabel(Text(1299, "Paint-Type:"), this);
@@ -769,8 +774,10 @@ CPageResetLogger3::CPageResetLogger3(CDlgResetDatalogger& sheet)
     m_pBrowse->setObjectName("1288");
     m_pBrowse->setToolTip(ResourceText(1277, "Paint-Types"));
     grid->addWidget(pathLabel, 1, 0);
-    grid->addWidget(m_pPath, 1, 1);
-    grid->addWidget(m_pBrowse, 1, 2);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_pPath, 1);
+    pathRow->addWidget(m_pBrowse);
+    grid->addLayout(pathRow, 1, 1, 1, 3);
     m_PaintRow = {pathLabel, m_pPath, m_pBrowse};
 
     grid->addWidget(new QLabel(Text(65530, "Time"), this), 2, 1);
@@ -788,7 +795,7 @@ CPageResetLogger3::CPageResetLogger3(CDlgResetDatalogger& sheet)
         if (n == 3)
             m_FourthRow = {label, m_pTimes[3], m_pTempFields[3]};
     }
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     Body()->addLayout(grid);
     Body()->addStretch(1);
 
@@ -953,6 +960,8 @@ CDlgResetDatalogger::CDlgResetDatalogger(const CWizardLogger& logger, QWidget* p
     };
     for (const auto& [page, added] : table) {
         if (added) {
+            // Finish is offered on every page.
+            page->setFinalPage(true);
             addPage(page);
             m_Added.push_back(page);
         } else {

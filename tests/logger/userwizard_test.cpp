@@ -92,6 +92,7 @@ TEST_P(WizardPageSets, FollowTheCapabilities)
     QApplication::processEvents();
     EXPECT_EQ(wizard.windowTitle().toStdString(), "User Settings Wizard - Step 1 of " + std::to_string(c.templates.size()));
     EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isVisible());
+    EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
     EXPECT_FALSE(wizard.button(QWizard::BackButton)->isVisible());
     if (c.templates.size() > 1) {
         wizard.next();
