@@ -239,7 +239,7 @@ CPageResetLogger1::CPageResetLogger1(CDlgResetDatalogger& sheet)
 {
     auto* form = new QFormLayout;
     auto* row = new QHBoxLayout;
-    m_pInterval = new CWizardDurationField(this);
+    m_pInterval = MakeDurationField(this);
     m_pInterval->setObjectName("1071");
     m_pIntervals = new QComboBox(this);
     m_pIntervals->setObjectName("1259");
@@ -338,9 +338,9 @@ CPageResetLogger4::CPageResetLogger4(CDlgResetDatalogger& sheet)
     m_pTempCheck = new QCheckBox(Text(1137, "Enabled"), m_pTempGroup);
     m_pTempCheck->setObjectName("1137");
     temps->addRow(m_pTempCheck);
-    m_pStartTemp = new CWizardTemperatureField(m_pTempGroup);
+    m_pStartTemp = MakeTemperatureField(m_pTempGroup);
     m_pStartTemp->setObjectName("1331");
-    m_pStopTemp = new CWizardTemperatureField(m_pTempGroup);
+    m_pStopTemp = MakeTemperatureField(m_pTempGroup);
     m_pStopTemp->setObjectName("1333");
     auto* startTempLabel = new QLabel(Text(1330, "S&tart:"), m_pTempGroup);
     startTempLabel->setBuddy(m_pStartTemp);
@@ -472,7 +472,7 @@ CPageResetLoggerLimits::CPageResetLoggerLimits(CDlgResetDatalogger& sheet)
         row.label = new QLabel(Text(kRows[n].label, kRows[n].text), group);
         row.check = new QCheckBox(group);
         row.check->setObjectName(QString::number(kRows[n].check));
-        row.lowerTemp = new CWizardTemperatureField(group);
+        row.lowerTemp = MakeTemperatureField(group);
         row.lowerInt = new CWizardIntegerField(group);
         row.lowerNone = new QLabel("*", group);
         row.lowerTemp->setObjectName(QString::number(kRows[n].lower));
@@ -484,7 +484,7 @@ CPageResetLoggerLimits::CPageResetLoggerLimits(CDlgResetDatalogger& sheet)
         lower->addWidget(row.lowerNone);
         grid->addLayout(lower, n + 1, 2);
         if (kRows[n].upper) {
-            row.upperTemp = new CWizardTemperatureField(group);
+            row.upperTemp = MakeTemperatureField(group);
             row.upperTemp->setObjectName(QString::number(kRows[n].upper));
             row.upperInt = new CWizardIntegerField(group);
             row.upperNone = new QLabel("*", group);
@@ -535,8 +535,6 @@ void CPageResetLoggerLimits::Enter()
                         continue;
                     field->show();
                     field->SetUnit(unit);
-                    if (limit.m_dMaximum > limit.m_dMinimum)
-                        field->SetRangeCelsius(double(long(limit.m_dMinimum)), double(long(limit.m_dMaximum)));
                     field->SetTemperature(EncodeTemperature(value));
                 }
                 row.lowerNone->hide();
@@ -547,7 +545,7 @@ void CPageResetLoggerLimits::Enter()
                     if (!field)
                         continue;
                     field->show();
-                    field->setValue(int(value));
+                    field->SetValue(int(value));
                 }
                 row.lowerNone->hide();
                 if (row.upperNone)
@@ -580,9 +578,9 @@ void CPageResetLoggerLimits::Leave()
             if (row.upperTemp)
                 fromTemp(row.upperTemp, limit.m_dUpper);
         } else if (limit.m_nValueKind == 1) {
-            limit.m_dLower = row.lowerInt->value();
+            limit.m_dLower = row.lowerInt->GetValue();
             if (row.upperInt)
-                limit.m_dUpper = row.upperInt->value();
+                limit.m_dUpper = row.upperInt->GetValue();
         }
     }
 }
@@ -784,9 +782,9 @@ CPageResetLogger3::CPageResetLogger3(CDlgResetDatalogger& sheet)
     grid->addWidget(new QLabel(Text(65529, "Temperature"), this), 2, 2);
     for (int n = 0; n < 4; ++n) {
         auto* label = new QLabel(Text(1339 + n, ("Cure Spec &" + std::to_string(n + 1) + ":").c_str()), this);
-        m_pTimes[size_t(n)] = new CWizardDurationField(this);
+        m_pTimes[size_t(n)] = MakeDurationField(this);
         m_pTimes[size_t(n)]->setObjectName(QString::number(1283 + n));
-        m_pTempFields[size_t(n)] = new CWizardTemperatureField(this);
+        m_pTempFields[size_t(n)] = MakeTemperatureField(this);
         m_pTempFields[size_t(n)]->setObjectName(QString::number(n == 0 ? 1278 : 1279 + n));
         label->setBuddy(m_pTimes[size_t(n)]);
         grid->addWidget(label, 3 + n, 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "logger/dataloggercom.h"
+#include "logger/wizardfields.h"
 
 #include <QDateEdit>
 #include <QPushButton>
@@ -36,9 +37,6 @@ namespace qrv::logger {
 class CDlgResetDatalogger;
 class CLoggerThread;
 class IDownloadHost;
-class CWizardDurationField;
-class CWizardTemperatureField;
-class CWizardIntegerField;
 
 // What the wizard knows of the open logger, read on the logger thread.
 struct CWizardLogger {

@@ -149,7 +149,8 @@ TEST(UserWizardPages, TheDisplayUnitChangesTheShownStartTemperatureButNotItsValu
     wizard.next();
     wizard.next();
     ASSERT_EQ(wizard.currentPage(), wizard.m_pStartStop);
-    EXPECT_DOUBLE_EQ(wizard.m_pStartStop->m_pStartTemp->value(), 212.0);
+    EXPECT_EQ(wizard.m_pStartStop->m_pStartTemp->GetUnit(), 1);
+    EXPECT_EQ(wizard.m_pStartStop->m_pStartTemp->GetField(0)->GetValue(), 212);
     wizard.accept();
     EXPECT_EQ(wizard.Result().m_nStartTemperature, int32_t(EncodeTemperature(100)));
     EXPECT_EQ(wizard.Result().m_nTemperatureUnit, 1);
@@ -428,22 +429,22 @@ TEST_F(UserWizardRoad, SecondGenerationLoggerIsProgrammedAndReadsBackTheSame)
         if (&page == w.m_pUnits) {
             w.m_pUnits->m_pSync->setChecked(true);
         } else if (&page == w.m_pInterval) {
-            w.m_pInterval->m_pInterval->setText("0:10");
+            w.m_pInterval->m_pInterval->SetDuration(1000);
         } else if (&page == w.m_pStartStop) {
             w.m_pStartStop->m_pTempCheck->setChecked(true);
-            w.m_pStartStop->m_pStartTemp->setValue(45.0);
-            w.m_pStartStop->m_pStopTemp->setValue(40.0);
+            w.m_pStartStop->m_pStartTemp->SetTemperature(EncodeTemperature(45.0));
+            w.m_pStartStop->m_pStopTemp->SetTemperature(EncodeTemperature(40.0));
         } else if (&page == w.m_pPaintTypes) {
             w.m_pPaintTypes->AddFiles({QString::fromStdString((paintFolder / "Polyester powder 180.prd").string())});
         } else if (&page == w.m_pCure) {
             CPageResetLogger3& cure = *w.m_pCure;
             cure.m_pCombo->setCurrentIndex(1);  // Custom
             cure.Evaluate();
-            const char* times[4] = {"10:00", "20:00", "0:00", "0:00"};
+            const int32_t times[4] = {60000, 120000, 0, 0};
             const double temps[4] = {180, 160, 0, 0};
             for (int i = 0; i < 4; ++i) {
-                cure.m_pTimes[size_t(i)]->setText(times[i]);
-                cure.m_pTempFields[size_t(i)]->setValue(temps[i]);
+                cure.m_pTimes[size_t(i)]->SetDuration(times[i]);
+                cure.m_pTempFields[size_t(i)]->SetTemperature(EncodeTemperature(temps[i]));
             }
         }
     };
@@ -490,7 +491,7 @@ TEST_F(UserWizardRoad, DewPointLoggerIsProgrammedAndReadsBackTheSame)
     int changed = -1;
     fill = [&](CDlgResetDatalogger& w, CResetLoggerPage& page) {
         if (&page == w.m_pInterval) {
-            w.m_pInterval->m_pInterval->setText("0:05");
+            w.m_pInterval->m_pInterval->SetDuration(500);
         } else if (&page == w.m_pStartStop) {
             CPageResetLogger4& p = *w.m_pStartStop;
             p.m_pTimeCheck->setChecked(true);
@@ -505,7 +506,7 @@ TEST_F(UserWizardRoad, DewPointLoggerIsProgrammedAndReadsBackTheSame)
                 if (row.upperTemp && !row.upperTemp->isHidden() && changed < 0) {
                     changed = int(r);
                     row.check->setChecked(true);
-                    row.upperTemp->setValue(45.0);
+                    row.upperTemp->SetTemperature(EncodeTemperature(45.0));
                 } else {
                     row.check->setChecked(!row.check->isChecked());
                 }
@@ -544,17 +545,17 @@ TEST_F(UserWizardRoad, FirstGenerationLoggerIsProgrammedAndReadsBackTheSame)
         if (&page == w.m_pUnits) {
             w.m_pUnits->m_pSync->setChecked(true);
         } else if (&page == w.m_pInterval) {
-            w.m_pInterval->m_pInterval->setText("0:20");
+            w.m_pInterval->m_pInterval->SetDuration(2000);
             w.m_pInterval->m_pDescription->setText("Night shift");
         } else if (&page == w.m_pCure) {
             CPageResetLogger3& cure = *w.m_pCure;
             cure.m_pCombo->setCurrentIndex(1);  // Custom
             cure.Evaluate();
-            const char* times[4] = {"10:00", "20:00", "0:00", "0:00"};
+            const int32_t times[4] = {60000, 120000, 0, 0};
             const double temps[4] = {180, 160, 0, 0};
             for (int i = 0; i < 4; ++i) {
-                cure.m_pTimes[size_t(i)]->setText(times[i]);
-                cure.m_pTempFields[size_t(i)]->setValue(temps[i]);
+                cure.m_pTimes[size_t(i)]->SetDuration(times[i]);
+                cure.m_pTempFields[size_t(i)]->SetTemperature(EncodeTemperature(temps[i]));
             }
         }
     };
