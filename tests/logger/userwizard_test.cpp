@@ -591,7 +591,30 @@ TEST_F(UserWizardRoad, AWriteTheLoggerRefusesEndsAsAFailure)
     EXPECT_TRUE(endText.empty() || endText.find("successfully") == std::string::npos) << endText;
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Failed to reset the datalogger. Please check COM ports, charge of battery and try again.");
-    EXPECT_FALSE(statusText.empty());
+    // The driver answers the refusal with 1, not an error code: still a
+    // failure, named with the step it stopped at.
+    EXPECT_EQ(statusText, "The logger did not take the settings (answer 1).");
+    EXPECT_NE(Lines().find("Failed to set interval time and clock."), std::string::npos) << Lines();
+}
+
+TEST_F(UserWizardRoad, AFirstGenerationLoggerThatRefusesItsWritesIsReportedAsAFailure)
+{
+    FirstGenerationOnly();
+    emu::RiloEmulator logger(emu::MakeRiloLogger());
+    logger.InjectFault({emu::RiloFault::Refused, 5, 1000});
+    ASSERT_TRUE(logger.Start());
+    UsePort(logger.Path());
+    fill = [&](CDlgResetDatalogger& w, CResetLoggerPage& page) {
+        if (&page == w.m_pInterval)
+            w.m_pInterval->m_pDescription->setText("Changed text");
+    };
+    EXPECT_EQ(Run(), QDialog::Accepted);
+    // No window: the error and the failure come as messages, never the success text.
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], "The logger did not confirm that it took the settings.");
+    EXPECT_EQ(messages.back(), "Failed to reset the datalogger. Please check COM ports, charge of battery and try again.");
+    for (const std::string& m : messages)
+        EXPECT_EQ(m.find("successfully"), std::string::npos) << m;
 }
 
 TEST_F(UserWizardRoad, APortThatGoesAwayWhileSendingEndsAsAFailure)
