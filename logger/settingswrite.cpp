@@ -96,14 +96,8 @@ int WriteLoggerSettings(CLoggerThread& thread, QWidget* parent)
     const int doneId = caps.dewPoint ? IDS_DONE_DEW_POINT : caps.selectStart ? IDS_DONE_SELECT_START : IDS_DONE_PRESS_START;
 
     CProgressThreadDlg dialog(parent);
-    dialog.m_strRunningCaption = LoadResourceString(IDS_SENDING);
-    dialog.m_strCancellingCaption = LoadResourceString(IDS_CANCELLING);
-    dialog.m_strCancelledCaption = LoadResourceString(IDS_CANCELLED);
-    dialog.m_strFinishedCaption = LoadResourceString(IDS_FINISHED);
-    dialog.m_strAbortedCaption = LoadResourceString(IDS_ABORTED);
-    dialog.m_nCancelMessage = IDS_SETUP_ABORTED;
-    dialog.m_nDoneMessage = doneId;
-    dialog.m_nFailMessage = IDS_RESET_FAILED;
+    dialog.SetTexts(IDS_SENDING, IDS_CANCELLING, IDS_CANCELLED, IDS_FINISHED, IDS_ABORTED, IDS_SETUP_ABORTED, doneId,
+                    IDS_RESET_FAILED);
 
     CReadyEvent ready;
     dialog.m_pReadyEvent = &ready;

@@ -12,6 +12,7 @@
 #include "platform/file/file.h"
 #include "settings/settings.h"
 #include "settings/units.h"
+#include "ui/common/help.h"
 #include "ui/controls/uitexts.h"
 
 #include <QAction>
@@ -999,6 +1000,7 @@ CDlgResetDatalogger::CDlgResetDatalogger(const CWizardLogger& logger, QWidget* p
         m_pBatchNames->m_Names[k] = k < s.m_BatchNames.size() ? s.m_BatchNames[k] : "*Batch " + std::to_string(k + 1);
 
     connect(this, &QWizard::currentIdChanged, this, [this](int id) { OnPageChanged(id); });
+    qrv::InstallF1Help(this);
     const QSize hint = sizeHint();
     resize(std::max(hint.width(), fontMetrics().averageCharWidth() * 80), std::max(hint.height(), 420));
 }
@@ -1021,6 +1023,8 @@ void CDlgResetDatalogger::OnPageChanged(int id)
     if (!now)
         return;
     now->Enter();
+    // F1: the active page's topic.
+    qrv::SetHelpContext(this, uint32_t(now->HelpContext()));
     const auto at = std::find(m_Added.begin(), m_Added.end(), now);
     const QByteArray format =
         ResourceText(IDS_WIZARD_STEP, "User Settings Wizard - Step %d of %d").toUtf8();

@@ -17,6 +17,8 @@
 #include "platform/com/date.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
+#include "settings/units.h"
+#include "ui/common/help.h"
 #include "tests/emulators/first-generation/rilo_emulator.h"
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
@@ -29,7 +31,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +198,58 @@ TEST(UserWizardPages, TheCureComboFollowsTheModeAndTheEditedPaintTypes)
     EXPECT_EQ(cure.m_pCombo->count(), 2);
 }
 
+TEST(UserWizardPages, IntervalsOfferedByTheLoggerAreChosenFromAList)
+{
+    CWizardLogger logger = LoggerWith({17});
+    logger.m_Intervals = {100, 500, 6000};
+    logger.m_Settings.m_nInterval = 1000;  // not offered
+    {
+        CDlgResetDatalogger wizard(logger);
+        wizard.show();
+        QComboBox* list = wizard.m_pInterval->m_pIntervals;
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->itemText(2).toStdString(), "1" + GetUnitText(3) + "00");
+        EXPECT_EQ(list->currentIndex(), -1);
+        EXPECT_TRUE(wizard.m_pInterval->m_pInterval->isHidden());
+        wizard.accept();
+        EXPECT_EQ(wizard.Result().m_nInterval, 1000);  // untouched: unchanged
+    }
+    CDlgResetDatalogger wizard(logger);
+    wizard.show();
+    wizard.m_pInterval->m_pIntervals->setCurrentIndex(1);
+    wizard.accept();
+    EXPECT_EQ(wizard.Result().m_nInterval, 500);
+}
+
+TEST(UserWizardPages, F1AsksForTheActivePagesTopic)
+{
+    TempDir helpDir;
+    std::ofstream(helpDir.path() / "qj409.html") << "x";
+    std::vector<std::string> opened;
+    qrv::CHelp help(qrv::CHelp::Environment{{helpDir.path().string()},
+                                            [] { return uint16_t(1033); },
+                                            [] { return uint32_t(0); },
+                                            [] { return std::string(); },
+                                            [] { return nullptr; }});
+    help.SetOpener([&](const QUrl& url) {
+        opened.push_back(url.fragment().toStdString());
+        return true;
+    });
+    qrv::SetHelp(&help);
+    CDlgResetDatalogger wizard(LoggerWith({0, 5, 14}));
+    wizard.show();
+    std::vector<std::string> topics;
+    for (int i = 0; i < 4; ++i) {
+        opened.clear();
+        wizard.button(QWizard::CancelButton)->setFocus();
+        QTest::keyClick(wizard.button(QWizard::CancelButton), Qt::Key_F1);
+        topics.push_back(opened.size() == 1 ? opened[0] : "none");
+        wizard.next();
+    }
+    EXPECT_EQ(topics, (std::vector<std::string>{"41610", "41590", "41600", "41580"}));
+    qrv::SetHelp(nullptr);
+}
+
 TEST(UserWizardPages, PaintTypeFilesAreNamedCutAndCheckedAsTheyAreAdded)
 {
     TempDir dir;
@@ -239,6 +295,13 @@ TEST(UserWizardPages, PaintTypeFilesAreNamedCutAndCheckedAsTheyAreAdded)
 }
 
 // --- The whole road against the emulators --------------------------------------------------
+
+class NoStoredLanguage : public qrv::ILanguageSettings {
+public:
+    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
+    void WriteStoredLanguageId(uint32_t) override {}
+};
+
 
 class TestHost : public IDownloadHost {
 public:
@@ -386,11 +449,7 @@ protected:
         return text;
     }
 
-    class NoStoredLanguage : public qrv::ILanguageSettings {
-    public:
-        std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-        void WriteStoredLanguageId(uint32_t) override {}
-    } languageSettings;
+    NoStoredLanguage languageSettings;
     qrv::CLanguageManager languages{&languageSettings, QRV_BIN_DIR};
     TempDir dir;
     fs::path paintFolder;
@@ -415,6 +474,19 @@ void ExpectSameCure(const CCureSpecification& a, const CCureSpecification& b)
     EXPECT_TRUE(IsSameCure(a, b));
 }
 
+// "Custom" on the cure page with 180 degrees for 10 minutes and 160 for 20.
+void TypeCustomCure(CPageResetLogger3& cure)
+{
+    cure.m_pCombo->setCurrentIndex(1);
+    cure.Evaluate();
+    const int32_t times[4] = {60000, 120000, 0, 0};
+    const double temps[4] = {180, 160, 0, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        cure.m_pTimes[i]->SetDuration(times[i]);
+        cure.m_pTempFields[i]->SetTemperature(EncodeTemperature(temps[i]));
+    }
+}
+
 TEST_F(UserWizardRoad, SecondGenerationLoggerIsProgrammedAndReadsBackTheSame)
 {
     emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
@@ -437,15 +509,7 @@ TEST_F(UserWizardRoad, SecondGenerationLoggerIsProgrammedAndReadsBackTheSame)
         } else if (&page == w.m_pPaintTypes) {
             w.m_pPaintTypes->AddFiles({QString::fromStdString((paintFolder / "Polyester powder 180.prd").string())});
         } else if (&page == w.m_pCure) {
-            CPageResetLogger3& cure = *w.m_pCure;
-            cure.m_pCombo->setCurrentIndex(1);  // Custom
-            cure.Evaluate();
-            const int32_t times[4] = {60000, 120000, 0, 0};
-            const double temps[4] = {180, 160, 0, 0};
-            for (int i = 0; i < 4; ++i) {
-                cure.m_pTimes[size_t(i)]->SetDuration(times[i]);
-                cure.m_pTempFields[size_t(i)]->SetTemperature(EncodeTemperature(temps[i]));
-            }
+            TypeCustomCure(*w.m_pCure);
         }
     };
     EXPECT_EQ(Run(), QDialog::Accepted);
@@ -548,15 +612,7 @@ TEST_F(UserWizardRoad, FirstGenerationLoggerIsProgrammedAndReadsBackTheSame)
             w.m_pInterval->m_pInterval->SetDuration(2000);
             w.m_pInterval->m_pDescription->setText("Night shift");
         } else if (&page == w.m_pCure) {
-            CPageResetLogger3& cure = *w.m_pCure;
-            cure.m_pCombo->setCurrentIndex(1);  // Custom
-            cure.Evaluate();
-            const int32_t times[4] = {60000, 120000, 0, 0};
-            const double temps[4] = {180, 160, 0, 0};
-            for (int i = 0; i < 4; ++i) {
-                cure.m_pTimes[size_t(i)]->SetDuration(times[i]);
-                cure.m_pTempFields[size_t(i)]->SetTemperature(EncodeTemperature(temps[i]));
-            }
+            TypeCustomCure(*w.m_pCure);
         }
     };
     EXPECT_EQ(Run(), QDialog::Accepted);
@@ -644,12 +700,6 @@ TEST_F(UserWizardRoad, APortThatGoesAwayWhileSendingEndsAsAFailure)
 }
 
 // --- Pictures ---------------------------------------------------------------------------------
-
-class NoStoredLanguage : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
 
 // With QRV_GRAB_DIR set, every page of the wizard in English and German.
 TEST(UserWizardPictures, EveryPageInEnglishAndGerman)
