@@ -22,6 +22,7 @@
 #include "tests/emulators/first-generation/rilo_emulator.h"
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
+#include "tests/support/recordinghelp.h"
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
@@ -223,31 +224,15 @@ TEST(UserWizardPages, IntervalsOfferedByTheLoggerAreChosenFromAList)
 
 TEST(UserWizardPages, F1AsksForTheActivePagesTopic)
 {
-    TempDir helpDir;
-    std::ofstream(helpDir.path() / "qj409.html") << "x";
-    std::vector<std::string> opened;
-    qrv::CHelp help(qrv::CHelp::Environment{{helpDir.path().string()},
-                                            [] { return uint16_t(1033); },
-                                            [] { return uint32_t(0); },
-                                            [] { return std::string(); },
-                                            [] { return nullptr; }});
-    help.SetOpener([&](const QUrl& url) {
-        opened.push_back(url.fragment().toStdString());
-        return true;
-    });
-    qrv::SetHelp(&help);
+    qrv::test::RecordingHelp help;
     CDlgResetDatalogger wizard(LoggerWith({0, 5, 14}));
     wizard.show();
     std::vector<std::string> topics;
     for (int i = 0; i < 4; ++i) {
-        opened.clear();
-        wizard.button(QWizard::CancelButton)->setFocus();
-        QTest::keyClick(wizard.button(QWizard::CancelButton), Qt::Key_F1);
-        topics.push_back(opened.size() == 1 ? opened[0] : "none");
+        topics.push_back(help.PressF1(wizard.button(QWizard::CancelButton)));
         wizard.next();
     }
     EXPECT_EQ(topics, (std::vector<std::string>{"41610", "41590", "41600", "41580"}));
-    qrv::SetHelp(nullptr);
 }
 
 TEST(UserWizardPages, PaintTypeFilesAreNamedCutAndCheckedAsTheyAreAdded)
