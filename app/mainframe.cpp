@@ -17,6 +17,7 @@
 #include "data/resourceformat.h"
 #include "data/srcdoc.h"
 #include "logger/downloadcommand.h"
+#include "logger/userwizard.h"
 #include "platform/text/textutil.h"
 #include "settings/placement.h"
 #include "settings/settings.h"
@@ -755,8 +756,13 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         else if (qrv::logger::DownloadLoggerRuns(CAppLoggerHost::Of(*m_pApp)))
             ExecuteCommand(ID_REFRESH);
         return true;
-    case ID_CONFIGURE_TEST:
     case ID_USER_SETTINGS:
+        if (update)
+            msg.ui->Enable(true);
+        else
+            qrv::logger::RunUserSettingsWizard(CAppLoggerHost::Of(*m_pApp));
+        return true;
+    case ID_CONFIGURE_TEST:
     case ID_REAL_TIME:
         // The logger commands come with the logger link.
         if (update)

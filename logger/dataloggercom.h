@@ -8,6 +8,7 @@
 
 #include "data/loggerlink.h"
 #include "drivers/facade/logger.h"
+#include "logger/loggerwrite.h"
 
 #include <atomic>
 #include <functional>
@@ -125,6 +126,9 @@ std::string PaintTypeFilePath(int32_t serial);
 // The file path stored for a paint-type name; empty when none (at most 1023
 // characters, as the profile-string functions give).
 std::string LookUpPaintTypeFile(int32_t serial, const std::string& name);
+// Stores `name` -> `path` in the logger's paint-type file, keeping every
+// other line; false when the file cannot be written.
+bool SavePaintTypeFile(int32_t serial, const std::string& name, const std::string& path);
 
 // Outcome of the wait for a logger to become ready.
 enum class ReadyWait { Ready, Busy, NoAnswer, Cancelled };
@@ -178,6 +182,18 @@ public:
     const CLoggerSettings& Settings() const { return m_Settings; }
     // Sets the file path of a paint type from the logger's paint-type file.
     void LookUpPaintTypeFileName(CLoggerPaintType& paint) const;
+    // Writes the paint type's name -> library file into that file.
+    void SavePaintTypeFileName(const CLoggerPaintType& paint) const;
+
+    // Sends the settings record to the logger, step by step, with a status
+    // line each. 1 when it ran to its end, 0 when it stopped (cancelled,
+    // refused before sending, or a step failed: then `progress` got the
+    // error). LastWriteReport says how it ended.
+    int32_t SendSettings(ISettingsWriteProgress& progress);
+    const CSettingsWriteReport& LastWriteReport() const { return m_LastWrite; }
+    // How long the logger may keep its write status unchanged before the
+    // write counts as not confirmed (2 s in the program).
+    void SetWriteConfirmLimit(std::chrono::milliseconds limit) { m_WriteConfirmLimit = limit; }
 
     bool IsBusy() const { return m_bBusy != 0; }
     int32_t GetLoggerKind() const { return m_nKind; }
@@ -265,6 +281,8 @@ private:
     std::string m_strVersionText;
     std::function<void(const std::string&, DATE)> m_RecentSink;
     std::function<void(int)> m_ActivitySink;
+    CSettingsWriteReport m_LastWrite;
+    std::chrono::milliseconds m_WriteConfirmLimit{2000};
 };
 
 }  // namespace qrv::logger

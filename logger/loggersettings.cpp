@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace qrv::logger {
 
@@ -74,6 +75,69 @@ std::string PaintTypeFilePath(int32_t serial)
     return folder + std::to_string(long(serial)) + ".ini";
 }
 
+namespace {
+
+// Keys of the paint-type file are paint-type names: a backslash escapes the
+// characters that would change a line's meaning (the key's end at '=', a
+// comment or section at its start, blanks at either end, line breaks), so a
+// name can never add a line or another key. Names without them are written
+// as they are, as the other system writes them.
+std::string EscapeKey(const std::string& name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool edge = i == 0 || i + 1 == name.size();
+        if (c == '\\' || c == '=' || ((c == ';' || c == '[') && i == 0) || ((c == ' ' || c == '\t') && edge))
+            out += '\\', out += c;
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A line's key (up to the first '=' no backslash escapes) and its value.
+bool SplitLine(const std::string& line, std::string& key, std::string& value)
+{
+    std::string raw;
+    size_t i = 0;
+    for (; i < line.size() && line[i] != '='; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            const char next = line[++i];
+            raw += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+            // An escaped blank at either end is part of the key: mark it so
+            // trimming keeps it.
+            if (next == ' ' || next == '\t')
+                raw.back() = char(next == ' ' ? 1 : 2);
+            continue;
+        }
+        raw += line[i];
+    }
+    if (i >= line.size())
+        return false;
+    key = Trimmed(raw);
+    for (char& c : key)
+        if (c == 1 || c == 2)
+            c = c == 1 ? ' ' : '\t';
+    value = Trimmed(line.substr(i + 1));
+    return true;
+}
+
+bool IsSection(const std::string& text, bool& files)
+{
+    if (text.empty() || text[0] != '[')
+        return false;
+    const size_t close = text.find(']');
+    files = close != std::string::npos && SameKey(Trimmed(text.substr(1, close - 1)), "Files");
+    return true;
+}
+
+}  // namespace
+
 std::string LookUpPaintTypeFile(int32_t serial, const std::string& name)
 {
     std::ifstream in(ResolveCaseInsensitive(PaintTypeFilePath(serial)));
@@ -81,17 +145,11 @@ std::string LookUpPaintTypeFile(int32_t serial, const std::string& name)
     bool inFiles = false;
     while (std::getline(in, line)) {
         const std::string text = Trimmed(line);
-        if (text.empty() || text[0] == ';')
+        if (text.empty() || text[0] == ';' || IsSection(text, inFiles))
             continue;
-        if (text[0] == '[') {
-            const size_t close = text.find(']');
-            inFiles = close != std::string::npos && SameKey(Trimmed(text.substr(1, close - 1)), "Files");
+        std::string key, value;
+        if (!inFiles || !SplitLine(text, key, value) || !(SameKey(key, name) || SameKey(key, Trimmed(name))))
             continue;
-        }
-        const size_t equals = text.find('=');
-        if (!inFiles || equals == std::string::npos || !SameKey(Trimmed(text.substr(0, equals)), Trimmed(name)))
-            continue;
-        std::string value = Trimmed(text.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         if (value.size() > kProfileStringLimit)
@@ -99,6 +157,75 @@ std::string LookUpPaintTypeFile(int32_t serial, const std::string& name)
         return value;
     }
     return {};
+}
+
+bool SavePaintTypeFile(int32_t serial, const std::string& name, const std::string& path)
+{
+    const std::string file = ResolveCaseInsensitive(PaintTypeFilePath(serial));
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+    }
+    // A value is one line: line breaks in a path are dropped.
+    std::string value;
+    for (char c : path)
+        if (c != '\n' && c != '\r')
+            value += c;
+    const std::string entry = EscapeKey(name) + "=" + value;
+
+    bool inFiles = false, done = false;
+    size_t filesEnd = std::string::npos;
+    for (size_t i = 0; i < lines.size() && !done; ++i) {
+        const std::string text = Trimmed(lines[i]);
+        bool files = false;
+        if (IsSection(text, files)) {
+            if (inFiles && filesEnd == std::string::npos)
+                filesEnd = i;
+            inFiles = files;
+            continue;
+        }
+        std::string key, old;
+        if (inFiles && !text.empty() && text[0] != ';' && SplitLine(text, key, old) && SameKey(key, name)) {
+            lines[i] = entry;
+            done = true;
+        }
+    }
+    if (!done) {
+        if (inFiles && filesEnd == std::string::npos)
+            filesEnd = lines.size();
+        if (filesEnd == std::string::npos) {
+            lines.push_back("[Files]");
+            lines.push_back(entry);
+        } else {
+            // After the section's last line that is not blank.
+            size_t at = filesEnd;
+            while (at > 0 && Trimmed(lines[at - 1]).empty())
+                --at;
+            lines.insert(lines.begin() + long(at), entry);
+        }
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    // Written beside and renamed over the old file, so a failed write
+    // leaves the old one.
+    const std::string temporary = file + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    return std::rename(temporary.c_str(), file.c_str()) == 0;
 }
 
 void CDataloggerComLink::LookUpPaintTypeFileName(CLoggerPaintType& paint) const

@@ -7,6 +7,7 @@
 #include "drivers/first-generation/rilo_protocol.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qrv::rilo {
@@ -84,6 +85,24 @@ public:
     int16_t DumpInfo();
     // Logs the banner; shows nothing. 1.
     int16_t Info();
+
+    // The maintenance exports. A question has a text, a title and message
+    // box flags (Yes/No 0x4, warning icon 0x30) and gives the button pressed
+    // (6 Yes, 7 No, 1 OK).
+    using Ask = std::function<int(const std::string& text, const std::string& title, unsigned flags)>;
+    void UploadDefault();
+    // 0 while the logger's memory is still being read.
+    int16_t ReadFactory(int32_t& idNumber, int16_t calibration[30]);
+    int16_t WriteFactory(int32_t idNumber, const int32_t calibration[30]);
+    // Asks whether to reset the logger; on Yes sends the reset at once and
+    // tells what to do next. The answer to the last question asked.
+    int16_t Reset(const Ask& ask);
+    void RestartClock();
+    int16_t ClearSeries();
+    void SetDebugMode(int16_t mode);
+    // Reads "px_info.dat" of the state folder over the memory image (an
+    // empty file is made when there is none); non-zero when it was opened.
+    int16_t ReadInfo();
 
     void DoComm() { m_protocol.DoComm(); }
     RiloProtocol& Protocol() { return m_protocol; }

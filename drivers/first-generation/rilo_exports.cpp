@@ -313,4 +313,62 @@ int16_t DumpInfo(void)
     return Call([](RiloApi& api) { return api.DumpInfo(); });
 }
 
+void UpLoadDefault(void)
+{
+    Call([](RiloApi& api) { api.UploadDefault(); });
+}
+
+int16_t ReadFactorySettings(int32_t* idnummer, RILODLL_CALIBRATION_PARAMS(int16_t*))
+{
+    return Call([&](RiloApi& api) {
+        int32_t id = 0;
+        int16_t table[30];
+        const int16_t r = api.ReadFactory(id, table);
+        if (r) {
+            Put(idnummer, id);
+            PutEach({RILODLL_CALIBRATION_ARGS}, table);
+        }
+        return r;
+    });
+}
+
+int16_t WriteFactorySettings(int32_t idnummer, RILODLL_CALIBRATION_PARAMS(int32_t))
+{
+    return Call([&](RiloApi& api) {
+        const int32_t table[30] = {RILODLL_CALIBRATION_ARGS};
+        return api.WriteFactory(idnummer, table);
+    });
+}
+
+int16_t ResetPyrox(void)
+{
+    return Call([](RiloApi& api) {
+        // Nobody can be asked from here: the answer that sends nothing.
+        return api.Reset([&api](const std::string& text, const std::string&, unsigned flags) {
+            api.Log().Log("Question: " + text);
+            return (flags & 0xF) == 0x4 ? 7 : 1;
+        });
+    });
+}
+
+void RestartRTC(void)
+{
+    Call([](RiloApi& api) { api.RestartClock(); });
+}
+
+int16_t ClearBatches(void)
+{
+    return Call([](RiloApi& api) { return api.ClearSeries(); });
+}
+
+void SetDebugMode(int16_t mode)
+{
+    Call([mode](RiloApi& api) { api.SetDebugMode(mode); });
+}
+
+int16_t ReadInfo(void)
+{
+    return Call([](RiloApi& api) { return api.ReadInfo(); });
+}
+
 }  // extern "C"

@@ -109,7 +109,8 @@ void RiloProtocol::Close()
 
 int RiloProtocol::PendingWrites() const
 {
-    return std::popcount(unsigned(m_pending & kActUserWrite));
+    return std::popcount(unsigned(m_pending & (kActUserWrite | kActFactoryWrite | kActRestartClock | kActClearSeries |
+                                               kActUploadPrinter)));
 }
 
 void RiloProtocol::Send(int command, uint16_t value, uint8_t byte)
@@ -158,13 +159,17 @@ void RiloProtocol::DoComm()
 
 int RiloProtocol::SelectActivity()
 {
-    if (m_active & kActUserWrite)
-        return kActUserWrite;
-    if (m_pending & kActUserWrite) {
-        m_pending &= uint16_t(~kActUserWrite);
-        m_active |= kActUserWrite;
-        m_image.SetWord(image::kWriteProgress, 0);
-    }
+    for (uint16_t write : kWriteActivities)
+        if (m_active & write)
+            return write;
+    // The first pending write starts at the next selection.
+    for (uint16_t write : kWriteActivities)
+        if (m_pending & write) {
+            m_pending &= uint16_t(~write);
+            m_active |= write;
+            m_image.SetWord(image::kWriteProgress, 0);
+            break;
+        }
     if (m_active & kActLive)
         return kActLive;
     if (m_active & kActHeader)
@@ -181,6 +186,10 @@ int RiloProtocol::CallActivity(int activity, int event)
     case kActData: return DownloadData(event);
     case kActLive: return RealTimeUpdate(event);
     case kActUserWrite: return WriteUserSettings(event);
+    case kActFactoryWrite:
+    case kActRestartClock:
+    case kActClearSeries:
+    case kActUploadPrinter: return RunWrite(event, uint16_t(activity));
     default: return 1;
     }
 }
@@ -655,7 +664,8 @@ int RiloProtocol::NextWrite()
 {
     while (m_writeIndex < m_writeItems.size()) {
         const WriteItem& it = m_writeItems[m_writeIndex];
-        m_image.SetWord(image::kWriteProgress, uint16_t(double(it.step * 100 + it.sub) / 1.7));
+        m_image.SetWord(image::kWriteProgress,
+                        it.progress >= 0 ? uint16_t(it.progress) : uint16_t(double(it.step * 100 + it.sub) / 1.7));
         if (it.imageOffset >= 0 && m_image.At(size_t(it.imageOffset)) == it.value) {
             ApplyWrite(it);
             ++m_writeIndex;
@@ -666,7 +676,7 @@ int RiloProtocol::NextWrite()
         return 2;
     }
     m_image.SetWord(image::kWriteProgress, 1000);
-    m_active &= uint16_t(~kActUserWrite);
+    m_active &= uint16_t(~m_writeActivity);
     m_writeItems.clear();
     m_writeIndex = 0;
     return 1;
@@ -691,17 +701,27 @@ int RiloProtocol::WriteFailure()
         return 1;
     }
     m_log.Log("ERROR: pxprot px_ErrorInWriteSet: No Reply or result is not OK");
-    m_active &= uint16_t(~kActUserWrite);
+    m_active &= uint16_t(~m_writeActivity);
     m_writeItems.clear();
     m_writeIndex = 0;
     return 0;
 }
 
-int RiloProtocol::WriteUserSettings(int event)
+int RiloProtocol::WriteUserSettings(int event) { return RunWrite(event, kActUserWrite); }
+
+int RiloProtocol::RunWrite(int event, uint16_t activity)
 {
     if (!m_writeAwaiting) {
-        if (m_writeItems.empty())
-            BuildUserWrite();
+        if (m_writeItems.empty()) {
+            m_writeActivity = activity;
+            switch (activity) {
+            case kActFactoryWrite: BuildFactoryWrite(); break;
+            case kActRestartClock: BuildClockRestart(); break;
+            case kActClearSeries: BuildClearSeries(); break;
+            case kActUploadPrinter: BuildPrinterUpload(); break;
+            default: BuildUserWrite(); break;
+            }
+        }
         return NextWrite();
     }
     const uint8_t* reply = m_dataLink.GetReply(m_link);

@@ -115,13 +115,29 @@ struct UserWriteRequest {
     uint8_t description[24] = {};
 };
 
+// What a factory-settings write asks for.
+struct FactoryWriteRequest {
+    uint16_t idNumber = 0;
+    int16_t calibration[30] = {};  // 6 sensors x 5 points, sensor by sensor
+};
+
 // Activity bits.
 enum : uint16_t {
     kActHeader = 0x0001,
     kActUserWrite = 0x0004,
+    kActFactoryWrite = 0x0008,
+    kActRestartClock = 0x0010,
+    kActClearSeries = 0x0020,
+    kActUploadPrinter = 0x0040,
     kActLive = 0x0080,
     kActData = 0x0100,
 };
+// The writes, in the order a pending one is started.
+constexpr uint16_t kWriteActivities[] = {kActRestartClock, kActClearSeries, kActUploadPrinter, kActFactoryWrite,
+                                         kActUserWrite};
+
+// The printer lines the upload writes: 20 lines of 24 characters.
+std::string DefaultPrinterText(int deviceType);
 
 // Link events given to activities.
 enum : int { kEventPacket = 100, kEventReset = 200, kEventIdle = 300 };
@@ -153,6 +169,17 @@ public:
     int PendingWrites() const;
 
     void RequestUserWrite(const UserWriteRequest& request);
+    void RequestFactoryWrite(const FactoryWriteRequest& request);
+    void RequestClockRestart();
+    void RequestClearSeries();
+    void RequestPrinterUpload();
+    // The ID number and calibration table a factory write would send (the
+    // ones read, until a factory write is requested).
+    const FactoryWriteRequest& FactoryRequest() const { return m_factoryRequest; }
+    // Sends the reset command at once, outside any activity.
+    void SendReset();
+    // Puts up to a whole image's bytes over the image from its start.
+    void LoadImage(const uint8_t* bytes, size_t count);
 
     void StartLive(bool calibrationMode);
     // Requests the stop and runs the dispatcher until nothing is active or
@@ -202,6 +229,7 @@ private:
         bool deferImage;  // low byte of a word: the image takes it with the high byte
         long lowOffset = -1;  // high byte of a word: its low byte, taken with it
         uint8_t lowValue = 0;
+        int progress = -1;    // write progress while this item is sent; -1 by the user write's steps
     };
 
     void Send(int command, uint16_t value, uint8_t byte);
@@ -220,6 +248,12 @@ private:
     int DownloadData(int event);
     int RealTimeUpdate(int event);
     int WriteUserSettings(int event);
+    // A write activity: its items built when it starts, then sent one by one.
+    int RunWrite(int event, uint16_t activity);
+    void BuildFactoryWrite();
+    void BuildClockRestart();
+    void BuildClearSeries();
+    void BuildPrinterUpload();
     int WriteFailure();
     void BuildUserWrite();
     int NextWrite();
@@ -234,6 +268,8 @@ private:
 
     LoggerImage m_image;
     UserWriteRequest m_userRequest;
+    FactoryWriteRequest m_factoryRequest;
+    uint16_t m_writeActivity = kActUserWrite;  // the write whose items are in m_writeItems
 
     uint16_t m_active = 0;
     uint16_t m_pending = 0;

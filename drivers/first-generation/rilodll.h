@@ -9,12 +9,9 @@
  * first call of an export, stopped and joined when the library is unloaded);
  * every export takes the library's lock, so the exports may be called from
  * any one thread at a time. The library shows no dialog: a failure is its
- * result (and, while debugging is on, a line of the event log).
- *
- * Not exported, because nothing in the suite calls them: UpLoadDefault,
- * ReadFactorySettings, WriteFactorySettings, ResetPyrox, RestartRTC,
- * ClearBatches, SetDebugMode and ReadInfo. The logger is only ever read and
- * its user settings written.
+ * result (and, while debugging is on, a line of the event log). The reset's
+ * two questions have nobody to ask inside the library: they are written to
+ * the event log and answered No (nothing is sent) and OK.
  */
 #ifndef QRV_RILODLL_H
 #define QRV_RILODLL_H
@@ -83,6 +80,31 @@ RILODLL_API int16_t GetRealTimeData(int16_t* sensor1, int16_t* sensor2, int16_t*
                                     int16_t* calval3, int16_t* calval4, int16_t* calval5, int16_t* calval6);
 RILODLL_API int16_t ReadDiagnostics(int32_t* idnummer, int32_t* lastbatch, int16_t* fatalerror,
                                     int32_t* curlogstart, int16_t* blocksize);
+/* Requests the upload of the default printer lines. */
+RILODLL_API void UpLoadDefault(void);
+/* The ID number and the 30 calibration values (6 sensors x 5 points); 0 while
+ * the logger's memory is still being read. */
+#define RILODLL_CALIBRATION_PARAMS(T)                                                                                  \
+    T c1, T c2, T c3, T c4, T c5, T c6, T c7, T c8, T c9, T c10, T c11, T c12, T c13, T c14, T c15, T c16, T c17,      \
+        T c18, T c19, T c20, T c21, T c22, T c23, T c24, T c25, T c26, T c27, T c28, T c29, T c30
+#define RILODLL_CALIBRATION_ARGS                                                                                       \
+    c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, \
+        c26, c27, c28, c29, c30
+RILODLL_API int16_t ReadFactorySettings(int32_t* idnummer, RILODLL_CALIBRATION_PARAMS(int16_t*));
+/* Requests a factory write of the ID and table (low 16 bits of each); 1, or 0
+ * while the logger's memory is still being read. */
+RILODLL_API int16_t WriteFactorySettings(int32_t idnummer, RILODLL_CALIBRATION_PARAMS(int32_t));
+/* Asks, then sends the reset command; the answer to the last question. */
+RILODLL_API int16_t ResetPyrox(void);
+/* Requests the clock restart. */
+RILODLL_API void RestartRTC(void);
+/* Requests clearing every series; 1, or 0 while the memory is being read. */
+RILODLL_API int16_t ClearBatches(void);
+/* Non-zero switches the event log on, 0 off. */
+RILODLL_API void SetDebugMode(int16_t mode);
+/* Reads "px_info.dat" of the state folder over the memory image; non-zero
+ * when the file could be opened (an empty one is made when missing). */
+RILODLL_API int16_t ReadInfo(void);
 /* Writes the memory image (66,845 bytes) to "px_info.dat" in the state folder
  * ($XDG_STATE_HOME/QRV); non-zero when written. */
 RILODLL_API int16_t DumpInfo(void);

@@ -134,9 +134,10 @@ TEST_F(AppFixture, ModeCommandsAreCheckedForTheCurrentModeThroughTheRouting)
     EXPECT_TRUE(profiles.enabled);
     EXPECT_EQ(profiles.checked, std::optional<bool>(true));
     EXPECT_EQ(Frame()->QueryCommand(ID_MODE_OVENS).checked, std::optional<bool>(false));
-    // The download comes with the logger link; the other logger commands wait.
+    // The download and the user settings come with the logger link; configure and test waits.
     EXPECT_TRUE(Frame()->QueryCommand(ID_DOWNLOAD_ALL).enabled);
-    EXPECT_FALSE(Frame()->QueryCommand(ID_USER_SETTINGS).enabled);
+    EXPECT_TRUE(Frame()->QueryCommand(ID_USER_SETTINGS).enabled);
+    EXPECT_FALSE(Frame()->QueryCommand(ID_CONFIGURE_TEST).enabled);
     // A command nobody handles is disabled.
     EXPECT_FALSE(Frame()->QueryCommand(32001).enabled);
     // Running a mode command switches the layout; the same again does nothing.

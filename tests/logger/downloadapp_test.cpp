@@ -10,6 +10,7 @@
 #include "data/resultcolumn.h"
 #include "logger/dlgdownload.h"
 #include "logger/progressbutton.h"
+#include "logger/userwizard.h"
 #include "platform/com/classregistry.h"
 #include "platform/com/date.h"
 #include "tests/app/apptest.h"
@@ -310,6 +311,38 @@ TEST_F(DownloadAppTest, FirstGenerationLoggerRunTakesTheLoggersCureLimits)
     back.GetInfoText(ZLM_LOGGER_TYPE, text);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(OpenPath(), file.string());
+}
+
+// Logger > User Settings opens the logger and shows the wizard with the
+// pages of the connected logger; Cancel sends nothing.
+TEST_F(DownloadAppTest, UserSettingsShowTheWizardOfTheConnectedLogger)
+{
+    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
+    emu::SetLoggerType(model, 0);
+    emu::Pyrox2Emulator logger(model);
+    ASSERT_TRUE(logger.Start());
+    UsePort(logger.Path());
+    ASSERT_TRUE(Start());
+    std::string title;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* wizard = dynamic_cast<CDlgResetDatalogger*>(QApplication::activeModalWidget())) {
+            title = wizard->windowTitle().toStdString();
+            wizard->reject();
+        } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            m_messages.push_back(box->text().toStdString());
+            box->accept();
+        }
+    });
+    cancel.start(20);
+    logger.ClearLog();
+    Frame()->ExecuteCommand(ID_USER_SETTINGS);
+    cancel.stop();
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    EXPECT_EQ(title, "User Settings Wizard - Step 1 of 5");
+    // Nothing was written: no configuration or parameter write went out.
+    EXPECT_EQ(logger.CountFrames('S'), 0u);
+    EXPECT_EQ(logger.CountFrames('Y'), 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
 #include "tests/logger/scripted_facade.h"
+#include "tests/support/recordinghelp.h"
 #include "tests/support/tempdir.h"
 #include "ui/common/help.h"
 #include "ui/common/uihelpers.h"
@@ -488,25 +489,8 @@ namespace {
 TEST_F(DownloadDialogsTest, F1AsksForTheTopicOfTheDialogAndItsActivePage)
 {
     driver.stop();
-    TempDir helpDir;
-    std::ofstream(helpDir.path() / "qj409.html") << "x";
-    std::vector<std::string> opened;
-    qrv::CHelp help(qrv::CHelp::Environment{{helpDir.path().string()},
-                                            [] { return uint16_t(1033); },
-                                            [] { return uint32_t(0); },
-                                            [] { return std::string(); },
-                                            [] { return nullptr; }});
-    help.SetOpener([&](const QUrl& url) {
-        opened.push_back(url.fragment().toStdString());
-        return true;
-    });
-    qrv::SetHelp(&help);
-    auto pressF1 = [&](QWidget* at) {
-        opened.clear();
-        at->setFocus();
-        QTest::keyClick(at, Qt::Key_F1);
-        return opened.size() == 1 ? opened[0] : "asked " + std::to_string(opened.size()) + " times";
-    };
+    qrv::test::RecordingHelp help;
+    auto pressF1 = [&](QWidget* at) { return help.PressF1(at); };
 
     CLoggerSnapshot logger;
     logger.m_nSerial = 4711;
@@ -531,7 +515,6 @@ TEST_F(DownloadDialogsTest, F1AsksForTheTopicOfTheDialogAndItsActivePage)
     EXPECT_EQ(pressF1(dialog.DownloadButton()), "41670");
     sheet.setCurrentIndex(0);
     EXPECT_EQ(pressF1(dialog.DownloadButton()), "41660");
-    qrv::SetHelp(nullptr);
 }
 
 class NoStoredLanguage : public qrv::ILanguageSettings {

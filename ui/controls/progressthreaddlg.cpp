@@ -361,6 +361,19 @@ void CProgressThreadDlg::EndFinished()
     m_StatusStack->setCurrentWidget(m_EndText);
 }
 
+void CProgressThreadDlg::SetTexts(int runningId, int cancellingId, int cancelledId, int finishedId, int abortedId,
+                                  int cancelMessageId, int doneMessageId, int failMessageId)
+{
+    m_strRunningCaption = Text(runningId);
+    m_strCancellingCaption = Text(cancellingId);
+    m_strCancelledCaption = Text(cancelledId);
+    m_strFinishedCaption = Text(finishedId);
+    m_strAbortedCaption = Text(abortedId);
+    m_nCancelMessage = cancelMessageId;
+    m_nDoneMessage = doneMessageId;
+    m_nFailMessage = failMessageId;
+}
+
 // --- The worker thread -------------------------------------------------------------
 
 void ProgressThreadProc(CProgressThreadInfo* info)
@@ -390,14 +403,8 @@ int RunWithProgress(ProgressWorkerFn worker, int runningId, int cancellingId, in
                     void* data, QThread::Priority priority, QWidget* parent)
 {
     CProgressThreadDlg dialog(parent);
-    dialog.m_strRunningCaption = Text(runningId);
-    dialog.m_strCancellingCaption = Text(cancellingId);
-    dialog.m_strCancelledCaption = Text(cancelledId);
-    dialog.m_strFinishedCaption = Text(finishedId);
-    dialog.m_strAbortedCaption = Text(abortedId);
-    dialog.m_nCancelMessage = cancelMessageId;
-    dialog.m_nDoneMessage = doneMessageId;
-    dialog.m_nFailMessage = failMessageId;
+    dialog.SetTexts(runningId, cancellingId, cancelledId, finishedId, abortedId, cancelMessageId, doneMessageId,
+                    failMessageId);
 
     CReadyEvent ready;
     dialog.m_pReadyEvent = &ready;

@@ -90,6 +90,11 @@ public:
     // Lines shown in the status list (on the user-interface thread).
     std::vector<std::string> StatusLines() const;
 
+    // The captions (running, cancelling, cancelled, finished, aborted) from
+    // the language library, and the ids of the closing messages.
+    void SetTexts(int runningId, int cancellingId, int cancelledId, int finishedId, int abortedId, int cancelMessageId,
+                  int doneMessageId, int failMessageId);
+
     std::string m_strRunningCaption;
     std::string m_strCancellingCaption;
     std::string m_strAbortedCaption;

@@ -29,6 +29,14 @@ struct Rilodll {
     RILO_FN(GetRealTimeData);
     RILO_FN(ReadDiagnostics);
     RILO_FN(DumpInfo);
+    RILO_FN(UpLoadDefault);
+    RILO_FN(ReadFactorySettings);
+    RILO_FN(WriteFactorySettings);
+    RILO_FN(ResetPyrox);
+    RILO_FN(RestartRTC);
+    RILO_FN(ClearBatches);
+    RILO_FN(SetDebugMode);
+    RILO_FN(ReadInfo);
 #undef RILO_FN
     void* handle = nullptr;
 
@@ -66,6 +74,14 @@ struct Rilodll {
         RILO_GET(GetRealTimeData);
         RILO_GET(ReadDiagnostics);
         RILO_GET(DumpInfo);
+        RILO_GET(UpLoadDefault);
+        RILO_GET(ReadFactorySettings);
+        RILO_GET(WriteFactorySettings);
+        RILO_GET(ResetPyrox);
+        RILO_GET(RestartRTC);
+        RILO_GET(ClearBatches);
+        RILO_GET(SetDebugMode);
+        RILO_GET(ReadInfo);
 #undef RILO_GET
         return ok;
     }

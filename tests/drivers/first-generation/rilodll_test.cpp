@@ -142,3 +142,53 @@ TEST_F(RilodllTest, APortThatIsNotThereGivesZeroAndNoDialog)
     EXPECT_EQ(dll.ReadUsrSettings(datum, datum, &s, &s, &l, &l, &s, &s, &s, &s, &s, &l, &l, &l, &l, datum, datum), 0);
     EXPECT_STREQ(datum, "keep");
 }
+
+// The maintenance exports: factory settings read and written, the series
+// cleared, the debug switch, and a reset that nobody can confirm sends
+// nothing.
+TEST_F(RilodllTest, TheMaintenanceExportsWorkOnTheLogger)
+{
+    qrv::emu::RiloModel model = qrv::emu::MakeRiloLogger();
+    qrv::emu::SeriesSpec series;
+    series.number = 3;
+    series.values = {100, 200, 300, 400, 500, 600};
+    qrv::emu::AddSeries(model, series);
+    emu = std::make_unique<qrv::emu::RiloEmulator>(model);
+    ASSERT_TRUE(emu->Start());
+    ::setenv("QRV_SERIAL_COM5", emu->Path().c_str(), 1);
+    dll.SetDebugMode(1);
+    ASSERT_EQ(dll.OpenRiloComm(kPort, 0), 1);
+    ASSERT_TRUE(Eventually([&] { return dll.GetMeetreeksStatus() == 1000; }));
+
+    int32_t id = 0;
+    int16_t t[30] = {};
+    ASSERT_EQ(dll.ReadFactorySettings(&id, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &t[6], &t[7], &t[8], &t[9], &t[10],
+                                      &t[11], &t[12], &t[13], &t[14], &t[15], &t[16], &t[17], &t[18], &t[19], &t[20],
+                                      &t[21], &t[22], &t[23], &t[24], &t[25], &t[26], &t[27], &t[28], &t[29]),
+              1);
+    EXPECT_EQ(id, 1234);
+    EXPECT_EQ(t[29], 3777);
+    emu->ClearLog();
+    ASSERT_EQ(dll.WriteFactorySettings(4321, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                                       t[12], t[13], t[14], t[15], t[16], t[17], t[18], t[19], t[20], t[21], t[22],
+                                       t[23], t[24], t[25], t[26], t[27], t[28], t[29]),
+              1);
+    ASSERT_TRUE(Eventually([&] { return dll.GetUsrWriteStatus() == 1000 && emu->Writes().size() == 2; }));
+    EXPECT_EQ(emu->WithModel([](qrv::emu::RiloModel& m) { return int(m.Word(2)); }), 4321);
+
+    emu->ClearLog();
+    ASSERT_EQ(dll.ClearBatches(), 1);
+    // Two bytes of each of the eight headers' series numbers, then the last batch.
+    ASSERT_TRUE(Eventually([&] { return dll.GetUsrWriteStatus() == 1000 && emu->Writes().size() == 18; }));
+    EXPECT_EQ(emu->WithModel([](qrv::emu::RiloModel& m) { return int(m.Word(m.HeaderAddress(0) + 6)); }), 0);
+
+    emu->ClearLog();
+    EXPECT_EQ(dll.ResetPyrox(), 7);  // No: nobody could say yes
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(emu->CountFrames(5), 0u);
+    dll.SetDebugMode(0);
+    const std::string log = ReadFile(stateHome / "QRV" / "Eventlog.txt");
+    EXPECT_NE(log.find("Debugging enabled"), std::string::npos);
+    EXPECT_NE(log.find("You are about to reset the Pyrox!"), std::string::npos);
+    EXPECT_NE(log.find("Debugging disabled"), std::string::npos);
+}
