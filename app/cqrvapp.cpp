@@ -12,6 +12,8 @@
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
 #include "ui/common/filedialog.h"
+#include "ui/controls/ownerbuttons.h"
+#include "ui/controls/unitedit.h"
 #include "views/graphview/graphview.h"
 #include "views/profile/registerviews.h"
 #include "views/results/viewservices.h"
@@ -124,6 +126,8 @@ CQRVApp::~CQRVApp()
     qrv::SetUiServices(nullptr);
     qrv::script::SetMacroQuestion(nullptr);
     qrv::SetCurrentLanguageManager(nullptr);
+    qrv::ui::SetDefaultTemperatureUnitSource(nullptr);
+    qrv::ui::SetButtonVisualStyles(nullptr);
     if (qrv::Help() == m_pHelp.get())
         qrv::SetHelp(nullptr);
     for (QTranslator* t : m_Translators) {
@@ -704,6 +708,8 @@ void CQRVApp::RegisterProgramViews()
     qrv::views::ViewServices& services = qrv::views::Services();
     services.userLevel = [this] { return GetUserLevel(); };
     services.defaultTemperatureUnit = [this] { return m_nDefaultTemperatureUnit; };
+    qrv::ui::SetDefaultTemperatureUnitSource([this] { return m_nDefaultTemperatureUnit; });
+    qrv::ui::SetButtonVisualStyles(&m_VisualStyles);
     services.showHelpTopic = [this](int context) {
         if (context != 0)
             ShowHelpTopic(uint32_t(context));

@@ -2,6 +2,7 @@
 
 #include "settings/settings.h"
 #include "ui/controls/colorref.h"
+#include "ui/controls/ownerbuttons.h"
 #include "ui/controls/uitexts.h"
 
 #include <QColorDialog>
@@ -124,11 +125,21 @@ void CColouredBitmapButton::SetFaceColour(Colour colour)
     update();
 }
 
-QRect CColouredBitmapButton::ColourBarRect(const QSize& size)
+void CColouredBitmapButton::SetBitmap(int bitmapId) { SetBitmap(qrv::ui::LoadBitmapResource(bitmapId)); }
+
+void CColouredBitmapButton::SetBitmap(const QImage& image)
 {
-    // The client area less 2 all round, then one more on the left, two more
-    // on the right and at the bottom, and one back at the top.
-    const int left = 3, top = 1, right = size.width() - 4, bottom = size.height() - 4;  // exclusive
+    m_Image = image;
+    updateGeometry();
+    update();
+}
+
+QRect CColouredBitmapButton::ColourBarRect(const QSize& size, int imageHeight)
+{
+    // The client area less 2 all round (the picture takes its height off the
+    // top), then one more on the left, two more on the right and at the
+    // bottom, and one back at the top.
+    const int left = 3, top = 1 + imageHeight, right = size.width() - 4, bottom = size.height() - 4;  // exclusive
     if (right <= left || bottom <= top)
         return {};
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
@@ -137,6 +148,8 @@ QRect CColouredBitmapButton::ColourBarRect(const QSize& size)
 QSize CColouredBitmapButton::sizeHint() const
 {
     const int h = fontMetrics().height() + 10;
+    if (!m_Image.isNull())
+        return {std::max(2 * h, m_Image.width() + 8), h + m_Image.height()};
     return {2 * h, h};
 }
 
@@ -148,7 +161,9 @@ void CColouredBitmapButton::paintEvent(QPaintEvent*)
     option.text.clear();
     option.icon = QIcon();
     p.drawControl(QStyle::CE_PushButtonBevel, option);
-    const QRect bar = ColourBarRect(size());
+    if (!m_Image.isNull())
+        p.drawImage(QPoint(1 + (width() - 2 - m_Image.width()) / 2, 2), m_Image);
+    const QRect bar = ColourBarRect(size(), m_Image.isNull() ? 0 : m_Image.height());
     if (bar.isEmpty())
         return;
     p.fillRect(bar, FromColorRef(m_FaceColour));

@@ -10,6 +10,7 @@
 #include "platform/base/types.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPushButton>
 
 #include <array>
@@ -34,7 +35,7 @@ void SaveRecentColours(int set, const std::vector<qrv::Colour>& colours);
 bool AddRecentColour(std::vector<qrv::Colour>& colours, qrv::Colour colour);
 
 // A push button whose face is a colour bar (the colour buttons of the option
-// pages and sheets).
+// pages and sheets), optionally under a picture.
 class CColouredBitmapButton : public QPushButton {
     Q_OBJECT
 public:
@@ -42,8 +43,13 @@ public:
     // Stores the colour and redraws.
     void SetFaceColour(qrv::Colour colour);
     qrv::Colour GetColour() const { return m_FaceColour; }
-    // Where the colour bar lies in a button of that size.
-    static QRect ColourBarRect(const QSize& size);
+    // The picture above the bar: picture resource `bitmapId`, light grey
+    // (0xC0C0C0) transparent; a missing resource leaves none.
+    void SetBitmap(int bitmapId);
+    void SetBitmap(const QImage& image);
+    // Where the colour bar lies in a button of that size (below a picture
+    // `imageHeight` pixels high).
+    static QRect ColourBarRect(const QSize& size, int imageHeight = 0);
     QSize sizeHint() const override;
 
 protected:
@@ -51,6 +57,7 @@ protected:
 
 private:
     qrv::Colour m_FaceColour;
+    QImage m_Image;
 };
 
 class CDlgSelectColour : public QDialog {

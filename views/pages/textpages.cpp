@@ -22,31 +22,6 @@
 using qrv::ui::DialogText;
 using qrv::ui::ResourceText;
 
-void CTabEditDefault::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
-        insertPlainText("\t");
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void CEditDefault::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu* menu = createStandardContextMenu();
-    if (!m_default.isEmpty()) {
-        menu->addSeparator();
-        QAction* use = menu->addAction(m_default);
-        use->setEnabled(!isReadOnly() && isEnabled());
-        connect(use, &QAction::triggered, this, [this] {
-            setText(m_default);
-            emit textEdited(m_default);
-        });
-    }
-    menu->exec(event->globalPos());
-    delete menu;
-}
-
 // --- Notes -------------------------------------------------------------------------
 
 CProfileNotesPage::CProfileNotesPage(QWidget* parent)

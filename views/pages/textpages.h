@@ -4,6 +4,7 @@
 // once.
 #pragma once
 
+#include "ui/controls/editcontrols.h"
 #include "views/pages/profilepage.h"
 
 #include <QLineEdit>
@@ -15,32 +16,10 @@ class QLabel;
 class QPushButton;
 class QGridLayout;
 
-// A text edit in which Tab types a tab character.
-class CTabEditDefault : public QPlainTextEdit {
-    Q_OBJECT
-
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
-
-// A line edit whose context menu offers a default text.
-class CEditDefault : public QLineEdit {
-    Q_OBJECT
-
-public:
-    using QLineEdit::QLineEdit;
-    void SetDefaultText(const QString& text) { m_default = text; }
-    const QString& GetDefaultText() const { return m_default; }
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    QString m_default;
-};
+// The notes edit (Tab types a tab) and the edits with a default text are the
+// shared ones.
+using qrv::ui::CEditDefault;
+using qrv::ui::CTabEditDefault;
 
 class CProfileNotesPage : public CProfilePage {
     Q_OBJECT
