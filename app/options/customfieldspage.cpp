@@ -1,6 +1,7 @@
 #include "app/options/programoptions.h"
 
-#include "app/options/optioncontrols.h"
+#include "ui/controls/editcontrols.h"
+#include "ui/controls/ownerbuttons.h"
 #include "lang/languagelibrary.h"
 #include "ui/controls/uitexts.h"
 
@@ -56,23 +57,20 @@ CProgramOptionsCustomFields::CProgramOptionsCustomFields(QWidget* parent)
     auto* form = new QFormLayout(details);
     m_pSystemName = new QLabel(details);
     m_pEnabled = new QCheckBox(details);
-    m_pLabel = qrv::options::MakeTextEdit(details);
+    m_pLabel = new qrv::ui::CEditDefault(details);
     m_pLabel->setObjectName(QStringLiteral("FieldLabel"));
-    m_pDefault = qrv::options::MakeTextEdit(details);
+    m_pDefault = new qrv::ui::CEditDefault(details);
     m_pDefault->setObjectName(QStringLiteral("FieldDefault"));
     m_pDefault->setMinimumWidth(220);
-    m_pArrow = qrv::options::MakeDropArrowButton(details);
+    m_pLabel->setMaximumWidth(420);
+    m_pDefault->setMaximumWidth(420);
+    m_pArrow = new qrv::ui::CDropArrowButton(details);
+    m_pArrow->ToggleState();  // the arrow
     m_pArrow->setToolTip(ResourceText(56004, "Insert a code or a company detail"));
     m_pReadOnly = new QCheckBox(details);
-    auto* row = [&](int control, const char* english, QWidget* field) {
-        auto* l = new QLabel(DialogText(kDialog, control, english), details);
-        l->setBuddy(field);
-        return l;
-    }(65533, "System Name:", m_pSystemName);
-    form->addRow(row, m_pSystemName);
+    form->addRow(DialogLabel(kDialog, 65533, "System Name:", details, m_pSystemName), m_pSystemName);
     auto addRow = [&](int control, const char* english, QWidget* field, QLayout* fieldLayout = nullptr) {
-        auto* l = new QLabel(DialogText(kDialog, control, english), details);
-        l->setBuddy(field);
+        QLabel* l = DialogLabel(kDialog, control, english, details, field);
         if (fieldLayout)
             form->addRow(l, fieldLayout);
         else
@@ -83,6 +81,7 @@ CProgramOptionsCustomFields::CProgramOptionsCustomFields(QWidget* parent)
     auto* defaultRow = new QHBoxLayout;
     defaultRow->addWidget(m_pDefault, 1);
     defaultRow->addWidget(m_pArrow);
+    defaultRow->addStretch(0);
     addRow(1217, "&Default:", m_pDefault, defaultRow);
     addRow(1220, "&Read Only:", m_pReadOnly);
     layout->addWidget(details, 2);
@@ -100,7 +99,7 @@ CProgramOptionsCustomFields::CProgramOptionsCustomFields(QWidget* parent)
     }
     m_pInsertMenu = menu;
     // The menu opens with its top left at the button's bottom left.
-    connect(m_pArrow, &QToolButton::clicked, this,
+    connect(m_pArrow, &QPushButton::clicked, this,
             [this] { m_pInsertMenu->popup(m_pArrow->mapToGlobal(QPoint(0, m_pArrow->height()))); });
 
     connect(m_pList, &QListWidget::currentRowChanged, this, [this] { showDetails(); });

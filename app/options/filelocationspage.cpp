@@ -204,8 +204,7 @@ CProgramOptionsFileLocations::CProgramOptionsFileLocations(QWidget* parent)
     m_pList = new CPathListBox(this);
     m_pList->setObjectName(QStringLiteral("FolderList"));
     m_pList->setMinimumSize(520, 12 * (fontMetrics().height() + 4) + 6);
-    auto* type = new QLabel(DialogText(kDialog, 65535, "&Folder:"), this);
-    type->setBuddy(m_pList);
+    auto* type = DialogLabel(kDialog, 65535, "&Folder:", this, m_pList);
     m_pHeading = new QLabel(DialogText(kDialog, 1070, "Location:"), this);
     m_pModify = new QPushButton(DialogText(kDialog, 1068, "&Modify..."), this);
     // The heading stands over the path column.

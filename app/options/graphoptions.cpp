@@ -1,6 +1,10 @@
 #include "app/options/graphoptions.h"
 
-#include "app/options/optioncontrols.h"
+#include "app/options/programoptions.h"
+
+#include "data/readingword.h"
+#include "ui/controls/unitedit.h"
+#include "ui/controls/unitedit.h"
 #include "data/uiservices.h"
 #include "graph/timeabove/timeabovegraph.h"
 #include "settings/settings.h"
@@ -101,10 +105,8 @@ C2DOptionsGridlinesPage::C2DOptionsGridlinesPage(QWidget* parent)
     for (QComboBox* box : {m_pScreen, m_pPrinted})
         for (int i = 0; i < 4; ++i)
             box->addItem(DialogText(k2DDialog, 59100 + i, widths[i]));
-    auto* screen = new QLabel(DialogText(k2DDialog, 65533, "On &Screen:"), thickness);
-    screen->setBuddy(m_pScreen);
-    auto* printed = new QLabel(DialogText(k2DDialog, 65532, "&Printed:"), thickness);
-    printed->setBuddy(m_pPrinted);
+    auto* screen = DialogLabel(k2DDialog, 65533, "On &Screen:", thickness, m_pScreen);
+    auto* printed = DialogLabel(k2DDialog, 65532, "&Printed:", thickness, m_pPrinted);
     form->addRow(screen, m_pScreen);
     form->addRow(printed, m_pPrinted);
     layout->addWidget(thickness);
@@ -163,22 +165,22 @@ CDlg3DOptionsPage::CDlg3DOptionsPage(int temperatureUnit, QWidget* parent)
     auto* styleRow = new QHBoxLayout;
     styleRow->addWidget(m_pStyle, 1);
     styleRow->addWidget(m_pColour);
-    auto* styleLabel = new QLabel(DialogText(k3DDialog, 65535, "&Style:"), this);
-    styleLabel->setBuddy(m_pStyle);
+    auto* styleLabel = DialogLabel(k3DDialog, 65535, "&Style:", this, m_pStyle);
     form->addRow(styleLabel, styleRow);
     m_pZone = new QComboBox(this);
     const char* zones[3] = {"None", "Partial", "Full"};
     for (int i = 0; i < 3; ++i)
         m_pZone->addItem(DialogText(k3DDialog, 59110 + i, zones[i]));
-    auto* zoneLabel = new QLabel(DialogText(k3DDialog, 65534, "&Zone markings:"), this);
-    zoneLabel->setBuddy(m_pZone);
+    auto* zoneLabel = DialogLabel(k3DDialog, 65534, "&Zone markings:", this, m_pZone);
     form->addRow(zoneLabel, m_pZone);
     layout->addLayout(form);
     m_pWireFrame = new QCheckBox(DialogText(k3DDialog, 1238, "&Wire frame"), this);
     layout->addWidget(m_pWireFrame);
     m_pThermobars = new QCheckBox(DialogText(k3DDialog, 1242, "Include thermo&bars"), this);
-    m_pHeight = qrv::options::MakeTemperatureEdit(this, m_nUnit);
-    m_pHeight->setRange(1, m_nUnit ? 900 : 500);
+    // The height is a step between level lines: a temperature difference.
+    m_pHeight = new qrv::ui::CTemperatureEdit(this);
+    m_pHeight->SetStyle(m_nUnit, 0);
+    m_pHeight->SetDifference(true);
     m_pHeight->setObjectName(QStringLiteral("ThermobarHeight"));
     auto* bars = new QHBoxLayout;
     bars->addWidget(m_pThermobars);
@@ -205,9 +207,7 @@ void CDlg3DOptionsPage::LoadPage()
     m_pZone->setCurrentIndex(std::clamp(qrv::ReadSettingInt(kSection, "3D Zone", 0), 0, 2));
     m_pThermobars->setChecked(qrv::ReadSettingInt(kSection, "Thermobars", 0) != 0);
     m_pHeight->setEnabled(m_pThermobars->isChecked());
-    // The height is a step between level lines: a temperature difference.
-    const double celsius = qrv::ReadSettingFloat(kSection, "Thermobar Height", 10.0f);
-    m_pHeight->setValue(std::round(m_nUnit ? celsius * 1.8 : celsius));
+    m_pHeight->SetTemperature(qrv::EncodeTemperature(qrv::ReadSettingFloat(kSection, "Thermobar Height", 10.0f)));
     m_pKey->setChecked(qrv::ReadSettingInt(kSection, "3D Add Key", 0) != 0);
     m_pTitle->setChecked(qrv::ReadSettingInt(kSection, "3D Title", 0) != 0);
 }
@@ -219,8 +219,7 @@ void CDlg3DOptionsPage::SavePage()
     qrv::WriteSettingInt(kSection, "3D Wire Frame", m_pWireFrame->isChecked() ? 1 : 0);
     qrv::WriteSettingInt(kSection, "3D Zone", m_pZone->currentIndex());
     qrv::WriteSettingInt(kSection, "Thermobars", m_pThermobars->isChecked() ? 1 : 0);
-    const double shown = m_pHeight->value();
-    qrv::WriteSettingFloat(kSection, "Thermobar Height", m_nUnit ? shown / 1.8 : shown);
+    qrv::WriteSettingFloat(kSection, "Thermobar Height", qrv::DecodeTemperature(m_pHeight->GetTemperature()));
     qrv::WriteSettingInt(kSection, "3D Add Key", m_pKey->isChecked() ? 1 : 0);
     qrv::WriteSettingInt(kSection, "3D Title", m_pTitle->isChecked() ? 1 : 0);
 }
@@ -246,8 +245,7 @@ CTimeAboveOptionsPages::CTimeAboveOptionsPages(QWidget* parent)
     for (int i = 0; i < 3; ++i)
         m_pMethod->addItem(DialogText(kTimeAboveDialog, 59100 + i, methods[i]));
     auto* methodRow = new QHBoxLayout;
-    auto* methodLabel = new QLabel(DialogText(kTimeAboveDialog, 65535, "&Method:"), this);
-    methodLabel->setBuddy(m_pMethod);
+    auto* methodLabel = DialogLabel(kTimeAboveDialog, 65535, "&Method:", this, m_pMethod);
     methodRow->addWidget(methodLabel);
     methodRow->addWidget(m_pMethod, 1);
     layout->addLayout(methodRow);
@@ -257,10 +255,8 @@ CTimeAboveOptionsPages::CTimeAboveOptionsPages(QWidget* parent)
     auto* fillForm = new QFormLayout(fill);
     m_pFill = ColourButton(fill, ResourceText(6017, "Time Above Excluding\\nAbv"));
     m_pBorder = ColourButton(fill, ResourceText(462, "Time Above graph optimum border"));
-    auto* fillLabel = new QLabel(DialogText(kTimeAboveDialog, 65533, "&Fill:"), fill);
-    fillLabel->setBuddy(m_pFill);
-    auto* borderLabel = new QLabel(DialogText(kTimeAboveDialog, 65532, "&Border:"), fill);
-    borderLabel->setBuddy(m_pBorder);
+    auto* fillLabel = DialogLabel(kTimeAboveDialog, 65533, "&Fill:", fill, m_pFill);
+    auto* borderLabel = DialogLabel(kTimeAboveDialog, 65532, "&Border:", fill, m_pBorder);
     fillForm->addRow(fillLabel, m_pFill);
     fillForm->addRow(borderLabel, m_pBorder);
     layout->addWidget(fill);
@@ -301,7 +297,8 @@ CTimeAboveLimitPage::CTimeAboveLimitPage(QWidget* parent)
     m_pType->addButton(automatic, 0);
     m_pType->addButton(user, 1);
     layout->addWidget(automatic);
-    m_pMinutes = qrv::options::MakeSpinEdit(this, 0, 200);
+    m_pMinutes = new qrv::ui::CSpinEdit(this);
+    m_pMinutes->SetRangeLimited(0, 200);
     m_pMinutes->setObjectName(QStringLiteral("Minutes"));
     auto* row = new QHBoxLayout;
     row->addWidget(user);
@@ -319,14 +316,14 @@ void CTimeAboveLimitPage::LoadPage()
 {
     const TimeAboveOptions o = ReadTimeAboveSettings();
     m_pType->button(o.topTimeType ? 1 : 0)->setChecked(true);
-    m_pMinutes->setValue(o.topTime);  // clamped to 0..200 by the field
+    m_pMinutes->SetValue(o.topTime);  // kept in 0..200 by the field
     UpdateEnabling();
 }
 
 void CTimeAboveLimitPage::SavePage()
 {
     qrv::WriteSettingInt(kSection, "Top Time Type", std::max(0, m_pType->checkedId()));
-    qrv::WriteSettingInt(kSection, "Top Time Time", m_pMinutes->value());
+    qrv::WriteSettingInt(kSection, "Top Time Time", m_pMinutes->GetValue());
 }
 
 // --- The sheets -------------------------------------------------------------------------------

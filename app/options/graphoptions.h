@@ -8,12 +8,15 @@
 #include <array>
 
 class CColouredBitmapButton;
+namespace qrv::ui {
+class CSpinEdit;
+class CTemperatureEdit;
+}
 class CLineStyleComboBox;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QSpinBox;
 
 // --- 2-D --------------------------------------------------------------------------------------
 
@@ -47,7 +50,7 @@ public:
     QCheckBox* m_pWireFrame = nullptr;
     QComboBox* m_pZone = nullptr;
     QCheckBox* m_pThermobars = nullptr;
-    QDoubleSpinBox* m_pHeight = nullptr;
+    qrv::ui::CTemperatureEdit* m_pHeight = nullptr;
     QCheckBox* m_pKey = nullptr;
     QCheckBox* m_pTitle = nullptr;
 
@@ -82,7 +85,7 @@ public:
     void UpdateEnabling();
 
     QButtonGroup* m_pType = nullptr;  // 0 autodetect, 1 user set
-    QSpinBox* m_pMinutes = nullptr;
+    qrv::ui::CSpinEdit* m_pMinutes = nullptr;
 };
 
 // The sheets, built for a parent (tests look into them before they run).

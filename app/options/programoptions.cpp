@@ -1,6 +1,6 @@
 #include "app/options/programoptions.h"
 
-#include "app/options/optioncontrols.h"
+#include "ui/controls/unitedit.h"
 #include "data/uiservices.h"
 #include "settings/settings.h"
 #include "ui/common/colourspage.h"
@@ -39,15 +39,24 @@ QCheckBox* check(int dialog, int control, const char* english, QWidget* parent)
     return new QCheckBox(DialogText(dialog, control, english), parent);
 }
 
-QLabel* label(int dialog, int control, const char* english, QWidget* parent, QWidget* buddy = nullptr)
+}  // namespace
+
+// A text field wide enough to read a path or an address; a wide sheet does
+// not stretch it further.
+QLineEdit* MakeTextEdit(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setMaximumWidth(480);
+    return edit;
+}
+
+QLabel* DialogLabel(int dialog, int control, const char* english, QWidget* parent, QWidget* buddy)
 {
     auto* l = new QLabel(DialogText(dialog, control, english), parent);
     if (buddy)
         l->setBuddy(buddy);
     return l;
 }
-
-}  // namespace
 
 QString FillTexts(QString format, const QStringList& texts)
 {
@@ -86,7 +95,7 @@ CProgramOptionsViewPage::CProgramOptionsViewPage(QWidget* parent)
     for (int i = 0; i < 4; ++i)
         m_pIntensity->addItem(DialogText(kViewDialog, 59100 + i, levels[i]));
     auto* intensityRow = new QHBoxLayout;
-    intensityRow->addWidget(label(kViewDialog, 1148, "Backdrop &intensity:", menus, m_pIntensity));
+    intensityRow->addWidget(DialogLabel(kViewDialog, 1148, "Backdrop &intensity:", menus, m_pIntensity));
     intensityRow->addWidget(m_pIntensity);
     intensityRow->addStretch(1);
     menuLayout->addLayout(intensityRow);
@@ -171,12 +180,12 @@ CProgramOptionsOverviewPage::CProgramOptionsOverviewPage(QWidget* parent)
     auto* jpegLayout = new QVBoxLayout(jpeg);
     m_pJpeg = check(kGeneralDialog, 1138, "Save images as &JPEGs. (Improved  image compression)", jpeg);
     jpegLayout->addWidget(m_pJpeg);
-    m_pCompression = qrv::options::MakeSpinEdit(jpeg, 0, 100);
+    m_pCompression = new qrv::ui::CSpinEdit(jpeg);
     m_pCompression->setObjectName(QStringLiteral("Compression"));
-    m_pCompression->setSuffix(QStringLiteral(" %"));
+    m_pCompression->SetRangeLimited(0, 100);
     auto* row = new QHBoxLayout;
     row->addWidget(m_pCompression);
-    auto* note = label(kGeneralDialog, kStatic, "Compression (1-100%). The higher the compression lower the quality.", jpeg,
+    auto* note = DialogLabel(kGeneralDialog, kStatic, "Compression (1-100%). The higher the compression lower the quality.", jpeg,
                        m_pCompression);
     note->setWordWrap(true);
     row->addWidget(note, 1);
@@ -193,7 +202,7 @@ void CProgramOptionsOverviewPage::LoadPage()
     m_pJpeg->setChecked(qrv::ReadSettingInt("Graph Options", "HTMLImageDIBS", 0) == 0);
     m_pPreview->setChecked(qrv::ReadSettingInt("Graph Options", "SavePreview", 0) == 0);
     m_pZoom->setChecked(qrv::ReadSettingInt("Graph Options", "SaveZoom", 1) != 0);
-    m_pCompression->setValue(int(qrv::ReadSettingLongText("Graph Options", "JPEG Compression", 30)));
+    m_pCompression->SetValue(int(qrv::ReadSettingLongText("Graph Options", "JPEG Compression", 30)));
 }
 
 void CProgramOptionsOverviewPage::SavePage()
@@ -204,7 +213,7 @@ void CProgramOptionsOverviewPage::SavePage()
     qrv::WriteSettingInt("Graph Options", "HTMLImageDIBS", m_pJpeg->isChecked() ? 0 : 1);
     qrv::WriteSettingInt("Graph Options", "SavePreview", m_pPreview->isChecked() ? 0 : 1);
     qrv::WriteSettingInt("Graph Options", "SaveZoom", m_pZoom->isChecked() ? 1 : 0);
-    qrv::WriteSettingLongText("Graph Options", "JPEG Compression", m_pCompression->value());
+    qrv::WriteSettingLongText("Graph Options", "JPEG Compression", m_pCompression->GetValue());
 }
 
 // --- Macro Security ---------------------------------------------------------------------------
@@ -275,10 +284,10 @@ CProgramOptionsDownloadExpress::CProgramOptionsDownloadExpress(int userLevel, QW
     layout->addWidget(overwrite);
 
     auto* form = new QFormLayout;
-    m_pRelativeDir = qrv::options::MakeTextEdit(this);
-    m_pOperator = qrv::options::MakeTextEdit(this);
-    form->addRow(label(kExpressDialog, 65534, "&Relative download folder:", this, m_pRelativeDir), m_pRelativeDir);
-    form->addRow(label(kExpressDialog, 65533, "&Operator's name:", this, m_pOperator), m_pOperator);
+    m_pRelativeDir = MakeTextEdit(this);
+    m_pOperator = MakeTextEdit(this);
+    form->addRow(DialogLabel(kExpressDialog, 65534, "&Relative download folder:", this, m_pRelativeDir), m_pRelativeDir);
+    form->addRow(DialogLabel(kExpressDialog, 65533, "&Operator's name:", this, m_pOperator), m_pOperator);
     m_pTemplate = new qrv::ui::CPathStatic(this);
     m_pTemplate->setMinimumWidth(300);
     m_pTemplate->setMaximumWidth(440);
@@ -290,7 +299,7 @@ CProgramOptionsDownloadExpress::CProgramOptionsDownloadExpress(int userLevel, QW
     templateRow->addWidget(m_pTemplate, 1);
     templateRow->addWidget(m_pBrowse);
     templateRow->addStretch(0);
-    m_pTemplateLabel = label(kExpressDialog, 1168, "Template to use:", this, m_pBrowse);
+    m_pTemplateLabel = DialogLabel(kExpressDialog, 1168, "Template to use:", this, m_pBrowse);
     form->addRow(m_pTemplateLabel, templateRow);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -344,15 +353,15 @@ CProgramOptionsEmail::CProgramOptionsEmail(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    m_pAddress = qrv::options::MakeTextEdit(this);
-    m_pServer = qrv::options::MakeTextEdit(this);
-    m_pPort = qrv::options::MakeTextEdit(this);
+    m_pAddress = MakeTextEdit(this);
+    m_pServer = MakeTextEdit(this);
+    m_pPort = MakeTextEdit(this);
     m_pAddress->setMinimumWidth(300);
     m_pPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_pPort));
     m_pPort->setMaximumWidth(80);
-    form->addRow(label(kMailDialog, kStatic, "&Reply-to address:", this, m_pAddress), m_pAddress);
-    form->addRow(label(kMailDialog, 65534, "&SMTP server:", this, m_pServer), m_pServer);
-    form->addRow(label(kMailDialog, 65533, "&Port:", this, m_pPort), m_pPort);
+    form->addRow(DialogLabel(kMailDialog, kStatic, "&Reply-to address:", this, m_pAddress), m_pAddress);
+    form->addRow(DialogLabel(kMailDialog, 65534, "&SMTP server:", this, m_pServer), m_pServer);
+    form->addRow(DialogLabel(kMailDialog, 65533, "&Port:", this, m_pPort), m_pPort);
     layout->addLayout(form);
     layout->addStretch(1);
 }
@@ -382,11 +391,11 @@ CProgramOptionsCompanyDetails::CProgramOptionsCompanyDetails(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    m_pCompany = qrv::options::MakeTextEdit(this);
-    m_pSite = qrv::options::MakeTextEdit(this);
+    m_pCompany = MakeTextEdit(this);
+    m_pSite = MakeTextEdit(this);
     m_pCompany->setMinimumWidth(300);
-    form->addRow(label(kCompanyDialog, kStatic, "Company &name:", this, m_pCompany), m_pCompany);
-    form->addRow(label(kCompanyDialog, 65534, "&Site:", this, m_pSite), m_pSite);
+    form->addRow(DialogLabel(kCompanyDialog, kStatic, "Company &name:", this, m_pCompany), m_pCompany);
+    form->addRow(DialogLabel(kCompanyDialog, 65534, "&Site:", this, m_pSite), m_pSite);
     m_pLogoPath = new qrv::ui::CPathStatic(this);
     m_pLogoPath->setFrameShape(QFrame::StyledPanel);
     m_pLogoPath->setMinimumWidth(300);
@@ -399,7 +408,7 @@ CProgramOptionsCompanyDetails::CProgramOptionsCompanyDetails(QWidget* parent)
     logoRow->addWidget(m_pLogoPath, 1);
     logoRow->addWidget(browse);
     logoRow->addStretch(0);
-    form->addRow(label(kCompanyDialog, 65533, "&Logo:", this, browse), logoRow);
+    form->addRow(DialogLabel(kCompanyDialog, 65533, "&Logo:", this, browse), logoRow);
     m_pLogo = new CPictureButton(this);
     m_pLogo->setObjectName(QStringLiteral("Logo"));
     m_pLogo->setMinimumSize(200, 120);
@@ -409,7 +418,7 @@ CProgramOptionsCompanyDetails::CProgramOptionsCompanyDetails(QWidget* parent)
     m_pStretch = check(kCompanyDialog, 1137, "Stretch logo", this);
     form->addRow(QString(), m_pStretch);
     layout->addLayout(form);
-    auto* note = label(kCompanyDialog, 1309,
+    auto* note = DialogLabel(kCompanyDialog, 1309,
                        "The company details are kept for every user of this computer: only an administrator can change them.",
                        this);
     note->setWordWrap(true);

@@ -29,11 +29,12 @@ class QLineEdit;
 class QMenu;
 
 class QPushButton;
-class QSpinBox;
-class QToolButton;
 
 namespace qrv::ui {
+class CDropArrowButton;
+class CEditDefault;
 class CPathStatic;
+class CSpinEdit;
 }
 
 // What the sheet needs of the application, and what it hands back on OK.
@@ -121,7 +122,7 @@ public:
     void LoadPage() override;
     void SavePage() override;
 
-    QSpinBox* m_pCompression = nullptr;
+    qrv::ui::CSpinEdit* m_pCompression = nullptr;
     QCheckBox* m_pAnimate = nullptr;
     QCheckBox* m_pSmooth = nullptr;
     QCheckBox* m_pReload = nullptr;
@@ -269,9 +270,9 @@ public:
     QListWidget* m_pList = nullptr;
     QLabel* m_pSystemName = nullptr;
     QCheckBox* m_pEnabled = nullptr;
-    QLineEdit* m_pLabel = nullptr;
-    QLineEdit* m_pDefault = nullptr;
-    QToolButton* m_pArrow = nullptr;
+    qrv::ui::CEditDefault* m_pLabel = nullptr;
+    qrv::ui::CEditDefault* m_pDefault = nullptr;
+    qrv::ui::CDropArrowButton* m_pArrow = nullptr;
     QMenu* m_pInsertMenu = nullptr;
     QCheckBox* m_pReadOnly = nullptr;
 
@@ -320,6 +321,9 @@ private:
 
 // `format` with its "%s" filled by `texts` in turn.
 QString FillTexts(QString format, const QStringList& texts);
+QLineEdit* MakeTextEdit(QWidget* parent);
+// A label with the text of a dialog's control, for `buddy` (may be null).
+QLabel* DialogLabel(int dialog, int control, const char* english, QWidget* parent, QWidget* buddy = nullptr);
 
 // The Options command: builds the sheet, runs it and, on OK, writes and
 // applies. True when the sheet was closed with OK.

@@ -38,8 +38,7 @@ CProgramOptionsSystemConfiguration::CProgramOptionsSystemConfiguration(const CPr
     m_pLanguage->setObjectName(QStringLiteral("Language"));
     m_pLanguage->SetSampleSize(16);
     m_pLanguage->setMinimumWidth(220);
-    auto* languageLabel = new QLabel(DialogText(kDialog, 65535, "&Language:"), this);
-    languageLabel->setBuddy(m_pLanguage);
+    auto* languageLabel = DialogLabel(kDialog, 65535, "&Language:", this, m_pLanguage);
     form->addRow(languageLabel, m_pLanguage);
     layout->addLayout(form);
 
@@ -55,10 +54,8 @@ CProgramOptionsSystemConfiguration::CProgramOptionsSystemConfiguration(const CPr
     const char* distances[6] = {"mm", "cm", "m", "Inches", "Feet", "Feet and inches"};
     for (int i = 0; i < 6; ++i)
         m_pDistance->addItem(DialogText(kDialog, 59120 + i, distances[i]));
-    auto* temperatureLabel = new QLabel(DialogText(kDialog, 65533, "&Temperature:"), defaults);
-    temperatureLabel->setBuddy(m_pTemperature);
-    auto* distanceLabel = new QLabel(DialogText(kDialog, 65532, "&Distance:"), defaults);
-    distanceLabel->setBuddy(m_pDistance);
+    auto* temperatureLabel = DialogLabel(kDialog, 65533, "&Temperature:", defaults, m_pTemperature);
+    auto* distanceLabel = DialogLabel(kDialog, 65532, "&Distance:", defaults, m_pDistance);
     defaultsForm->addRow(temperatureLabel, m_pTemperature);
     defaultsForm->addRow(distanceLabel, m_pDistance);
     layout->addWidget(defaults);

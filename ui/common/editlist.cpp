@@ -52,6 +52,43 @@ CEditList::FileChooser& fileChooser()
 
 }  // namespace
 
+// --- What both lists share -------------------------------------------------------------------
+
+int CInPlaceListBox::AddString(const QString& text)
+{
+    addItem(text);
+    return count() - 1;
+}
+
+void CInPlaceListBox::DeleteString(int index) { delete takeItem(index); }
+
+void CInPlaceListBox::InsertString(int index, const QString& text) { insertItem(index, text); }
+
+QString CInPlaceListBox::GetText(int index) const { return item(index) ? item(index)->text() : QString(); }
+
+void CInPlaceListBox::PutEditedText(bool have, const QString& text)
+{
+    const int row = currentRow();
+    if (count() > 0) {
+        if (!have) {
+            DeleteString(row);
+            setCurrentRow(count() > 0 ? 0 : -1);
+        } else if (row >= 0) {
+            InsertString(row, text);
+            DeleteString(row + 1);
+            setCurrentRow(row);
+        }
+    } else if (have) {
+        setCurrentRow(AddString(text));
+    }
+}
+
+void CInPlaceListBox::DeleteAllItems()
+{
+    while (count() > 0)
+        DeleteString(0);
+}
+
 // --- The file list ----------------------------------------------------------------------------
 
 CInPlaceFileEdit::CInPlaceFileEdit(CEditList* list, const QString& text, const QRect& rect)
@@ -143,7 +180,7 @@ bool CEditList::ChooseFile(CEditList& list, std::string& path)
     return true;
 }
 
-CEditList::CEditList(QWidget* parent) : QListWidget(parent)
+CEditList::CEditList(QWidget* parent) : CInPlaceListBox(parent)
 {
     setItemDelegate(new RowDelegate(this, 2));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -152,24 +189,11 @@ CEditList::CEditList(QWidget* parent) : QListWidget(parent)
 
 CEditList::~CEditList() { delete m_pEditor; }
 
-int CEditList::AddString(const QString& text)
-{
-    addItem(text);
-    return count() - 1;
-}
-
-void CEditList::DeleteString(int index) { delete takeItem(index); }
-
-void CEditList::InsertString(int index, const QString& text) { insertItem(index, text); }
-
-QString CEditList::GetText(int index) const { return item(index) ? item(index)->text() : QString(); }
-
 void CEditList::DeleteAll()
 {
     if (IsEditing())
         return;
-    while (count() > 0)
-        DeleteString(0);
+    DeleteAllItems();
     OnListChanged();
 }
 
@@ -204,19 +228,7 @@ void CEditList::EndEdit()
     m_pEditor = nullptr;
     editor->hide();
     editor->deleteLater();
-    const int row = currentRow();
-    if (count() > 0) {
-        if (text.isEmpty()) {
-            DeleteString(row);
-            setCurrentRow(count() > 0 ? 0 : -1);
-        } else if (row >= 0) {
-            InsertString(row, text);
-            DeleteString(row + 1);
-            setCurrentRow(row);
-        }
-    } else if (!text.isEmpty()) {
-        setCurrentRow(AddString(text));
-    }
+    PutEditedText(!text.isEmpty(), text);
     OnListChanged();
 }
 
@@ -270,7 +282,7 @@ void CEditList::DeleteSelection()
 
 void CEditList::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QListWidget::mouseDoubleClickEvent(event);
+    CInPlaceListBox::mouseDoubleClickEvent(event);
     if (itemAt(event->position().toPoint()))
         StartEdit();
 }
@@ -309,7 +321,7 @@ void CInPlaceDropList::focusOutEvent(QFocusEvent* event)
         m_pList->EndEdit();
 }
 
-CComboEditList::CComboEditList(QWidget* parent) : QListWidget(parent)
+CComboEditList::CComboEditList(QWidget* parent) : CInPlaceListBox(parent)
 {
     setItemDelegate(new RowDelegate(this, 10, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -318,24 +330,11 @@ CComboEditList::CComboEditList(QWidget* parent) : QListWidget(parent)
 
 CComboEditList::~CComboEditList() { delete m_pDrop; }
 
-int CComboEditList::AddString(const QString& text)
-{
-    addItem(text);
-    return count() - 1;
-}
-
-void CComboEditList::DeleteString(int index) { delete takeItem(index); }
-
-void CComboEditList::InsertString(int index, const QString& text) { insertItem(index, text); }
-
-QString CComboEditList::GetText(int index) const { return item(index) ? item(index)->text() : QString(); }
-
 void CComboEditList::DeleteAll()
 {
     if (IsEditing())
         return;
-    while (count() > 0)
-        DeleteString(0);
+    DeleteAllItems();
     OnListChanged();
 }
 
@@ -384,19 +383,7 @@ void CComboEditList::EndEdit()
     drop->hidePopup();
     drop->hide();
     drop->deleteLater();
-    const int row = currentRow();
-    if (count() > 0) {
-        if (!chosen) {
-            DeleteString(row);
-            setCurrentRow(count() > 0 ? 0 : -1);
-        } else if (row >= 0) {
-            InsertString(row, text);
-            DeleteString(row + 1);
-            setCurrentRow(row);
-        }
-    } else if (chosen) {
-        setCurrentRow(AddString(text));
-    }
+    PutEditedText(chosen, text);
     OnListChanged();
 }
 
@@ -446,7 +433,7 @@ void CComboEditList::mousePressEvent(QMouseEvent* event)
         OnItemBoxClick(row(hit));
         return;
     }
-    QListWidget::mousePressEvent(event);
+    CInPlaceListBox::mousePressEvent(event);
 }
 
 void CComboEditList::mouseDoubleClickEvent(QMouseEvent* event)

@@ -19,6 +19,24 @@
 
 class CEditList;
 
+// What both lists share: the item operations subclasses override, and how an
+// edit that ended puts its text in place.
+class CInPlaceListBox : public QListWidget {
+    Q_OBJECT
+public:
+    using QListWidget::QListWidget;
+    virtual int AddString(const QString& text);
+    virtual void DeleteString(int index);
+    virtual void InsertString(int index, const QString& text);
+    virtual QString GetText(int index) const;
+
+protected:
+    // The edited item takes `text`; without one (`have` false) it is deleted
+    // and the first item selected. Into an empty list a text is added.
+    void PutEditedText(bool have, const QString& text);
+    void DeleteAllItems();
+};
+
 class CInPlaceFileEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -40,17 +58,13 @@ private:
     bool m_bBrowsing = false;
 };
 
-class CEditList : public QListWidget {
+class CEditList : public CInPlaceListBox {
     Q_OBJECT
 public:
     explicit CEditList(QWidget* parent = nullptr);
     ~CEditList() override;
 
     virtual void EndEdit();
-    virtual int AddString(const QString& text);
-    virtual void DeleteString(int index);
-    virtual void InsertString(int index, const QString& text);
-    virtual QString GetText(int index) const;
     virtual void DeleteAll();
     virtual void OnListChanged() {}
     virtual QString GetBrowseFolder() const { return {}; }
@@ -97,7 +111,7 @@ private:
     CComboEditList* m_pList;
 };
 
-class CComboEditList : public QListWidget {
+class CComboEditList : public CInPlaceListBox {
     Q_OBJECT
 public:
     explicit CComboEditList(QWidget* parent = nullptr);
@@ -106,10 +120,6 @@ public:
     virtual void EndEdit();
     // A click on the check box area of the selected item.
     virtual void OnItemBoxClick(int index) {}
-    virtual int AddString(const QString& text);
-    virtual void DeleteString(int index);
-    virtual void InsertString(int index, const QString& text);
-    virtual QString GetText(int index) const;
     virtual void DeleteAll();
     // Fills the drop-down list before it opens (subclasses call this first,
     // then add their choices); here only whether the list exists.

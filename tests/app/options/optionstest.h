@@ -7,6 +7,8 @@
 #include "lang/languagelibrary.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
+#include "tests/library/libtest.h"
+#include "tests/support/scopedlanguage.h"
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
@@ -27,50 +29,14 @@
 
 namespace optionstest {
 
-class NoStoredLanguage : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
-
 // The language library in force while it lives.
-class Language {
-public:
-    explicit Language(uint32_t id) : m_manager(&m_settings, QRV_BIN_DIR)
-    {
-        m_manager.LoadLanguageLibrary(id);
-        qrv::SetCurrentLanguageManager(&m_manager);
-        qrv::SetStringLoader([](int text) { return qrv::LoadString(uint32_t(text)); });
-    }
-    ~Language()
-    {
-        qrv::SetCurrentLanguageManager(nullptr);
-        qrv::SetStringLoader(nullptr);
-    }
+using Language = ScopedLanguage;
 
-private:
-    NoStoredLanguage m_settings;
-    qrv::CLanguageManager m_manager;
-};
-
-class RecordingUi : public qrv::UiServices {
+// Questions recorded and answered as told, and the hints sent to the views.
+class RecordingUi : public libtest::RecordingUi {
 public:
-    RecordingUi() { qrv::SetUiServices(this); }
-    ~RecordingUi() override { qrv::SetUiServices(nullptr); }
-    int MessageBox(const std::string& text, const std::string&, unsigned flags) override
-    {
-        messages.push_back(text);
-        if (!answers.empty()) {
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return (flags & 0xF) == qrv::MB_YESNO ? qrv::IDNO : qrv::IDOK;
-    }
     void UpdateMainDocumentViews(int hint, void*) override { hints.push_back(hint); }
     void NotifyMainFrame(int hint, void*) override { frameHints.push_back(hint); }
-    std::vector<std::string> messages;
-    std::deque<int> answers;
     std::vector<int> hints, frameHints;
 };
 

@@ -4,7 +4,11 @@
 
 #include "app/options/graphoptions.h"
 #include "ui/common/selectcolour.h"
+#include "data/readingword.h"
+#include "settings/units.h"
 #include "ui/controls/ownercombos.h"
+#include "ui/controls/unitedit.h"
+#include "ui/controls/unitedit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -79,7 +83,7 @@ TEST_F(GraphOptions, ThreeDSheetShowsTheThermobarStepInTheCallersUnit)
         SetUp();
         std::unique_ptr<COptionSheet> sheet(Make3DGraphOptions(unit, nullptr));
         auto* page = PageOf<CDlg3DOptionsPage>(sheet.get());
-        EXPECT_EQ(page->m_pHeight->value(), unit ? 18.0 : 10.0);
+        EXPECT_NEAR(qrv::DecodeTemperatureDifference(page->m_pHeight->GetTemperature(), unit), unit ? 18.0 : 10.0, 0.01);
         EXPECT_FALSE(page->m_pHeight->isEnabled());
         const std::string before = UserFile();
         sheet->reject();
@@ -88,7 +92,7 @@ TEST_F(GraphOptions, ThreeDSheetShowsTheThermobarStepInTheCallersUnit)
         page->m_pZone->setCurrentIndex(1);
         page->m_pWireFrame->setChecked(true);
         page->m_pThermobars->setChecked(true);
-        page->m_pHeight->setValue(unit ? 9 : 5);
+        page->m_pHeight->SetTemperature(qrv::EncodeTemperature(5.0));
         page->m_pKey->setChecked(true);
         page->m_pTitle->setChecked(true);
         sheet->accept();
@@ -113,7 +117,7 @@ TEST_F(GraphOptions, TimeAboveSheetClampsTheUpperLimitAndTellsTheViews)
     EXPECT_TRUE(options->m_pConstraint->isChecked());
     EXPECT_FALSE(options->m_pMax->isChecked());
     EXPECT_EQ(options->m_pMethod->currentIndex(), 2);
-    EXPECT_EQ(limit->m_pMinutes->value(), 200);
+    EXPECT_EQ(limit->m_pMinutes->GetValue(), 200);
     EXPECT_TRUE(limit->m_pMinutes->isEnabled());
     limit->m_pType->button(0)->click();
     EXPECT_FALSE(limit->m_pMinutes->isEnabled());

@@ -9,6 +9,9 @@
 #include "ui/common/colourspage.h"
 #include "ui/common/flagcombobox.h"
 #include "ui/controls/picturebutton.h"
+#include "ui/controls/editcontrols.h"
+#include "ui/controls/ownerbuttons.h"
+#include "ui/controls/unitedit.h"
 #include "ui/controls/uitexts.h"
 
 #include <QButtonGroup>
@@ -81,7 +84,7 @@ void ChangeEveryControl(CProgramOptions& sheet)
     general.m_pJpeg->setChecked(false);
     general.m_pPreview->setChecked(false);
     general.m_pZoom->setChecked(false);
-    general.m_pCompression->setValue(75);
+    general.m_pCompression->SetValue(75);
 
     sheet.m_pSecurity->SetLevel(1);
 
@@ -289,7 +292,7 @@ TEST_F(ProgramOptions, ANewStartShowsWhatOkWrote)
     EXPECT_TRUE(sheet.m_pGeneral->m_pAnimate->isChecked());
     EXPECT_FALSE(sheet.m_pGeneral->m_pJpeg->isChecked());
     EXPECT_FALSE(sheet.m_pGeneral->m_pPreview->isChecked());
-    EXPECT_EQ(sheet.m_pGeneral->m_pCompression->value(), 75);
+    EXPECT_EQ(sheet.m_pGeneral->m_pCompression->GetValue(), 75);
     EXPECT_EQ(sheet.m_pExpress->m_pOverwrite->checkedId(), 1);
     EXPECT_EQ(sheet.m_pExpress->m_pOperator->text(), "Anna");
     EXPECT_EQ(sheet.m_pExpress->m_pTemplate->GetText(), "/tmp/t/basic.tem");
@@ -312,7 +315,7 @@ TEST_F(ProgramOptions, AFreshInstallationShowsTheDefaultsAndOkStoresThem)
     EXPECT_TRUE(sheet.m_pView->m_pHotKeyLook->isChecked());     // shown checked while missing
     EXPECT_TRUE(sheet.m_pGeneral->m_pJpeg->isChecked());
     EXPECT_TRUE(sheet.m_pGeneral->m_pPreview->isChecked());
-    EXPECT_EQ(sheet.m_pGeneral->m_pCompression->value(), 30);
+    EXPECT_EQ(sheet.m_pGeneral->m_pCompression->GetValue(), 30);
     EXPECT_EQ(sheet.m_pEmail->m_pPort->text(), "25");
     // Unticking "toolbar images" disables the backdrop, disabled images and
     // intensity; unticking the backdrop only the intensity.
