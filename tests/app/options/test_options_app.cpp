@@ -3,10 +3,14 @@
 // the values go to the application; Cancel changes nothing.
 #include "tests/app/apptest.h"
 
+#include "app/options/graphoptions.h"
 #include "app/options/programoptions.h"
+#include "views/graphview/graphkinds.h"
+#include "views/graphview/graphview.h"
 #include "ui/common/flagcombobox.h"
 #include "ui/controls/propertysheet.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -107,4 +111,30 @@ TEST_F(AppFixture, AChangedUserLevelRebuildsTheMenusAndAsksForARestart)
     EXPECT_EQ(m_app->GetUserLevel(), 2);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], "Please re-start application for this setting to take effect.");
+}
+
+// The graph view's Options command opens the sheet of the graph shown; OK
+// writes it and the graph takes the new gridlines.
+TEST_F(AppFixture, TheGraphViewsOptionsOpenTheSheetOfItsGraph)
+{
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(WaitFor([this] { return Frame()->GetMode() == 7; }));
+    auto* view = Frame()->centralWidget()->findChild<CViewGraphContainer*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetGraphType(), GraphType2D);
+    const uint64_t before = view->DocumentGeneration();
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<COptionSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        auto* page = qobject_cast<C2DOptionsGridlinesPage*>(sheet->GetSheet()->GetPage(0));
+        ASSERT_NE(page, nullptr);
+        page->m_enabled[0]->setChecked(true);
+        sheet->accept();
+    });
+    qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Execute();
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRAPH_OPTIONS, msg));
+    EXPECT_EQ(qrv::ReadSettingIndexed("Graph Options", "Graph Axis", 0, 0), 1);
+    // The views heard of the new gridlines.
+    EXPECT_GT(view->DocumentGeneration(), before);
 }
