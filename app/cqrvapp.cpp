@@ -772,6 +772,12 @@ bool CQRVApp::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         else
             OnFileNew();
         return true;
+    case ID_TOOLS_OPTIONS:
+        if (update)
+            msg.ui->Enable(true);
+        else
+            OnProgramOptions();
+        return true;
     case ID_FILE_OPEN:
         if (update) {
             msg.ui->Enable(true);
@@ -819,6 +825,7 @@ void CQRVApp::RegisterProgramViews()
     shell.mode = [this] { return m_pMainFrame ? m_pMainFrame->GetMode() : 0; };
     shell.userLevel = [this] { return GetUserLevel(); };
     shell.defaultTemperatureUnit = [this] { return m_nDefaultTemperatureUnit; };
+    shell.showGraphOptions = [this](int type, CViewGraphContainer& view) { return ShowGraphOptions(type, view); };
     CViewGraphContainer::SetShell(std::move(shell));
     RegisterGraphViews();
 

@@ -29,6 +29,7 @@ class CSrcDoc;
 class QTranslator;
 class CAppUiServices;
 class CAppMacroQuestion;
+class CViewGraphContainer;
 
 // Commands the application handles.
 enum : int {
@@ -51,6 +52,7 @@ enum : int {
     ID_HELP_USING = 57668,
     ID_CONTEXT_HELP = 33060,
     ID_HELP_WEB = 33066,
+    ID_TOOLS_OPTIONS = 32792,
 };
 
 // The parsed command line.
@@ -172,6 +174,9 @@ public:
     // The filter index the open command of a default extension preselects.
     static int FilterIndexOf(const std::string& filter, const std::string& extension);
     void OnFileNew();
+    // Tools > Options; the graph view's Options command (true on OK).
+    void OnProgramOptions();
+    bool ShowGraphOptions(int graphType, CViewGraphContainer& view);
 
     // Idle timer interval, milliseconds.
     static constexpr int kIdleInterval = 100;

@@ -113,6 +113,8 @@ public:
     int NotifyViews(int hint, void* object);
     void UpdateAllViews(int hint, void* object);
     void RebuildMenus();
+    // The command pictures and the menu options read again.
+    void ReloadCommandImages();
     void SaveCurrentDocument();
 
     // --- Modes ----------------------------------------------------------------

@@ -548,7 +548,7 @@ void C3DSurface::Draw(int flags, const float colour[4], int dpiY)
         MakeProbeLabels(dpiY);
         drawProbeAxisAndZones(flags);
         if (flags & SURFACE_LEVEL_LINES) {
-            const float h = float(qrv::ReadSettingInt("Graph Options", "Thermobar Height", 10));
+            const float h = qrv::ReadSettingFloat("Graph Options", "Thermobar Height", 10.0f);
             drawLevelLines(roundToTens(m_fLowest), roundToTens(m_fHighest), h, -9.0f, dpiY);
         }
     }

@@ -7,6 +7,8 @@
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -259,6 +261,7 @@ void CDlgSelectColour::ShowRecentRow()
 void CDlgSelectColour::Prepare()
 {
     m_Recent = LoadRecentColours(m_nRecentSet);
+    m_RecentLoaded = m_Recent;
     m_nSelectedStandard = -1;
     m_nSelectedRecent = -1;
     if (!m_Automatic) {
@@ -279,9 +282,33 @@ void CDlgSelectColour::Prepare()
     m_bPrepared = true;
 }
 
+QPoint CDlgSelectColour::AnchoredPosition(const QRect* anchor, const QSize& size, const QRect& bounds)
+{
+    const QRect at = anchor ? *anchor : bounds;
+    int left = at.left();
+    if (left < bounds.left())
+        left = bounds.left();
+    else if (left + size.width() > bounds.right() + 1)
+        left = bounds.right() + 1 - size.width();
+    int top = at.bottom() + 1;
+    if (top < bounds.top())
+        top = bounds.top();
+    else if (top + size.height() > bounds.bottom() + 1)
+        top = bounds.bottom() + 1 - size.height();
+    return {left, top};
+}
+
 int CDlgSelectColour::DoModal()
 {
     Prepare();
+    if (m_AnchorWnd) {
+        adjustSize();
+        QScreen* screen = m_AnchorWnd->screen() ? m_AnchorWnd->screen() : QGuiApplication::primaryScreen();
+        const QRect bounds = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const bool usable = m_AnchorWnd->isVisible() && !m_AnchorWnd->window()->isMinimized();
+        const QRect anchor(m_AnchorWnd->mapToGlobal(QPoint(0, 0)), m_AnchorWnd->size());
+        move(AnchoredPosition(usable ? &anchor : nullptr, frameGeometry().size(), bounds));
+    }
     return exec() == QDialog::Accepted ? 1 : 2;
 }
 
@@ -307,8 +334,9 @@ void CDlgSelectColour::OnCustomColour()
 
 void CDlgSelectColour::done(int result)
 {
-    // Written back on every close, cancelled or not.
-    if (m_bPrepared)
+    // Written back on every close, cancelled or not (a row left as it was
+    // is not written again).
+    if (m_bPrepared && m_Recent != m_RecentLoaded)
         SaveRecentColours(m_nRecentSet, m_Recent);
     QDialog::done(result);
 }

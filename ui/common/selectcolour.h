@@ -73,6 +73,13 @@ public:
     // what was set.
     qrv::Colour m_Colour = 0;
     int m_Automatic = 0;
+    // Where set, the dialog opens just below this control, inside the
+    // screen's work area (a hidden or minimised control counts as none
+    // there: the dialog goes to the work area's bottom left).
+    QWidget* m_AnchorWnd = nullptr;
+    // The top-left corner for a dialog of `size` below `anchor` (the anchor's
+    // rectangle, or null) within `bounds`.
+    static QPoint AnchoredPosition(const QRect* anchor, const QSize& size, const QRect& bounds);
 
     // Runs the dialog: IDOK (1) when a colour was chosen, IDCANCEL (2) when
     // it was cancelled. The custom colours are written back on every close.
@@ -104,6 +111,7 @@ private:
     std::array<QToolButton*, 40> m_Standard{};
     std::array<QToolButton*, kMaxRecentColours> m_RecentWells{};
     std::vector<qrv::Colour> m_Recent;
+    std::vector<qrv::Colour> m_RecentLoaded;
     int m_nSelectedStandard = -1;
     int m_nSelectedRecent = -1;
     bool m_bPrepared = false;

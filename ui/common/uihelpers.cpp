@@ -91,6 +91,7 @@ bool PickButtonColour(int colourId, int titleId, CColouredBitmapButton* button)
         return false;
     const qrv::Colour automatic = qrv::DefaultColour(colourId);
     CDlgSelectColour dialog(button, titleId, 1, automatic);
+    dialog.m_AnchorWnd = button;
     dialog.m_Colour = button->GetColour();
     dialog.m_Automatic = dialog.m_Colour == automatic ? 1 : 0;
     if (dialog.DoModal() != 1)
