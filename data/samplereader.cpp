@@ -377,6 +377,15 @@ const ReadingWord* CMergedSampleTable::GetColumn(int p) const
     return m_columns.get() + size_t(m_columnAt[size_t(p)]) * size_t(m_nRows);
 }
 
+void CMergedSampleTable::MarkAsynchronousRows(int p, uint8_t* own) const
+{
+    if (!m_layout || p < 0)
+        return;
+    for (const Layout::Write& w : std::span(m_layout->writes.get(), m_layout->writeCount))
+        if (w.probe == uint32_t(p))
+            own[w.row] = 1;
+}
+
 int64_t CMergedSampleTable::GetRowTime(int r) const
 {
     return r >= 0 && r < m_nRows ? m_times[size_t(r)] : 0;
