@@ -194,52 +194,68 @@ std::shared_ptr<CProfileResults::TableRows> CProfileResults::tableRows(const CMe
     return made;
 }
 
+namespace {
+// Each own row's share into `shares` (0 elsewhere): half the time to the
+// own row before it and half the time to the own row after it. False when
+// a share is above `largest`.
+template <class T>
+bool sharesOfOwnRows(const int64_t* times, const int32_t* sampleOf, int32_t rows, const std::vector<int32_t>& asynch,
+                     T* shares, int64_t largest)
+{
+    std::fill_n(shares, rows, T(0));
+    size_t next = 0;  // the probe's next asynchronous row
+    int32_t previous = -1;
+    int64_t held = 0;  // the previous own row's share so far
+    bool fits = true;
+    for (int32_t r = 0; r < rows; ++r) {
+        const bool own = sampleOf[r] >= 0 || (next < asynch.size() && asynch[next] == r);
+        if (!own)
+            continue;
+        if (next < asynch.size() && asynch[next] == r)
+            ++next;
+        int64_t half = 0;
+        if (previous >= 0) {
+            // The times are in order: every half is at least 0.
+            half = (times[r] - times[previous]) >> 1;
+            held += half;
+            fits = fits && held <= largest;
+            shares[previous] = T(held);
+        }
+        previous = r;
+        held = half;
+    }
+    if (previous >= 0) {
+        fits = fits && held <= largest;
+        shares[previous] = T(held);
+    }
+    return fits;
+}
+}  // namespace
+
 CProfileResults::OwnShares CProfileResults::makeOwnShares(const CMergedSampleTable& table, int probe)
 {
     // A probe's time is counted over its own rows: the regular samples' and
     // those of its own asynchronous readings. A row made for another probe's
     // reading holds no reading of this one and does not split its
-    // intervals: each own row's share is half the time to the own row
-    // before it and half the time to the own row after it.
+    // intervals. Mostly every share fits 16 bits: made so at once, and
+    // again in 64 bits when one does not.
     OwnShares out;
     const int32_t rows = table.GetRowCount();
-    const int64_t* times = table.GetTimes();
-    const int32_t* sampleOf = table.GetSampleOfRow();
-    qrv::LargeArray<uint8_t> own = qrv::AllocateLargeArray<uint8_t>(size_t(rows));
-    qrv::LargeArray<int64_t> wide = qrv::AllocateLargeArray<int64_t>(size_t(rows));
-    if (!own || !wide)
+    const std::vector<int32_t> asynch = table.AsynchronousRowsOf(probe);
+    out.narrow = qrv::AllocateLargeArray<uint16_t>(size_t(rows));
+    if (!out.narrow)
         return out;
-    for (int32_t r = 0; r < rows; ++r)
-        own[size_t(r)] = sampleOf[r] >= 0 ? 1 : 0;
-    table.MarkAsynchronousRows(probe, own.get());
-    std::fill_n(wide.get(), rows, int64_t(0));
-    int64_t largest = 0;
-    int32_t previous = -1;
-    for (int32_t r = 0; r < rows; ++r) {
-        if (!own[size_t(r)])
-            continue;
-        if (previous >= 0) {
-            // The times are in order: every half is at least 0.
-            const int64_t half = (times[r] - times[previous]) >> 1;
-            wide[size_t(previous)] += half;
-            wide[size_t(r)] = half;
-            largest = std::max(largest, wide[size_t(previous)]);
-        }
-        previous = r;
+    if (sharesOfOwnRows(table.GetTimes(), table.GetSampleOfRow(), rows, asynch, out.narrow.get(),
+                        int64_t(kNarrowWeight) - 1)) {
+        out.made = true;
+        return out;
     }
-    if (previous >= 0)
-        largest = std::max(largest, wide[size_t(previous)]);
+    out.narrow.reset();
+    out.wide = qrv::AllocateLargeArray<int64_t>(size_t(rows));
+    if (!out.wide)
+        return out;
+    sharesOfOwnRows(table.GetTimes(), table.GetSampleOfRow(), rows, asynch, out.wide.get(), INT64_MAX);
     out.made = true;
-    if (largest < int64_t(kNarrowWeight)) {
-        // Mostly every share fits 16 bits.
-        out.narrow = qrv::AllocateLargeArray<uint16_t>(size_t(rows));
-        if (out.narrow) {
-            for (int32_t r = 0; r < rows; ++r)
-                out.narrow[size_t(r)] = uint16_t(wide[size_t(r)]);
-            return out;
-        }
-    }
-    out.wide = std::move(wide);
     return out;
 }
 

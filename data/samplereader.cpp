@@ -383,13 +383,16 @@ const ReadingWord* CMergedSampleTable::GetColumn(int p) const
     return m_columns.get() + size_t(m_columnAt[size_t(p)]) * size_t(m_nRows);
 }
 
-void CMergedSampleTable::MarkAsynchronousRows(int p, uint8_t* own) const
+std::vector<int32_t> CMergedSampleTable::AsynchronousRowsOf(int p) const
 {
+    std::vector<int32_t> rows;
     if (!m_layout || p < 0)
-        return;
+        return rows;
+    // The writes are in row order.
     for (const Layout::Write& w : std::span(m_layout->writes.get(), m_layout->writeCount))
-        if (w.probe == uint32_t(p))
-            own[w.row] = 1;
+        if (w.probe == uint32_t(p) && (rows.empty() || rows.back() != int32_t(w.row)))
+            rows.push_back(int32_t(w.row));
+    return rows;
 }
 
 int64_t CMergedSampleTable::GetRowTime(int r) const

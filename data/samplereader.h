@@ -67,9 +67,9 @@ public:
     // (a later block overrides an earlier one; within a block the first sample
     // with that time counts); no value when none has that time.
     qrv::ReadingWord LookupAsynchReading(int p, int64_t t) const;
-    // Sets own[r] for every row r at whose time probe p has an asynchronous
-    // reading of its own (own holds the row count).
-    void MarkAsynchronousRows(int p, uint8_t* own) const;
+    // The rows at whose times probe p has asynchronous readings of its own,
+    // in row order, each once.
+    std::vector<int32_t> AsynchronousRowsOf(int p) const;
 
 private:
     void build(bool withRegularRows, bool allColumns);
