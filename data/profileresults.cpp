@@ -630,8 +630,8 @@ bool CProfileResults::StartsWithTemperature(int probe)
     return qrv::measures::StartsWithTemperature(s, first, last);
 }
 
-bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, ReadingWord level, int64_t& time,
-                                   bool inclusive)
+template <class Measure>
+bool CProfileResults::timeOfShares(int32_t start, int32_t end, int probe, int64_t& time, Measure measure)
 {
     time = 0;
     RowSeries s;
@@ -639,34 +639,32 @@ bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, Readin
     if (!rowRange(start, end, probe, s, first, last))
         return false;
     if (m_bGridRows || !m_pTable)
-        return TimeAboveWeighted(s, first, last, nullptr, level, inclusive, time);
+        return measure(s, first, last, nullptr, nullptr);
     if (!mapped(probe)) {
         const OwnShares* shares = ownShares(probe);
-        return shares &&
-               TimeAboveWeighted(s, first, last, shares->wide.get(), level, inclusive, time, shares->narrow.get());
+        return shares && measure(s, first, last, shares->wide.get(), shares->narrow.get());
     }
     // The probe's own rows are the regular samples: their grid's shares.
     regularSamples(first, last, first, last);
-    return TimeAboveWeighted(s, first, last, nullptr, level, inclusive, time);
+    return measure(s, first, last, nullptr, nullptr);
+}
+
+bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, ReadingWord level, int64_t& time,
+                                   bool inclusive)
+{
+    return timeOfShares(start, end, probe, time,
+                        [&](const RowSeries& s, int32_t first, int32_t last, const int64_t* wide, const uint16_t* narrow) {
+                            return TimeAboveWeighted(s, first, last, wide, level, inclusive, time, narrow);
+                        });
 }
 
 bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, ReadingWord lower, ReadingWord upper,
                                      int64_t& time)
 {
-    time = 0;
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    if (!rowRange(start, end, probe, s, first, last))
-        return false;
-    if (m_bGridRows || !m_pTable)
-        return TimeBetweenWeighted(s, first, last, nullptr, lower, upper, time);
-    if (!mapped(probe)) {
-        const OwnShares* shares = ownShares(probe);
-        return shares &&
-               TimeBetweenWeighted(s, first, last, shares->wide.get(), lower, upper, time, shares->narrow.get());
-    }
-    regularSamples(first, last, first, last);
-    return TimeBetweenWeighted(s, first, last, nullptr, lower, upper, time);
+    return timeOfShares(start, end, probe, time,
+                        [&](const RowSeries& s, int32_t first, int32_t last, const int64_t* wide, const uint16_t* narrow) {
+                            return TimeBetweenWeighted(s, first, last, wide, lower, upper, time, narrow);
+                        });
 }
 
 bool CProfileResults::crossing(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row, bool backward)

@@ -170,6 +170,10 @@ private:
     static OwnShares makeOwnShares(const CMergedSampleTable& table, int probe);
     // Those of a probe with a column of the table (null without the memory).
     const OwnShares* ownShares(int probe);
+    // A time measure over the probe's own rows of a range: `measure`(series,
+    // first, last, wide shares, narrow shares), both null for the rows' own.
+    template <class Measure>
+    bool timeOfShares(int32_t start, int32_t end, int probe, int64_t& time, Measure measure);
     // The regular samples whose rows lie in firstRow..lastRow.
     void regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const;
     // The row of a regular sample (-1 stays -1).

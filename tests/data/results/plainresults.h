@@ -246,7 +246,10 @@ public:
         return (before >= 0 ? (m_times[size_t(r)] - m_times[size_t(before)]) / 2 : 0) +
                (after < rows() ? (m_times[size_t(after)] - m_times[size_t(r)]) / 2 : 0);
     }
-    bool timeAbove(int32_t start, int32_t end, int p, ReadingWord level, bool inclusive, int64_t& time) const
+    // The shares of the range's valid rows that `counts` takes; false when
+    // no valid row is one that `finds` takes.
+    template <class Finds, class Counts>
+    bool sharesOf(int32_t start, int32_t end, int p, Finds finds, Counts counts, int64_t& time) const
     {
         time = 0;
         int32_t first = 0, last = 0;
@@ -254,29 +257,31 @@ public:
         bool found = false;
         for (int32_t r = first; r <= last; ++r) {
             const ReadingWord w = at(p, r);
-            if (!valid(w) || kind(w) != kind(level))
+            if (!valid(w) || !finds(w))
                 continue;
             found = true;
-            if (inclusive ? magnitude(w) >= magnitude(level) : magnitude(w) > magnitude(level))
+            if (counts(w))
                 time += share(p, r);
         }
         return found;
     }
+    bool timeAbove(int32_t start, int32_t end, int p, ReadingWord level, bool inclusive, int64_t& time) const
+    {
+        return sharesOf(
+            start, end, p, [&](ReadingWord w) { return kind(w) == kind(level); },
+            [&](ReadingWord w) {
+                return inclusive ? magnitude(w) >= magnitude(level) : magnitude(w) > magnitude(level);
+            },
+            time);
+    }
     bool timeBetween(int32_t start, int32_t end, int p, ReadingWord lower, ReadingWord upper, int64_t& time) const
     {
-        time = 0;
-        int32_t first = 0, last = 0;
-        range(start, end, first, last);
-        bool found = false;
-        for (int32_t r = first; r <= last; ++r) {
-            const ReadingWord w = at(p, r);
-            if (!valid(w))
-                continue;
-            found = true;
-            if (kind(w) == kind(lower) && magnitude(w) > magnitude(lower) && magnitude(w) <= magnitude(upper))
-                time += share(p, r);
-        }
-        return found;
+        return sharesOf(
+            start, end, p, [](ReadingWord) { return true; },
+            [&](ReadingWord w) {
+                return kind(w) == kind(lower) && magnitude(w) > magnitude(lower) && magnitude(w) <= magnitude(upper);
+            },
+            time);
     }
     // The first reading at or above the level after one below it, walking
     // forward (or backward) over the range's rows.
