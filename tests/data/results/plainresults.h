@@ -45,18 +45,15 @@ public:
         m_interval = std::max<int64_t>(0, doc.GetSampleInterval());
         m_ovenStart = doc.GetOvenStartSample();
         m_growing = doc.IsGrowing();
-        // Every probe's regular readings, moved by its shift.
-        m_regular.assign(size_t(m_probes), std::vector<ReadingWord>(size_t(m_samples), kNoValue));
+        // Every probe's readings as its buffer holds them, and its shift.
+        m_raw.assign(size_t(m_probes), std::vector<ReadingWord>());
+        m_shifts.assign(size_t(m_probes), 0);
         for (int p = 0; p < m_probes; ++p) {
             ReadingWord* buffer = nullptr;
             if (!doc.AllocateProbe(p, buffer) || !buffer)
                 continue;
-            const int64_t shift = doc.GetProbeShift(p);
-            for (int32_t s = 0; s < m_samples; ++s) {
-                const int64_t at = int64_t(s) - shift;
-                if (at >= 0 && at < m_samples)
-                    m_regular[size_t(p)][size_t(s)] = buffer[at];
-            }
+            m_raw[size_t(p)].assign(buffer, buffer + m_samples);
+            m_shifts[size_t(p)] = doc.GetProbeShift(p);
             doc.FreeProbe(p, buffer, false);
         }
         layOutRows();
@@ -92,9 +89,14 @@ public:
                 return r;
         return rows();
     }
+    // The probe's reading at sample s moved by its shift: the one its buffer
+    // holds at s - shift, no value outside the run.
     ReadingWord regularReading(int p, int32_t s) const
     {
-        return p >= 0 && p < m_probes && s >= 0 && s < m_samples ? m_regular[size_t(p)][size_t(s)] : kNoValue;
+        if (p < 0 || p >= m_probes || m_raw[size_t(p)].empty())
+            return kNoValue;
+        const int64_t at = int64_t(s) - m_shifts[size_t(p)];
+        return at >= 0 && at < m_samples ? m_raw[size_t(p)][size_t(at)] : kNoValue;
     }
 
     // --- Measures of one probe over the rows of a range ------------------------------
@@ -601,7 +603,7 @@ private:
         for (size_t r = 0; r < m_times.size(); ++r) {
             for (int p = 0; p < m_probes; ++p) {
                 if (sampleOf[r] >= 0) {
-                    m_cells[size_t(p)][r] = m_regular[size_t(p)][size_t(sampleOf[r])];
+                    m_cells[size_t(p)][r] = regularReading(p, sampleOf[r]);
                     m_own[size_t(p)][r] = 1;
                     continue;
                 }
@@ -627,7 +629,8 @@ private:
     int64_t m_interval = 0;
     int32_t m_ovenStart = 0;
     bool m_growing = false;
-    std::vector<std::vector<ReadingWord>> m_regular;  // by probe and sample, shifted
+    std::vector<std::vector<ReadingWord>> m_raw;  // by probe and sample, as held
+    std::vector<int64_t> m_shifts;
     std::vector<int64_t> m_times;                     // by row, since the start of the run
     std::vector<std::vector<ReadingWord>> m_cells;    // by probe and row
     std::vector<std::vector<uint8_t>> m_own;          // the probe's own rows
