@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,20 +271,30 @@ void BM_ImportScaled(benchmark::State& state)
     const int scale = int(state.range(0));
     const std::string& path = scaledFile(scale);
     const int32_t samples = kSamples * scale;
-    double seconds = 0;
+    double seconds = 0, systemSeconds = 0;
+    auto systemTime = [] {
+        rusage use{};
+        ::getrusage(RUSAGE_SELF, &use);
+        return double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) / 1e6;
+    };
     for (auto _ : state) {
         // Each import from fresh memory, at either size.
         state.PauseTiming();
         forgetKeptMemory();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double system = systemTime();
         CProfileDocument doc;
         doc.InitNew(kDocProfile, "read.qrv", 0, 0, 0);
         if (!ImportTextProfile(path, doc) || doc.GetSampleCount() != samples)
             state.SkipWithError("import failed");
         seconds += secondsSince(start);
+        systemSeconds += systemTime() - system;
     }
-    const double ms = seconds * 1000 / double(std::max<int64_t>(state.iterations(), 1));
+    const double iterations = double(std::max<int64_t>(state.iterations(), 1));
+    const double ms = seconds * 1000 / iterations;
+    // The system's share: mostly the page faults of memory fresh from it.
+    state.counters["system_ms"] = systemSeconds * 1000 / iterations;
     if (scale == 1)
         g_import1xMs = ms;
     else if (g_import1xMs > 0)
