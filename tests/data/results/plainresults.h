@@ -159,22 +159,12 @@ public:
             }
         return n == 0 || sum == 0 ? 0 : std::sqrt(sum / n);
     }
-    int32_t maximumRow(int32_t start, int32_t end, int p) const
-    {
-        int32_t first = 0, last = 0;
-        range(start, end, first, last);
-        if (first > last)
-            return -1;
-        int32_t held = first;
-        uint32_t m = magnitude(at(p, first));
-        for (int32_t r = first + 1; r <= last; ++r)
-            if (valid(at(p, r)) && magnitude(at(p, r)) > m) {
-                held = r;
-                m = magnitude(at(p, r));
-            }
-        return valid(at(p, held)) ? held : -1;
-    }
-    int32_t minimumRow(int32_t start, int32_t end, int p) const
+    // The row of the largest (smallest) reading: held from the range's first
+    // row, with the magnitude of the word there (the largest) or of the
+    // reading at the start sample (the smallest, 0xFFFFFF without one), and
+    // moved to each later valid row strictly beyond it; -1 when the row held
+    // has no valid reading.
+    int32_t extremeRow(int32_t start, int32_t end, int p, bool largest) const
     {
         int32_t first = 0, last = 0;
         range(start, end, first, last);
@@ -182,14 +172,16 @@ public:
             return -1;
         int32_t held = first;
         const ReadingWord atStart = regularReading(p, start);
-        uint32_t m = valid(atStart) ? magnitude(atStart) : 0xFFFFFF;
+        uint32_t m = largest ? magnitude(at(p, first)) : valid(atStart) ? magnitude(atStart) : 0xFFFFFF;
         for (int32_t r = first + 1; r <= last; ++r)
-            if (valid(at(p, r)) && magnitude(at(p, r)) < m) {
+            if (valid(at(p, r)) && (largest ? magnitude(at(p, r)) > m : magnitude(at(p, r)) < m)) {
                 held = r;
                 m = magnitude(at(p, r));
             }
         return valid(at(p, held)) ? held : -1;
     }
+    int32_t maximumRow(int32_t start, int32_t end, int p) const { return extremeRow(start, end, p, true); }
+    int32_t minimumRow(int32_t start, int32_t end, int p) const { return extremeRow(start, end, p, false); }
     // Rates of the readings a window of rows apart (rows i + 5 and i - 5),
     // in decoded units per second; two readings of one scale from their
     // whole steps, so that equal rates compare equal.
@@ -307,20 +299,16 @@ public:
         }
         return false;
     }
-    bool risingTime(int32_t start, int32_t end, int p, ReadingWord a, ReadingWord b, int64_t& time) const
+    // The time from the crossing of level a to that of level b, both rising
+    // (in that order), or both falling (b's before a's).
+    bool timeBetweenCrossings(int32_t start, int32_t end, int p, ReadingWord a, ReadingWord b, bool falling,
+                              int64_t& time) const
     {
-        int32_t r1 = 0, r2 = 0;
-        if (!crossing(start, end, p, a, false, r1) || !crossing(start, end, p, b, false, r2) || r1 >= r2)
+        int32_t ra = 0, rb = 0;
+        if (!crossing(start, end, p, a, falling, ra) || !crossing(start, end, p, b, falling, rb) ||
+            (falling ? rb >= ra : ra >= rb))
             return false;
-        time = rowTime(r2) - rowTime(r1);
-        return true;
-    }
-    bool fallingTime(int32_t start, int32_t end, int p, ReadingWord a, ReadingWord b, int64_t& time) const
-    {
-        int32_t f1 = 0, f2 = 0;
-        if (!crossing(start, end, p, a, true, f1) || !crossing(start, end, p, b, true, f2) || f2 >= f1)
-            return false;
-        time = rowTime(f1) - rowTime(f2);
+        time = falling ? rowTime(ra) - rowTime(rb) : rowTime(rb) - rowTime(ra);
         return true;
     }
     ReadingWord columnMaximum(const CResultColumn& column) const
@@ -533,8 +521,8 @@ public:
             if (!timeAbove(start, end, p, p0, true, t))
                 return {};
             return (t / 10 < column.GetDuration(0) ? "@127@" : "") + duration(t);
-        case 11: return risingTime(start, end, p, p0, p1, t) ? duration(t) : "***";
-        case 12: return fallingTime(start, end, p, p0, p1, t) ? duration(t) : "***";
+        case 11: return timeBetweenCrossings(start, end, p, p0, p1, false, t) ? duration(t) : "***";
+        case 12: return timeBetweenCrossings(start, end, p, p0, p1, true, t) ? duration(t) : "***";
         case 13: return timeBetween(start, end, p, p0, p1, t) ? duration(t) : std::string();
         case 14: {
             if (!startsWithTemperature(p))
