@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -79,14 +80,18 @@ bool CDataDisk::Read(qrv::File& file, uint64_t fileLength)
         m_length = 0;
         return false;
     }
+    // Read into memory that is not cleared first (most of a profile's bytes
+    // are its readings, read once): the block keeps it as bytes of its own
+    // that a later change copies first.
     m_adopted.reset();
-    m_payload.resize(m_length);
-    if (file.read(m_payload.data(), m_length) != m_length) {
-        m_payload.clear();
+    m_payload = std::vector<uint8_t>();
+    std::shared_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[m_length]);
+    if (!bytes || file.read(bytes.get(), m_length) != m_length) {
         m_refused = true;
         m_length = 0;
         return false;
     }
+    m_adopted = std::shared_ptr<const uint8_t>(bytes, bytes.get());
     return true;
 }
 

@@ -991,6 +991,8 @@ public:
     // Lines of the text after the header as far as it has been read: its
     // line feeds and one more, none when nothing follows the header.
     uint64_t LinesAfterHeader() const { return m_afterHeader ? m_lineFeeds + 1 : 0; }
+    // Bytes of the text taken so far (header and lines).
+    uint64_t BytesTaken() const { return m_dropped + m_begin; }
 
 private:
     static std::string_view trimmedView(const char* p, size_t n)
@@ -1009,6 +1011,7 @@ private:
         if (m_eof)
             return false;
         if (m_begin > 0) {
+            m_dropped += m_begin;
             std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
             m_end -= m_begin;
             m_begin = 0;
@@ -1055,6 +1058,7 @@ private:
     bool m_outOfMemory = false;
     bool m_afterHeader = false;
     uint64_t m_lineFeeds = 0;
+    uint64_t m_dropped = 0;  // bytes moved out of the buffer's front
 };
 
 // Readings as rows are read: one column per probe, all of them in one
@@ -1065,11 +1069,18 @@ class ProbeColumns {
 public:
     static constexpr int32_t kStaged = 256;
 
-    // `expected`: the rows the file is likely to hold.
+    // `expected`: the rows the file is likely to hold (0: not known yet).
     ProbeColumns(int probes, int64_t expected)
         : m_probes(size_t(std::max(probes, 1))), m_stage(size_t(kStaged) * m_probes),
-          m_expected(size_t(std::clamp<int64_t>(expected, kStaged, int64_t(1) << 20)))
+          m_expected(size_t(std::max<int64_t>(expected, kStaged)))
     {
+    }
+    // The rows expected, once the first rows have shown how long a row is:
+    // the columns are then made that long at once, not grown by copying.
+    void Expect(int64_t rows)
+    {
+        if (rows > int64_t(m_expected))
+            m_expected = size_t(rows);
     }
     // The next row's readings, one per probe, to be filled and then kept with Keep.
     ReadingWord* Row() { return m_stage.data() + size_t(m_staged) * m_probes; }
@@ -1222,11 +1233,22 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
                                              [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
                                  std::all_of(file.GetDecimal().begin(), file.GetDecimal().end(),
                                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    ProbeColumns rows(probes, declared > 0 ? std::min<int64_t>(declared, cap) : 0);
+    // A row holds a separator per probe at least: a count in the header
+    // sizes no column longer than the file can fill.
+    const int64_t byLength = int64_t(std::min<uint64_t>(size / uint64_t(probes + 1) + 1, INT32_MAX));
+    ProbeColumns rows(probes, declared > 0 ? std::min<int64_t>({declared, cap, byLength}) : 0);
+    const uint64_t start = text.BytesTaken();
     bool anyReading = false;
     while (rows.Rows() < cap && text.NextLine(line)) {
         if (line.empty())
             continue;
+        if (declared <= 0 && rows.Rows() == ProbeColumns::kStaged - 1) {
+            // No count in the header: the rest of the file at the length of
+            // the rows so far, and a sixteenth more.
+            const uint64_t taken = std::max<uint64_t>(text.BytesTaken() - start, 1);
+            const double perRow = double(taken) / double(rows.Rows() + 1);
+            rows.Expect(std::min<int64_t>(cap, int64_t(double(size - std::min(size, start)) / perRow * 17 / 16) + 1));
+        }
         ReadingWord* row = rows.Row();
         if (plainSeparators)
             file.ParseRow(line, row, probes);

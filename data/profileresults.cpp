@@ -149,16 +149,14 @@ CProfileResults::~CProfileResults()
     m_pReader.reset();
 }
 
-// Each row's share of time (half the time to the row before and half to
-// the row after) and each regular sample's (its row's), in 16 bits when every
-// share is below kNarrowWeight (as it is unless rows lie a minute apart); the
-// pairs of rows by window. Filled under the mutex; what is filled is never
-// changed, so engines read it without the lock.
+// What follows from the table's rows alone, shared by the engines on tables
+// of one layout: the shares of time of each probe that has asynchronous
+// readings, and the pairs of rows by window. Filled under the mutex; what is
+// filled is never changed, so engines read it without the lock.
 struct CProfileResults::TableRows {
     std::shared_ptr<const CMergedSampleTable::Layout> layout;
-    qrv::LargeArray<int64_t> rowShares, shares;
-    qrv::LargeArray<uint16_t> rowSharesNarrow, sharesNarrow;
     std::mutex mutex;
+    std::map<int, OwnShares> ownShares;                      // by probe
     std::map<int32_t, qrv::LargeArray<float>> inverseSpans;  // for the probes read in the table's rows
     std::map<int32_t, CodedPairs> codedPairs;                // for the others
 };
@@ -192,50 +190,84 @@ std::shared_ptr<CProfileResults::TableRows> CProfileResults::tableRows(const CMe
         return kept;
     auto made = std::make_shared<TableRows>();
     made->layout = layout;
-    const int32_t rows = table.GetRowCount(), samples = table.GetRegularSampleCount();
-    const int64_t* times = table.GetTimes();
-    const int32_t* rowOf = table.GetRowOfSample();
-    // The times are in order: every share is at least 0. Each half is that
-    // of the time to the next row; the first and the last row have one.
-    auto half = [&](int32_t r) { return (times[r + 1] - times[r]) >> 1; };
-    auto share = [&](int32_t r) { return (r > 0 ? half(r - 1) : 0) + (r + 1 < rows ? half(r) : 0); };
-    // Mostly every share fits 16 bits: made so at once, and again in 64 bits
-    // when one does not.
-    made->rowSharesNarrow = qrv::AllocateLargeArray<uint16_t>(size_t(rows));
-    if (!made->rowSharesNarrow)
-        return nullptr;
-    uint16_t* narrow = made->rowSharesNarrow.get();
-    int64_t largest = 0;
-    if (rows > 0) {
-        largest = std::max(share(0), share(rows - 1));
-        narrow[0] = uint16_t(share(0));
-        narrow[rows - 1] = uint16_t(share(rows - 1));
-    }
-    for (int32_t r = 1; r + 1 < rows; ++r) {
-        const int64_t v = ((times[r] - times[r - 1]) >> 1) + ((times[r + 1] - times[r]) >> 1);
-        largest = std::max(largest, v);
-        narrow[r] = uint16_t(v);
-    }
-    if (largest < int64_t(kNarrowWeight)) {
-        made->sharesNarrow = qrv::AllocateLargeArray<uint16_t>(size_t(samples));
-        if (!made->sharesNarrow)
-            return nullptr;
-        for (int32_t a = 0; a < samples; ++a)
-            made->sharesNarrow[size_t(a)] = narrow[rowOf[a]];
-    } else {
-        made->rowSharesNarrow.reset();
-        made->rowShares = qrv::AllocateLargeArray<int64_t>(size_t(rows));
-        made->shares = qrv::AllocateLargeArray<int64_t>(size_t(samples));
-        if (!made->rowShares || !made->shares)
-            return nullptr;
-        int64_t* rowShares = made->rowShares.get();
-        for (int32_t r = 0; r < rows; ++r)
-            rowShares[r] = share(r);
-        for (int32_t a = 0; a < samples; ++a)
-            made->shares[size_t(a)] = rowShares[rowOf[a]];
-    }
     keptTableRows().Keep(made);
     return made;
+}
+
+namespace {
+// Each own row's share into `shares` (0 elsewhere): half the time to the
+// own row before it and half the time to the own row after it. False when
+// a share is above `largest`.
+template <class T>
+bool sharesOfOwnRows(const int64_t* times, const int32_t* sampleOf, int32_t rows, const std::vector<int32_t>& asynch,
+                     T* shares, int64_t largest)
+{
+    std::fill_n(shares, rows, T(0));
+    size_t next = 0;  // the probe's next asynchronous row
+    int32_t previous = -1;
+    int64_t held = 0;  // the previous own row's share so far
+    bool fits = true;
+    for (int32_t r = 0; r < rows; ++r) {
+        const bool own = sampleOf[r] >= 0 || (next < asynch.size() && asynch[next] == r);
+        if (!own)
+            continue;
+        if (next < asynch.size() && asynch[next] == r)
+            ++next;
+        int64_t half = 0;
+        if (previous >= 0) {
+            // The times are in order: every half is at least 0.
+            half = (times[r] - times[previous]) >> 1;
+            held += half;
+            fits = fits && held <= largest;
+            shares[previous] = T(held);
+        }
+        previous = r;
+        held = half;
+    }
+    if (previous >= 0) {
+        fits = fits && held <= largest;
+        shares[previous] = T(held);
+    }
+    return fits;
+}
+}  // namespace
+
+CProfileResults::OwnShares CProfileResults::makeOwnShares(const CMergedSampleTable& table, int probe)
+{
+    // A probe's time is counted over its own rows: the regular samples' and
+    // those of its own asynchronous readings. A row made for another probe's
+    // reading holds no reading of this one and does not split its
+    // intervals. Mostly every share fits 16 bits: made so at once, and
+    // again in 64 bits when one does not.
+    OwnShares out;
+    const int32_t rows = table.GetRowCount();
+    const std::vector<int32_t> asynch = table.AsynchronousRowsOf(probe);
+    out.narrow = qrv::AllocateLargeArray<uint16_t>(size_t(rows));
+    if (!out.narrow)
+        return out;
+    if (sharesOfOwnRows(table.GetTimes(), table.GetSampleOfRow(), rows, asynch, out.narrow.get(),
+                        int64_t(kNarrowWeight) - 1)) {
+        out.made = true;
+        return out;
+    }
+    out.narrow.reset();
+    out.wide = qrv::AllocateLargeArray<int64_t>(size_t(rows));
+    if (!out.wide)
+        return out;
+    sharesOfOwnRows(table.GetTimes(), table.GetSampleOfRow(), rows, asynch, out.wide.get(), INT64_MAX);
+    out.made = true;
+    return out;
+}
+
+const CProfileResults::OwnShares* CProfileResults::ownShares(int probe)
+{
+    if (!m_pTableRows || !m_pTable)
+        return nullptr;
+    std::lock_guard lock(m_pTableRows->mutex);
+    auto it = m_pTableRows->ownShares.find(probe);
+    if (it == m_pTableRows->ownShares.end())
+        it = m_pTableRows->ownShares.emplace(probe, makeOwnShares(*m_pTable, probe)).first;
+    return it->second.made && (it->second.narrow || it->second.wide) ? &it->second : nullptr;
 }
 
 void CProfileResults::ensureRows()
@@ -380,20 +412,6 @@ RowSeries CProfileResults::Series(int probe)
     return s;
 }
 
-const int64_t* CProfileResults::tableShares() const
-{
-    return m_bGridRows || !m_pTableRows ? nullptr : m_pTableRows->rowShares.get();
-}
-const uint16_t* CProfileResults::tableSharesNarrow() const
-{
-    return m_bGridRows || !m_pTableRows ? nullptr : m_pTableRows->rowSharesNarrow.get();
-}
-const int64_t* CProfileResults::sampleShares() const { return m_pTableRows ? m_pTableRows->shares.get() : nullptr; }
-const uint16_t* CProfileResults::sampleSharesNarrow() const
-{
-    return m_pTableRows ? m_pTableRows->sharesNarrow.get() : nullptr;
-}
-
 bool CProfileResults::mapped(int probe) const
 {
     return !m_bGridRows && probe >= 0 && size_t(probe) < m_mapped.size() && m_mapped[size_t(probe)];
@@ -441,6 +459,9 @@ RowSeries CProfileResults::tableSeries(const ReadingWord* rows) const
 
 bool CProfileResults::rowRange(int32_t start, int32_t end, int probe, RowSeries& s, int32_t& first, int32_t& last)
 {
+    // The rows first: whether the probe is read through the table's row
+    // map is known only then.
+    ensureRows();
     m_nCurrentProbe = probe;
     if (m_bReaderReady)
         m_pReader->SelectProbe(probe);
@@ -609,32 +630,41 @@ bool CProfileResults::StartsWithTemperature(int probe)
     return qrv::measures::StartsWithTemperature(s, first, last);
 }
 
-bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, ReadingWord level, int64_t& time,
-                                   bool inclusive)
+template <class Measure>
+bool CProfileResults::timeOfShares(int32_t start, int32_t end, int probe, int64_t& time, Measure measure)
 {
     time = 0;
     RowSeries s;
     int32_t first = 0, last = 0;
     if (!rowRange(start, end, probe, s, first, last))
         return false;
-    if (!mapped(probe))
-        return TimeAboveWeighted(s, first, last, tableShares(), level, inclusive, time, tableSharesNarrow());
+    if (m_bGridRows || !m_pTable)
+        return measure(s, first, last, nullptr, nullptr);
+    if (!mapped(probe)) {
+        const OwnShares* shares = ownShares(probe);
+        return shares && measure(s, first, last, shares->wide.get(), shares->narrow.get());
+    }
+    // The probe's own rows are the regular samples: their grid's shares.
     regularSamples(first, last, first, last);
-    return TimeAboveWeighted(s, first, last, sampleShares(), level, inclusive, time, sampleSharesNarrow());
+    return measure(s, first, last, nullptr, nullptr);
+}
+
+bool CProfileResults::GetTimeAbove(int32_t start, int32_t end, int probe, ReadingWord level, int64_t& time,
+                                   bool inclusive)
+{
+    return timeOfShares(start, end, probe, time,
+                        [&](const RowSeries& s, int32_t first, int32_t last, const int64_t* wide, const uint16_t* narrow) {
+                            return TimeAboveWeighted(s, first, last, wide, level, inclusive, time, narrow);
+                        });
 }
 
 bool CProfileResults::GetTimeBetween(int32_t start, int32_t end, int probe, ReadingWord lower, ReadingWord upper,
                                      int64_t& time)
 {
-    time = 0;
-    RowSeries s;
-    int32_t first = 0, last = 0;
-    if (!rowRange(start, end, probe, s, first, last))
-        return false;
-    if (!mapped(probe))
-        return TimeBetweenWeighted(s, first, last, tableShares(), lower, upper, time, tableSharesNarrow());
-    regularSamples(first, last, first, last);
-    return TimeBetweenWeighted(s, first, last, sampleShares(), lower, upper, time, sampleSharesNarrow());
+    return timeOfShares(start, end, probe, time,
+                        [&](const RowSeries& s, int32_t first, int32_t last, const int64_t* wide, const uint16_t* narrow) {
+                            return TimeBetweenWeighted(s, first, last, wide, lower, upper, time, narrow);
+                        });
 }
 
 bool CProfileResults::crossing(int32_t start, int32_t end, int probe, ReadingWord level, int32_t& row, bool backward)

@@ -159,12 +159,21 @@ private:
     // On a merged table: the probe has no column of its own and is read on
     // its regular samples through the table's row map.
     bool mapped(int probe) const;
-    // The rows' shares of time on a merged table (null elsewhere: the rows' own).
-    const int64_t* tableShares() const;
-    const uint16_t* tableSharesNarrow() const;
-    // Each regular sample's share of time among the table's rows (for the probes read through the row map).
-    const int64_t* sampleShares() const;
-    const uint16_t* sampleSharesNarrow() const;
+    // A probe's shares of time on a merged table, by row: over its own rows
+    // (the regular samples' and its own asynchronous readings'), 0 at the
+    // rows of other probes' readings; in 16 bits when every one fits.
+    struct OwnShares {
+        bool made = false;
+        qrv::LargeArray<int64_t> wide;
+        qrv::LargeArray<uint16_t> narrow;
+    };
+    static OwnShares makeOwnShares(const CMergedSampleTable& table, int probe);
+    // Those of a probe with a column of the table (null without the memory).
+    const OwnShares* ownShares(int probe);
+    // A time measure over the probe's own rows of a range: `measure`(series,
+    // first, last, wide shares, narrow shares), both null for the rows' own.
+    template <class Measure>
+    bool timeOfShares(int32_t start, int32_t end, int probe, int64_t& time, Measure measure);
     // The regular samples whose rows lie in firstRow..lastRow.
     void regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const;
     // The row of a regular sample (-1 stays -1).

@@ -206,15 +206,20 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     return layout;
 }
 
-// The regular readings of `Columns` columns at the rows of their samples,
-// in one pass over those rows.
+// The rows of `Columns` columns in one pass: the regular reading at the
+// row of a regular sample, no value at the row of an asynchronous time
+// (`n` > 0 regular samples).
 template <size_t Columns>
-void scatterRegular(const int32_t* rowOfSample, int32_t n, const ReadingWord* const* regular, ReadingWord* const* column)
+void gatherRegular(const int32_t* sampleOfRow, size_t rows, const ReadingWord* const* regular,
+                   ReadingWord* const* column)
 {
-    for (int32_t a = 0; a < n; ++a) {
-        const int32_t r = rowOfSample[a];
-        for (size_t k = 0; k < Columns; ++k)
-            column[k][r] = regular[k][a];
+    for (size_t r = 0; r < rows; ++r) {
+        const int32_t a = sampleOfRow[r];
+        const size_t at = size_t(a < 0 ? 0 : a);
+        for (size_t k = 0; k < Columns; ++k) {
+            const ReadingWord v = regular[k][at];
+            column[k][r] = a < 0 ? kReadingNoValue : v;
+        }
     }
 }
 
@@ -334,16 +339,17 @@ void CMergedSampleTable::fillColumns(bool allColumns)
         regulars.push_back(regular);
         targets.push_back(column);
     }
-    // No value everywhere, then each regular reading at its row (no per-row
-    // test of the row's kind), up to four columns in one pass over the rows
-    // of the samples.
-    for (ReadingWord* column : targets)
-        std::fill(column, column + rows, kReadingNoValue);
+    // Each row written once: up to four columns in one pass over the rows.
+    if (n == 0) {
+        for (ReadingWord* column : targets)
+            std::fill(column, column + rows, kReadingNoValue);
+        targets.clear();
+    }
     size_t c = 0;
     for (; c + 4 <= targets.size(); c += 4)
-        scatterRegular<4>(m_rowOfSample, n, regulars.data() + c, targets.data() + c);
+        gatherRegular<4>(m_sampleOfRow, rows, regulars.data() + c, targets.data() + c);
     for (; c < targets.size(); ++c)
-        scatterRegular<1>(m_rowOfSample, n, regulars.data() + c, targets.data() + c);
+        gatherRegular<1>(m_sampleOfRow, rows, regulars.data() + c, targets.data() + c);
     // The asynchronous readings over them.
     for (const Layout::Write& w : std::span(m_layout->writes.get(), m_layout->writeCount))
         if (w.probe < uint32_t(m_nProbes))
@@ -375,6 +381,18 @@ const ReadingWord* CMergedSampleTable::GetColumn(int p) const
     if (p < 0 || p >= m_nProbes || !m_columns || m_columnAt[size_t(p)] < 0)
         return nullptr;
     return m_columns.get() + size_t(m_columnAt[size_t(p)]) * size_t(m_nRows);
+}
+
+std::vector<int32_t> CMergedSampleTable::AsynchronousRowsOf(int p) const
+{
+    std::vector<int32_t> rows;
+    if (!m_layout || p < 0)
+        return rows;
+    // The writes are in row order.
+    for (const Layout::Write& w : std::span(m_layout->writes.get(), m_layout->writeCount))
+        if (w.probe == uint32_t(p) && (rows.empty() || rows.back() != int32_t(w.row)))
+            rows.push_back(int32_t(w.row));
+    return rows;
 }
 
 int64_t CMergedSampleTable::GetRowTime(int r) const

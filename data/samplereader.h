@@ -67,6 +67,9 @@ public:
     // (a later block overrides an earlier one; within a block the first sample
     // with that time counts); no value when none has that time.
     qrv::ReadingWord LookupAsynchReading(int p, int64_t t) const;
+    // The rows at whose times probe p has asynchronous readings of its own,
+    // in row order, each once.
+    std::vector<int32_t> AsynchronousRowsOf(int p) const;
 
 private:
     void build(bool withRegularRows, bool allColumns);

@@ -7,13 +7,23 @@
 #include "data/exchange.h"
 #include "data/profiledocument.h"
 
+#include "data/widepass.h"
+
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,16 +59,16 @@ const std::filesystem::path& benchFolder()
     return folder.path;
 }
 
-void buildProfile(CProfileDocument& doc)
+void buildProfile(CProfileDocument& doc, int32_t samples = kSamples)
 {
     doc.InitNew(kDocProfile, "bench.qrv", 0, 0, 0);
     doc.SetProbeCount(kProbes);
     doc.SetSampleInterval(1000);
-    doc.SetSampleCount(kSamples);
+    doc.SetSampleCount(samples);
     doc.SetDateTime(ZLM_START_RUN_DATE_TIME, 45000.25);
-    std::vector<uint32_t> words(static_cast<size_t>(kSamples));
+    std::vector<uint32_t> words(static_cast<size_t>(samples));
     for (int p = 0; p < kProbes; ++p) {
-        for (int32_t s = 0; s < kSamples; ++s)
+        for (int32_t s = 0; s < samples; ++s)
             words[size_t(s)] = qrv::EncodeTemperature(20.0 + p + (s % 2000) * 0.1);
         doc.SetStructValue(18, p, words.data(), int(words.size() * 4));
     }
@@ -179,6 +189,122 @@ void BM_Import(benchmark::State& state)
     report(state, path, secondsSince(start), python);
 }
 
+// The file of the bench's profile with `scale` times its rows, exported once.
+const std::string& scaledFile(int scale)
+{
+    static std::map<int, std::string> files;
+    std::string& path = files[scale];
+    if (path.empty()) {
+        CProfileDocument doc;
+        buildProfile(doc, kSamples * scale);
+        path = (benchFolder() / ("scaled" + std::to_string(scale) + ".csv")).string();
+        WriteProfileCsv(doc, path);
+    }
+    return path;
+}
+
+// A value of /proc/self/status in kB (VmRSS, VmHWM).
+int64_t statusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::atoll(line.c_str() + std::strlen(key) + 1);
+    return -1;
+}
+
+// The memory kept from earlier passes given back: an import then starts
+// from memory fresh from the system, as the first one of a program does.
+void forgetKeptMemory()
+{
+    auto& kept = qrv::largearray::kept();
+    std::lock_guard lock(kept.mutex);
+    for (auto& [bytes, memory] : kept.buffers)
+        std::free(memory);
+    kept.buffers.clear();
+    kept.bytes = 0;
+    ::malloc_trim(0);
+}
+
+// The bytes a process grows by at most while importing the file: measured
+// in a child process of its own, whose memory kept from earlier passes is
+// given back first; -1 when it cannot be measured.
+int64_t importPeakBytes(const std::string& path)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        forgetKeptMemory();
+        { std::ofstream("/proc/self/clear_refs") << "5"; }  // the peak from here
+        const int64_t before = statusKb("VmRSS");
+        int64_t grown = -1;
+        {
+            CProfileDocument doc;
+            doc.InitNew(kDocProfile, "read.qrv", 0, 0, 0);
+            if (ImportTextProfile(path, doc) && before >= 0)
+                grown = (statusKb("VmHWM") - before) * 1024;
+        }
+        const ssize_t written = ::write(fds[1], &grown, sizeof grown);
+        ::_exit(written == sizeof grown ? 0 : 1);
+    }
+    ::close(fds[1]);
+    int64_t grown = -1;
+    if (pid < 0 || ::read(fds[0], &grown, sizeof grown) != sizeof grown)
+        grown = -1;
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return grown;
+}
+
+// Import of the file with 1 and 10 times the rows, each from fresh memory
+// (the time of the import alone): the time per row stays
+// (the 10x run reports its time over the 1x run's as "x_1x", within 11
+// wanted) and the memory stays with the profile made ("peak_x_profile": the
+// process's peak growth over the bytes of the profile's readings, within 1.5).
+double g_import1xMs = 0;
+void BM_ImportScaled(benchmark::State& state)
+{
+    const int scale = int(state.range(0));
+    const std::string& path = scaledFile(scale);
+    const int32_t samples = kSamples * scale;
+    double seconds = 0, systemSeconds = 0;
+    auto systemTime = [] {
+        rusage use{};
+        ::getrusage(RUSAGE_SELF, &use);
+        return double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) / 1e6;
+    };
+    for (auto _ : state) {
+        // Each import from fresh memory, at either size.
+        state.PauseTiming();
+        forgetKeptMemory();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const double system = systemTime();
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "read.qrv", 0, 0, 0);
+        if (!ImportTextProfile(path, doc) || doc.GetSampleCount() != samples)
+            state.SkipWithError("import failed");
+        seconds += secondsSince(start);
+        systemSeconds += systemTime() - system;
+    }
+    const double iterations = double(std::max<int64_t>(state.iterations(), 1));
+    const double ms = seconds * 1000 / iterations;
+    // The system's share: mostly the page faults of memory fresh from it.
+    state.counters["system_ms"] = systemSeconds * 1000 / iterations;
+    if (scale == 1)
+        g_import1xMs = ms;
+    else if (g_import1xMs > 0)
+        state.counters["x_1x"] = ms / g_import1xMs;
+    const int64_t peak = importPeakBytes(path);
+    if (peak > 0)
+        state.counters["peak_x_profile"] = double(peak) / (double(kProbes) * samples * 4);
+    state.SetBytesProcessed(int64_t(std::filesystem::file_size(path)) * state.iterations());
+}
+
 // Every row parsed into its readings, again for every iteration.
 void parseRows(benchmark::State& state, const std::vector<std::string>& lines, size_t bytes)
 {
@@ -242,3 +368,4 @@ BENCHMARK(BM_ParseRowsOtherForms)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ParseRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportScaled)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(10)->Iterations(2);

@@ -2,9 +2,9 @@
 // with asynchronous readings) and building its merged sample table, beside
 // reading the same file's bytes raw: into memory fresh from the system, as
 // an open has it (its page faults are part of the floor), and into a warm,
-// reused buffer. The merged table reports its time as a multiple of the
-// fresh raw read ("x_raw") and of the warm one ("x_warm"). Compare the
-// ratios within one run.
+// reused buffer. The open, and the open with the merged table, report their
+// times as multiples of the fresh raw read ("x_raw") and of the warm one
+// ("x_warm"). Compare the ratios within one run.
 #include "data/profiledocument.h"
 #include "data/samplereader.h"
 #include "platform/file/file.h"
@@ -79,15 +79,18 @@ void BM_ReadBytesRawWarm(benchmark::State& state)
 }
 BENCHMARK(BM_ReadBytesRawWarm)->Unit(benchmark::kMillisecond);
 
+// The open alone, against the same two raw reads.
 void BM_OpenProfile(benchmark::State& state)
 {
     const std::string& path = profileFile();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CProfileDocument doc;
         qrv::File file(path, qrv::File::Read);
         doc.Read(file, kDocProfile);
         benchmark::DoNotOptimize(doc.GetSampleCount());
     }
+    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start), {{"x_raw", g_rawMs}, {"x_warm", g_warmMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond);

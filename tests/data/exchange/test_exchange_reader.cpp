@@ -347,6 +347,37 @@ TEST_F(ExchangeReader, SampleCountFromTheRowsWhenTheHeaderHasNone)
     EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.0), EncodeTemperature(21.0)}));
 }
 
+// Without a count in the header the first rows' length sizes the columns:
+// rows longer later (more rows than the estimate: the columns grow) and
+// shorter later (fewer rows than the estimate) are all read.
+TEST_F(ExchangeReader, RowsWithoutACountInTheHeaderAreReadWhateverTheirLengths)
+{
+    constexpr int kRows = 40000;
+    for (const bool longFirst : {true, false}) {
+        SCOPED_TRACE(longFirst ? "long rows first" : "short rows first");
+        std::string text = joinLines({":version=2", ":interval=0:01.00", ":number of channels=2",
+                                      "\"Absolute Time\",\"Relative Time\",\"P1\",\"P2\""},
+                                     "\n");
+        for (int r = 0; r < kRows; ++r) {
+            const bool longRow = (r < 1000) == longFirst;
+            const std::string tail = longRow ? "0000000000000000000000000000" : "";
+            text += "\"t\",\"" + std::to_string(r) + ".0\"," + std::to_string(r % 300) + ".5" + tail + "," +
+                    std::to_string(r % 7) + "\n";
+        }
+        const std::string path = (dir / "nocount.csv").string();
+        writeFile(path, text);
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+        ASSERT_TRUE(ImportTextProfile(path, doc));
+        ASSERT_EQ(doc.GetSampleCount(), kRows);
+        const auto p1 = probeReadings(doc, 0), p2 = probeReadings(doc, 1);
+        for (int r : {0, 255, 256, 999, 1000, 20000, kRows - 1}) {
+            EXPECT_EQ(p1[size_t(r)], EncodeTemperature((r % 300) + 0.5)) << r;
+            EXPECT_EQ(p2[size_t(r)], EncodeTemperature(r % 7)) << r;
+        }
+    }
+}
+
 TEST_F(ExchangeReader, SamplesWithoutARowHaveNoValue)
 {
     const std::string path = (dir / "short.csv").string();

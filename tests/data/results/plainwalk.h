@@ -81,14 +81,23 @@ inline double deviation(const RowSeries& s, int32_t first, int32_t last)
         }
     return n ? std::sqrt(sum / n) : 0;
 }
-inline int64_t share(const RowSeries& s, int32_t i)
+// Row i's share of time: half the time to the row before it and half the
+// time to the row after it, among the rows that `own` marks (every row
+// when null): a probe's own rows in a merged table.
+inline int64_t share(const RowSeries& s, int32_t i, const uint8_t* own = nullptr)
 {
-    return (i > 0 ? (s.timeAt(i) - s.timeAt(i - 1)) / 2 : 0) +
-           (i + 1 < s.rows ? (s.timeAt(i + 1) - s.timeAt(i)) / 2 : 0);
+    int32_t before = i - 1, after = i + 1;
+    while (own && before >= 0 && !own[before])
+        --before;
+    while (own && after < s.rows && !own[after])
+        ++after;
+    return (before >= 0 ? (s.timeAt(i) - s.timeAt(before)) / 2 : 0) +
+           (after < s.rows ? (s.timeAt(after) - s.timeAt(i)) / 2 : 0);
 }
 // The shares of the valid rows that pass `counts`; false when no valid row passes `finds`.
 template <class Finds, class Counts>
-bool shares(const RowSeries& s, int32_t first, int32_t last, Finds finds, Counts counts, int64_t& t)
+bool shares(const RowSeries& s, int32_t first, int32_t last, Finds finds, Counts counts, int64_t& t,
+            const uint8_t* own = nullptr)
 {
     t = 0;
     bool found = false;
@@ -100,24 +109,26 @@ bool shares(const RowSeries& s, int32_t first, int32_t last, Finds finds, Counts
             continue;
         found = true;
         if (counts(w))
-            t += share(s, i);
+            t += share(s, i, own);
     }
     return found;
 }
-inline bool timeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& t)
+inline bool timeAbove(const RowSeries& s, int32_t first, int32_t last, ReadingWord level, bool inclusive, int64_t& t,
+                      const uint8_t* own = nullptr)
 {
     const uint32_t lm = qrv::ReadingMagnitude(level);
     auto sameKind = [&](ReadingWord w) { return qrv::ReadingKind(w) == qrv::ReadingKind(level); };
     return shares(s, first, last, sameKind, [&](ReadingWord w) {
         return inclusive ? qrv::ReadingMagnitude(w) >= lm : qrv::ReadingMagnitude(w) > lm;
-    }, t);
+    }, t, own);
 }
-inline bool timeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo, ReadingWord hi, int64_t& t)
+inline bool timeBetween(const RowSeries& s, int32_t first, int32_t last, ReadingWord lo, ReadingWord hi, int64_t& t,
+                        const uint8_t* own = nullptr)
 {
     return shares(s, first, last, [](ReadingWord) { return true; }, [&](ReadingWord w) {
         return qrv::ReadingKind(w) == qrv::ReadingKind(lo) && qrv::ReadingMagnitude(w) > qrv::ReadingMagnitude(lo) &&
                qrv::ReadingMagnitude(w) <= qrv::ReadingMagnitude(hi);
-    }, t);
+    }, t, own);
 }
 // Walking from `from` toward `to`: the first reading at or above the level after one below it.
 inline bool rise(const RowSeries& s, int32_t from, int32_t to, int step, ReadingWord level, int32_t& row)

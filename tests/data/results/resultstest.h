@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/documenttype.h"
+#include "data/productdocument.h"
 #include "data/profiledocument.h"
 #include "data/readingword.h"
 #include "tests/support/englishstrings.h"
@@ -64,6 +65,21 @@ inline void build(CProfileDocument& doc, const ProfileSpec& spec)
     for (size_t p = 0; p < spec.probes.size(); ++p)
         doc.SetStructValue(18, int(p), spec.probes[p].data(), int(spec.probes[p].size() * 4));
     doc.AllocZoomTable(0);
+}
+
+// The profile's own paint type: cure model, limits and cure points
+// (temperature in degrees, time in hundredths of a second).
+inline void setPaintType(CProfileDocument& doc, int32_t model, double lower, double upper,
+                         const std::vector<std::pair<double, int32_t>>& points)
+{
+    doc.SetLongValue(8, 1, model, CProductDocument::kCureModel);
+    doc.SetLongValue(8, 1, int32_t(T(lower)), CProductDocument::kMinTemperature);
+    doc.SetLongValue(8, 1, int32_t(T(upper)), CProductDocument::kMaxTemperature);
+    doc.SetLongValue(8, 1, int32_t(points.size()), CProductDocument::kCurePointCount);
+    for (size_t i = 0; i < points.size(); ++i) {
+        doc.SetLongValue(8, 3, points[i].second, int(i));
+        doc.SetLongValue(8, 4, int32_t(T(points[i].first)), int(i));
+    }
 }
 
 inline std::vector<ReadingWord> curve(int n, const std::function<double(int)>& f)

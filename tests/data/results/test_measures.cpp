@@ -457,6 +457,152 @@ TEST(ProfileMeasuresMerged, AsynchronousRowsTakePartWithTheirTimes)
     EXPECT_EQ(row, 0);  // at 25 s only probe 0 reads: no spread there
 }
 
+// A probe's times count over its own rows: its regular samples' and its own
+// asynchronous readings'. A row made for another probe's reading holds only
+// the no-value fill for this probe and neither counts nor splits its
+// intervals: two profiles with the same regular readings, one of them with
+// asynchronous readings of other probes, give a probe without asynchronous
+// readings the same times (and the same cells).
+TEST(ProfileMeasuresMerged, OtherProbesAsynchronousReadingsLeaveAProbesTimesAlone)
+{
+    struct Case {
+        const char* name;
+        int32_t interval, ovenStart;
+        int64_t every, offset;
+        std::vector<uint16_t> asynchronous;  // the probes that read at their own times
+    };
+    const Case cases[] = {
+        {"four probes every 2 s at 0.4 s", 400, 0, 2000, 130, {1, 2, 3, 4}},
+        {"every 2 s on the samples' own times", 1000, 3, 2000, 0, {1, 2}},
+        {"one probe more often than the samples", 1000, 0, 300, 70, {4}},
+        {"rows an hour apart", 3600000, 1, 2500000, 1234, {1, 3}},
+    };
+    const int32_t samples = 600;
+    auto shape = [&](int p) {
+        return [p](int s) { return 20.0 + 200.0 * std::sin(3.14159 * s / samples) + 2.0 * (s % 5) + p; };
+    };
+    std::vector<CResultColumn> columns;
+    for (const auto& [kind, lower, upper] : std::vector<std::tuple<int, double, double>>{
+             {10, 180, 0}, {17, 180, 0}, {13, 100, 180}, {10, 100, 0}, {14, 0, 0}, {0, 0, 0}, {4, 0, 0}}) {
+        CResultColumn c;
+        c.SetKind(kind);
+        c.SetZoomRange(-2);
+        c.SetIncludeAir(true);
+        c.SetParameter(0, int32_t(T(lower)));
+        c.SetParameter(1, int32_t(T(upper)));
+        columns.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileSpec spec;
+        spec.interval = c.interval;
+        spec.ovenStart = c.ovenStart;
+        for (int p = 0; p < 5; ++p)
+            spec.probes.push_back(curve(samples, shape(p)));
+        CProfileDocument plain, merged;
+        build(plain, spec);
+        build(merged, spec);
+        for (CProfileDocument* doc : {&plain, &merged})
+            setPaintType(*doc, 0, 50, 250, {{180, 20 * 6000}, {200, 10 * 6000}});
+        for (const uint16_t p : c.asynchronous) {
+            std::vector<qrv::AsynchSample> async;
+            for (int64_t t = c.offset + 17 * p; t < int64_t(samples) * c.interval; t += c.every)
+                async.push_back({t, T(shape(p)(int(t / c.interval)) + 0.3)});
+            merged.AddAsynchBlock(p, 0, samples - 1, int32_t(async.size()), async.data());
+        }
+        CProfileResults a(plain), b(merged);
+        ASSERT_GT(b.GetRowCount(), a.GetRowCount());
+        const std::pair<int32_t, int32_t> ranges[] = {{0, samples}, {0, samples - 1}, {37, 411}, {200, 200}};
+        for (const auto& [start, end] : ranges) {
+            SCOPED_TRACE(::testing::Message() << "range " << start << ".." << end);
+            for (const ReadingWord level : {T(100), T(180), T(230)}) {
+                for (const bool inclusive : {true, false}) {
+                    int64_t ta = -1, tb = -2;
+                    EXPECT_EQ(a.GetTimeAbove(start, end, 0, level, ta, inclusive),
+                              b.GetTimeAbove(start, end, 0, level, tb, inclusive));
+                    EXPECT_EQ(ta, tb);
+                }
+                int64_t ta = -1, tb = -2;
+                EXPECT_EQ(a.GetTimeBetween(start, end, 0, T(60), level, ta),
+                          b.GetTimeBetween(start, end, 0, T(60), level, tb));
+                EXPECT_EQ(ta, tb);
+            }
+            double pa = -1, pb = -2;
+            int32_t capped = 0, linear = 0;
+            EXPECT_EQ(a.GetCureIndex(start, end, 0, pa, capped, linear),
+                      b.GetCureIndex(start, end, 0, pb, capped, linear));
+            EXPECT_EQ(pa, pb);
+        }
+        std::string ta, tb;
+        for (const CResultColumn& column : columns) {
+            a.FormatColumnValue(column, 0, ta, 0);
+            b.FormatColumnValue(column, 0, tb, 0);
+            EXPECT_EQ(ta, tb) << "kind " << column.GetKind();
+        }
+    }
+}
+
+// The first measure asked of a new engine: a probe without asynchronous
+// readings is read on its regular samples through the table's row map,
+// which is known only once the rows are laid out. Another probe's
+// asynchronous row before the maximum moves the maximum's row by one.
+TEST(ProfileMeasuresMerged, FirstMeasureOfANewEngineReadsTheRowsLaidOut)
+{
+    ProfileSpec spec;
+    spec.probes = {curve(20, [](int s) { return s == 12 ? 250.0 : 100.0 + s; }), curve(20, [](int) { return 90.0; })};
+    CProfileDocument doc;
+    build(doc, spec);
+    const qrv::AsynchSample other{4500, T(95)};
+    doc.AddAsynchBlock(1, 0, 19, 1, &other);
+    {
+        CProfileResults r(doc);
+        EXPECT_EQ(r.FindMaximumRow(0, 20, 0), 13);  // sample 12 after the row at 4.5 s
+    }
+    {
+        CProfileResults r(doc);
+        EXPECT_EQ(r.GetProbeMaximum(0, 20, 0), T(250));
+        int64_t t = 0;
+        ASSERT_TRUE(r.GetTimeAbove(0, 20, 0, T(200), t, true));
+        EXPECT_EQ(t, 1000);
+    }
+    {
+        CProfileResults r(doc);
+        int32_t row = 0;
+        ASSERT_TRUE(r.FindRiseThrough(0, 20, 0, T(200), row));
+        EXPECT_EQ(row, 13);
+    }
+}
+
+// The shares of a probe with asynchronous readings of its own, worked by
+// hand: regular samples each second, probe 0 reads 300 degrees at 4.5 s,
+// probe 1 reads at 2.5 s, 4.8 s and 6.5 s.
+TEST(ProfileMeasuresMerged, AProbesOwnAsynchronousReadingSplitsOnlyItsOwnIntervals)
+{
+    ProfileSpec spec;
+    spec.probes = {std::vector<ReadingWord>(10, T(100)), std::vector<ReadingWord>(10, T(100)),
+                   std::vector<ReadingWord>(10, T(100))};
+    CProfileDocument doc;
+    build(doc, spec);
+    const qrv::AsynchSample own{4500, T(300)};
+    const qrv::AsynchSample other[] = {{2500, T(100)}, {4800, T(100)}, {6500, T(100)}};
+    doc.AddAsynchBlock(0, 0, 9, 1, &own);
+    doc.AddAsynchBlock(1, 0, 9, 3, other);
+    CProfileResults r(doc);
+    ASSERT_EQ(r.GetRowCount(), 14);
+    int64_t t = 0;
+    // Half of 4.0-4.5 s and half of 4.5-5.0 s; the row at 4.8 s is probe 1's.
+    ASSERT_TRUE(r.GetTimeAbove(0, 10, 0, T(200), t, true));
+    EXPECT_EQ(t, 500);
+    // Every own row of each probe reads at least 100: the run's 9 s.
+    for (int p = 0; p < 3; ++p) {
+        ASSERT_TRUE(r.GetTimeAbove(0, 10, p, T(100), t, true));
+        EXPECT_EQ(t, 9000) << p;
+    }
+    // Between 50 and 150: probe 0 without its 0.5 s around 4.5 s.
+    ASSERT_TRUE(r.GetTimeBetween(0, 10, 0, T(50), T(150), t));
+    EXPECT_EQ(t, 8500);
+}
+
 // The engine reads a probe's rows where the profile keeps them: readings
 // replaced since (shorter, so moved elsewhere) are read where they are now,
 // never where they were.
@@ -746,6 +892,14 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
         for (int p = 0; p < probes; ++p) {
             SCOPED_TRACE(::testing::Message() << "probe " << p);
             const RowSeries s{table[size_t(p)].data(), times.data(), rows};
+            // The probe's own rows: the regular samples' and its own asynchronous readings'.
+            std::vector<uint8_t> own(static_cast<size_t>(rows));
+            for (int32_t r = 0; r < rows; ++r) {
+                own[size_t(r)] = merged.GetSampleOfRow()[r] >= 0;
+                for (const auto& block : doc.GetAsynchBlocks())
+                    for (size_t i = 0; i < block.SampleCount(); ++i)
+                        own[size_t(r)] |= block.m_Probe == p && block.Sample(i).time == merged.GetRowTime(r);
+            }
             for (const auto& [start, end] : ranges) {
                 SCOPED_TRACE(::testing::Message() << "range " << start << ".." << end);
                 const int32_t first = reader.RowOfSample(start), last = reader.RowOfSample(end);
@@ -779,11 +933,11 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
                     int64_t t = 0, expectedTime = 0;
                     for (bool inclusive : {true, false}) {
                         EXPECT_EQ(engine.GetTimeAbove(start, end, p, level, t, inclusive),
-                                  plainwalk::timeAbove(s, first, last, level, inclusive, expectedTime));
+                                  plainwalk::timeAbove(s, first, last, level, inclusive, expectedTime, own.data()));
                         EXPECT_EQ(t, expectedTime);
                     }
                     EXPECT_EQ(engine.GetTimeBetween(start, end, p, level, T(160), t),
-                              plainwalk::timeBetween(s, first, last, level, T(160), expectedTime));
+                              plainwalk::timeBetween(s, first, last, level, T(160), expectedTime, own.data()));
                     EXPECT_EQ(t, expectedTime);
                     const int32_t lastRow = std::min(last, rows - 1);
                     int32_t expectedUp = 0, expectedDown = 0;
