@@ -234,7 +234,7 @@ TEST_F(Graph3D, LevelLinesInFahrenheitCrossWhereTheProbesRiseThroughThem)
 {
     camera(-20, 0, 0);
     qrv::WriteSettingInt("Graph Options", "Thermobars", 1);
-    qrv::WriteSettingInt("Graph Options", "Thermobar Height", 10);
+    qrv::WriteSettingFloat("Graph Options", "Thermobar Height", 10.0f);
     // Both probes rise by 0.3 degrees Celsius per sample from 0 to 300.
     ProfileSpec spec;
     for (int p = 0; p < 2; ++p)
