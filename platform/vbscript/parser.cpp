@@ -1147,7 +1147,9 @@ private:
         if ((kind == ProcKind::PropLet || kind == ProcKind::PropSet) && proc->params.empty())
             fail(1054, at.line, at.col);
         proc->constSlot.assign(size_t(proc->slotCount), 0);
-        endOfStatement();
+        // The body may start on the header's own line without a colon.
+        if (peek().k == TK::EOL)
+            next();
         const char* ender = kind == ProcKind::Sub ? "end sub" : kind == ProcKind::Function ? "end function" : "end property";
         int32_t missing = kind == ProcKind::Sub ? 1016 : kind == ProcKind::Function ? 1015 : 1050;
         Proc* saved = proc_;
