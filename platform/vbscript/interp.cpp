@@ -836,6 +836,30 @@ void Interp::writeBack(std::vector<ExprP>& args, std::span<Value> vals)
 
 Value Interp::evalIndex(IndexExpr* x)
 {
+    if (x->base->kind == EK::Paren) {
+        // "(f)(a)": the parentheses enclose the name of a procedure that
+        // takes arguments, so the arguments are its own.
+        Expr* in = x->base.get();
+        while (in->kind == EK::Paren)
+            in = static_cast<ParenExpr*>(in)->inner.get();
+        if (in->kind == EK::Name) {
+            auto* n = static_cast<NameExpr*>(in);
+            if (!n->parens && n->args.empty()) {
+                resolve(n);
+                Proc* p = nullptr;
+                ScriptObject* me = nullptr;
+                if (n->rk == RK::Global && n->global->kind == GlobalEntry::Proc) {
+                    p = n->global->proc;
+                } else if (n->rk == RK::ClassMember) {
+                    const ClassMember& m = cur->me->cls->members[size_t(n->index)];
+                    p = m.kind == ClassMember::Method ? m.method : m.get;
+                    me = cur->me;
+                }
+                if (p && !p->params.empty())
+                    return callProc(p, me, x->args);
+            }
+        }
+    }
     Value base = eval(x->base.get());
     return applyArgs(*this, base, x->args, true, "");
 }

@@ -23,6 +23,12 @@ const Case kCases[] = {
     {"function_body_on_header_line", "Function f(a) f = a * 3 End Function\nOut.Echo f(2)\n", "6\n"},
     {"sub_without_parens_body_on_header_line", "Sub s Out.Echo \"s\"\nEnd Sub\ns\n", "s\n"},
     {"class_method_body_on_header_line", "Class C\n Function g() g = 5 End Function\nEnd Class\nSet o = New C\nOut.Echo o.g\n", "5\n"},
+
+    // ---- a callee in parentheses ----
+    {"paren_callee_in_expression", "Function f(a) : f = a * 2 : End Function\ny = (f)(3)\nOut.Echo y, ((f))(7), (f)(1) + (f)(2)\n", "6 14 6\n"},
+    {"paren_callee_with_call", "Sub s(a) : Out.Echo \"s\", a : End Sub\nCall (s)(5)\nCall (s) (6)\n", "s 5\ns 6\n"},
+    {"paren_callee_class_method", "Class C\n Function g(a) : g = a + 1 : End Function\n Function h() : h = (g)(4) : End Function\nEnd Class\nSet o = New C\nOut.Echo o.h\n", "5\n"},
+    {"paren_array_is_indexed", "Dim arr(3) : arr(2) = \"two\"\nv = (arr)(2)\nOut.Echo v\n", "two\n"},
 };
 
 class LanguageReference : public ::testing::TestWithParam<Case> {};
