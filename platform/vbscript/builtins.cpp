@@ -535,7 +535,7 @@ Value fIsObject(Interp&, std::span<Value> a) { return Value::boolean(a[0].isObje
 
 Value fIsNumeric(Interp&, std::span<Value> a)
 {
-    const Value& v = a[0];
+    Value v = a[0].isObject() && a[0].obj() && a[0].obj()->memberId("") >= 0 ? defaultMemberValue(a[0]) : a[0];
     switch (v.type()) {
     case VT::Empty: case VT::Boolean: case VT::Byte: case VT::Integer: case VT::Long: case VT::Single:
     case VT::Double: case VT::Currency:
@@ -593,12 +593,28 @@ Value fVarType(Interp& in, std::span<Value> a)
 }
 
 Value fCBool(Interp& in, std::span<Value> a) { return Value::boolean(toBoolean(val(in, a[0]))); }
-Value fCByte(Interp& in, std::span<Value> a) { return Value::byte(toByte(val(in, a[0]))); }
-Value fCInt(Interp& in, std::span<Value> a) { return Value::integer(toInteger(val(in, a[0]))); }
-Value fCLng(Interp& in, std::span<Value> a) { return Value::lng(toLong(val(in, a[0]))); }
-Value fCSng(Interp& in, std::span<Value> a) { return Value::single(toSingle(val(in, a[0]))); }
+// The numeric conversions read a string only as a number: "True" is a type mismatch.
+Value numberSource(Interp& in, std::span<Value> a)
+{
+    Value v = val(in, a[0]);
+    double d;
+    if (v.isString() && !parseNumber(v.str(), d))
+        raise(13);
+    return v;
+}
+
+Value fCByte(Interp& in, std::span<Value> a)
+{
+    Value v = numberSource(in, a);
+    if (v.type() == VT::Boolean)  // True keeps its bits: 255
+        return Value::byte(v.asBool() ? 255 : 0);
+    return Value::byte(toByte(v));
+}
+Value fCInt(Interp& in, std::span<Value> a) { return Value::integer(toInteger(numberSource(in, a))); }
+Value fCLng(Interp& in, std::span<Value> a) { return Value::lng(toLong(numberSource(in, a))); }
+Value fCSng(Interp& in, std::span<Value> a) { return Value::single(toSingle(numberSource(in, a))); }
 Value fCDbl(Interp& in, std::span<Value> a) { return Value::dbl(toDouble(val(in, a[0]))); }
-Value fCCur(Interp& in, std::span<Value> a) { return Value::currency(toCurrency(val(in, a[0]))); }
+Value fCCur(Interp& in, std::span<Value> a) { return Value::currency(toCurrency(numberSource(in, a))); }
 Value fCDate(Interp& in, std::span<Value> a) { return Value::date(toDate(val(in, a[0]))); }
 Value fCStr(Interp& in, std::span<Value> a) { return str(toString(val(in, a[0]))); }
 

@@ -29,6 +29,31 @@ const Case kCases[] = {
     {"paren_callee_with_call", "Sub s(a) : Out.Echo \"s\", a : End Sub\nCall (s)(5)\nCall (s) (6)\n", "s 5\ns 6\n"},
     {"paren_callee_class_method", "Class C\n Function g(a) : g = a + 1 : End Function\n Function h() : h = (g)(4) : End Function\nEnd Class\nSet o = New C\nOut.Echo o.h\n", "5\n"},
     {"paren_array_is_indexed", "Dim arr(3) : arr(2) = \"two\"\nv = (arr)(2)\nOut.Echo v\n", "two\n"},
+
+    // ---- conversions ----
+    {"numeric_conversions_refuse_boolean_words", R"(On Error Resume Next
+x = CInt("TRUE") : Out.Echo Err.Number : Err.Clear
+x = CLng("false") : Out.Echo Err.Number : Err.Clear
+x = CSng("True") : Out.Echo Err.Number : Err.Clear
+x = CCur("FALSE") : Out.Echo Err.Number : Err.Clear
+x = CByte("True") : Out.Echo Err.Number : Err.Clear
+Out.Echo CInt(" 12 "), CLng("-3"), CByte("7"), CBool("TRUE")
+)", "13\n13\n13\n13\n13\n12 -3 7 True\n"},
+    {"cbyte_of_booleans", "Out.Echo CByte(True), CByte(False), TypeName(CByte(True))\n", "255 0 Byte\n"},
+    {"single_equals_double_literal", "Out.Echo CSng(3.3) = 3.3, 3.3 = CSng(3.3), CSng(0.1) <> 0.1, CSng(1.5) < 1.50000001\n",
+        "True True False False\n"},
+    {"not_of_boolean_strings", "If Not \"#FALSE#\" Then Out.Echo \"t\" Else Out.Echo \"f\"\nOut.Echo Not \"True\", Not \"#true#\", Not \"1\"\n",
+        "t\nFalse False -2\n"},
+    {"string_against_boolean_literal_spelling", "Out.Echo \"true\" <> True, \"True\" <> True, \"#true#\" <> True, \"False\" = False\n",
+        "True False False True\n"},
+    {"isnumeric_of_default_property", R"(Class N
+  Public Default Property Get V : V = 42 : End Property
+End Class
+Class T
+  Public Default Property Get V : V = "abc" : End Property
+End Class
+Out.Echo IsNumeric(New N), IsNumeric(New T)
+)", "True False\n"},
 };
 
 class LanguageReference : public ::testing::TestWithParam<Case> {};
