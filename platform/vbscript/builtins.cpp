@@ -208,7 +208,6 @@ Value fRight(Interp& in, std::span<Value> a)
 Value fMid(Interp& in, std::span<Value> a)
 {
     Value v = val(in, a[0]);
-    if (v.isNull()) raise(94);
     int32_t start = lArg(in, a, 1);
     if (start < 1) raise(5);
     int64_t len = INT32_MAX;
@@ -216,6 +215,7 @@ Value fMid(Interp& in, std::span<Value> a)
         len = lArg(in, a, 2);
         if (len < 0) raise(5);
     }
+    if (v.isNull()) return v;  // after the checks of start and length
     return str(substr(toString(v), start - 1, len));
 }
 
@@ -503,7 +503,8 @@ Value fJoin(Interp& in, std::span<Value> a)
         if (!first) r += d;
         first = false;
         Value x = val(in, v);
-        if (!x.isNull()) r += toString(x);
+        if (x.isNull()) raise(94);
+        r += toString(x);
         checkStringLength(r.size());
     }
     return str(std::move(r));
@@ -791,13 +792,11 @@ double dateFrom(int64_t y, int64_t m, int64_t d)
 
 Value fDateSerial(Interp& in, std::span<Value> a)
 {
-    if (anyNull(in, a, 3)) return Value::null();
     return Value::date(dateFrom(lArg(in, a, 0), lArg(in, a, 1), lArg(in, a, 2)));
 }
 
 Value fTimeSerial(Interp& in, std::span<Value> a)
 {
-    if (anyNull(in, a, 3)) return Value::null();
     int64_t secs = int64_t(lArg(in, a, 0)) * 3600 + int64_t(lArg(in, a, 1)) * 60 + lArg(in, a, 2);
     double d = double(secs) / 86400.0;
     if (d < 0) {
@@ -845,9 +844,10 @@ int firstDayArg(Interp& in, std::span<Value> a, size_t i)
 Value fWeekday(Interp& in, std::span<Value> a)
 {
     double d;
+    int first = firstDayArg(in, a, 1);  // checked before a Null date
     Value r = dateArg(in, a, 0, d);
     if (r.isNull()) return r;
-    return Value::integer(int16_t(weekdayOf(d, firstDayArg(in, a, 1))));
+    return Value::integer(int16_t(weekdayOf(d, first)));
 }
 
 Value fDateValue(Interp& in, std::span<Value> a)
@@ -899,9 +899,10 @@ Value fDateAdd(Interp& in, std::span<Value> a)
 {
     std::string iv = intervalArg(in, a, 0);
     Value nv = val(in, a[1]);
+    if (nv.isNull()) raise(94);
     double dd;
     Value r = dateArg(in, a, 2, dd);
-    if (r.isNull() || nv.isNull()) return Value::null();
+    if (r.isNull()) raise(94);
     double n = std::trunc(toDouble(nv));
     if (iv == "yyyy" || iv == "q" || iv == "m") {
         CivilTime ct = civilOf(dd);

@@ -54,6 +54,27 @@ Class T
 End Class
 Out.Echo IsNumeric(New N), IsNumeric(New T)
 )", "True False\n"},
+
+    // ---- Null ----
+    {"mid_of_null_is_null_after_checking_the_numbers", R"(On Error Resume Next
+Out.Echo IsNull(Mid(Null, 2)), IsNull(Mid(Null, 1, 3))
+x = Mid(Null, 0) : Out.Echo Err.Number : Err.Clear
+x = Mid("abc", Null) : Out.Echo Err.Number : Err.Clear
+x = Mid(Null, 1, -1) : Out.Echo Err.Number : Err.Clear
+)", "True True\n5\n94\n5\n"},
+    {"date_builders_refuse_null", R"(On Error Resume Next
+x = DateSerial(Null, 1, 1) : Out.Echo Err.Number : Err.Clear
+x = DateSerial(2000, 1, Null) : Out.Echo Err.Number : Err.Clear
+x = TimeSerial(1, Null, 0) : Out.Echo Err.Number : Err.Clear
+x = DateAdd("d", Null, #1/1/2000#) : Out.Echo Err.Number : Err.Clear
+x = DateAdd("d", 1, Null) : Out.Echo Err.Number : Err.Clear
+x = DateAdd(Null, 1, #1/1/2000#) : Out.Echo Err.Number : Err.Clear
+)", "94\n94\n94\n94\n94\n94\n"},
+    {"date_parts_of_null_are_null", "Out.Echo IsNull(Weekday(Null)), IsNull(Year(Null)), IsNull(Minute(Null)), IsNull(DatePart(\"d\", Null))\n",
+        "True True True True\n"},
+    {"weekday_checks_first_day_before_null", "On Error Resume Next\nx = Weekday(Null, 9) : Out.Echo Err.Number\n", "5\n"},
+    {"join_with_a_null_element", "On Error Resume Next\nx = Join(Array(\"a\", Null, \"b\")) : Out.Echo Err.Number\nOut.Echo Join(Array(\"a\", Empty, 1), \"-\")\n",
+        "94\na--1\n"},
 };
 
 class LanguageReference : public ::testing::TestWithParam<Case> {};
