@@ -12,10 +12,40 @@ namespace qrv::vbs {
 
 void raiseNamed(int32_t number, const std::string& name)
 {
-    throw ScriptError{number, errorDescription(number), {}, -1, -1, name};
+    throw ScriptError{number, errorDescription(number), {}, -1, -1, name, {}, 0};
 }
 
 // ---- the Err object ------------------------------------------------------
+
+// The number Err.Raise gives an error: 0 is an invalid argument, an error
+// result of this engine's own facility is its low word, and the system's
+// common error results become the runtime errors they stand for.
+int32_t raisedNumber(int32_t n)
+{
+    uint32_t u = uint32_t(n);
+    if (n == 0)
+        raise(5);
+    if ((u & 0xFFFF0000u) == 0x800A0000u)
+        return int32_t(u & 0xFFFFu);
+    switch (u) {
+    case 0x8007000Eu: return 7;     // out of memory
+    case 0x80070057u: return 5;     // invalid argument
+    case 0x80070005u: return 70;    // access denied
+    case 0x80004001u: return 445;   // not implemented
+    case 0x80004002u: return 430;   // no such interface
+    case 0x80040154u: return 429;   // class not registered
+    case 0x80020003u: return 438;   // member not found
+    case 0x80020005u: return 13;    // type mismatch
+    case 0x80020006u: return 438;   // unknown name
+    case 0x8002000Au: return 6;     // overflow
+    case 0x8002000Bu: return 9;     // bad index
+    case 0x8002000Du: return 10;    // array locked
+    case 0x8002000Eu: return 450;   // bad parameter count
+    case 0x8002000Fu: return 449;   // parameter not optional
+    case 0x80020012u: return 11;    // division by zero
+    default: return n;
+    }
+}
 
 class ErrObject final : public Object {
 public:
@@ -59,29 +89,39 @@ public:
             }
             return Value::string(in_->errSource);
         case 3:
-            in_->errNumber = 0;
-            in_->errDescription.clear();
-            in_->errSource.clear();
+            in_->clearErr();
             return {};
         case 4: {
             if (args.empty() || args.size() > 5)
                 raise(450);
-            int32_t n = toLong(args[0]);
+            auto given = [&](size_t i) { return args.size() > i && args[i].type() != VT::Error && !args[i].isEmpty(); };
+            int32_t n = raisedNumber(toLong(args[0]));
+            // What the call leaves out comes from the Err object as it stands.
             ScriptError e;
             e.number = n;
-            e.source = args.size() > 1 && args[1].type() != VT::Error && !args[1].isEmpty() ? toString(args[1]) : std::string();
-            e.description = args.size() > 2 && args[2].type() != VT::Error && !args[2].isEmpty() ? toString(args[2]) : std::string();
-            if (e.description.empty()) {
-                e.description = errorDescription(n);
-                if (e.description == "Unknown runtime error" && n > 0 && n < 65536)
-                    e.description = "Unknown runtime error";
-            }
+            e.source = given(1) ? toString(args[1]) : in_->errSource;
+            // A number with a text of its own takes that text.
+            std::string own = errorDescription(n);
+            bool hasOwn = own != errorDescription(-1);
+            e.description = given(2) ? toString(args[2]) : hasOwn ? own : in_->errDescription;
+            e.helpFile = given(3) ? toString(args[3]) : in_->errHelpFile;
+            e.helpContext = given(4) ? toLong(args[4]) : in_->errHelpContext;
+            if (e.description.empty())
+                e.description = own;
             throw e;
         }
         case 5:
-            return Value::string({});
+            if (kind != Invoke::Get) {
+                in_->errHelpFile = toString(*value);
+                return {};
+            }
+            return Value::string(in_->errHelpFile);
         case 6:
-            return Value::lng(0);
+            if (kind != Invoke::Get) {
+                in_->errHelpContext = toLong(*value);
+                return {};
+            }
+            return Value::lng(in_->errHelpContext);
         default:
             raise(438);
         }
@@ -197,7 +237,7 @@ bool Interp::addChunk(std::string_view text, int startLine)
     try {
         c = parseChunk(text, startLine, false, nullptr, nullptr);
     } catch (const SyntaxError& se) {
-        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col, {}};
+        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col, {}, {}, 0};
         recordError(e, true);
         return false;
     }
@@ -1780,9 +1820,7 @@ Flow Interp::execStmt(Stmt* s)
             case ExitKind::Do: return Flow::ExitDo;
             default:
                 // Leaving a procedure with Exit clears the Err object.
-                errNumber = 0;
-                errDescription.clear();
-                errSource.clear();
+                clearErr();
                 return Flow::ExitProc;
             }
         }
@@ -1833,9 +1871,7 @@ Flow Interp::execStmt(Stmt* s)
         }
         case SK::OnError: {
             cur->resumeNext = static_cast<OnErrorStmt*>(s)->resumeNext;
-            errNumber = 0;
-            errDescription.clear();
-            errSource.clear();
+            clearErr();
             return Flow::Normal;
         }
         case SK::DimArray: {
@@ -1869,13 +1905,15 @@ Flow Interp::execStmt(Stmt* s)
             errNumber = e.number;
             errDescription = e.description;
             errSource = e.source.empty() ? "Microsoft VBScript runtime error" : e.source;
+            errHelpFile = e.helpFile;
+            errHelpContext = e.helpContext;
             return Flow::Normal;
         }
         throw;
     } catch (const std::bad_alloc&) {
-        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col, {}});
+        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col, {}, {}, 0});
     } catch (const std::exception& x) {
-        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col, {}});
+        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col, {}, {}, 0});
     }
 }
 
@@ -1887,6 +1925,8 @@ Flow Interp::failAt(Stmt*, ScriptError e)
         errNumber = e.number;
         errDescription = e.description;
         errSource = "Microsoft VBScript runtime error";
+        errHelpFile.clear();
+        errHelpContext = 0;
         return Flow::Normal;
     }
     throw e;

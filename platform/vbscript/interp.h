@@ -403,7 +403,16 @@ public:
 
     // error state (the Err object)
     int32_t errNumber = 0;
-    std::string errDescription, errSource;
+    std::string errDescription, errSource, errHelpFile;
+    int32_t errHelpContext = 0;
+    void clearErr()
+    {
+        errNumber = 0;
+        errDescription.clear();
+        errSource.clear();
+        errHelpFile.clear();
+        errHelpContext = 0;
+    }
     std::shared_ptr<Object> errObject;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 

@@ -127,8 +127,8 @@ void checkStringLength(size_t bytes)
         raise(14);
 }
 
-void raise(int32_t number) { throw ScriptError{number, errorDescription(number), {}, -1, -1, {}}; }
-void raise(int32_t number, std::string description) { throw ScriptError{number, std::move(description), {}, -1, -1, {}}; }
+void raise(int32_t number) { throw ScriptError{number, errorDescription(number), {}, -1, -1, {}, {}, 0}; }
+void raise(int32_t number, std::string description) { throw ScriptError{number, std::move(description), {}, -1, -1, {}, {}, 0}; }
 
 Value Value::string(std::string s)
 {

@@ -75,6 +75,30 @@ x = DateAdd(Null, 1, #1/1/2000#) : Out.Echo Err.Number : Err.Clear
     {"weekday_checks_first_day_before_null", "On Error Resume Next\nx = Weekday(Null, 9) : Out.Echo Err.Number\n", "5\n"},
     {"join_with_a_null_element", "On Error Resume Next\nx = Join(Array(\"a\", Null, \"b\")) : Out.Echo Err.Number\nOut.Echo Join(Array(\"a\", Empty, 1), \"-\")\n",
         "94\na--1\n"},
+
+    // ---- Err.Raise ----
+    {"err_raise_numbers", R"(On Error Resume Next
+Err.Raise 0 : Out.Echo Err.Number, Err.Description : Err.Clear
+Err.Raise &h800A000D : Out.Echo Err.Number, Err.Description : Err.Clear
+Err.Raise &h8007000E : Out.Echo Err.Number, Err.Description : Err.Clear
+Err.Raise &h80020009 : Out.Echo Hex(Err.Number) : Err.Clear
+Err.Raise 70000 : Out.Echo Err.Number, Err.Description : Err.Clear
+Err.Raise vbObjectError + 5 : Out.Echo Err.Number - vbObjectError : Err.Clear
+)", "5 Invalid procedure call or argument\n13 Type mismatch\n7 Out of memory\n80020009\n70000 Unknown runtime error\n5\n"},
+    {"err_raise_keeps_help_and_uncleared_texts", R"(On Error Resume Next
+Err.Raise 5000, "src", "desc", "help.chm", 12
+Out.Echo Err.Number, Err.Source, Err.Description, Err.HelpFile, Err.HelpContext
+Err.Raise 5001
+Out.Echo Err.Number, Err.Source, Err.Description, Err.HelpFile, Err.HelpContext
+Err.Raise 9
+Out.Echo Err.Number, Err.Description
+Err.Clear
+Out.Echo "[" & Err.HelpFile & "]", Err.HelpContext
+Err.HelpFile = "x.hlp" : Err.HelpContext = 3
+Err.Raise 5002, "s2"
+Out.Echo Err.Source, Err.Description, Err.HelpFile, Err.HelpContext
+)", "5000 src desc help.chm 12\n5001 src desc help.chm 12\n9 Subscript out of range\n[] 0\ns2 Unknown runtime error x.hlp 3\n"},
+    {"err_raise_uncaught_stops_with_its_number", "Err.Raise &h800A0035\n", "", 53},
 };
 
 class LanguageReference : public ::testing::TestWithParam<Case> {};
