@@ -766,10 +766,20 @@ Value fDate(Interp&, std::span<Value>) { return Value::date(std::floor(nowDate()
 Value fTime(Interp&, std::span<Value>) { double d = nowDate(); return Value::date(d - std::floor(d)); }
 Value fTimer(Interp&, std::span<Value>) { return Value::single(float(timerNow())); }
 
+// The parts of a date, its time of day rounded to the nearest second.
 CivilTime civilOf(double d)
 {
     if (!isValidOleDate(d)) raise(5);
-    return fromOleDate(d);
+    double whole = std::trunc(d);
+    int64_t secs = std::llround(std::fabs(d - whole) * 86400.0);
+    if (secs >= 86400) {
+        secs -= 86400;
+        whole += 1.0;
+    }
+    double sign = whole < 0 || (whole == 0 && d < 0) ? -1.0 : 1.0;
+    CivilTime ct = fromOleDate(whole + sign * double(secs) / 86400.0);
+    ct.millisecond = 0;
+    return ct;
 }
 
 double dateFrom(int64_t y, int64_t m, int64_t d)

@@ -99,6 +99,12 @@ Err.Raise 5002, "s2"
 Out.Echo Err.Source, Err.Description, Err.HelpFile, Err.HelpContext
 )", "5000 src desc help.chm 12\n5001 src desc help.chm 12\n9 Subscript out of range\n[] 0\ns2 Unknown runtime error x.hlp 3\n"},
     {"err_raise_uncaught_stops_with_its_number", "Err.Raise &h800A0035\n", "", 53},
+
+    // ---- parts of a date round to the nearest second ----
+    {"date_parts_round_to_the_second", "Out.Echo Minute(2.02083), Hour(2.02083), Second(2.02083), DatePart(\"n\", 2.02083)\n", "30 0 0 30\n"},
+    {"half_second_rounds_up", "Out.Echo Second(0.0000057), Second(0.0000058), DatePart(\"s\", 0.0000058)\n", "0 1 1\n"},
+    {"rounding_reaches_the_next_day", "Out.Echo Day(1.999995), Hour(1.999995), Month(1.999995), Year(1.999995)\n", "1 0 1 1900\n"},
+    {"negative_dates_round_within_their_day", "Out.Echo Hour(-1.25), Minute(-1.9999999), Day(-1.9999999), Day(-1.25)\n", "6 0 30 29\n"},
 };
 
 class LanguageReference : public ::testing::TestWithParam<Case> {};
