@@ -1315,6 +1315,8 @@ const Builtin kBuiltins[] = {
 
 }  // namespace
 
+bool isStatementOnly(const Builtin* b) { return b->fn == fRandomize; }
+
 const Builtin* findBuiltin(std::string_view lname)
 {
     static const std::unordered_map<std::string_view, const Builtin*> index = [] {

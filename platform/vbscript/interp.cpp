@@ -728,7 +728,10 @@ Value Interp::evalName(NameExpr* n, bool)
             return applyArgs(*this, g->value, n->args, n->parens, n->display);
         }
     }
-    case RK::Builtin: return callBuiltin(*this, n->builtin, n);
+    case RK::Builtin:
+        if (isStatementOnly(n->builtin))
+            raiseNamed(13, n->display);
+        return callBuiltin(*this, n->builtin, n);
     case RK::Dynamic: {
         DynResult r = lookupDynamic(*this, n);
         if (r.var) {
@@ -1692,6 +1695,10 @@ Flow Interp::execStmt(Stmt* s)
             if (t->kind == EK::Name) {
                 auto* n = static_cast<NameExpr*>(t);
                 resolve(n);
+                if (n->rk == RK::Builtin) {
+                    callBuiltin(*this, n->builtin, n);
+                    return Flow::Normal;
+                }
                 bool isVar = n->rk == RK::Local || n->rk == RK::Field ||
                     (n->rk == RK::Global && (n->global->kind == GlobalEntry::Var || n->global->kind == GlobalEntry::Const || n->global->kind == GlobalEntry::Item));
                 if (n->rk == RK::Local && n->index == 0 && n->proc &&

@@ -341,6 +341,8 @@ struct Builtin {
 
 // The built-in functions and constants, looked up by lower-case name.
 const Builtin* findBuiltin(std::string_view lname);
+// A built-in that is a statement (Randomize): it gives no value to an expression.
+bool isStatementOnly(const Builtin* b);
 
 class ScriptObject final : public Object {
 public:

@@ -105,6 +105,15 @@ Out.Echo Err.Source, Err.Description, Err.HelpFile, Err.HelpContext
     {"half_second_rounds_up", "Out.Echo Second(0.0000057), Second(0.0000058), DatePart(\"s\", 0.0000058)\n", "0 1 1\n"},
     {"rounding_reaches_the_next_day", "Out.Echo Day(1.999995), Hour(1.999995), Month(1.999995), Year(1.999995)\n", "1 0 1 1900\n"},
     {"negative_dates_round_within_their_day", "Out.Echo Hour(-1.25), Minute(-1.9999999), Day(-1.9999999), Day(-1.25)\n", "6 0 30 29\n"},
+
+    // ---- Randomize is a statement ----
+    {"randomize_as_a_function_is_an_error", R"(On Error Resume Next
+x = Randomize(1) : Out.Echo Err.Number : Err.Clear
+x = Randomize : Out.Echo Err.Number : Err.Clear
+y = 1 + Randomize() : Out.Echo Err.Number : Err.Clear
+)", "13\n13\n13\n"},
+    {"randomize_as_a_statement", "Randomize 3 : Randomize : Randomize(4) : Call Randomize(5)\nOut.Echo Rnd < 1\n", "True\n"},
+    {"randomize_repeats_with_a_negative_rnd", "Rnd -1 : Randomize 7 : a = Rnd\nRnd -1 : Randomize 7 : b = Rnd\nOut.Echo a = b\n", "True\n"},
 };
 
 class LanguageReference : public ::testing::TestWithParam<Case> {};
