@@ -1884,6 +1884,18 @@ Flow Interp::execStmt(Stmt* s)
         case SK::DimArray: {
             auto* d = static_cast<DimArrayStmt*>(s);
             auto* n = static_cast<NameExpr*>(d->target.get());
+            if (d->inPlace) {
+                Value* v = varRef(n, false);
+                if (v && !v->isArray()) {
+                    std::vector<std::pair<int32_t, int32_t>> b;
+                    for (int32_t u : d->uppers)
+                        b.emplace_back(0, u);
+                    auto arr = std::make_shared<Array>(b);
+                    arr->fixed = !d->uppers.empty();
+                    *v = Value::array(arr);
+                }
+                return Flow::Normal;
+            }
             if (!cur->dyn)
                 cur->dyn = std::make_unique<std::unordered_map<std::string, Value>>();
             Value& slot = (*cur->dyn)[n->name];

@@ -208,12 +208,14 @@ struct OnErrorStmt : Stmt {
     bool resumeNext = false;
 };
 
-// Dim with bounds: makes the fixed array when reached in Execute'd code;
-// elsewhere arrays are made on entry to the scope.
+// Dim with bounds: makes the array when reached. In Execute'd code the
+// variable is one of the call's; elsewhere (inPlace) it is the declared local
+// or global, Empty until then, and an array it already holds is kept.
 struct DimArrayStmt : Stmt {
     DimArrayStmt() : Stmt(SK::DimArray) {}
     ExprP target;
-    std::vector<int32_t> uppers;
+    std::vector<int32_t> uppers;  // inPlace: empty for a dynamic array
+    bool inPlace = false;
 };
 
 // ---- declarations ----

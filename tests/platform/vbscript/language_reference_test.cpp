@@ -114,6 +114,28 @@ y = 1 + Randomize() : Out.Echo Err.Number : Err.Clear
 )", "13\n13\n13\n"},
     {"randomize_as_a_statement", "Randomize 3 : Randomize : Randomize(4) : Call Randomize(5)\nOut.Echo Rnd < 1\n", "True\n"},
     {"randomize_repeats_with_a_negative_rnd", "Rnd -1 : Randomize 7 : a = Rnd\nRnd -1 : Randomize 7 : b = Rnd\nOut.Echo a = b\n", "True\n"},
+
+    // ---- arrays are made where Dim stands ----
+    {"local_is_empty_before_its_dim", R"(Sub S
+  Out.Echo TypeName(x), IsArray(x)
+  Dim x(3)
+  Out.Echo TypeName(x), UBound(x)
+End Sub
+S
+)", "Empty False\nVariant() 3\n"},
+    {"global_is_empty_before_its_dim", "Out.Echo TypeName(g)\nDim g(2), d()\nOut.Echo TypeName(g), UBound(g), TypeName(d)\n", "Empty\nVariant() 2 Variant()\n"},
+    {"dim_in_a_loop_keeps_the_array", R"(Sub S
+  For i = 1 To 3
+    Dim a(2)
+    a(i - 1) = i
+  Next
+  Out.Echo Join(a, ",")
+End Sub
+S
+)", "1,2,3\n"},
+    {"dim_fixed_array_still_refuses_redim", "On Error Resume Next\nDim f(2)\nReDim f(5)\nOut.Echo Err.Number, UBound(f)\n", "10 2\n"},
+    {"redim_with_a_text_bound", "On Error Resume Next\nReDim a(\"abc\") : Out.Echo Err.Number : Err.Clear\nReDim b(\"2\") : Out.Echo Err.Number, UBound(b)\n",
+        "13\n0 2\n"},
 };
 
 class LanguageReference : public ::testing::TestWithParam<Case> {};
