@@ -1,6 +1,7 @@
 // The interpreter: walks the syntax tree with names resolved to slots on
 // first use.
 #include "platform/vbscript/interp.h"
+#include "platform/vbscript/regexp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -910,6 +911,8 @@ Value Interp::evalIndex(IndexExpr* x)
 Value Interp::newObject(const std::string& lname, const std::string& display)
 {
     GlobalEntry* g = findGlobal(lname);
+    if (!g && lname == "regexp")
+        return Value::object(makeRegExp());
     if (!g || g->kind != GlobalEntry::Class)
         raiseNamed(506, display);
     ClassDef* c = g->cls;

@@ -136,6 +136,59 @@ S
     {"dim_fixed_array_still_refuses_redim", "On Error Resume Next\nDim f(2)\nReDim f(5)\nOut.Echo Err.Number, UBound(f)\n", "10 2\n"},
     {"redim_with_a_text_bound", "On Error Resume Next\nReDim a(\"abc\") : Out.Echo Err.Number : Err.Clear\nReDim b(\"2\") : Out.Echo Err.Number, UBound(b)\n",
         "13\n0 2\n"},
+
+    // ---- literal and constant types ----
+    {"hex_and_octal_literal_types", R"(Out.Echo TypeName(&h10&), TypeName(&h10), &h8000, TypeName(&h8000), &h8000&, TypeName(&h8000&)
+Out.Echo &hFFFF&, &hFFFFFFFF, TypeName(&hFFFFFFFF), TypeName(&h10000), &o177777, TypeName(&o77&)
+)", "Long Integer -32768 Integer 32768 Long\n65535 -1 Long Long -1 Long\n"},
+    {"decimal_literal_types", "Out.Echo TypeName(32767), TypeName(32768), TypeName(2147483647), TypeName(2147483648), TypeName(1.0)\n",
+        "Integer Long Long Double Double\n"},
+    {"constant_types", "Out.Echo TypeName(vbRed), TypeName(vbOK), TypeName(vbCrLf), TypeName(vbTrue), TypeName(vbObjectError), TypeName(vbSunday), TypeName(vbString)\n",
+        "Long Integer String Integer Long Integer Integer\n"},
+
+    // ---- the RegExp object ----
+    {"regexp_test_execute_and_matches", R"v(Set re = New RegExp
+re.Pattern = "(\w+)@(\w+)\.com"
+re.Global = True
+re.IgnoreCase = True
+s = "Mail bob@example.com or ANN@Test.COM today"
+Out.Echo re.Test(s), re.Test("none here"), re.Global, re.IgnoreCase, re.Pattern
+Set ms = re.Execute(s)
+Out.Echo ms.Count
+For Each m In ms
+  Out.Echo m.Value, m.FirstIndex, m.Length, m.SubMatches(0), m.SubMatches.Count, m
+Next
+Out.Echo ms(1).SubMatches(1), ms.Item(0).SubMatches.Item(1)
+)v", "True False True True (\\w+)@(\\w+)\\.com\n2\nbob@example.com 5 15 bob 2 bob@example.com\nANN@Test.COM 24 12 ANN 2 ANN@Test.COM\nTest example\n"},
+    {"regexp_first_match_only_without_global", R"v(Set re = New RegExp
+re.Pattern = "a(b)?"
+Out.Echo re.Execute("xa ab").Count, re.Replace("aa ab", "X")
+re.Global = True
+Out.Echo re.Execute("xa ab").Count, re.Replace("aa ab", "X"), IsEmpty(re.Execute("xa")(0).SubMatches(0))
+)v", "1 Xa ab\n2 XX X True\n"},
+    {"regexp_replace_references", R"v(Set re = New RegExp
+re.Pattern = "(\d+)-(\d+)"
+re.Global = True
+Out.Echo re.Replace("1-2 and 30-40", "$2-$1"), re.Replace("5-6", "[$&]"), re.Replace("5-6", "$$")
+)v", "2-1 and 40-30 [5-6] $\n"},
+    {"regexp_case_multiline_and_characters", R"v(Set re = New RegExp
+re.Pattern = "^b"
+Out.Echo re.Test("a" & vbLf & "b"), re.Test("B")
+re.Multiline = True : re.IgnoreCase = True
+Out.Echo re.Test("a" & vbLf & "B")
+re.Pattern = "ü+"
+Set m = re.Execute("aäüüx")(0)
+Out.Echo m.FirstIndex, m.Length, m.Value
+)v", "False False\nTrue\n2 2 üü\n"},
+    {"regexp_errors", R"v(On Error Resume Next
+Set re = New RegExp
+re.Pattern = "("
+x = re.Test("a") : Out.Echo Err.Number, Err.Description : Err.Clear
+re.Pattern = "a"
+x = re.Execute("b")(0) : Out.Echo Err.Number : Err.Clear
+x = re.Test(Null) : Out.Echo Err.Number : Err.Clear
+)v", "5017 Syntax error in regular expression\n5\n94\n"},
+    {"class_named_regexp_takes_precedence", "Class RegExp\n Public Pattern\nEnd Class\nSet r = New RegExp\nOut.Echo TypeName(r)\n", "RegExp\n"},
 };
 
 class LanguageReference : public ::testing::TestWithParam<Case> {};
