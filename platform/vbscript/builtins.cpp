@@ -1315,9 +1315,6 @@ const Builtin kBuiltins[] = {
 
 }  // namespace
 
-std::u32string decodeText(const std::string& s) { return decode(s); }
-std::string encodeText(const std::u32string& s) { return encode(s); }
-
 bool isStatementOnly(const Builtin* b) { return b->fn == fRandomize; }
 
 const Builtin* findBuiltin(std::string_view lname)

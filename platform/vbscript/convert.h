@@ -75,10 +75,6 @@ int compareValues(const Value& a, const Value& b, bool textCompare = false, bool
 int compareText(std::string_view a, std::string_view b, bool textCompare);
 
 std::string toLowerAscii(std::string_view s);
-
-// UTF-8 text as code points and back (bad bytes become U+FFFD).
-std::u32string decodeText(const std::string& s);
-std::string encodeText(const std::u32string& s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace qrv::vbs

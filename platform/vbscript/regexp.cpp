@@ -1,23 +1,65 @@
-// Patterns use ECMAScript syntax through std::regex on code points, so
-// FirstIndex and Length count characters like the other string functions.
+// Patterns go to QRegularExpression, whose syntax covers the language's
+// (classes, quantifiers, groups, look-ahead, back references) and which
+// gives up on runaway backtracking instead of exhausting the stack. Text is
+// UTF-16 there, as in the language, so FirstIndex and Length count its units.
 #include "platform/vbscript/regexp.h"
 
 #include "platform/vbscript/convert.h"
 
-#include <regex>
+#include <QRegularExpression>
+#include <QString>
+
 #include <string>
 #include <vector>
 
 namespace qrv::vbs {
 namespace {
 
-std::wstring wide(const std::string& s)
-{
-    std::u32string u = decodeText(s);
-    return std::wstring(u.begin(), u.end());
-}
+QString wide(const std::string& s) { return QString::fromStdString(s); }
 
-std::string narrow(const std::wstring& w) { return encodeText(std::u32string(w.begin(), w.end())); }
+std::string narrow(const QString& w) { return w.toStdString(); }
+
+// The replacement text for one match: $& the match, $` and $' the text
+// before and after it, $n and $nn a group, $$ a dollar sign.
+void expand(QString& out, const QString& with, const QString& subject, const QRegularExpressionMatch& m, int groups)
+{
+    for (qsizetype i = 0; i < with.size(); ++i) {
+        QChar c = with[i];
+        if (c != u'$' || i + 1 >= with.size()) {
+            out += c;
+            continue;
+        }
+        QChar n = with[i + 1];
+        if (n == u'$') {
+            out += u'$';
+            ++i;
+        } else if (n == u'&') {
+            out += m.captured(0);
+            ++i;
+        } else if (n == u'`') {
+            out += subject.left(m.capturedStart(0));
+            ++i;
+        } else if (n == u'\'') {
+            out += subject.mid(m.capturedEnd(0));
+            ++i;
+        } else if (n.isDigit()) {
+            int g = n.digitValue();
+            qsizetype used = 1;
+            if (i + 2 < with.size() && with[i + 2].isDigit() && g * 10 + with[i + 2].digitValue() <= groups) {
+                g = g * 10 + with[i + 2].digitValue();
+                used = 2;
+            }
+            if (g >= 1 && g <= groups) {
+                out += m.captured(g);
+                i += used;
+            } else {
+                out += c;
+            }
+        } else {
+            out += c;
+        }
+    }
+}
 
 std::string textArg(std::span<Value> args, size_t i)
 {
@@ -109,19 +151,21 @@ public:
         addMember("IgnoreCase", flag(ignoreCase_, true));
         addMember("Multiline", flag(multiline_, true));
         addMember("Test", [this](Invoke, std::span<Value> args, const Value*) {
-            std::wstring s = wide(textArg(args, 0));
-            return Value::boolean(std::regex_search(s, re()));
+            QString s = wide(textArg(args, 0));
+            return Value::boolean(re().match(s).hasMatch());
         });
         addMember("Execute", [this](Invoke, std::span<Value> args, const Value*) {
-            std::wstring s = wide(textArg(args, 0));
+            QString s = wide(textArg(args, 0));
+            const QRegularExpression& r = re();
+            int groups = r.captureCount();
             std::vector<Value> found;
-            for (std::wsregex_iterator it(s.begin(), s.end(), re()), end; it != end; ++it) {
-                const std::wsmatch& m = *it;
+            for (auto it = r.globalMatch(s); it.hasNext();) {
+                QRegularExpressionMatch m = it.next();
                 std::vector<Value> subs;
-                for (size_t g = 1; g < m.size(); ++g)
-                    subs.push_back(m[g].matched ? Value::string(narrow(m[g].str())) : Value());
-                found.push_back(Value::object(std::make_shared<MatchObject>(narrow(m.str()), int32_t(m.position()),
-                    int32_t(m.length()), std::move(subs))));
+                for (int g = 1; g <= groups; ++g)
+                    subs.push_back(m.capturedStart(g) >= 0 ? Value::string(narrow(m.captured(g))) : Value());
+                found.push_back(Value::object(std::make_shared<MatchObject>(narrow(m.captured(0)),
+                    int32_t(m.capturedStart(0)), int32_t(m.capturedLength(0)), std::move(subs))));
                 if (!global_)
                     break;
             }
@@ -130,10 +174,23 @@ public:
         addMember("Replace", [this](Invoke, std::span<Value> args, const Value*) {
             if (args.size() != 2)
                 raise(450);
-            std::wstring s = wide(textArg(args, 0));
-            std::wstring with = wide(textArg(args, 1));
-            auto how = global_ ? std::regex_constants::format_default : std::regex_constants::format_first_only;
-            return Value::string(narrow(std::regex_replace(s, re(), with, how)));
+            QString s = wide(textArg(args, 0));
+            QString with = wide(textArg(args, 1));
+            const QRegularExpression& r = re();
+            int groups = r.captureCount();
+            QString out;
+            qsizetype last = 0;
+            for (auto it = r.globalMatch(s); it.hasNext();) {
+                QRegularExpressionMatch m = it.next();
+                out += s.mid(last, m.capturedStart(0) - last);
+                expand(out, with, s, m, groups);
+                last = m.capturedEnd(0);
+                checkStringLength(size_t(out.size()) * 2);
+                if (!global_)
+                    break;
+            }
+            out += s.mid(last);
+            return Value::string(narrow(out));
         });
     }
 
@@ -150,19 +207,17 @@ private:
         };
     }
 
-    const std::wregex& re()
+    const QRegularExpression& re()
     {
         if (!compiled_) {
-            auto opts = std::regex_constants::ECMAScript;
+            QRegularExpression::PatternOptions opts;
             if (ignoreCase_)
-                opts |= std::regex_constants::icase;
+                opts |= QRegularExpression::CaseInsensitiveOption;
             if (multiline_)
-                opts |= std::regex_constants::multiline;
-            try {
-                re_ = std::wregex(wide(pattern_), opts);
-            } catch (const std::regex_error&) {
+                opts |= QRegularExpression::MultilineOption;
+            re_ = QRegularExpression(wide(pattern_), opts);
+            if (!re_.isValid())
                 raise(5017);
-            }
             compiled_ = true;
         }
         return re_;
@@ -171,7 +226,7 @@ private:
     std::string pattern_;
     bool global_ = false, ignoreCase_ = false, multiline_ = false;
     bool compiled_ = false;
-    std::wregex re_;
+    QRegularExpression re_;
 };
 
 }  // namespace

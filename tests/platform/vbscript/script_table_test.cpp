@@ -620,6 +620,16 @@ re.Pattern = "a"
 x = re.Execute("b")(0) : Out.Echo Err.Number : Err.Clear
 x = re.Test(Null) : Out.Echo Err.Number : Err.Clear
 )v", "5017 Syntax error in regular expression\n5\n94\n"},
+    {"regexp_long_subjects_do_not_exhaust_the_stack", R"v(Set re = New RegExp
+re.Pattern = "(a|b)*c"
+Out.Echo re.Test(String(20000, "a"))
+re.Pattern = "\w+" : re.Global = True
+Out.Echo re.Execute(String(200000, "x") & " y").Count
+)v", "False\n2\n"},
+    {"regexp_replace_group_numbers_beyond_the_groups", R"v(Set re = New RegExp
+re.Pattern = "(a)(b)"
+Out.Echo re.Replace("ab", "$3|$12|$2$1|$`$'|$")
+)v", "$3|a2|ba||$\n"},
     {"class_named_regexp_takes_precedence", "Class RegExp\n Public Pattern\nEnd Class\nSet r = New RegExp\nOut.Echo TypeName(r)\n", "RegExp\n"},
 };
 
