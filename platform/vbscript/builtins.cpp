@@ -208,7 +208,6 @@ Value fRight(Interp& in, std::span<Value> a)
 Value fMid(Interp& in, std::span<Value> a)
 {
     Value v = val(in, a[0]);
-    if (v.isNull()) raise(94);
     int32_t start = lArg(in, a, 1);
     if (start < 1) raise(5);
     int64_t len = INT32_MAX;
@@ -216,6 +215,7 @@ Value fMid(Interp& in, std::span<Value> a)
         len = lArg(in, a, 2);
         if (len < 0) raise(5);
     }
+    if (v.isNull()) return v;  // after the checks of start and length
     return str(substr(toString(v), start - 1, len));
 }
 
@@ -503,7 +503,8 @@ Value fJoin(Interp& in, std::span<Value> a)
         if (!first) r += d;
         first = false;
         Value x = val(in, v);
-        if (!x.isNull()) r += toString(x);
+        if (x.isNull()) raise(94);
+        r += toString(x);
         checkStringLength(r.size());
     }
     return str(std::move(r));
@@ -535,7 +536,7 @@ Value fIsObject(Interp&, std::span<Value> a) { return Value::boolean(a[0].isObje
 
 Value fIsNumeric(Interp&, std::span<Value> a)
 {
-    const Value& v = a[0];
+    Value v = a[0].isObject() && a[0].obj() && a[0].obj()->memberId("") >= 0 ? defaultMemberValue(a[0]) : a[0];
     switch (v.type()) {
     case VT::Empty: case VT::Boolean: case VT::Byte: case VT::Integer: case VT::Long: case VT::Single:
     case VT::Double: case VT::Currency:
@@ -593,12 +594,28 @@ Value fVarType(Interp& in, std::span<Value> a)
 }
 
 Value fCBool(Interp& in, std::span<Value> a) { return Value::boolean(toBoolean(val(in, a[0]))); }
-Value fCByte(Interp& in, std::span<Value> a) { return Value::byte(toByte(val(in, a[0]))); }
-Value fCInt(Interp& in, std::span<Value> a) { return Value::integer(toInteger(val(in, a[0]))); }
-Value fCLng(Interp& in, std::span<Value> a) { return Value::lng(toLong(val(in, a[0]))); }
-Value fCSng(Interp& in, std::span<Value> a) { return Value::single(toSingle(val(in, a[0]))); }
+// The numeric conversions read a string only as a number: "True" is a type mismatch.
+Value numberSource(Interp& in, std::span<Value> a)
+{
+    Value v = val(in, a[0]);
+    double d;
+    if (v.isString() && !parseNumber(v.str(), d))
+        raise(13);
+    return v;
+}
+
+Value fCByte(Interp& in, std::span<Value> a)
+{
+    Value v = numberSource(in, a);
+    if (v.type() == VT::Boolean)  // True keeps its bits: 255
+        return Value::byte(v.asBool() ? 255 : 0);
+    return Value::byte(toByte(v));
+}
+Value fCInt(Interp& in, std::span<Value> a) { return Value::integer(toInteger(numberSource(in, a))); }
+Value fCLng(Interp& in, std::span<Value> a) { return Value::lng(toLong(numberSource(in, a))); }
+Value fCSng(Interp& in, std::span<Value> a) { return Value::single(toSingle(numberSource(in, a))); }
 Value fCDbl(Interp& in, std::span<Value> a) { return Value::dbl(toDouble(val(in, a[0]))); }
-Value fCCur(Interp& in, std::span<Value> a) { return Value::currency(toCurrency(val(in, a[0]))); }
+Value fCCur(Interp& in, std::span<Value> a) { return Value::currency(toCurrency(numberSource(in, a))); }
 Value fCDate(Interp& in, std::span<Value> a) { return Value::date(toDate(val(in, a[0]))); }
 Value fCStr(Interp& in, std::span<Value> a) { return str(toString(val(in, a[0]))); }
 
@@ -749,10 +766,20 @@ Value fDate(Interp&, std::span<Value>) { return Value::date(std::floor(nowDate()
 Value fTime(Interp&, std::span<Value>) { double d = nowDate(); return Value::date(d - std::floor(d)); }
 Value fTimer(Interp&, std::span<Value>) { return Value::single(float(timerNow())); }
 
+// The parts of a date, its time of day rounded to the nearest second.
 CivilTime civilOf(double d)
 {
     if (!isValidOleDate(d)) raise(5);
-    return fromOleDate(d);
+    double whole = std::trunc(d);
+    int64_t secs = std::llround(std::fabs(d - whole) * 86400.0);
+    if (secs >= 86400) {
+        secs -= 86400;
+        whole += 1.0;
+    }
+    double sign = whole < 0 || (whole == 0 && d < 0) ? -1.0 : 1.0;
+    CivilTime ct = fromOleDate(whole + sign * double(secs) / 86400.0);
+    ct.millisecond = 0;
+    return ct;
 }
 
 double dateFrom(int64_t y, int64_t m, int64_t d)
@@ -775,13 +802,11 @@ double dateFrom(int64_t y, int64_t m, int64_t d)
 
 Value fDateSerial(Interp& in, std::span<Value> a)
 {
-    if (anyNull(in, a, 3)) return Value::null();
     return Value::date(dateFrom(lArg(in, a, 0), lArg(in, a, 1), lArg(in, a, 2)));
 }
 
 Value fTimeSerial(Interp& in, std::span<Value> a)
 {
-    if (anyNull(in, a, 3)) return Value::null();
     int64_t secs = int64_t(lArg(in, a, 0)) * 3600 + int64_t(lArg(in, a, 1)) * 60 + lArg(in, a, 2);
     double d = double(secs) / 86400.0;
     if (d < 0) {
@@ -829,9 +854,10 @@ int firstDayArg(Interp& in, std::span<Value> a, size_t i)
 Value fWeekday(Interp& in, std::span<Value> a)
 {
     double d;
+    int first = firstDayArg(in, a, 1);  // checked before a Null date
     Value r = dateArg(in, a, 0, d);
     if (r.isNull()) return r;
-    return Value::integer(int16_t(weekdayOf(d, firstDayArg(in, a, 1))));
+    return Value::integer(int16_t(weekdayOf(d, first)));
 }
 
 Value fDateValue(Interp& in, std::span<Value> a)
@@ -883,9 +909,10 @@ Value fDateAdd(Interp& in, std::span<Value> a)
 {
     std::string iv = intervalArg(in, a, 0);
     Value nv = val(in, a[1]);
+    if (nv.isNull()) raise(94);
     double dd;
     Value r = dateArg(in, a, 2, dd);
-    if (r.isNull() || nv.isNull()) return Value::null();
+    if (r.isNull()) raise(94);
     double n = std::trunc(toDouble(nv));
     if (iv == "yyyy" || iv == "q" || iv == "m") {
         CivilTime ct = civilOf(dd);
@@ -1287,6 +1314,8 @@ const Builtin kBuiltins[] = {
 };
 
 }  // namespace
+
+bool isStatementOnly(const Builtin* b) { return b->fn == fRandomize; }
 
 const Builtin* findBuiltin(std::string_view lname)
 {

@@ -1162,6 +1162,19 @@ Value opNot(const Value& a)
     case VT::Byte: return Value::byte(uint8_t(~a.asByte()));
     case VT::Integer: return Value::integer(int16_t(~a.asInteger()));
     case VT::Empty: return Value::integer(-1);
+    case VT::String: {
+        // A string that reads as a Boolean (not as a number) gives a Boolean.
+        double d;
+        if (!parseNumber(a.str(), d)) {
+            std::string_view t = trim(a.str());
+            if (equalsNoCase(t, "true") || equalsNoCase(t, "#true#"))
+                return Value::boolean(false);
+            if (equalsNoCase(t, "false") || equalsNoCase(t, "#false#"))
+                return Value::boolean(true);
+        }
+        VT k;
+        return Value::lng(int32_t(~logicOperand(a, k)));
+    }
     default: {
         VT k;
         int64_t x = logicOperand(a, k);
@@ -1211,7 +1224,8 @@ int compareValues(const Value& a, const Value& b, bool textCompare, bool aConst,
             // Boolean is compared as one; any other string is greater.
             double d;
             std::string_view t = trim(s.str());
-            bool known = equalsNoCase(t, "true") || equalsNoCase(t, "#true#") || equalsNoCase(t, "false") ||
+            // The words themselves only in their own spelling: "true" is no Boolean.
+            bool known = t == "True" || equalsNoCase(t, "#true#") || t == "False" ||
                 equalsNoCase(t, "#false#") || parseNumber(t, d);
             if (!known)
                 return sign;
@@ -1233,6 +1247,11 @@ int compareValues(const Value& a, const Value& b, bool textCompare, bool aConst,
         return sign;  // a number is less than a string
     }
     double x = toDouble(a), y = toDouble(b);
+    if ((a.type() == VT::Single && b.type() == VT::Double) || (a.type() == VT::Double && b.type() == VT::Single)) {
+        // A Single against a Double compares at single precision.
+        float p = float(x), q = float(y);
+        return p < q ? -1 : p > q ? 1 : 0;
+    }
     if (a.type() == VT::Currency && b.type() == VT::Currency) {
         int64_t p = a.asCurrency(), q = b.asCurrency();
         return p < q ? -1 : p > q ? 1 : 0;

@@ -33,8 +33,8 @@ struct LocaleScope {
 ScriptError fromException(const std::exception& e)
 {
     if (dynamic_cast<const std::bad_alloc*>(&e))
-        return ScriptError{7, errorDescription(7), {}, -1, -1, {}};
-    return ScriptError{51, std::string(errorDescription(51)) + ": " + e.what(), {}, -1, -1, {}};
+        return ScriptError{7, errorDescription(7), {}, -1, -1, {}, {}, 0};
+    return ScriptError{51, std::string(errorDescription(51)) + ": " + e.what(), {}, -1, -1, {}, {}, 0};
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ bool Engine::call(const std::string& name, std::span<Value> args, Value* result)
     LocaleScope ls(*d_);
     GlobalEntry* g = d_->findGlobal(toLowerAscii(name));
     if (!g || g->kind != GlobalEntry::Proc) {
-        d_->recordError(ScriptError{35, errorDescription(35), {}, 0, 0, name}, false);
+        d_->recordError(ScriptError{35, errorDescription(35), {}, 0, 0, name, {}, 0}, false);
         return false;
     }
     if (d_->depth == 0)

@@ -1,6 +1,7 @@
 // The interpreter: walks the syntax tree with names resolved to slots on
 // first use.
 #include "platform/vbscript/interp.h"
+#include "platform/vbscript/regexp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,40 @@ namespace qrv::vbs {
 
 void raiseNamed(int32_t number, const std::string& name)
 {
-    throw ScriptError{number, errorDescription(number), {}, -1, -1, name};
+    throw ScriptError{number, errorDescription(number), {}, -1, -1, name, {}, 0};
 }
 
 // ---- the Err object ------------------------------------------------------
+
+// The number Err.Raise gives an error: 0 is an invalid argument, an error
+// result of this engine's own facility is its low word, and the system's
+// common error results become the runtime errors they stand for.
+int32_t raisedNumber(int32_t n)
+{
+    uint32_t u = uint32_t(n);
+    if (n == 0)
+        raise(5);
+    if ((u & 0xFFFF0000u) == 0x800A0000u)
+        return int32_t(u & 0xFFFFu);
+    switch (u) {
+    case 0x8007000Eu: return 7;     // out of memory
+    case 0x80070057u: return 5;     // invalid argument
+    case 0x80070005u: return 70;    // access denied
+    case 0x80004001u: return 445;   // not implemented
+    case 0x80004002u: return 430;   // no such interface
+    case 0x80040154u: return 429;   // class not registered
+    case 0x80020003u: return 438;   // member not found
+    case 0x80020005u: return 13;    // type mismatch
+    case 0x80020006u: return 438;   // unknown name
+    case 0x8002000Au: return 6;     // overflow
+    case 0x8002000Bu: return 9;     // bad index
+    case 0x8002000Du: return 10;    // array locked
+    case 0x8002000Eu: return 450;   // bad parameter count
+    case 0x8002000Fu: return 449;   // parameter not optional
+    case 0x80020012u: return 11;    // division by zero
+    default: return n;
+    }
+}
 
 class ErrObject final : public Object {
 public:
@@ -59,29 +90,39 @@ public:
             }
             return Value::string(in_->errSource);
         case 3:
-            in_->errNumber = 0;
-            in_->errDescription.clear();
-            in_->errSource.clear();
+            in_->clearErr();
             return {};
         case 4: {
             if (args.empty() || args.size() > 5)
                 raise(450);
-            int32_t n = toLong(args[0]);
+            auto given = [&](size_t i) { return args.size() > i && args[i].type() != VT::Error && !args[i].isEmpty(); };
+            int32_t n = raisedNumber(toLong(args[0]));
+            // What the call leaves out comes from the Err object as it stands.
             ScriptError e;
             e.number = n;
-            e.source = args.size() > 1 && args[1].type() != VT::Error && !args[1].isEmpty() ? toString(args[1]) : std::string();
-            e.description = args.size() > 2 && args[2].type() != VT::Error && !args[2].isEmpty() ? toString(args[2]) : std::string();
-            if (e.description.empty()) {
-                e.description = errorDescription(n);
-                if (e.description == "Unknown runtime error" && n > 0 && n < 65536)
-                    e.description = "Unknown runtime error";
-            }
+            e.source = given(1) ? toString(args[1]) : in_->errSource;
+            // A number with a text of its own takes that text.
+            std::string own = errorDescription(n);
+            bool hasOwn = own != errorDescription(-1);
+            e.description = given(2) ? toString(args[2]) : hasOwn ? own : in_->errDescription;
+            e.helpFile = given(3) ? toString(args[3]) : in_->errHelpFile;
+            e.helpContext = given(4) ? toLong(args[4]) : in_->errHelpContext;
+            if (e.description.empty())
+                e.description = own;
             throw e;
         }
         case 5:
-            return Value::string({});
+            if (kind != Invoke::Get) {
+                in_->errHelpFile = toString(*value);
+                return {};
+            }
+            return Value::string(in_->errHelpFile);
         case 6:
-            return Value::lng(0);
+            if (kind != Invoke::Get) {
+                in_->errHelpContext = toLong(*value);
+                return {};
+            }
+            return Value::lng(in_->errHelpContext);
         default:
             raise(438);
         }
@@ -197,7 +238,7 @@ bool Interp::addChunk(std::string_view text, int startLine)
     try {
         c = parseChunk(text, startLine, false, nullptr, nullptr);
     } catch (const SyntaxError& se) {
-        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col, {}};
+        ScriptError e{se.number, errorDescription(se.number), {}, se.line, se.col, {}, {}, 0};
         recordError(e, true);
         return false;
     }
@@ -688,7 +729,10 @@ Value Interp::evalName(NameExpr* n, bool)
             return applyArgs(*this, g->value, n->args, n->parens, n->display);
         }
     }
-    case RK::Builtin: return callBuiltin(*this, n->builtin, n);
+    case RK::Builtin:
+        if (isStatementOnly(n->builtin))
+            raiseNamed(13, n->display);
+        return callBuiltin(*this, n->builtin, n);
     case RK::Dynamic: {
         DynResult r = lookupDynamic(*this, n);
         if (r.var) {
@@ -836,6 +880,30 @@ void Interp::writeBack(std::vector<ExprP>& args, std::span<Value> vals)
 
 Value Interp::evalIndex(IndexExpr* x)
 {
+    if (x->base->kind == EK::Paren) {
+        // "(f)(a)": the parentheses enclose the name of a procedure that
+        // takes arguments, so the arguments are its own.
+        Expr* in = x->base.get();
+        while (in->kind == EK::Paren)
+            in = static_cast<ParenExpr*>(in)->inner.get();
+        if (in->kind == EK::Name) {
+            auto* n = static_cast<NameExpr*>(in);
+            if (!n->parens && n->args.empty()) {
+                resolve(n);
+                Proc* p = nullptr;
+                ScriptObject* me = nullptr;
+                if (n->rk == RK::Global && n->global->kind == GlobalEntry::Proc) {
+                    p = n->global->proc;
+                } else if (n->rk == RK::ClassMember) {
+                    const ClassMember& m = cur->me->cls->members[size_t(n->index)];
+                    p = m.kind == ClassMember::Method ? m.method : m.get;
+                    me = cur->me;
+                }
+                if (p && !p->params.empty())
+                    return callProc(p, me, x->args);
+            }
+        }
+    }
     Value base = eval(x->base.get());
     return applyArgs(*this, base, x->args, true, "");
 }
@@ -843,6 +911,8 @@ Value Interp::evalIndex(IndexExpr* x)
 Value Interp::newObject(const std::string& lname, const std::string& display)
 {
     GlobalEntry* g = findGlobal(lname);
+    if (!g && lname == "regexp")
+        return Value::object(makeRegExp());
     if (!g || g->kind != GlobalEntry::Class)
         raiseNamed(506, display);
     ClassDef* c = g->cls;
@@ -1628,6 +1698,10 @@ Flow Interp::execStmt(Stmt* s)
             if (t->kind == EK::Name) {
                 auto* n = static_cast<NameExpr*>(t);
                 resolve(n);
+                if (n->rk == RK::Builtin) {
+                    callBuiltin(*this, n->builtin, n);
+                    return Flow::Normal;
+                }
                 bool isVar = n->rk == RK::Local || n->rk == RK::Field ||
                     (n->rk == RK::Global && (n->global->kind == GlobalEntry::Var || n->global->kind == GlobalEntry::Const || n->global->kind == GlobalEntry::Item));
                 if (n->rk == RK::Local && n->index == 0 && n->proc &&
@@ -1756,9 +1830,7 @@ Flow Interp::execStmt(Stmt* s)
             case ExitKind::Do: return Flow::ExitDo;
             default:
                 // Leaving a procedure with Exit clears the Err object.
-                errNumber = 0;
-                errDescription.clear();
-                errSource.clear();
+                clearErr();
                 return Flow::ExitProc;
             }
         }
@@ -1809,14 +1881,24 @@ Flow Interp::execStmt(Stmt* s)
         }
         case SK::OnError: {
             cur->resumeNext = static_cast<OnErrorStmt*>(s)->resumeNext;
-            errNumber = 0;
-            errDescription.clear();
-            errSource.clear();
+            clearErr();
             return Flow::Normal;
         }
         case SK::DimArray: {
             auto* d = static_cast<DimArrayStmt*>(s);
             auto* n = static_cast<NameExpr*>(d->target.get());
+            if (d->inPlace) {
+                Value* v = varRef(n, false);
+                if (v && !v->isArray()) {
+                    std::vector<std::pair<int32_t, int32_t>> b;
+                    for (int32_t u : d->uppers)
+                        b.emplace_back(0, u);
+                    auto arr = std::make_shared<Array>(b);
+                    arr->fixed = !d->uppers.empty();
+                    *v = Value::array(arr);
+                }
+                return Flow::Normal;
+            }
             if (!cur->dyn)
                 cur->dyn = std::make_unique<std::unordered_map<std::string, Value>>();
             Value& slot = (*cur->dyn)[n->name];
@@ -1845,13 +1927,15 @@ Flow Interp::execStmt(Stmt* s)
             errNumber = e.number;
             errDescription = e.description;
             errSource = e.source.empty() ? "Microsoft VBScript runtime error" : e.source;
+            errHelpFile = e.helpFile;
+            errHelpContext = e.helpContext;
             return Flow::Normal;
         }
         throw;
     } catch (const std::bad_alloc&) {
-        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col, {}});
+        return failAt(s, ScriptError{7, errorDescription(7), {}, s->line, s->col, {}, {}, 0});
     } catch (const std::exception& x) {
-        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col, {}});
+        return failAt(s, ScriptError{51, errorDescription(51) + ": " + x.what(), {}, s->line, s->col, {}, {}, 0});
     }
 }
 
@@ -1863,6 +1947,8 @@ Flow Interp::failAt(Stmt*, ScriptError e)
         errNumber = e.number;
         errDescription = e.description;
         errSource = "Microsoft VBScript runtime error";
+        errHelpFile.clear();
+        errHelpContext = 0;
         return Flow::Normal;
     }
     throw e;

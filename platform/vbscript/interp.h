@@ -208,12 +208,14 @@ struct OnErrorStmt : Stmt {
     bool resumeNext = false;
 };
 
-// Dim with bounds: makes the fixed array when reached in Execute'd code;
-// elsewhere arrays are made on entry to the scope.
+// Dim with bounds: makes the array when reached. In Execute'd code the
+// variable is one of the call's; elsewhere (inPlace) it is the declared local
+// or global, Empty until then, and an array it already holds is kept.
 struct DimArrayStmt : Stmt {
     DimArrayStmt() : Stmt(SK::DimArray) {}
     ExprP target;
-    std::vector<int32_t> uppers;
+    std::vector<int32_t> uppers;  // inPlace: empty for a dynamic array
+    bool inPlace = false;
 };
 
 // ---- declarations ----
@@ -341,6 +343,8 @@ struct Builtin {
 
 // The built-in functions and constants, looked up by lower-case name.
 const Builtin* findBuiltin(std::string_view lname);
+// A built-in that is a statement (Randomize): it gives no value to an expression.
+bool isStatementOnly(const Builtin* b);
 
 class ScriptObject final : public Object {
 public:
@@ -403,7 +407,16 @@ public:
 
     // error state (the Err object)
     int32_t errNumber = 0;
-    std::string errDescription, errSource;
+    std::string errDescription, errSource, errHelpFile;
+    int32_t errHelpContext = 0;
+    void clearErr()
+    {
+        errNumber = 0;
+        errDescription.clear();
+        errSource.clear();
+        errHelpFile.clear();
+        errHelpContext = 0;
+    }
     std::shared_ptr<Object> errObject;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 

@@ -789,7 +789,7 @@ private:
             p->locals[ln] = slot;
             p->constSlot.resize(size_t(p->slotCount), 0);
             if (uppers || dynamicArray)
-                p->arrays.push_back({slot, ln, uppers ? *uppers : std::vector<int32_t>{}});
+                dimInPlace(ln, disp, uppers, at, out);
             return;
         }
         if (cls_ && !proc_) {
@@ -802,7 +802,17 @@ private:
                 fail(1041, at.line, at.col);
         chunk_->globals.emplace_back(ln, disp);
         if (uppers || dynamicArray)
-            chunk_->arrays.push_back({-1, ln, uppers ? *uppers : std::vector<int32_t>{}});
+            dimInPlace(ln, disp, uppers, at, out);
+    }
+
+    void dimInPlace(const std::string& ln, const std::string& disp, std::vector<int32_t>* uppers, const Token& at, Block* out)
+    {
+        auto s = makeStmt<DimArrayStmt>(at);
+        s->target = nameNode(at, ln, disp);
+        if (uppers)
+            s->uppers = *uppers;
+        s->inPlace = true;
+        out->push_back(std::move(s));
     }
 
     // "a, b(3), c(1, 2), d()" after Dim / Private / Public.
@@ -1147,7 +1157,9 @@ private:
         if ((kind == ProcKind::PropLet || kind == ProcKind::PropSet) && proc->params.empty())
             fail(1054, at.line, at.col);
         proc->constSlot.assign(size_t(proc->slotCount), 0);
-        endOfStatement();
+        // The body may start on the header's own line without a colon.
+        if (peek().k == TK::EOL)
+            next();
         const char* ender = kind == ProcKind::Sub ? "end sub" : kind == ProcKind::Function ? "end function" : "end property";
         int32_t missing = kind == ProcKind::Sub ? 1016 : kind == ProcKind::Function ? 1015 : 1050;
         Proc* saved = proc_;

@@ -102,6 +102,7 @@ std::string errorDescription(int32_t number)
     case 1057: return "'Default' specification must also specify 'Public'";
     case 1058: return "'Default' specification can only be on Property Get";
     case 5008: return "Illegal assignment";
+    case 5017: return "Syntax error in regular expression";
     case 32811: return "Element not found";
     default: return "Unknown runtime error";
     }
@@ -127,8 +128,8 @@ void checkStringLength(size_t bytes)
         raise(14);
 }
 
-void raise(int32_t number) { throw ScriptError{number, errorDescription(number), {}, -1, -1, {}}; }
-void raise(int32_t number, std::string description) { throw ScriptError{number, std::move(description), {}, -1, -1, {}}; }
+void raise(int32_t number) { throw ScriptError{number, errorDescription(number), {}, -1, -1, {}, {}, 0}; }
+void raise(int32_t number, std::string description) { throw ScriptError{number, std::move(description), {}, -1, -1, {}, {}, 0}; }
 
 Value Value::string(std::string s)
 {

@@ -45,6 +45,8 @@ struct ScriptError {
     // The name the error is about: the host's report shows it after the
     // description ("Type mismatch: 'x'"); Err.Description has the text alone.
     std::string name;
+    std::string helpFile;  // given to Err.Raise, kept in the Err object
+    int32_t helpContext = 0;
 };
 
 // Sizes a script may build: longer strings raise 14 ("Out of string space"),

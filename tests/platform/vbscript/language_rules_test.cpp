@@ -103,14 +103,14 @@ G 2
     {"odd_arguments_of_string_functions", R"(On Error Resume Next
 x = InStrRev(Null, "a") : Out.Echo Err.Number : Err.Clear
 x = InStrRev("a", Null) : Out.Echo Err.Number : Err.Clear
-x = Mid(Null, 1) : Out.Echo Err.Number : Err.Clear
+x = Mid(Null, 1) : Out.Echo Err.Number, IsNull(x) : Err.Clear
 x = Join(Null) : Out.Echo Err.Number : Err.Clear
 x = Replace(Null, "a", "b") : Out.Echo Err.Number : Err.Clear
 x = Replace("abc", "a", Null) : Out.Echo Err.Number : Err.Clear
 x = Join(Out) : Out.Echo Err.Number : Err.Clear
 x = Split("a,b", ",", -1, 2) : Out.Echo Err.Number : Err.Clear
 x = Split("a,b", ",", -1, 1) : Out.Echo Err.Number, UBound(x)
-)", "94\n94\n94\n94\n94\n94\n438\n5\n0 1\n"},
+)", "94\n94\n0 True\n94\n94\n94\n438\n5\n0 1\n"},
     {"round_of_boolean_and_tests_of_objects", "Out.Echo TypeName(Round(True)), Round(False), IsDate(Out), IsNumeric(Out)\n",
         "Boolean False False False\n"},
     {"message_box_flag_constants",
