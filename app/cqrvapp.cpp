@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "ui/common/filedialog.h"
+#include "ui/common/uihelpers.h"
 #include "ui/controls/ownerbuttons.h"
 #include "ui/controls/uitexts.h"
 #include "ui/controls/unitedit.h"
@@ -507,6 +508,7 @@ bool CQRVApp::InitInstance(const QStringList& arguments)
 {
     m_CmdInfo = CCommandLineInfo{};
     m_CmdInfo.Parse(arguments);
+    FitDialogTitlesWhenShown();
 
     // 1. The product identity.
     if (!LoadIdentityLibrary()) {

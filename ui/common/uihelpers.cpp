@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QEvent>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -483,6 +485,38 @@ int WindowTitleWidth(const QWidget* window)
 
 void FitWindowTitle(QWidget* window)
 {
-    if (window)
-        window->setMinimumWidth(std::max(window->minimumWidth(), WindowTitleWidth(window)));
+    if (!window)
+        return;
+    int width = WindowTitleWidth(window);
+    if (const QScreen* screen = window->screen())
+        width = std::min(width, screen->availableGeometry().width() * 2 / 3);
+    if (width > window->minimumWidth())
+        window->setMinimumWidth(std::min(width, window->maximumWidth()));
+}
+
+namespace {
+
+class DialogTitleFitter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+                FitWindowTitle(dialog);
+        return false;
+    }
+};
+
+}  // namespace
+
+void FitDialogTitlesWhenShown()
+{
+    static DialogTitleFitter* fitter = nullptr;
+    if (!fitter && qApp) {
+        fitter = new DialogTitleFitter(qApp);
+        qApp->installEventFilter(fitter);
+    }
 }

@@ -45,8 +45,12 @@ bool HasFocusWithin(const QWidget* window);
 // the title in a bold form of the window's font, with room for the bar's
 // icon and buttons.
 int WindowTitleWidth(const QWidget* window);
-// Makes a window at least that wide; call it after the title is set.
+// Makes a window at least that wide (at most two thirds of its screen);
+// call it after the title is set.
 void FitWindowTitle(QWidget* window);
+// From now on every dialog of the program is fitted to its title as it is
+// shown, so a translated title is never cut in the title bar.
+void FitDialogTitlesWhenShown();
 
 // Fills `area` with the vertical fade from colour id 1 (top) to colour id 0
 // (bottom) when "Toolbar"/"Color Fading" is on and the device has more than

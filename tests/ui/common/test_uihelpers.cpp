@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -516,3 +518,34 @@ TEST(GetFileVersion, OwnModulesHaveTheBuildsVersionOthersTheirLibraryNumbers)
 }
 
 }  // namespace
+
+// A dialog shown after the fitting is installed is wide enough for a long
+// (translated) title; one whose title fits keeps its own width, and no title
+// makes a dialog wider than two thirds of its screen.
+TEST(DialogTitles, EveryDialogShownIsWideEnoughForItsTitle)
+{
+    FitDialogTitlesWhenShown();
+    struct Case {
+        QString title;
+        bool capped;
+    };
+    const Case cases[] = {
+        {"Datenbank der älteren Software importieren - Auswahl der Chargen", false},
+        {"OK", false},
+        {QString(400, QChar('W')), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        QDialog dialog;
+        dialog.setWindowTitle(c.title);
+        dialog.resize(120, 80);
+        dialog.show();
+        QApplication::processEvents();
+        const int screenThird = dialog.screen()->availableGeometry().width() * 2 / 3;
+        if (c.capped)
+            EXPECT_LE(dialog.width(), std::max(120, screenThird));
+        else
+            EXPECT_GE(dialog.width(), std::min(WindowTitleWidth(&dialog), screenThird));
+        EXPECT_GE(dialog.width(), 120);
+    }
+}
