@@ -282,7 +282,7 @@ std::string CQRVApp::GetProductString(int page) const { return m_Identity.Produc
 void CQRVApp::RefreshTitle()
 {
     m_strTitle = GetProductTitle(true);
-    QGuiApplication::setApplicationDisplayName(Q(m_strTitle));
+    qrv::ui::SetProgramTitle(Q(m_strTitle));
 }
 
 // --- Language --------------------------------------------------------------------------

@@ -206,7 +206,7 @@ std::unique_ptr<QProgressDialog> MakeConnectingDialog(QWidget* parent, int32_t p
 {
     auto connecting = std::make_unique<QProgressDialog>(parent);
     connecting->setObjectName("connecting");
-    connecting->setWindowTitle(QGuiApplication::applicationDisplayName());
+    connecting->setWindowTitle(qrv::ui::ProgramTitle());
     connecting->setLabelText(Formatted(IDS_CONNECTING, "Connecting to the datalogger on COM%d...", port + 1));
     connecting->setRange(0, 0);
     connecting->setMinimumDuration(0);
@@ -245,7 +245,7 @@ int DownloadLoggerRuns(IDownloadHost& host)
         return link.IsLoaded();
     });
     if (!loaded) {
-        QMessageBox::warning(window, QGuiApplication::applicationDisplayName(),
+        QMessageBox::warning(window, qrv::ui::ProgramTitle(),
                              ResourceText(IDS_LOGGER_NOT_LOADED, "Failed to load Datalogger object."));
         return 0;
     }
@@ -286,7 +286,7 @@ int DownloadLoggerRuns(IDownloadHost& host)
                              "Failed to find datalogger on COM Port:%d.\n\nPlease ensure that the datalogger "
                              "is:\n\t1. connected\n\t2.  switched on\n\t3. the MAIN menu is currently selected.",
                              port + 1);
-        QMessageBox::warning(window, QGuiApplication::applicationDisplayName(), text);
+        QMessageBox::warning(window, qrv::ui::ProgramTitle(), text);
     } else {
         const CLoggerSnapshot& logger = opened.logger;
         CDlgBatchSelect select(logger, host.UserLevel(), window);

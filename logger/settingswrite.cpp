@@ -4,6 +4,7 @@
 #include "logger/loggerthread.h"
 #include "settings/settings.h"
 #include "ui/controls/progressthreaddlg.h"
+#include "ui/controls/uitexts.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -33,7 +34,7 @@ void Message(QWidget* parent, const std::string& text, bool warning)
         qInfo("%s", text.c_str());
         return;
     }
-    const QString title = QApplication::applicationDisplayName();
+    const QString title = qrv::ui::ProgramTitle();
     if (warning)
         QMessageBox::warning(parent, title, QString::fromStdString(text));
     else

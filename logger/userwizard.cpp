@@ -78,7 +78,7 @@ DATE FromDateTime(const QDateTime& when)
 
 void Message(QWidget* parent, const QString& text)
 {
-    QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), text);
+    QMessageBox::warning(parent, qrv::ui::ProgramTitle(), text);
 }
 
 class WaitCursor {

@@ -46,9 +46,9 @@ void Message(QWidget* parent, const std::string& text, bool warning)
         return;
     }
     if (warning)
-        QMessageBox::warning(parent, QApplication::applicationDisplayName(), QString::fromStdString(text));
+        QMessageBox::warning(parent, qrv::ui::ProgramTitle(), QString::fromStdString(text));
     else
-        QMessageBox::information(parent, QApplication::applicationDisplayName(), QString::fromStdString(text));
+        QMessageBox::information(parent, qrv::ui::ProgramTitle(), QString::fromStdString(text));
 }
 
 }  // namespace

@@ -3,12 +3,31 @@
 #include "lang/languagelibrary.h"
 #include "settings/settings.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QRegularExpression>
 
 #include <algorithm>
 
 namespace qrv::ui {
+
+namespace {
+QString& programTitle()
+{
+    static QString title;
+    return title;
+}
+}  // namespace
+
+QString ProgramTitle()
+{
+    return programTitle().isEmpty() ? QCoreApplication::applicationName() : programTitle();
+}
+
+void SetProgramTitle(const QString& title)
+{
+    programTitle() = title;
+}
 
 QString DialogText(int dialog, int control, const char* english)
 {

@@ -10,6 +10,13 @@
 
 namespace qrv::ui {
 
+// The program's title ("Curaval (Basic)"), the caption of its message
+// boxes. Kept apart from Qt's application display name, which the X11
+// platform would append to every window title, the main window's too (whose
+// title already names the program).
+QString ProgramTitle();
+void SetProgramTitle(const QString& title);
+
 // String `id` of the library in force.
 QString ResourceText(int id, const char* english);
 // The text of a control of a dialog template (0 the caption, 65535 a static
