@@ -167,6 +167,12 @@ std::string sArg(Interp& in, std::span<Value> a, size_t i) { return toString(arg
 int32_t lArg(Interp& in, std::span<Value> a, size_t i) { return toLong(arg(in, a, i)); }
 double dArg(Interp& in, std::span<Value> a, size_t i) { return toDouble(arg(in, a, i)); }
 
+const Value& nonNull(const Value& v)
+{
+    if (v.isNull()) raise(94);
+    return v;
+}
+
 bool anyNull(Interp& in, std::span<Value> a, size_t n)
 {
     for (size_t i = 0; i < n && i < a.size(); ++i)
@@ -1032,10 +1038,10 @@ Value fDatePart(Interp& in, std::span<Value> a)
 
 Value fFormatDateTime(Interp& in, std::span<Value> a)
 {
-    Value v = val(in, a[0]);
-    if (v.isNull()) return v;
-    double d = toDate(v);
+    // The named format is checked before the value; Null in either is invalid.
     int f = missing(a, 1) ? 0 : lArg(in, a, 1);
+    if (f < 0 || f > 4) raise(5);
+    double d = toDate(nonNull(val(in, a[0])));
     switch (f) {
     case 0: return str(formatDate(d));
     case 1: return str(formatDateLong(d));
@@ -1096,37 +1102,47 @@ int tristate(Interp& in, std::span<Value> a, size_t i, int def)
     return v;
 }
 
+// The options of FormatNumber, FormatCurrency and FormatPercent are checked
+// before the value; Null in any argument is invalid.
+struct FixedOptions {
+    int digits, leading, parens, group;
+};
+
+FixedOptions fixedOptions(Interp& in, std::span<Value> a, int parensDefault)
+{
+    FixedOptions o;
+    o.digits = missing(a, 1) ? -1 : lArg(in, a, 1);
+    o.leading = tristate(in, a, 2, -1);
+    o.parens = tristate(in, a, 3, parensDefault);
+    o.group = tristate(in, a, 4, -1);
+    if (o.digits > 99) raise(5);
+    return o;
+}
+
 Value fFormatNumber(Interp& in, std::span<Value> a)
 {
-    Value v = val(in, a[0]);
-    if (v.isNull()) return v;
-    double d = toDouble(v);
-    int digits = missing(a, 1) ? -1 : lArg(in, a, 1);
-    return str(formatFixed(d, digits, tristate(in, a, 2, -1), tristate(in, a, 3, 0), tristate(in, a, 4, -1)));
+    FixedOptions o = fixedOptions(in, a, 0);
+    double d = toDouble(nonNull(val(in, a[0])));
+    return str(formatFixed(d, o.digits, o.leading, o.parens, o.group));
 }
 
 Value fFormatCurrency(Interp& in, std::span<Value> a)
 {
-    Value v = val(in, a[0]);
-    if (v.isNull()) return v;
-    double d = toDouble(v);
-    int digits = missing(a, 1) ? -1 : lArg(in, a, 1);
     const Locale& loc = currentLocale();
-    int parens = tristate(in, a, 3, loc.lcid == 1033 ? -1 : 0);
-    std::string body = formatFixed(std::fabs(d), digits, tristate(in, a, 2, -1), 0, tristate(in, a, 4, -1));
+    FixedOptions o = fixedOptions(in, a, loc.lcid == 1033 ? -1 : 0);
+    double d = toDouble(nonNull(val(in, a[0])));
+    std::string body = formatFixed(std::fabs(d), o.digits, o.leading, 0, o.group);
     std::string withSym = loc.currencyBefore ? loc.currency + body : body + " " + loc.currency;
-    bool neg = d < 0 && formatFixed(d, digits, -1, 0, 0).find('-') != std::string::npos;
-    if (neg) withSym = parens == -1 ? "(" + withSym + ")" : "-" + withSym;
+    bool neg = d < 0 && formatFixed(d, o.digits, -1, 0, 0).find('-') != std::string::npos;
+    if (neg) withSym = o.parens == -1 ? "(" + withSym + ")" : "-" + withSym;
     return str(withSym);
 }
 
 Value fFormatPercent(Interp& in, std::span<Value> a)
 {
-    Value v = val(in, a[0]);
-    if (v.isNull()) return v;
-    double d = toDouble(v) * 100;
-    int digits = missing(a, 1) ? -1 : lArg(in, a, 1);
-    return str(formatFixed(d, digits, tristate(in, a, 2, -1), tristate(in, a, 3, 0), tristate(in, a, 4, -1)) + "%");
+    FixedOptions o = fixedOptions(in, a, 0);
+    double d = toDouble(nonNull(val(in, a[0]))) * 100;
+    return str(formatFixed(d, o.digits, o.leading, o.parens, o.group) + "%");
 }
 
 // ---- locale ----
@@ -1316,6 +1332,12 @@ const Builtin kBuiltins[] = {
 }  // namespace
 
 bool isStatementOnly(const Builtin* b) { return b->fn == fRandomize; }
+
+bool isConversion(const Builtin* b)
+{
+    return b->fn == fCBool || b->fn == fCByte || b->fn == fCInt || b->fn == fCLng || b->fn == fCSng ||
+        b->fn == fCDbl || b->fn == fCCur || b->fn == fCDate || b->fn == fCStr;
+}
 
 const Builtin* findBuiltin(std::string_view lname)
 {

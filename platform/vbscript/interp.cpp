@@ -1700,6 +1700,10 @@ Flow Interp::execStmt(Stmt* s)
                 resolve(n);
                 if (n->rk == RK::Builtin) {
                     callBuiltin(*this, n->builtin, n);
+                    // A conversion is no procedure: once its argument is
+                    // converted, calling it as a statement is a type mismatch.
+                    if (isConversion(n->builtin))
+                        raiseNamed(13, n->display);
                     return Flow::Normal;
                 }
                 bool isVar = n->rk == RK::Local || n->rk == RK::Field ||

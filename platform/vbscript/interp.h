@@ -345,6 +345,8 @@ struct Builtin {
 const Builtin* findBuiltin(std::string_view lname);
 // A built-in that is a statement (Randomize): it gives no value to an expression.
 bool isStatementOnly(const Builtin* b);
+// A conversion function (CInt, CStr, ...): it gives a value and is no procedure.
+bool isConversion(const Builtin* b);
 
 class ScriptObject final : public Object {
 public:

@@ -487,6 +487,24 @@ End Class
 Out.Echo IsNumeric(New N), IsNumeric(New T)
 )", "True False\n"},
 
+    {"conversion_as_a_statement_is_a_type_mismatch", R"(On Error Resume Next
+Call CInt(1) : Out.Echo Err.Number : Err.Clear
+CStr 5 : Out.Echo Err.Number : Err.Clear
+Call CDate(#1/2/2000#) : Out.Echo Err.Number : Err.Clear
+Sub S
+  Call CBool(1)
+  Out.Echo "not reached"
+End Sub
+S : Out.Echo Err.Number : Err.Clear
+Call Len("x") : Out.Echo Err.Number
+)", "13\n13\n13\n13\n0\n"},
+    {"conversion_as_a_statement_converts_first", R"(On Error Resume Next
+Call CInt(40000) : Out.Echo Err.Number : Err.Clear
+Call CLng("x") : Out.Echo Err.Number : Err.Clear
+Call CByte(-1) : Out.Echo Err.Number : Err.Clear
+)", "6\n13\n6\n"},
+    {"conversion_as_a_statement_uncaught", "x = 1\nCall CDbl(x)\n", "", 13, 2, 6},
+
     // ---- Null ----
     {"mid_of_null_is_null_after_checking_the_numbers", R"(On Error Resume Next
 Out.Echo IsNull(Mid(Null, 2)), IsNull(Mid(Null, 1, 3))
@@ -507,6 +525,31 @@ x = DateAdd(Null, 1, #1/1/2000#) : Out.Echo Err.Number : Err.Clear
     {"weekday_checks_first_day_before_null", "On Error Resume Next\nx = Weekday(Null, 9) : Out.Echo Err.Number\n", "5\n"},
     {"join_with_a_null_element", "On Error Resume Next\nx = Join(Array(\"a\", Null, \"b\")) : Out.Echo Err.Number\nOut.Echo Join(Array(\"a\", Empty, 1), \"-\")\n",
         "94\na--1\n"},
+
+    {"monthname_refuses_null_after_checking_the_month", R"(On Error Resume Next
+x = MonthName(Null) : Out.Echo Err.Number : Err.Clear
+x = MonthName(2, Null) : Out.Echo Err.Number : Err.Clear
+x = MonthName(13, Null) : Out.Echo Err.Number : Err.Clear
+x = MonthName(Null, True) : Out.Echo Err.Number : Err.Clear
+Out.Echo MonthName(2, False)
+)", "94\n94\n5\n94\nFebruary\n"},
+    {"format_functions_refuse_null", R"(On Error Resume Next
+x = FormatNumber(Null) : Out.Echo Err.Number, IsNull(x) : Err.Clear
+x = FormatCurrency(Null) : Out.Echo Err.Number : Err.Clear
+x = FormatPercent(Null, 1) : Out.Echo Err.Number : Err.Clear
+x = FormatDateTime(Null) : Out.Echo Err.Number : Err.Clear
+x = FormatNumber(1.5, Null) : Out.Echo Err.Number : Err.Clear
+x = FormatCurrency(1, 2, , Null) : Out.Echo Err.Number : Err.Clear
+x = FormatDateTime(#1/2/2000#, Null) : Out.Echo Err.Number : Err.Clear
+)", "94 False\n94\n94\n94\n94\n94\n94\n"},
+    {"format_functions_check_options_before_the_value", R"(On Error Resume Next
+x = FormatDateTime(Null, 9) : Out.Echo Err.Number : Err.Clear
+x = FormatNumber(Null, 100) : Out.Echo Err.Number : Err.Clear
+x = FormatPercent("abc", 100) : Out.Echo Err.Number : Err.Clear
+x = FormatDateTime("abc", 2) : Out.Echo Err.Number : Err.Clear
+x = FormatNumber("abc", 1) : Out.Echo Err.Number : Err.Clear
+Out.Echo FormatNumber("2.5", 1), FormatDateTime(#1/2/2000 3:04:05 PM#, vbShortTime)
+)", "5\n5\n5\n13\n13\n2.5 15:04\n"},
 
     // ---- Err.Raise ----
     {"err_raise_numbers", R"(On Error Resume Next
