@@ -144,7 +144,9 @@ void ReduceCurve(const CCurveReduction& r, const std::vector<CColumnSpan>& spans
             reducer.Break();
             continue;
         }
-        if (summarised && a >= 0 && b < words && span.last - span.first >= int64_t(2 * CReadingSummary::kBlock)) {
+        // Columns of four samples or more: their extremes are found on the
+        // magnitudes, and only those rows are mapped.
+        if (summarised && a >= 0 && b < words && span.last - span.first >= 3) {
             const CReadingSummary::Node s = summary->Range(size_t(a), size_t(b));
             const uint32_t valid = s.kinds & ~CReadingSummary::kInvalid;
             if ((valid & ~excluded) == 0) {

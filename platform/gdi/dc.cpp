@@ -382,8 +382,13 @@ void DC::Polyline(const Point* pts, int count)
     Primitive p;
     p.op = "Polyline";
     p.points.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        p.points.push_back(Map(pts[i]));
+    // Map() with the scales taken once for the whole line.
+    const double sx = ScaleX(), sy = ScaleY();
+    for (int i = 0; i < count; ++i) {
+        const QPointF f((double(pts[i].x) - m_map.wox) * sx + m_map.vox, (double(pts[i].y) - m_map.woy) * sy + m_map.voy);
+        p.points.push_back(QPoint(int(std::lround(f.x())), int(std::lround(f.y()))));
+    }
+    p.path.reserve(count);
     p.path.moveTo(p.points[0]);
     for (int i = 1; i < count; ++i)
         p.path.lineTo(p.points[size_t(i)]);
