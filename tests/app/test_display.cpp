@@ -4,6 +4,7 @@
 // its menu when the window is maximised. Without a display or a window
 // manager the tests are skipped and say why.
 #include "tests/app/apptest.h"
+#include "tests/support/xdisplay.h"
 
 #include "app/menutips.h"
 
@@ -19,25 +20,8 @@
 
 namespace {
 
-bool hasDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
 // Chosen before the test environment makes the application.
-const bool kPlatformChosen = [] {
-    ::setenv("QT_QPA_PLATFORM", hasDisplay() ? "xcb" : "offscreen", 1);
-    return true;
-}();
-
-bool installed(const char* program)
-{
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
-        if (std::filesystem::exists(std::filesystem::path(dir) / program))
-            return true;
-    return false;
-}
+const bool kPlatformChosen = xdisplay::ChoosePlatform();
 
 class OnDisplay : public apptest::AppFixture {
 protected:
@@ -45,7 +29,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "no X display: run this test under xvfb-run (ctest and make test do so)";
-        if (!installed("openbox"))
+        if (!xdisplay::Installed("openbox"))
             GTEST_SKIP() << "no window manager: install the Debian package openbox";
         AppFixture::SetUp();
         m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});

@@ -13,36 +13,20 @@
 #include <filesystem>
 
 #include "tests/views/graphview/graphviewtest.h"
+#include "tests/support/xdisplay.h"
 
 using namespace graphviewtest;
 
 namespace {
 
-bool hasDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
 // The application (made by the widget environment when the tests start) on
 // the X display when there is one, else off screen, and the test skips.
-const bool kPlatformChosen = [] {
-    ::setenv("QT_QPA_PLATFORM", hasDisplay() ? "xcb" : "offscreen", 1);
-    return true;
-}();
+const bool kPlatformChosen = xdisplay::ChoosePlatform();
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new graphtest::Environment);
-
-bool installed(const char* program)
-{
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
-        if (std::filesystem::exists(std::filesystem::path(dir) / program))
-            return true;
-    return false;
-}
 
 std::string whyNoDisplay()
 {
-    if (installed("xvfb-run") && installed("xauth"))
+    if (xdisplay::Installed("xvfb-run") && xdisplay::Installed("xauth"))
         return "no X display: run this test under xvfb-run (ctest and make test do so)";
     return "no X display, and xvfb-run or xauth is not installed (Debian packages xvfb and xauth): "
            "the 3-D view was not tried on a display";
