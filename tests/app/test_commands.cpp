@@ -1,0 +1,95 @@
+// Commands of the main window's menus reaching their handlers: Tools > Import
+// runs the older software's import dialog.
+#include "tests/app/apptest.h"
+
+#include "ui/controls/uitexts.h"
+#include "ui/import/dlgimportrilosoft.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include <fstream>
+
+using apptest::AppFixture;
+
+namespace {
+
+// The action of a command in the menu bar, searched through every sub-menu.
+QAction* MenuAction(QMenu* menu, int id)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction* found = MenuAction(a->menu(), id))
+                return found;
+        } else if (!a->isSeparator() && a->data().toInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+QAction* MenuBarAction(CMainFrame* frame, int id)
+{
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu())
+            if (QAction* found = MenuAction(top->menu(), id))
+                return found;
+    return nullptr;
+}
+
+// The shared Access fixture beside the checkout or beside the worktrees.
+std::string AccessFixture()
+{
+    for (const char* up : {"/../shared", "/../../shared"}) {
+        const std::string path = std::string(QRV_SOURCE_DIR) + up + "/fixtures/access/DateTestDatabase.mdb";
+        if (std::ifstream(path).good())
+            return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(AppFixture, ToolsImportRunsTheOlderSoftwaresImportOnADatabase)
+{
+    const std::string fixture = AccessFixture();
+    if (fixture.empty())
+        GTEST_SKIP() << "shared Access fixture not found beside the checkout";
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    ASSERT_TRUE(Start());
+    QAction* import = MenuBarAction(Frame(), 33049);
+    ASSERT_NE(import, nullptr) << "Tools > Import is not in the menu bar";
+    Frame()->UpdateCommandUI();
+    ASSERT_TRUE(import->isEnabled());
+
+    const std::filesystem::path target = m_dir.path() / "imported";
+    std::filesystem::create_directories(target);
+    qrv::WriteSettingString("Import", "RiloSoftDatabase", "");
+    AnswerMessageBoxes();
+    bool shown = false;
+    int result = -1;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dlg = dynamic_cast<CDlgImportRiloSoft*>(QApplication::activeModalWidget());
+        if (!dlg || shown)
+            return;
+        shown = true;
+        dlg->SourceStatic()->SetText(QString::fromStdString(fixture));
+        dlg->TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
+        dlg->OnOK();
+        result = dlg->result();
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    driver.start(20);
+    import->trigger();
+    driver.stop();
+
+    ASSERT_TRUE(shown) << "the command did not open the import dialog";
+    // The database was read: it is remembered, its missing tables of the
+    // older software are reported, nothing is written, and the dialog closed.
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(qrv::ReadSettingString("Import", "RiloSoftDatabase"), fixture);
+    EXPECT_GE(m_messages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+}
