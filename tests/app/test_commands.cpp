@@ -1,12 +1,16 @@
 // Commands of the main window's menus reaching their handlers: Tools > Import
-// runs the older software's import dialog.
+// runs the older software's import dialog; Edit > Copy puts the open
+// profile's results table and run information on the clipboard.
 #include "tests/app/apptest.h"
 
 #include "ui/controls/uitexts.h"
 #include "ui/import/dlgimportrilosoft.h"
 
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <QRegularExpression>
 
 #include <fstream>
 
@@ -92,4 +96,39 @@ TEST_F(AppFixture, ToolsImportRunsTheOlderSoftwaresImportOnADatabase)
     EXPECT_EQ(qrv::ReadSettingString("Import", "RiloSoftDatabase"), fixture);
     EXPECT_GE(m_messages.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+TEST_F(AppFixture, EditCopyPutsTheResultsTableOnTheClipboard)
+{
+    qrv::WriteSettingInt("OverView", "Level", 1);
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57634).enabled; }))
+        << "Edit > Copy is not enabled with a profile open";
+    QAction* copy = MenuBarAction(frame, 57634);
+    ASSERT_NE(copy, nullptr) << "Edit > Copy is not in the menu bar";
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    frame->UpdateCommandUI();
+    copy->trigger();
+
+    const QString text = QGuiApplication::clipboard()->text();
+    const qsizetype blank = text.indexOf(QStringLiteral("\r\n\r\n"));
+    ASSERT_GT(blank, 0) << text.toStdString();
+    // The table: a header and one row per probe, every row as wide as the
+    // header, colour markers taken off.
+    const QStringList rows = text.left(blank).split(QStringLiteral("\r\n"));
+    ASSERT_GE(rows.size(), 2) << text.toStdString();
+    const qsizetype columns = rows[0].count(QLatin1Char('\t')) + 1;
+    EXPECT_GE(columns, 2);
+    // The example run has twelve probes, the first "Panel 1 mm top".
+    EXPECT_EQ(rows.size(), 13);
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("Panel 1 mm top\t"))) << rows[1].toStdString();
+    for (const QString& row : rows)
+        EXPECT_EQ(row.count(QLatin1Char('\t')) + 1, columns) << row.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("@\\d+@"))));
+    // The run information follows: label and value per line.
+    const QStringList facts = text.mid(blank + 4).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(facts.size(), 11);
+    for (const QString& fact : facts)
+        EXPECT_EQ(fact.count(QLatin1Char('\t')), 1) << fact.toStdString();
 }
