@@ -1,6 +1,7 @@
 // Commands of the main window's menus reaching their handlers: Tools > Import
 // runs the older software's import dialog; Edit > Copy puts the open
-// profile's results table and run information on the clipboard.
+// profile's results table and run information on the clipboard; and a walk
+// over every command of the menus and tool bars for each user level.
 #include "tests/app/apptest.h"
 
 #include "ui/controls/uitexts.h"
@@ -9,10 +10,14 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 #include <QRegularExpression>
 
 #include <fstream>
+#include <map>
+#include <set>
+#include <cstdio>
 
 using apptest::AppFixture;
 
@@ -131,4 +136,74 @@ TEST_F(AppFixture, EditCopyPutsTheResultsTableOnTheClipboard)
     ASSERT_GE(facts.size(), 11);
     for (const QString& fact : facts)
         EXPECT_EQ(fact.count(QLatin1Char('\t')), 1) << fact.toStdString();
+}
+
+namespace {
+
+void CollectMenu(QMenu* menu, std::set<int>& ids)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            CollectMenu(a->menu(), ids);
+        else if (!a->isSeparator() && a->data().toInt() > 0 && !a->objectName().startsWith(QLatin1String("placeholder")) &&
+                 !a->objectName().startsWith(QLatin1String("recent")))
+            ids.insert(a->data().toInt());
+    }
+}
+
+}  // namespace
+
+// Commands whose handlers arrive with work of their own; until then the
+// router leaves them unanswered and their menu items and buttons disabled.
+struct Pending {
+    int id;
+    const char* why;
+};
+constexpr Pending kPending[] = {
+    {32896, "script editor window: arrives with the script editor"},
+    {32970, "output window: arrives with the script editor"},
+    {33009, "Save As HTML: arrives with the HTML export"},
+    {33020, "web page preview: arrives with the HTML export"},
+    {33057, "Download Express: arrives with the express download"},
+    {33067, "Check for Updates: arrives with the update check"},
+    {57664, "About: arrives with the about box"},
+};
+
+// Every command of the menu bar and the tool bars, for each user level, is
+// answered by a handler through the router, or is one listed above, shown
+// disabled and still unanswered (a handler that arrives takes it off the list).
+TEST_F(AppFixture, EveryCommandOfTheMenusAndBarsReachesAHandler)
+{
+    std::map<int, const char*> pending;
+    for (const Pending& p : kPending) {
+        pending[p.id] = p.why;
+        std::printf("accepted without a handler: %d (%s)\n", p.id, p.why);
+    }
+    for (int level : {0, 1, 2}) {
+        qrv::WriteSettingInt("OverView", "Level", level);
+        ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+        CMainFrame* frame = Frame();
+        ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; }));
+        std::set<int> ids;
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+                CollectMenu(top->menu(), ids);
+        for (int row = 0; row < 4; ++row)
+            for (QAction* a : frame->ToolBar(row)->actions())
+                if (!a->isSeparator())
+                    ids.insert(a->data().toInt());
+        ASSERT_GT(ids.size(), 20u) << "level " << level;
+        frame->UpdateCommandUI();
+        for (int id : ids) {
+            const qrv::cmd::CmdUI ui = frame->QueryCommand(id);
+            if (pending.count(id)) {
+                EXPECT_FALSE(ui.handled) << "command " << id << " has a handler now: take it off the list";
+                if (QAction* action = frame->Action(id))
+                    EXPECT_FALSE(action->isEnabled()) << "command " << id << " is shown enabled and does nothing";
+            } else {
+                EXPECT_TRUE(ui.handled) << "command " << id << " at level " << level << " reaches no handler";
+            }
+        }
+        TearDown();
+    }
 }
