@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <cstdio>
@@ -179,31 +180,40 @@ TEST_F(AppFixture, EveryCommandOfTheMenusAndBarsReachesAHandler)
         pending[p.id] = p.why;
         std::printf("accepted without a handler: %d (%s)\n", p.id, p.why);
     }
-    for (int level : {0, 1, 2}) {
-        qrv::WriteSettingInt("OverView", "Level", level);
-        ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
-        CMainFrame* frame = Frame();
-        ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; }));
-        std::set<int> ids;
-        for (QAction* top : frame->menuBar()->actions())
-            if (top->menu())
-                CollectMenu(top->menu(), ids);
-        for (int row = 0; row < 4; ++row)
-            for (QAction* a : frame->ToolBar(row)->actions())
-                if (!a->isSeparator())
-                    ids.insert(a->data().toInt());
-        ASSERT_GT(ids.size(), 20u) << "level " << level;
-        frame->UpdateCommandUI();
-        for (int id : ids) {
-            const qrv::cmd::CmdUI ui = frame->QueryCommand(id);
-            if (pending.count(id)) {
-                EXPECT_FALSE(ui.handled) << "command " << id << " has a handler now: take it off the list";
-                if (QAction* action = frame->Action(id))
-                    EXPECT_FALSE(action->isEnabled()) << "command " << id << " is shown enabled and does nothing";
-            } else {
-                EXPECT_TRUE(ui.handled) << "command " << id << " at level " << level << " reaches no handler";
+    // Feature sets: this build's, every feature, and without the import,
+    // ovens, tolerance bands and the print preview.
+    const std::vector<std::function<bool(int)>> featureSets = {
+        {}, [](int) { return true; }, [](int n) { return n != 6 && n != 7 && n != 10 && n != 15; }};
+    for (size_t set = 0; set < featureSets.size(); ++set)
+        for (int level : {0, 1, 2}) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", feature set " + std::to_string(set));
+            qrv::WriteSettingInt("OverView", "Level", level);
+            ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}, [&](CQRVApp& app) {
+                if (featureSets[set])
+                    app.OverrideModeFlags(featureSets[set]);
+            }));
+            CMainFrame* frame = Frame();
+            ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; }));
+            std::set<int> ids;
+            for (QAction* top : frame->menuBar()->actions())
+                if (top->menu())
+                    CollectMenu(top->menu(), ids);
+            for (int row = 0; row < 4; ++row)
+                for (QAction* a : frame->ToolBar(row)->actions())
+                    if (!a->isSeparator())
+                        ids.insert(a->data().toInt());
+            ASSERT_GT(ids.size(), 20u) << "level " << level;
+            frame->UpdateCommandUI();
+            for (int id : ids) {
+                const qrv::cmd::CmdUI ui = frame->QueryCommand(id);
+                if (pending.count(id)) {
+                    EXPECT_FALSE(ui.handled) << "command " << id << " has a handler now: take it off the list";
+                    if (QAction* action = frame->Action(id))
+                        EXPECT_FALSE(action->isEnabled()) << "command " << id << " is shown enabled and does nothing";
+                } else {
+                    EXPECT_TRUE(ui.handled) << "command " << id << " at level " << level << " reaches no handler";
+                }
             }
+            TearDown();
         }
-        TearDown();
-    }
 }
