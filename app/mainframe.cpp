@@ -29,6 +29,7 @@
 #include "ui/controls/srcview.h"
 #include "ui/controls/statusbarcustomize.h"
 #include "ui/controls/viewfactory.h"
+#include "ui/import/dlgimportrilosoft.h"
 
 #include <QAction>
 #include <QApplication>
@@ -761,6 +762,15 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
             msg.ui->Enable(true);
         else
             qrv::logger::RunUserSettingsWizard(CAppLoggerHost::Of(*m_pApp));
+        return true;
+    case ID_IMPORT_RILOSOFT:
+        // The older software's batches; the dialog does its own reporting.
+        if (update) {
+            msg.ui->Enable(true);
+        } else {
+            CDlgImportRiloSoft dlg(m_pApp->GetUserLevel(), nullptr);
+            dlg.exec();
+        }
         return true;
     case ID_CONFIGURE_TEST:
     case ID_REAL_TIME:

@@ -1,6 +1,7 @@
 #include "views/graphview/graphview.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QCursor>
 #include <QFocusEvent>
@@ -19,6 +20,7 @@
 #include <ctime>
 
 #include "data/doctypes.h"
+#include "data/profiledocument.h"
 #include "data/srcdoc.h"
 #include "graph/base/graph.h"
 #include "graph/host/graphcursors.h"
@@ -30,6 +32,7 @@
 #include "ui/controls/uitexts.h"
 #include "views/graphview/graphimage.h"
 #include "views/graphview/graphstatusbar.h"
+#include "views/results/resultstable.h"
 
 using qrv::cmd::CmdMsg;
 
@@ -495,6 +498,20 @@ bool CViewGraphContainer::OnCommand(int id, CmdMsg& msg)
                     kind->reloadOptions(*m_pGraph);
                 InvalidateContent(false);
             }
+        });
+    case ID_EDIT_COPY_VIEW:
+        // The tables as text; the picture formats come with the export.
+        return simple(doc != nullptr, [&] {
+            CProfileDocument* profile = doc->GetProfileDocument();
+            std::string text;
+            if (profile) {
+                CSubDocument::PreserveModified keep(*profile);
+                text = qrv::views::BuildClipboardText(
+                    profile, m_pGraph ? m_pGraph->GetTemperatureUnit() : DefaultTemperatureUnit());
+            } else {
+                text = qrv::views::BuildClipboardText(nullptr, 0);
+            }
+            QGuiApplication::clipboard()->setText(QString::fromStdString(text));
         });
     case ID_FILE_SAVE_VIEW:
     case ID_FILE_SAVE_AS_VIEW:

@@ -1,5 +1,7 @@
 #include "views/results/resultstable.h"
 
+#include <algorithm>
+
 #include "data/probedocument.h"
 #include "data/productdocument.h"
 #include "data/profiledocument.h"
@@ -262,6 +264,31 @@ int GetRunInformation(CProfileDocument* profile, std::vector<std::string>& label
         values.push_back(value);
     }
     return int(values.size());
+}
+
+std::string BuildClipboardText(CProfileDocument* profile, int temperatureUnit)
+{
+    ResultsTable table;
+    BuildResultsTable(profile, table, 0, temperatureUnit);
+    std::string text;
+    const int rows = std::min(table.rows, 1 + table.probeRows + (table.hasPeakRow ? 1 : 0));
+    for (int row = 0; row < rows && table.columns > 0; ++row) {
+        for (int column = 0; column < table.columns; ++column) {
+            std::string shown;
+            uint32_t colour = 0;
+            SplitColourMarker(table.At(row, column), shown, colour);
+            text += shown;
+            if (column + 1 < table.columns)
+                text += '\t';
+        }
+        text += "\r\n";
+    }
+    text += "\r\n";
+    std::vector<std::string> labels, values;
+    GetRunInformation(profile, labels, values);
+    for (size_t i = 0; i < labels.size() && i < values.size(); ++i)
+        text += labels[i] + "\t" + values[i] + "\r\n";
+    return text;
 }
 
 }  // namespace qrv::views

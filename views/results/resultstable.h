@@ -58,6 +58,11 @@ struct PeakDifference {
 PeakDifference FindPeakDifference(CProfileResults& engine, const CResultColumn& column, int temperatureUnit,
                                   bool differenceAsTemperature);
 
+// The results table (table 0) and the run information as the clipboard's
+// text: cells without colour markers, tab-separated, each row ending in
+// CR LF, one more CR LF after the table, then "label\tvalue\r\n" per fact.
+std::string BuildClipboardText(CProfileDocument* profile, int temperatureUnit);
+
 // Date texts of the run information, in the user's locale.
 std::string FormatLongDate(double automationDate);
 std::string FormatDateAndTime(double automationDate);

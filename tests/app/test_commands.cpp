@@ -1,0 +1,219 @@
+// Commands of the main window's menus reaching their handlers: Tools > Import
+// runs the older software's import dialog; Edit > Copy puts the open
+// profile's results table and run information on the clipboard; and a walk
+// over every command of the menus and tool bars for each user level.
+#include "tests/app/apptest.h"
+
+#include "ui/controls/uitexts.h"
+#include "ui/import/dlgimportrilosoft.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <QRegularExpression>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <cstdio>
+
+using apptest::AppFixture;
+
+namespace {
+
+// The action of a command in the menu bar, searched through every sub-menu.
+QAction* MenuAction(QMenu* menu, int id)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction* found = MenuAction(a->menu(), id))
+                return found;
+        } else if (!a->isSeparator() && a->data().toInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+QAction* MenuBarAction(CMainFrame* frame, int id)
+{
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu())
+            if (QAction* found = MenuAction(top->menu(), id))
+                return found;
+    return nullptr;
+}
+
+// The shared Access fixture beside the checkout or beside the worktrees.
+std::string AccessFixture()
+{
+    for (const char* up : {"/../shared", "/../../shared"}) {
+        const std::string path = std::string(QRV_SOURCE_DIR) + up + "/fixtures/access/DateTestDatabase.mdb";
+        if (std::ifstream(path).good())
+            return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(AppFixture, ToolsImportRunsTheOlderSoftwaresImportOnADatabase)
+{
+    const std::string fixture = AccessFixture();
+    if (fixture.empty())
+        GTEST_SKIP() << "shared Access fixture not found beside the checkout";
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    ASSERT_TRUE(Start());
+    QAction* import = MenuBarAction(Frame(), 33049);
+    ASSERT_NE(import, nullptr) << "Tools > Import is not in the menu bar";
+    Frame()->UpdateCommandUI();
+    ASSERT_TRUE(import->isEnabled());
+
+    const std::filesystem::path target = m_dir.path() / "imported";
+    std::filesystem::create_directories(target);
+    qrv::WriteSettingString("Import", "RiloSoftDatabase", "");
+    AnswerMessageBoxes();
+    bool shown = false;
+    int result = -1;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dlg = dynamic_cast<CDlgImportRiloSoft*>(QApplication::activeModalWidget());
+        if (!dlg || shown)
+            return;
+        shown = true;
+        dlg->SourceStatic()->SetText(QString::fromStdString(fixture));
+        dlg->TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
+        dlg->OnOK();
+        result = dlg->result();
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    driver.start(20);
+    import->trigger();
+    driver.stop();
+
+    ASSERT_TRUE(shown) << "the command did not open the import dialog";
+    // The database was read: it is remembered, its missing tables of the
+    // older software are reported, nothing is written, and the dialog closed.
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(qrv::ReadSettingString("Import", "RiloSoftDatabase"), fixture);
+    EXPECT_GE(m_messages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+TEST_F(AppFixture, EditCopyPutsTheResultsTableOnTheClipboard)
+{
+    qrv::WriteSettingInt("OverView", "Level", 1);
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57634).enabled; }))
+        << "Edit > Copy is not enabled with a profile open";
+    QAction* copy = MenuBarAction(frame, 57634);
+    ASSERT_NE(copy, nullptr) << "Edit > Copy is not in the menu bar";
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    frame->UpdateCommandUI();
+    copy->trigger();
+
+    const QString text = QGuiApplication::clipboard()->text();
+    const qsizetype blank = text.indexOf(QStringLiteral("\r\n\r\n"));
+    ASSERT_GT(blank, 0) << text.toStdString();
+    // The table: a header and one row per probe, every row as wide as the
+    // header, colour markers taken off.
+    const QStringList rows = text.left(blank).split(QStringLiteral("\r\n"));
+    ASSERT_GE(rows.size(), 2) << text.toStdString();
+    const qsizetype columns = rows[0].count(QLatin1Char('\t')) + 1;
+    EXPECT_GE(columns, 2);
+    // The example run has twelve probes, the first "Panel 1 mm top".
+    EXPECT_EQ(rows.size(), 13);
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("Panel 1 mm top\t"))) << rows[1].toStdString();
+    for (const QString& row : rows)
+        EXPECT_EQ(row.count(QLatin1Char('\t')) + 1, columns) << row.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("@\\d+@"))));
+    // The run information follows: label and value per line.
+    const QStringList facts = text.mid(blank + 4).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(facts.size(), 11);
+    for (const QString& fact : facts)
+        EXPECT_EQ(fact.count(QLatin1Char('\t')), 1) << fact.toStdString();
+}
+
+namespace {
+
+void CollectMenu(QMenu* menu, std::set<int>& ids)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            CollectMenu(a->menu(), ids);
+        else if (!a->isSeparator() && a->data().toInt() > 0 && !a->objectName().startsWith(QLatin1String("placeholder")) &&
+                 !a->objectName().startsWith(QLatin1String("recent")))
+            ids.insert(a->data().toInt());
+    }
+}
+
+}  // namespace
+
+// Commands whose handlers arrive with work of their own; until then the
+// router leaves them unanswered and their menu items and buttons disabled.
+struct Pending {
+    int id;
+    const char* why;
+};
+constexpr Pending kPending[] = {
+    {32896, "script editor window: arrives with the script editor"},
+    {32970, "output window: arrives with the script editor"},
+    {33009, "Save As HTML: arrives with the HTML export"},
+    {33020, "web page preview: arrives with the HTML export"},
+    {33057, "Download Express: arrives with the express download"},
+    {33067, "Check for Updates: arrives with the update check"},
+    {57664, "About: arrives with the about box"},
+};
+
+// Every command of the menu bar and the tool bars, for each user level, is
+// answered by a handler through the router, or is one listed above, shown
+// disabled and still unanswered (a handler that arrives takes it off the list).
+TEST_F(AppFixture, EveryCommandOfTheMenusAndBarsReachesAHandler)
+{
+    std::map<int, const char*> pending;
+    for (const Pending& p : kPending) {
+        pending[p.id] = p.why;
+        std::printf("accepted without a handler: %d (%s)\n", p.id, p.why);
+    }
+    // Feature sets: this build's, every feature, and without the import,
+    // ovens, tolerance bands and the print preview.
+    const std::vector<std::function<bool(int)>> featureSets = {
+        {}, [](int) { return true; }, [](int n) { return n != 6 && n != 7 && n != 10 && n != 15; }};
+    for (size_t set = 0; set < featureSets.size(); ++set)
+        for (int level : {0, 1, 2}) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", feature set " + std::to_string(set));
+            qrv::WriteSettingInt("OverView", "Level", level);
+            ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}, [&](CQRVApp& app) {
+                if (featureSets[set])
+                    app.OverrideModeFlags(featureSets[set]);
+            }));
+            CMainFrame* frame = Frame();
+            ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; }));
+            std::set<int> ids;
+            for (QAction* top : frame->menuBar()->actions())
+                if (top->menu())
+                    CollectMenu(top->menu(), ids);
+            for (int row = 0; row < 4; ++row)
+                for (QAction* a : frame->ToolBar(row)->actions())
+                    if (!a->isSeparator())
+                        ids.insert(a->data().toInt());
+            ASSERT_GT(ids.size(), 20u) << "level " << level;
+            frame->UpdateCommandUI();
+            for (int id : ids) {
+                const qrv::cmd::CmdUI ui = frame->QueryCommand(id);
+                if (pending.count(id)) {
+                    EXPECT_FALSE(ui.handled) << "command " << id << " has a handler now: take it off the list";
+                    if (QAction* action = frame->Action(id))
+                        EXPECT_FALSE(action->isEnabled()) << "command " << id << " is shown enabled and does nothing";
+                } else {
+                    EXPECT_TRUE(ui.handled) << "command " << id << " at level " << level << " reaches no handler";
+                }
+            }
+            TearDown();
+        }
+}
