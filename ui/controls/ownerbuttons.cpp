@@ -39,7 +39,7 @@ void drawPushBackground(QWidget* w, QPainter& p, int state, const QRect& rect)
     styles.CloseThemeData(theme);
 }
 
-// Exclusive-edge rectangle helpers: the Parts' rectangles end before right
+// Exclusive-edge rectangle helpers: the drawing rectangles end before right
 // and bottom.
 QRect box(int left, int top, int right, int bottom)
 {

@@ -42,7 +42,7 @@ public:
     void SetCollapsed(bool collapsed);
     bool IsCollapsed() const { return m_bCollapsed; }
     QSize sizeHint() const override;
-    // Draws the two arrows of the Part's one-pixel rows into a box.
+    // Draws the two arrows, as rows of one-pixel lines, into a box.
     static void DrawArrow(QPainter& p, const QRect& box, bool up);
 
 protected:
