@@ -16,6 +16,8 @@
 #include "ui/import/importdlg.h"
 #include "views/results/resultstable.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QTimer>
@@ -321,7 +323,9 @@ TEST_F(FirstHour, TheBrowserIsAsWideAsItsNamesOnAFirstStartAndKeepsASavedWidth)
     const QAbstractItemView* tree = outer->widget(0)->findChild<QTreeView*>();
     ASSERT_NE(tree, nullptr);
     EXPECT_GT(outer->sizes()[0], 130);
-    EXPECT_GE(outer->sizes()[0], tree->sizeHintForColumn(0));
+    // As wide as the names, up to a third of the window (the root shows the
+    // library's whole path, which may be long wherever the tests run).
+    EXPECT_GE(outer->sizes()[0], std::min(tree->sizeHintForColumn(0), Frame()->width() / 3));
     EXPECT_EQ(outer->sizes()[0], Frame()->LeftPaneContentWidth());
 
     // A width the user chose wins from then on.
