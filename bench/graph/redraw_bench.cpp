@@ -111,17 +111,24 @@ double polylineSeconds(const C2DGraph& graph, double x0, double x1, int runs)
         flush();
         curves.push_back(poly);
     }
+    // The median of many runs: on a busy machine a mean of a few swings by
+    // more than the ratio it is the denominator of.
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    const auto start = Clock::now();
+    std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
+        const auto start = Clock::now();
         image.fill(Qt::white);
-        QPainter painter(&image);
-        for (int probe = 0; probe < kProbes; ++probe) {
-            painter.setPen(QColor::fromHsv(probe * 11, 255, 200));
-            painter.drawPolyline(curves[size_t(probe)]);
+        {
+            QPainter painter(&image);
+            for (int probe = 0; probe < kProbes; ++probe) {
+                painter.setPen(QColor::fromHsv(probe * 11, 255, 200));
+                painter.drawPolyline(curves[size_t(probe)]);
+            }
         }
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    return std::chrono::duration<double>(Clock::now() - start).count() / runs;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 void redraw(benchmark::State& state, double x0, double x1, bool zoomSteps)
@@ -152,7 +159,7 @@ void redraw(benchmark::State& state, double x0, double x1, bool zoomSteps)
     std::sort(times.begin(), times.end());
     const double median = times.empty() ? 0 : times[times.size() / 2];
     state.counters["median_ms"] = median * 1000;
-    state.counters["x_polyline"] = median / polylineSeconds(graph, x0, x1, 5);
+    state.counters["x_polyline"] = median / polylineSeconds(graph, x0, x1, 21);
 }
 
 // A drag over the whole run at full width: every iteration is one mouse move

@@ -912,15 +912,35 @@ QFont DC::DeviceFont() const
             f.setStretch(std::clamp(int(std::lround(want * 100.0 / natural)), 1, 4000));
     }
     m_devFont = f;
+    m_pAdvances = &m_advances[f.key()];
     return f;
 }
 
 QFontMetricsF DC::Metrics() const { return QFontMetricsF(DeviceFont()); }
 
+double DC::TextAdvance(const QFontMetricsF& fm, const QString& text) const
+{
+    if (text.size() > 32)
+        return fm.horizontalAdvance(text);
+    DeviceFont();
+    if (auto it = m_pAdvances->constFind(text); it != m_pAdvances->constEnd())
+        return *it;
+    if (m_nAdvances >= 1 << 16) {
+        // Bounded: a long job of ever new texts starts the cache again.
+        m_advances.clear();
+        m_nAdvances = 0;
+        m_pAdvances = &m_advances[m_devFont->key()];
+    }
+    const double w = fm.horizontalAdvance(text);
+    m_pAdvances->insert(text, w);
+    ++m_nAdvances;
+    return w;
+}
+
 Size DC::GetTextExtent(const QString& text) const
 {
     const QFontMetricsF fm = Metrics();
-    const double w = fm.horizontalAdvance(text);
+    const double w = TextAdvance(fm, text);
     const double h = std::ceil(fm.ascent()) + std::ceil(fm.descent());
     return Size{int(std::lround(w / std::fabs(ScaleX()))), int(std::lround(h / std::fabs(ScaleY())))};
 }
@@ -1043,11 +1063,11 @@ int DC::DrawText(const QString& input, Rect& r, unsigned format)
     const double asc = std::ceil(fm.ascent()), desc = std::ceil(fm.descent());
     const double lineH = asc + desc;
     const double totalH = lineH * lines.size();
-    double maxW = 0;
-    for (const QString& l : lines)
-        maxW = std::max(maxW, fm.horizontalAdvance(l));
     const int logicalH = int(std::lround(totalH / std::fabs(ScaleY())));
     if (format & DT::CalcRect) {
+        double maxW = 0;
+        for (const QString& l : lines)
+            maxW = std::max(maxW, TextAdvance(fm, l));
         const int lw = int(std::ceil(maxW / std::fabs(ScaleX())));
         r.right = r.left + (r.right >= r.left ? lw : -lw);
         r.bottom = r.top + (ScaleY() > 0 ? logicalH : -logicalH);
@@ -1060,8 +1080,10 @@ int DC::DrawText(const QString& input, Rect& r, unsigned format)
         else if (format & DT::Bottom)
             top = box.bottom() + 1 - lineH;
     }
+    // Left-aligned text on a transparent background needs no measure.
+    const bool measure = (format & (DT::Center | DT::Right)) || m_st.bkMode == BkMode::Opaque;
     for (const QString& l : lines) {
-        const double w = fm.horizontalAdvance(l);
+        const double w = measure ? TextAdvance(fm, l) : 0.0;
         double x = box.left();
         if (format & DT::Center)
             x = box.left() + (box.width() - w) / 2;

@@ -4,6 +4,7 @@
 // Coordinates are logical units unless a name says otherwise.
 #pragma once
 
+#include <QHash>
 #include <QPainterPath>
 #include <QString>
 
@@ -230,6 +231,10 @@ private:
     QPainterPath MapPath(const QPainterPath& logical) const;
     QFont DeviceFont() const;
     QFontMetricsF Metrics() const;
+    // The advance of a text in the device font, remembered per font for
+    // short texts: tables print the same readings thousands of times, and
+    // measuring shapes the text anew each time.
+    double TextAdvance(const QFontMetricsF& fm, const QString& text) const;
     double DevicePenWidth() const;
     void Emit(Primitive&& p);
     void EmitWith(Primitive&& p, const Pen& pen, const Brush& brush, Rop2 rop);
@@ -239,6 +244,10 @@ private:
     QRegion RegionToDevice(const Region& rgn) const;
 
     mutable std::optional<QFont> m_devFont;  // DeviceFont() cache
+    // TextAdvance() caches by device font; the current font's is m_pAdvances.
+    mutable QHash<QString, QHash<QString, double>> m_advances;
+    mutable QHash<QString, double>* m_pAdvances = nullptr;
+    mutable size_t m_nAdvances = 0;
     PaintTarget& m_target;
     DeviceInfo m_device;
     Mapping m_map;

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QTextLayout>
 
 #include <sstream>
 
@@ -114,6 +115,7 @@ PainterTarget::~PainterTarget() { End(); }
 
 void PainterTarget::End()
 {
+    Flush();
     if (m_painter.isActive())
         m_painter.end();
 }
@@ -175,6 +177,7 @@ void PainterTarget::Setup(const DrawState& st, bool withPen, bool withBrush)
 
 void PainterTarget::Draw(const Primitive& prim, const DrawState& st)
 {
+    Flush();
     if (!m_painter.isActive() || st.rop == Rop2::Nop)
         return;
     const bool stroke = prim.stroke && !st.pen.isNull();
@@ -192,11 +195,94 @@ void PainterTarget::Draw(const Primitive& prim, const DrawState& st)
     }
 }
 
+bool PainterTarget::DrawCachedGlyphs(const TextRun& t)
+{
+    if (m_nGlyphRuns < 0)
+        m_nGlyphRuns = m_painter.paintEngine() && m_painter.paintEngine()->type() == QPaintEngine::Pdf ? 1 : 0;
+    if (m_nGlyphRuns == 0 || t.text.size() > 32)
+        return false;
+    if (!m_pRuns || t.font != m_runsFont) {
+        m_runsFont = t.font;
+        m_pRuns = &m_glyphRuns[t.font.key()];
+    }
+    auto it = m_pRuns->constFind(t.text);
+    if (it == m_pRuns->constEnd()) {
+        if (m_nCachedRuns >= 1 << 16) {
+            m_glyphRuns.clear();
+            m_nCachedRuns = 0;
+            m_pRuns = &m_glyphRuns[t.font.key()];
+        }
+        // Shaped as drawText shapes it, the glyphs placed from the baseline.
+        QTextLayout layout(t.text, t.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(m_painter.layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setLineWidth(1e6);
+        layout.endLayout();
+        if (!line.isValid())
+            return false;
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        const qreal baseline = line.y() + line.ascent();
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& at : positions)
+                at.ry() -= baseline;
+            run.setPositions(positions);
+        }
+        it = m_pRuns->insert(t.text, runs);
+        ++m_nCachedRuns;
+    }
+    const QColor colour = m_painter.pen().color();
+    for (const QGlyphRun& run : *it) {
+        if (run.underline() || run.overline() || run.strikeOut()) {
+            Flush();
+            m_painter.drawGlyphRun(t.origin, run);
+            continue;
+        }
+        if (!m_pending.indexes.isEmpty() && (m_pending.font != run.rawFont() || m_pending.colour != colour))
+            Flush();
+        if (m_pending.indexes.isEmpty()) {
+            m_pending.font = run.rawFont();
+            m_pending.colour = colour;
+        }
+        m_pending.indexes += run.glyphIndexes();
+        for (const QPointF& at : run.positions())
+            m_pending.positions.push_back(at + t.origin);
+    }
+    return true;
+}
+
+void PainterTarget::Flush()
+{
+    if (m_pending.indexes.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(m_pending.font);
+    run.setGlyphIndexes(m_pending.indexes);
+    run.setPositions(m_pending.positions);
+    m_pending.indexes.clear();
+    m_pending.positions.clear();
+    if (!m_painter.isActive())
+        return;
+    const QPen pen = m_painter.pen();
+    if (pen.color() != m_pending.colour)
+        m_painter.setPen(m_pending.colour);
+    m_painter.drawGlyphRun(QPointF(), run);
+    if (pen.color() != m_pending.colour)
+        m_painter.setPen(pen);
+}
+
 void PainterTarget::Text(const TextRun& t, const DrawState& st)
 {
     if (!m_painter.isActive())
         return;
     QPainter& p = m_painter;
+    if (t.angle != 0 || t.clipRect || t.opaqueRect)
+        Flush();
     if (t.angle == 0 && !t.clipRect) {
         // Plain text changes only what differs, without a saved state per
         // text: a page of a long table stays one run of text in a PDF.
@@ -214,7 +300,8 @@ void PainterTarget::Text(const TextRun& t, const DrawState& st)
         const QColor colour = qcolour(st.textColour);
         if (p.pen().style() != Qt::SolidLine || p.pen().color() != colour || p.pen().widthF() != 0)
             p.setPen(colour), changed = true;
-        p.drawText(t.origin, t.text);
+        if (!DrawCachedGlyphs(t))
+            p.drawText(t.origin, t.text);
         if (changed)
             ForgetState();
         return;
@@ -238,6 +325,7 @@ void PainterTarget::Text(const TextRun& t, const DrawState& st)
 
 void PainterTarget::Image(const QRect& dst, const QImage& image, const QRect& src)
 {
+    Flush();
     if (!m_painter.isActive() || image.isNull())
         return;
     m_painter.save();
@@ -249,6 +337,7 @@ void PainterTarget::Image(const QRect& dst, const QImage& image, const QRect& sr
 
 void PainterTarget::SetClip(const std::optional<QRegion>& clip)
 {
+    Flush();
     m_clip = clip;
     if (!m_painter.isActive())
         return;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QImage>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
+#include <QRawFont>
 #include <QTransform>
 
 #include <string>
@@ -29,6 +32,9 @@ public:
     PainterTarget& operator=(const PainterTarget&) = delete;
 
     bool IsActive() const { return m_painter.isActive(); }
+    // Draws the text held back for one glyph run (see DrawCachedGlyphs);
+    // before a new page of a printer, and at the end.
+    void Flush();
     void End();
 
     void Draw(const Primitive& p, const DrawState& st) override;
@@ -42,7 +48,11 @@ public:
 
     // The painter itself; whoever changes its state directly calls
     // ForgetState() afterwards.
-    QPainter& painter() { return m_painter; }
+    QPainter& painter()
+    {
+        Flush();
+        return m_painter;
+    }
     void ForgetState() { m_applied.reset(); }
 
 private:
@@ -61,6 +71,10 @@ private:
 
     void Setup(const DrawState& st, bool withPen, bool withBrush);
     bool PixelInClip(QPoint p) const;
+    // Plain text into a PDF: the glyphs of a short text are shaped once per
+    // font and drawn as glyph runs after that (a data table prints the same
+    // readings many thousand times). Other devices draw the text itself.
+    bool DrawCachedGlyphs(const TextRun& t);
 
     QPainter m_painter;
     QImage* m_image = nullptr;
@@ -69,6 +83,19 @@ private:
     bool m_rasterOps = false;
     std::optional<QRegion> m_clip;
     std::optional<Applied> m_applied;  // what Setup last gave the painter
+    int m_nGlyphRuns = -1;               // -1 not yet known, 0 no, 1 a PDF engine
+    QHash<QString, QHash<QString, QList<QGlyphRun>>> m_glyphRuns;  // by font key, then text
+    QFont m_runsFont;                                   // the font of m_pRuns
+    QHash<QString, QList<QGlyphRun>>* m_pRuns = nullptr;
+    // Consecutive texts of one colour and font go out as one glyph run: a PDF
+    // then holds one text object for a page of readings, not one per reading.
+    struct PendingGlyphs {
+        QRawFont font;
+        QColor colour;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    } m_pending;
+    size_t m_nCachedRuns = 0;
 };
 
 // One call that reached a recording target.

@@ -5,6 +5,9 @@
 
 #include "app/cqrvapp.h"
 #include "app/mainframe.h"
+#include "data/srcdoc.h"
+#include "settings/settings.h"
+#include "views/graphview/graphview.h"
 #include "views/print/printpreview.h"
 
 #include <QApplication>
@@ -44,6 +47,38 @@ TEST_F(AppFixture, PrintPreviewTakesTheClientAreaAndGivesItBack)
     ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 2; }));
     EXPECT_FALSE(frame->QueryCommand(57607).enabled);
     EXPECT_FALSE(frame->QueryCommand(57609).enabled);
+}
+
+// The preview follows the document: a change of the report kind (an update
+// hint from the graph view) records the pages again while it is shown.
+TEST_F(AppFixture, PrintPreviewRecordsThePagesAgainOnADocumentChange)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    CMainFrame* frame = m_app->GetMainFrame();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; }));
+    frame->resize(1280, 900);
+    frame->show();
+    qrv::WriteSettingInt("View", "Print Layout", 1);  // graph only: one page
+    frame->ExecuteCommand(57609);
+    auto* preview = qobject_cast<qrv::print::CQRVPreviewView*>(frame->centralWidget());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->PageCount(), 1);
+
+    CViewGraphContainer* view = nullptr;
+    for (CView* v : frame->LayoutViews())
+        if (auto* g = dynamic_cast<CViewGraphContainer*>(v))
+            view = g;
+    ASSERT_NE(view, nullptr);
+    view->SetReportKind(0, true);  // data only: the readings over several pages
+    ASSERT_TRUE(WaitFor([&] { return preview->PageCount() > 1; }));
+
+    // Closing the preview lets the document go: a later hint reaches no
+    // deleted preview.
+    frame->ExecuteCommand(57609);
+    QApplication::processEvents();
+    view->SetReportKind(1, true);
+    QApplication::processEvents();
+    EXPECT_EQ(qobject_cast<qrv::print::CQRVPreviewView*>(frame->centralWidget()), nullptr);
 }
 
 }  // namespace

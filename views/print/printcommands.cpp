@@ -152,6 +152,7 @@ CQRVPreviewView* MakeReportPreview(CViewGraphContainer& view, QWidget* parent)
     preview->onFormatSetup = [preview] { EditPrintFormatOptions(preview); };
     preview->onPageSetup = [preview] { return DoPageSetup(kGraphViewClass, preview); };
     preview->onPrintSetup = [preview] { return DoPrintSetup(kGraphViewClass, preview); };
+    preview->AttachDocument(view.GetSrcDoc());
     preview->UpdateControls();
     return preview;
 }

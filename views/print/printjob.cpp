@@ -57,6 +57,8 @@ public:
     }
     gdi::PaintTarget* StartPage(int) override
     {
+        if (m_started && m_target)
+            m_target->Flush();
         if (m_started && !m_printer.newPage())
             return nullptr;
         m_started = true;

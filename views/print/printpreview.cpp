@@ -1,5 +1,6 @@
 #include "views/print/printpreview.h"
 
+#include "data/srcdoc.h"
 #include "settings/printsettings.h"
 #include "settings/settings.h"
 #include "ui/controls/uitexts.h"
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -189,7 +191,31 @@ CQRVPreviewView::CQRVPreviewView(PrintableFactory factory, std::function<gdi::De
     Rebuild();
 }
 
-CQRVPreviewView::~CQRVPreviewView() = default;
+CQRVPreviewView::~CQRVPreviewView() { AttachDocument(nullptr); }
+
+void CQRVPreviewView::AttachDocument(CSrcDoc* doc)
+{
+    if (m_pDoc == doc)
+        return;
+    if (m_pDoc)
+        m_pDoc->RemoveView(this);
+    m_pDoc = doc;
+    if (m_pDoc)
+        m_pDoc->AddView(this);
+}
+
+HintEffect CQRVPreviewView::OnUpdate(ISrcDocView*, const UpdateHint&)
+{
+    // A burst of hints (a recalculation sends several) records the pages once.
+    if (!m_bRebuildPending) {
+        m_bRebuildPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bRebuildPending = false;
+            Rebuild();
+        });
+    }
+    return HintEffect::ReadOnly;
+}
 
 void CQRVPreviewView::Rebuild()
 {

@@ -4,6 +4,7 @@
 // unit's steps and are stored for the previewed view when let go.
 #pragma once
 
+#include "data/srcdocui.h"
 #include "platform/base/types.h"
 #include "platform/gdi/device.h"
 #include "views/print/printjob.h"
@@ -25,6 +26,7 @@ class QLabel;
 class QRadioButton;
 class QScrollArea;
 class QToolBar;
+class CSrcDoc;
 
 namespace qrv::print {
 
@@ -107,7 +109,7 @@ private:
     int m_nDragging = -1;     // 0 low, 1 high
 };
 
-class CQRVPreviewView : public QWidget {
+class CQRVPreviewView : public QWidget, public ISrcDocView {
     Q_OBJECT
 public:
     using PrintableFactory = std::function<std::unique_ptr<IPrintable>()>;
@@ -118,6 +120,11 @@ public:
 
     // Records the pages again (margins, printer or document changed).
     void Rebuild();
+    // Follows a document: every update hint records the pages again (once per
+    // burst of hints, when the event loop next runs). Null lets it go.
+    void AttachDocument(CSrcDoc* doc);
+    HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override;
+    bool IsPrintPreview() const override { return true; }
     int PageCount() const { return int(m_pages.size()); }
     int CurrentPage() const { return m_nPage; }
     bool ShowsTwoPages() const { return m_bTwoPages; }
@@ -185,6 +192,8 @@ private:
     bool m_bTrackVertical = false;
     int m_nTrack = -1;
     bool m_bLayingOut = false;
+    CSrcDoc* m_pDoc = nullptr;
+    bool m_bRebuildPending = false;
 };
 
 // The preview settings sheet: ruler units, live update, margins per printer.

@@ -342,7 +342,9 @@ void CReportPrinter::layoutData(gdi::DC& dc)
             } else {
                 std::string name;
                 p->GetProbeName(k - 1, name);
-                w = textWidth(dc, qs(name) + "XX");
+                // At least as wide as a reading: unnamed probes would
+                // otherwise print their readings over each other.
+                w = std::max(textWidth(dc, qs(name) + "XX"), textWidth(dc, QStringLiteral("-8888.8X")));
             }
         }
         widths[size_t(k)] = std::max(1, w);

@@ -112,6 +112,24 @@ TEST_F(Reports, ColumnsTooWideForAPageGoOverPageGroupsAndPrintEveryReadingOnce)
     }
 }
 
+// Probes without names still get columns as wide as their readings: each
+// reading stands apart in the printed text.
+TEST_F(Reports, UnnamedProbesPrintTheirReadingsApart)
+{
+    auto doc = profile(8, 200);
+    CProfileDocument& prof = *doc->GetProfileDocument();
+    for (int p = 0; p < 8; ++p)
+        ASSERT_TRUE(prof.SetStringValue(7, p, ""));
+    CReportPrinter report(doc.get(), nullptr, 0);
+    report.SetReportKind(0);
+    const std::string path = pdf("unnamed.pdf");
+    auto printer = pdfPrinter(path);
+    printPdf(report, *printer);
+    const std::string text = pdfText(path);
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(countWord(text, readingOf(p)), 200) << "probe " << p;
+}
+
 TEST_F(Reports, LongDataReportInBlocksPrintsEverySample)
 {
     auto doc = profile(1, 100000);
