@@ -7,9 +7,12 @@
 #include "ui/controls/uitexts.h"
 #include "ui/import/dlgimportrilosoft.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <QRegularExpression>
@@ -216,4 +219,88 @@ TEST_F(AppFixture, EveryCommandOfTheMenusAndBarsReachesAHandler)
             }
             TearDown();
         }
+}
+
+namespace {
+
+// Closes whatever a command opens modally (dialogs, message boxes, file
+// dialogs, pop-up menus) as soon as the event loop it runs turns, so that
+// the command's handler runs to its end.
+class ModalCloser : public QObject {
+public:
+    ModalCloser()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+                ++closed;
+            }
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+                ++closed;
+            }
+        });
+        m_timer.start();
+    }
+    int closed = 0;
+
+private:
+    QTimer m_timer;
+};
+
+}  // namespace
+
+// Every enabled command of the menus and tool bars runs a handler: routed as
+// the menus route it, with what it opens closed again at once. A command that
+// leaves the profiles mode is run last in a program of its own.
+TEST_F(AppFixture, EveryEnabledCommandRunsItsHandler)
+{
+    std::set<int> pending;
+    for (const Pending& p : kPending)
+        pending.insert(p.id);
+    // Exit ends the program the walk runs in; the recent files hold none here.
+    const std::set<int> skipped = {57665, 57616};
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    const auto start = [&] {
+        if (!Start({QString::fromStdString(apptest::ExampleProfile())}))
+            return false;
+        CMainFrame* frame = Frame();
+        return WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; });
+    };
+    ASSERT_TRUE(start());
+    std::set<int> ids;
+    for (QAction* top : Frame()->menuBar()->actions())
+        if (top->menu())
+            CollectMenu(top->menu(), ids);
+    for (int row = 0; row < 4; ++row)
+        for (QAction* a : Frame()->ToolBar(row)->actions())
+            if (!a->isSeparator())
+                ids.insert(a->data().toInt());
+    int ran = 0;
+    for (int id : ids) {
+        if (pending.count(id) || skipped.count(id))
+            continue;
+        CMainFrame* frame = Frame();
+        if (!frame->QueryCommand(id).enabled)
+            continue;
+        SCOPED_TRACE("command " + std::to_string(id));
+        ModalCloser closer;
+        qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Execute();
+        EXPECT_TRUE(frame->RouteCommand(id, msg)) << "command " << id << " is enabled and reaches no handler";
+        ++ran;
+        QApplication::processEvents();
+        while (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        // Another mode, another document: the next command starts afresh.
+        if (Frame() != frame || frame->GetMode() != 7 || !frame->QueryCommand(57607).enabled) {
+            TearDown();
+            ASSERT_TRUE(start()) << "after command " << id;
+        }
+    }
+    std::printf("commands run: %d\n", ran);
+    EXPECT_GT(ran, 30);
 }
