@@ -5,40 +5,19 @@
 #include "data/srcdoc.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
-#include "settings/printsettings.h"
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "ui/controls/colorref.h"
 #include "ui/controls/pictureobject.h"
 #include "ui/controls/uitexts.h"
-#include "views/print/pagesetup.h"
-#include "views/print/printjob.h"
-#include "views/print/printpreview.h"
-#include "views/print/reportprinter.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QCheckBox>
-#include <QClipboard>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QLabel>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QStatusBar>
-#include <QStyle>
-#include <QSvgGenerator>
 #include <QSvgRenderer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 using qrv::Colour;
 using qrv::Rect;
@@ -48,8 +27,7 @@ using qrv::ui::ResourceText;
 
 namespace {
 
-constexpr const char* kViewClass = "CViewProbeImage";
-constexpr int kFeatureTwinChannels = 12;
+constexpr int kFeatureTwinChannels = 12;  // the dew-point variant: no edge labels
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 

@@ -12,6 +12,7 @@
 #include "views/results/viewservices.h"
 
 #include <QAction>
+#include <QStyledItemDelegate>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QHBoxLayout>
@@ -33,6 +34,35 @@ TemplatePageContext pageContext(CSrcDoc* document, const std::function<void(cons
     context.modeAvailable = qrv::views::Services().modeCommandAvailable;
     return context;
 }
+
+// The in-place choice of a column's kind in the column list.
+class CKindDelegate : public QStyledItemDelegate {
+public:
+    CKindDelegate(QComboBox* names, std::function<void(int row, int kind)> chosen, QObject* parent)
+        : QStyledItemDelegate(parent), m_names(names), m_chosen(std::move(chosen))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* combo = new QComboBox(parent);
+        for (int k = 0; k < m_names->count(); ++k)
+            combo->addItem(m_names->itemText(k));
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* combo = static_cast<QComboBox*>(editor);
+        combo->setCurrentIndex(std::max(0, combo->findText(index.data(Qt::DisplayRole).toString())));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        m_chosen(index.row(), static_cast<QComboBox*>(editor)->currentIndex());
+    }
+
+private:
+    QComboBox* m_names;
+    std::function<void(int, int)> m_chosen;
+};
 
 }  // namespace
 
@@ -115,6 +145,10 @@ CTemplateResultsPage::CTemplateResultsPage(TemplatePageContext context, QWidget*
             OnColumnSelect();
     });
     connect(m_list, &QListWidget::itemChanged, this, [this] { itemChanged(); });
+    m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_list->setItemDelegate(new CKindDelegate(
+        m_fields->KindList(), [this](int row, int kind) { QMetaObject::invokeMethod(this, [this, row, kind] { SetKind(row, kind); }, Qt::QueuedConnection); },
+        m_list));
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_bar);
@@ -155,7 +189,7 @@ void CTemplateResultsPage::fillList()
     m_list->clear();
     for (const Entry& e : m_entries) {
         auto* item = new QListWidgetItem(entryText(e), m_list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         item->setCheckState(GetCheckFlag(e.record) ? Qt::Checked : Qt::Unchecked);
     }
     m_list->setCurrentRow(m_nSelected);
@@ -194,6 +228,21 @@ void CTemplateResultsPage::fieldsEdited()
     } else {
         StoreColumn(m_nSelected);
     }
+}
+
+bool CTemplateResultsPage::SetKind(int row, int kind)
+{
+    if (row < 0 || row >= int(m_entries.size()) || kind < 0 || kind > 18 || !Current())
+        return false;
+    Entry& e = m_entries[row];
+    if (e.record.GetKind() == kind)
+        return true;
+    e.record.SetKind(kind);
+    e.title = "$$";  // another kind: its default title
+    m_nSelected = row;
+    StoreColumn(-1);
+    fillList();
+    return true;
 }
 
 void CTemplateResultsPage::itemChanged()
@@ -294,8 +343,8 @@ bool CTemplateResultsPage::RunCommand(int id)
     }
     StoreColumn(-1);
     fillList();
-    if (id == ID_COLUMN_NEW)
-        m_fields->KindList()->setFocus();  // the new column's kind is chosen next
+    if (id == ID_COLUMN_NEW && isVisible())
+        m_list->editItem(m_list->item(s));  // the new column's kind is chosen next
     return true;
 }
 

@@ -69,6 +69,8 @@ public:
     // Runs a tool bar command (false when it is disabled).
     bool RunCommand(int id);
     bool IsCommandEnabled(int id) const;
+    // The in-place kind choice of the list: another kind resets the title.
+    bool SetKind(int row, int kind);
     // The check flag of a column record (the byte after the label-markups flag).
     static bool GetCheckFlag(const CResultColumn& record);
     static void SetCheckFlag(CResultColumn& record, bool on);

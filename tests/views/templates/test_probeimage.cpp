@@ -11,6 +11,7 @@
 #include "platform/gdi/targets.h"
 #include "settings/settings.h"
 #include "views/probeimage/probeimage.h"
+#include "views/templates/templatedlg.h"
 #include "views/templates/templateview.h"
 
 #include <QApplication>
@@ -229,10 +230,17 @@ TEST_F(ProbeImage, ViewingALayoutMarksNothingModified)
     ASSERT_TRUE(again.OpenDocumentOfType(path, kDocProbe));
     again.SetModifiedFlag(false);
     CViewProbeImage view(ViewContext{&again});
+    CViewProbeSetup editor(ViewContext{&again});
     view.resize(500, 400);
     view.show();
+    editor.show();
     again.UpdateAllViews(nullptr, 2);
     QApplication::processEvents();
+    for (int i = 0; i < editor.GetSheet()->GetPageCount(); ++i) {
+        editor.GetSheet()->SetActivePage(i);
+        QApplication::processEvents();
+        EXPECT_FALSE(again.IsModified()) << "page " << i;
+    }
     again.UpdateAllViews(nullptr, 208);
     QApplication::processEvents();
     EXPECT_FALSE(again.IsModified());
@@ -251,6 +259,9 @@ TEST_F(ProbeImage, ThePrintedPageHoldsThePictureAndTheProbeTable)
         std::string error;
         ASSERT_TRUE(qrv::print::PrintToPrinter(*job, *printer, error)) << error;
         printer.reset();
+        if (const char* keep = std::getenv("QRV_GRAB_OUT"))
+            std::filesystem::copy_file(pdf, std::string(keep) + (disabledToo ? "/layout.pdf" : "/layout-enabled.pdf"),
+                                       std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(printtest::pdfPages(pdf), 1);
         const std::string text = printtest::pdfText(pdf);
         for (const char* word : {"Probe #", "X Pos", "Y Pos", "Lag", "Air Probe", "Door", "Centre", "Corner",
@@ -340,6 +351,12 @@ TEST_F(ProbeImage, TheTemplatesModeGrabbed)
     QApplication::processEvents();
     grab(view, "templates-overlay.png");
     EXPECT_EQ(view.GetSheet()->GetPageCount(), 4);
+
+    CDlgProfileTemplate dialog;
+    dialog.Init("/home/user/Templates/Powder line.tem", 256);
+    dialog.show();
+    QApplication::processEvents();
+    grab(dialog, "template-dialog.png");
 }
 
 }  // namespace

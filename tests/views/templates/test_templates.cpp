@@ -239,6 +239,15 @@ TEST_F(ResultsPage, ANewKindResetsTheTitleAndATitleLikeTheDefaultIsStoredAsDolla
     emit title->textEdited(title->text());
     tpl()->GetResultColumn(0, 0, c, stored);
     EXPECT_EQ(stored, "$$");
+
+    // The list's own kind choice does the same.
+    title->setText("Lowest");
+    emit title->textEdited("Lowest");
+    ASSERT_TRUE(results->SetKind(0, 5));
+    tpl()->GetResultColumn(0, 0, c, stored);
+    EXPECT_EQ(c.GetKind(), 5);
+    EXPECT_EQ(stored, "$$");
+    EXPECT_EQ(title->text(), CDlgColumn::DefaultTitle(5));
 }
 
 TEST_F(ResultsPage, DeletingAndMovingStoreEveryColumnInListOrder)
