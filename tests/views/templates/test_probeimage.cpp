@@ -3,6 +3,7 @@
 // holds the picture and the probe table, the copy carries the table as text,
 // and the standard report draws the layout's picture.
 #include "tests/views/print/printtest.h"
+#include "tests/support/scopedlanguage.h"
 #include "tests/views/templates/templatetest.h"
 
 #include "data/probedocument.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QTest>
 
 #include <fstream>
@@ -357,6 +359,42 @@ TEST_F(ProbeImage, TheTemplatesModeGrabbed)
     dialog.show();
     QApplication::processEvents();
     grab(dialog, "template-dialog.png");
+}
+
+TEST_F(ProbeImage, InGermanTheTextsComeFromTheLanguageTable)
+{
+    ScopedLanguage german(0x0407);
+    if (!german.loaded())
+        GTEST_SKIP() << "no German language library in this build";
+    CDlgProfileTemplate dialog;
+    dialog.Init("/home/user/Templates/Powder line.tem", -1);
+    EXPECT_EQ(dialog.windowTitle(), "Vorlage");
+    EXPECT_EQ(dialog.CopyAllButton()->text(), "&Alle Angaben kopieren");
+    dialog.show();
+    QApplication::processEvents();
+    grab(dialog, "template-dialog-de.png");
+
+    CProbeImageDrawing d;
+    d.Load(&layout(), nullptr);
+    EXPECT_EQ(d.BuildProbeText(layout()).rfind("F\xC3\xBChler #\tX-Pos.\t", 0), 0u);
+
+    CViewProbeImage view(ViewContext{&doc});
+    view.resize(640, 420);
+    view.show();
+    view.OnUpdate(nullptr, 2);
+    QApplication::processEvents();
+    grab(view, "probeimage-de.png");
+
+    CSrcDoc tdoc;
+    ASSERT_TRUE(tdoc.NewDocumentOfType((root / "templates" / "De.tem").string(), kDocTemplate));
+    CTemplateScrollView tview(ViewContext{&tdoc});
+    tview.resize(700, 480);
+    tview.show();
+    tview.OnUpdate(nullptr, 2);
+    tview.GetSheet()->SetActivePage(2);
+    dynamic_cast<CTemplateResultsPage*>(tview.GetSheet()->GetPage(2))->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW);
+    QApplication::processEvents();
+    grab(tview, "templates-results-de.png");
 }
 
 }  // namespace
