@@ -769,12 +769,35 @@ std::string CProbeImageDrawing::BuildProbeText(CProbeDocument& layout) const
 
 // --- The report's probe positions --------------------------------------------------------------
 
+CKeepUnmodified::CKeepUnmodified(CSrcDoc* document) : m_pDocument(document)
+{
+    if (!document)
+        return;
+    m_bDocument = document->IsModified();
+    m_docs[0] = document->GetProfileDocument();
+    m_docs[1] = document->GetProbeDocument();
+    for (int i = 0; i < 2; ++i)
+        if (m_docs[i])
+            m_flags[i] = m_docs[i]->IsModified();
+}
+
+CKeepUnmodified::~CKeepUnmodified()
+{
+    // The layout first, then the profile that holds it, then the document.
+    for (int i = 1; i >= 0; --i)
+        if (m_docs[i] && m_docs[i]->IsModified() != m_flags[i])
+            m_docs[i]->SetModified(m_flags[i]);
+    if (m_pDocument && m_pDocument->IsModified() != m_bDocument)
+        m_pDocument->SetModifiedFlag(m_bDocument);
+}
+
 void DrawProbeImage(CSrcDoc* document, DC& dc, const Rect& rect)
 {
     try {
         CProbeDocument* layout = document ? document->GetProbeDocument() : nullptr;
         if (!layout)
             return;
+        CKeepUnmodified keep(document);
         CProbeImageDrawing drawing;
         drawing.PrintOptions() = ProbePrintOptions::Read();
         drawing.Load(layout, document->GetProfileDocument());

@@ -22,6 +22,7 @@ class CProbeDocument;
 class CProfileDocument;
 class CPictureObject;
 class CSrcDoc;
+class CSubDocument;
 class QLabel;
 class QStatusBar;
 class QSvgRenderer;
@@ -148,6 +149,23 @@ private:
     qrv::Rect m_area;
     qrv::Rect m_picture;
     ProbePrintOptions m_print;
+};
+
+// While it lives, reading the document's probe layout marks nothing
+// modified: neither the layout nor the profile that holds it (a read may
+// make a missing block, which marks the documents that link the layout).
+class CKeepUnmodified {
+public:
+    explicit CKeepUnmodified(CSrcDoc* document);
+    ~CKeepUnmodified();
+    CKeepUnmodified(const CKeepUnmodified&) = delete;
+    CKeepUnmodified& operator=(const CKeepUnmodified&) = delete;
+
+private:
+    CSrcDoc* m_pDocument;
+    bool m_bDocument = false;
+    CSubDocument* m_docs[2] = {nullptr, nullptr};  // the profile, the layout
+    bool m_flags[2] = {false, false};
 };
 
 // Draws the probe layout of the document into a rectangle of a printed page

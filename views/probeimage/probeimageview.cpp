@@ -92,6 +92,7 @@ public:
         CProbeDocument* layout = m_pDocument ? m_pDocument->GetProbeDocument() : nullptr;
         if (!layout)
             return;
+        CKeepUnmodified keep(m_pDocument);
         const int h = m_nH;
         const Rect m = qrv::GetMarginRectForDC(kViewClass, dc.Device());
         const int pageW = dc.GetDeviceCaps(qrv::gdi::Cap::HorzRes), pageH = dc.GetDeviceCaps(qrv::gdi::Cap::VertRes);
@@ -220,6 +221,7 @@ QString CViewProbeImage::PaneText(int pane) const
 void CViewProbeImage::fullReload(int)
 {
     CSrcDoc* doc = GetDocument();
+    CKeepUnmodified keep(doc);
     if (!m_bOptionsRead) {
         m_drawing.PrintOptions() = ProbePrintOptions::Read();
         m_bOptionsRead = true;
@@ -399,7 +401,7 @@ void CViewProbeImage::OnCopy()
     auto* mime = new QMimeData;
     mime->setData(QStringLiteral("image/svg+xml"), RenderSvg(size));
     mime->setImageData(RenderImage(size));
-    CSubDocument::PreserveModified keep(*doc);
+    CKeepUnmodified keep(GetDocument());
     mime->setText(QString::fromStdString(m_drawing.BuildProbeText(*doc)));
     QApplication::clipboard()->setMimeData(mime);
 }

@@ -322,12 +322,14 @@ TEST_F(ProbeImage, TheStandardReportDrawsTheProfilesLayoutPicture)
     };
     qrv::print::Shell().drawProbeImage = nullptr;
     const int without = countImages();
+    profileDoc->SetModifiedFlag(false);
     qrv::print::Shell().drawProbeImage = [&](qrv::gdi::DC& dc, const qrv::Rect& r) {
         DrawProbeImage(profileDoc.get(), dc, r);
     };
     const int with = countImages();
     qrv::print::Shell().drawProbeImage = nullptr;
     EXPECT_GT(with, without);
+    EXPECT_FALSE(profileDoc->IsModified());  // printing reads, it changes nothing
 }
 
 TEST_F(ProbeImage, TheTemplatesModeGrabbed)
