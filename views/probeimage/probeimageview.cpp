@@ -1,6 +1,7 @@
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
+#include "library/probesetup.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
 #include "settings/printsettings.h"
@@ -43,24 +44,7 @@ namespace {
 constexpr const char* kViewClass = "CViewProbeImage";
 constexpr int kFeatureTwinChannels = 12;
 
-enum : int {
-    HINT_PICTURE = 201,
-    HINT_AREA_WIDTH = 202,
-    HINT_AREA_HEIGHT = 203,
-    HINT_UNIT = 204,
-    HINT_STRETCH = 205,
-    HINT_POSITION = 207,
-    HINT_COUNT = 208,
-    HINT_DISPLAY_IMAGE = 209,
-    HINT_FLOW = 210,
-    HINT_DISPLAY = 211,
-    HINT_LAGS = 212,
-    HINT_ENABLED = 213,
-    HINT_DRAG_ENDED = 215,
-    HINT_AIR = 216,
-    HINT_ATTRIBUTES = 199,
-    HINT_LINKS = 320,
-};
+constexpr int kHintLinks = 320;  // library links changed or a template applied
 
 int lineHeight(DC& dc)
 {
@@ -237,7 +221,7 @@ void CViewProbeImage::fullReload(int)
 HintEffect CViewProbeImage::OnUpdate(ISrcDocView* sender, const UpdateHint& hint)
 {
     const int id = hint.id;
-    if (id == 1 || id == 2 || id == HINT_LINKS || (id == 0 && !sender && !hint.HasObject())) {
+    if (id == 1 || id == 2 || id == kHintLinks || (id == 0 && !sender && !hint.HasObject())) {
         fullReload(id);
         return HintEffect::ReadOnly;
     }
@@ -251,12 +235,12 @@ HintEffect CViewProbeImage::OnUpdate(ISrcDocView* sender, const UpdateHint& hint
         return HintEffect::ReadOnly;
     CSubDocument::PreserveModified keep(*doc);
     switch (id) {
-    case HINT_ATTRIBUTES:
-    case HINT_DISPLAY:
+    case HINT_DISPLAY_ATTRIBUTES:
+    case HINT_PROBE_DISPLAY:
         m_drawing.LoadGridlines(*doc);
         relayout();
         break;
-    case HINT_PICTURE: {
+    case HINT_PROBE_PICTURE: {
         std::string name;
         doc->GetImageName(name);
         m_drawing.LoadPicture(name);
@@ -264,31 +248,31 @@ HintEffect CViewProbeImage::OnUpdate(ISrcDocView* sender, const UpdateHint& hint
         relayout();
         break;
     }
-    case HINT_AREA_WIDTH:
-    case HINT_AREA_HEIGHT:
+    case HINT_PROBE_AREA_WIDTH:
+    case HINT_PROBE_AREA_HEIGHT:
         m_drawing.LoadArea(*doc);
         relayout();
         break;
-    case HINT_UNIT:
+    case HINT_PROBE_DISTANCE_UNIT:
         m_drawing.Load(doc, GetDocument()->GetProfileDocument());
         updateStatusPanes(true);
         relayout();
         break;
-    case HINT_STRETCH:
-    case HINT_DISPLAY_IMAGE:
-    case HINT_FLOW:
-    case HINT_LAGS:
+    case HINT_PROBE_STRETCH:
+    case HINT_PROBE_DISPLAY_IMAGE:
+    case HINT_PROBE_FLOW:
+    case HINT_PROBE_LAGS:
         m_drawing.LoadOptions(*doc);
         relayout();
         break;
-    case HINT_POSITION:
-    case HINT_ENABLED:
-    case HINT_AIR:
+    case HINT_PROBE_POSITION:
+    case HINT_PROBE_ENABLED:
+    case HINT_PROBE_AIR:
         m_drawing.UpdateMarker(*doc, int(hint.Number(-1)));
         refreshHits();
         m_canvas->update();  // the saved background, the markers again
         break;
-    case HINT_COUNT:
+    case HINT_PROBE_COUNT:
         m_drawing.RebuildMarkers(*doc, GetDocument()->GetProfileDocument());
         refreshHits();
         m_canvas->update();
@@ -543,12 +527,12 @@ void CViewProbeImage::mouseMove(QPoint p)
         m_bSending = true;
         doc->SetProbePosition(probe, x, y);
         m_drawing.UpdateMarker(*doc, probe);
-        GetDocument()->UpdateAllViews(this, UpdateHint(HINT_POSITION, probe));
+        GetDocument()->UpdateAllViews(this, UpdateHint(HINT_PROBE_POSITION, probe));
         if (qrv::HasProductFeature(kFeatureTwinChannels) && (probe == 0 || probe == 1)) {
             const int twin = 1 - probe;
             doc->SetProbePosition(twin, x, y);
             m_drawing.UpdateMarker(*doc, twin);
-            GetDocument()->UpdateAllViews(this, UpdateHint(HINT_POSITION, twin));
+            GetDocument()->UpdateAllViews(this, UpdateHint(HINT_PROBE_POSITION, twin));
         }
         m_bSending = false;
         refreshHits();
@@ -575,7 +559,7 @@ void CViewProbeImage::mouseRelease()
     m_bDragging = false;
     m_canvas->releaseMouse();
     if (GetDocument())
-        GetDocument()->UpdateAllViews(this, UpdateHint(HINT_DRAG_ENDED, m_nHit));
+        GetDocument()->UpdateAllViews(this, UpdateHint(HINT_PROBE_DRAG_ENDED, m_nHit));
 }
 
 void CViewProbeImage::updateStatusPanes(bool full)
