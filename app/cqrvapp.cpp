@@ -20,6 +20,7 @@
 #include "ui/controls/unitedit.h"
 #include "views/graphview/graphview.h"
 #include "views/profile/registerviews.h"
+#include "views/templates/templateview.h"
 #include "views/results/viewservices.h"
 
 #include <QApplication>
@@ -849,6 +850,7 @@ void CQRVApp::RegisterProgramViews()
 
     qrv::library::SetUserLevelSource([this] { return GetUserLevel(); });
     qrv::library::RegisterLibraryViews();
+    qrv::views::RegisterTemplateViews();
     InstallPrinting(*this);
 
 }

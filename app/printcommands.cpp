@@ -10,6 +10,7 @@
 #include "views/print/printoptions.h"
 #include "views/print/printpreview.h"
 #include "views/print/reportprinter.h"
+#include "views/probeimage/probeimage.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -90,6 +91,7 @@ void InstallPrinting(CQRVApp& app)
     qrv::print::ReportShell& shell = qrv::print::Shell();
     shell.copyrightText = [&app] { return app.GetCopyrightText(0); };
     shell.versionText = [] { return CQRVApp::GetVersionText(2); };
+    shell.drawProbeImage = [&app](qrv::gdi::DC& dc, const qrv::Rect& r) { DrawProbeImage(app.GetDocument(), dc, r); };
 }
 
 CViewGraphContainer* FindPrintableView(CMainFrame& frame)

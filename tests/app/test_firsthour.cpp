@@ -345,8 +345,8 @@ TEST_F(FirstHour, CommandsWithoutAnActionAreDisabledAlikeInMenuAndModeBar)
     qrv::WriteSettingInt("OverView", "Level", 1);
     ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
     ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
-    // The templates dialog does not exist yet.
-    EXPECT_FALSE(Frame()->QueryCommand(ID_PROFILE_TEMPLATES).enabled);
+    // The Template dialog takes a template into the open profile.
+    EXPECT_TRUE(Frame()->QueryCommand(ID_PROFILE_TEMPLATES).enabled);
     EXPECT_TRUE(Frame()->QueryCommand(ID_PROFILE_COLLECTION_DETAILS).enabled);
     // Download Express: one state in the menu and the mode bar.
     const bool express = Frame()->QueryCommand(ID_DOWNLOAD_EXPRESS).enabled;

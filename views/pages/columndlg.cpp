@@ -141,8 +141,10 @@ CDlgColumn::CDlgColumn(QWidget* parent) : QDialog(parent)
         connect(m_colourButton[i], &QPushButton::clicked, this, [this, i] {
             const QColor c = QColorDialog::getColor(FromColorRef(m_colours[i] & 0xFFFFFF), this,
                                                     ResourceText(1030, "Select Color"));
-            if (c.isValid())
+            if (c.isValid()) {
                 SetButtonColour(i, ToColorRef(c));
+                edited();
+            }
         });
     }
     m_event = new QCheckBox(DialogText(219, 1137, "Soft &event:"), this);
@@ -198,12 +200,26 @@ CDlgColumn::CDlgColumn(QWidget* parent) : QDialog(parent)
     form->addRow(eventRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons = buttons;
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgColumn::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgColumn::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch(1);
     layout->addWidget(buttons);
+
+    // What the user changes (not what loading sets) is announced.
+    for (QComboBox* c : {m_kind, m_range, m_source[0], m_source[1], m_eventStyle, static_cast<QComboBox*>(m_penStyle)})
+        connect(c, &QComboBox::activated, this, [this] { edited(); });
+    for (QCheckBox* c : {m_includeAir, m_includeVirtual, m_markup, m_labelMarkups, m_event})
+        connect(c, &QCheckBox::clicked, this, [this] { edited(); });
+    for (int i = 0; i < 2; ++i)
+        connect(m_temperature[i], &QDoubleSpinBox::valueChanged, this, [this, i] {
+            if (m_temperature[i]->hasFocus())
+                edited();
+        });
+    connect(m_time, &QLineEdit::textEdited, this, [this] { edited(); });
+    connect(m_title, &QLineEdit::textEdited, this, [this] { edited(); });
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { onKindChange(); });
     connect(m_range, &QComboBox::currentIndexChanged, this, [this] { onRangeChange(); });
@@ -223,9 +239,40 @@ void CDlgColumn::Init(CProfileDocument* profile, bool isNew, int table, int colu
     m_bNew = isNew || column < 0;
     setWindowTitle(m_bNew ? ResourceText(1170, "New Column")
                           : ResourceText(1171, "Edit Column #%ld").replace("%ld", QString::number(column + 1)));
+    SetRangeEntries(profile ? profile->GetOvenDocument() : nullptr);
+    loadColumn();
+}
+
+void CDlgColumn::edited()
+{
+    if (!m_bLoading && m_bEmbedded)
+        emit Edited();
+}
+
+void CDlgColumn::SetEmbedded()
+{
+    m_bEmbedded = true;
+    setWindowFlags(Qt::Widget);
+    m_buttons->hide();
+    layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+QWidget* CDlgColumn::ColourButton(int which) const { return m_colourButton[std::clamp(which, 0, 2)]; }
+
+void CDlgColumn::LoadRecord(const CResultColumn& record, const std::string& title, bool isNew)
+{
+    m_bLoading = true;
+    m_bNew = isNew;
+    m_pProfile = nullptr;
+    CResultColumn copy = record;
+    loadRecord(copy, title);
+    m_bLoading = false;
+}
+
+void CDlgColumn::SetRangeEntries(COvenDocument* oven)
+{
     m_range->blockSignals(true);
     m_range->clear();
-    COvenDocument* oven = profile ? profile->GetOvenDocument() : nullptr;
     if (oven)
         m_range->addItem(ResourceText(1096, "Process Zoom"), -3);
     m_range->addItem(ResourceText(1095, "Full Zoom"), -2);
@@ -240,7 +287,6 @@ void CDlgColumn::Init(CProfileDocument* profile, bool isNew, int table, int colu
         }
     }
     m_range->blockSignals(false);
-    loadColumn();
 }
 
 void CDlgColumn::SetButtonColour(int which, uint32_t colorRef)
@@ -275,6 +321,11 @@ void CDlgColumn::loadColumn()
     } else if (m_pProfile) {
         m_pProfile->GetResultColumn(m_nTable, m_nColumn, record, title);
     }
+    loadRecord(record, title);
+}
+
+void CDlgColumn::loadRecord(CResultColumn& record, const std::string& title)
+{
     const int kind = record.GetKind() >= 0 && record.GetKind() < 19 ? record.GetKind() : 0;
     m_kind->blockSignals(true);
     m_kind->setCurrentIndex(kind);
@@ -356,7 +407,9 @@ bool CDlgColumn::IsTitleCodeEnabled(int command) const
     case ID_TITLE_UNIT: return true;
     case ID_TITLE_RATE: return kind == 5 || kind == 7;
     case ID_TITLE_TIME:
-        return kind == 1 || kind == 3 || kind == 6 || (kind >= 8 && kind <= 13) || (kind >= 15 && kind <= 18);
+        // The template editor offers no duration hint for the standard deviation.
+        return kind == 1 || kind == 3 || kind == 6 || (kind >= 8 && kind <= 13) || (kind >= 15 && kind <= 17) ||
+               (kind == 18 && !m_bEmbedded);
     case ID_TITLE_P1: return !m_temperature[0]->isHidden() && m_temperature[0]->isEnabled();
     case ID_TITLE_P2: return !m_temperature[1]->isHidden() && m_temperature[1]->isEnabled();
     case ID_TITLE_A1: return !m_time->isHidden() && m_time->isEnabled();
@@ -375,6 +428,7 @@ bool CDlgColumn::AppendTitleCode(int command)
     for (const auto& [id, code] : codes)
         if (id == command) {
             m_title->setText(m_title->text() + code);
+            edited();
             return true;
         }
     return false;
@@ -412,9 +466,21 @@ bool CDlgColumn::SaveColumn()
     std::string stored;
     if (!m_bNew)
         m_pProfile->GetResultColumn(m_nTable, m_nColumn, record, stored);
+    std::string title;
+    FillRecord(record, title);
+    int index = m_nColumn;
+    if (m_bNew) {
+        index = std::max(0, int(m_pProfile->GetOption(4 + m_nTable)));
+        m_pProfile->SetOption(4 + m_nTable, index + 1);
+    }
+    return m_pProfile->SetResultColumn(m_nTable, index, record, title);
+}
+
+void CDlgColumn::FillRecord(CResultColumn& record, std::string& title) const
+{
     const int kind = m_kind->currentIndex();
     record.SetKind(kind);
-    std::string title = m_title->text().toStdString();
+    title = m_title->text().toStdString();
     if (m_title->text() == DefaultTitle(kind))
         title = "$$";
     for (int i = 0; i < 3; ++i)
@@ -440,12 +506,6 @@ bool CDlgColumn::SaveColumn()
     if (duration >= 0)
         record.SetDuration(0, duration);
     record.SetEventStyle(m_event->isChecked() ? uint8_t(1 + m_eventStyle->currentIndex()) : 0);
-    int index = m_nColumn;
-    if (m_bNew) {
-        index = std::max(0, int(m_pProfile->GetOption(4 + m_nTable)));
-        m_pProfile->SetOption(4 + m_nTable, index + 1);
-    }
-    return m_pProfile->SetResultColumn(m_nTable, index, record, title);
 }
 
 void CDlgColumn::accept()

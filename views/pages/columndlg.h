@@ -10,6 +10,7 @@
 #include <string>
 
 class CProfileDocument;
+class COvenDocument;
 class CLineStyleComboBox;
 class QCheckBox;
 class QComboBox;
@@ -31,6 +32,20 @@ public:
     // Stores the column (OK runs it before closing).
     bool SaveColumn();
 
+    // The dialog's fields as a panel inside another window (the template
+    // editor's results page): no buttons, Edited() after every change the
+    // user makes.
+    void SetEmbedded();
+    // The "Over" entries: the special ranges and the oven's zones.
+    void SetRangeEntries(COvenDocument* oven);
+    // Shows a column record (isNew: the presets of a new column).
+    void LoadRecord(const CResultColumn& record, const std::string& title, bool isNew);
+    // The fields written into a record; a range entry that matches nothing
+    // keeps the record's range.
+    void FillRecord(CResultColumn& record, std::string& title) const;
+    QWidget* ColourButton(int which) const;
+    QCheckBox* IncludeAirCheck() const { return m_includeAir; }
+
     // The controls, for the owner's tests.
     QComboBox* KindList() const { return m_kind; }
     QComboBox* RangeList() const { return m_range; }
@@ -51,8 +66,13 @@ public:
     // its colour setting).
     void SetButtonColour(int which, uint32_t colorRef);
 
+signals:
+    void Edited();
+
 private:
+    void edited();
     void loadColumn();
+    void loadRecord(CResultColumn& record, const std::string& title);
     void onKindChange();
     void onRangeChange();
     void updateColourButtons();
@@ -83,6 +103,9 @@ private:
     QComboBox* m_eventStyle;
     QLineEdit* m_title;
     QToolButton* m_titleMenu;
+    class QDialogButtonBox* m_buttons = nullptr;
+    bool m_bEmbedded = false;
+    bool m_bLoading = false;
 };
 
 // A duration typed as hours, minutes and seconds ("1:02:03", "2:03", "45")

@@ -1,4 +1,5 @@
 #include "views/profile/collectiondetails.h"
+#include "views/templates/templatedlg.h"
 
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
@@ -212,6 +213,11 @@ bool CProfileCommandUi::ShowCollectionDetails(CProfileDocument& profile)
 {
     ::ShowCollectionDetails(documentOf(profile), parent());
     return true;
+}
+
+bool CProfileCommandUi::ChooseProfileTemplate(CProfileDocument& profile)
+{
+    return ::ChooseProfileTemplate(profile, documentOf(profile), parent());
 }
 
 bool CProfileCommandUi::SelectPaintTypeLink(CProfileDocument& profile)

@@ -70,6 +70,8 @@ public:
     {
     }
     bool ShowCollectionDetails(CProfileDocument& profile) override;
+    bool CanChooseProfileTemplate() const override { return true; }
+    bool ChooseProfileTemplate(CProfileDocument& profile) override;
     bool SelectPaintTypeLink(CProfileDocument& profile) override;
     bool SelectProbeLayoutLink(CProfileDocument& profile) override;
 
