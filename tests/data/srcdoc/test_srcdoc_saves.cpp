@@ -42,10 +42,10 @@ public:
     int reply = qrv::IDOK;
 };
 
-// Runs `body` in a child process without the superuser's rights (the tests run
-// as root in CI, where permissions would not stop a write) and hands back what
-// it printed to the pipe.
-std::string runUnprivileged(const std::function<std::string()>& body)
+// Runs `prepare`, then `body`, in a child process and hands back what `body`
+// returned ("child failed" when the child died or `prepare` failed; "threw"
+// and the reason when `body` threw).
+std::string runInChild(const std::function<bool()>& prepare, const std::function<std::string()>& body)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -53,42 +53,7 @@ std::string runUnprivileged(const std::function<std::string()>& body)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        if (::geteuid() == 0) {
-            const gid_t nogroup = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-        }
-        const std::string out = body();
-        const ssize_t w = ::write(fds[1], out.data(), out.size());
-        ::_exit(w == ssize_t(out.size()) ? 0 : 4);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child failed";
-    return out;
-}
-
-// Runs `body` in a child process whose address space is held to `limit`
-// bytes and hands back what it printed to the pipe ("child failed" when it
-// died or ran out of memory).
-std::string runWithMemoryLimit(rlim_t limit, const std::function<std::string()>& body)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        struct rlimit r {};
-        r.rlim_cur = r.rlim_max = limit;
-        if (::setrlimit(RLIMIT_AS, &r) != 0)
+        if (!prepare())
             ::_exit(3);
         std::string out;
         try {
@@ -110,6 +75,30 @@ std::string runWithMemoryLimit(rlim_t limit, const std::function<std::string()>&
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "child failed";
     return out;
+}
+
+// Without the superuser's rights (the tests run as root in CI, where
+// permissions would not stop a write).
+std::string runUnprivileged(const std::function<std::string()>& body)
+{
+    return runInChild(
+        [] {
+            const gid_t nogroup = 65534;
+            return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(nogroup) == 0 && ::setuid(65534) == 0);
+        },
+        body);
+}
+
+// With the address space held to `limit` bytes.
+std::string runWithMemoryLimit(rlim_t limit, const std::function<std::string()>& body)
+{
+    return runInChild(
+        [limit] {
+            struct rlimit r {};
+            r.rlim_cur = r.rlim_max = limit;
+            return ::setrlimit(RLIMIT_AS, &r) == 0;
+        },
+        body);
 }
 
 class SaveTest : public ::testing::Test {
@@ -291,6 +280,28 @@ TEST_F(SaveTest, SaveOverAFileChangedElsewhereAsksFirst)
     CSrcDoc after;
     ASSERT_TRUE(after.OpenDocumentOfType(p, 6));
     EXPECT_EQ(after.GetSubDocument()->GetStringValue(3, 1), "ours");
+}
+
+// A save whose temporary file was made but could not be opened again for
+// writing (a umask that leaves the new file without a write bit) removes that
+// temporary file at once, not at some later save.
+TEST_F(SaveTest, ATemporaryFileThatCannotBeReopenedIsRemovedAtOnce)
+{
+    const std::string p = path("run.qrv");
+    writeFile(p, documentBytes("old"));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+    const std::string result = runUnprivileged([&] {
+        ::umask(0277);
+        try {
+            qrv::AtomicFile out(p);
+            return std::string("opened");
+        } catch (const qrv::FileError& e) {
+            return std::string("refused ") + std::strerror(e.osError());
+        }
+    });
+    EXPECT_EQ(result, std::string("refused ") + std::strerror(EACCES));
+    EXPECT_EQ(entries(), std::vector<std::string>{"run.qrv"});
 }
 
 TEST_F(SaveTest, FailedWriteNamesTheFileAndTheReason)
