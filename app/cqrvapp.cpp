@@ -10,6 +10,7 @@
 #include "identity/programfolder.h"
 #include "library/probesetup.h"
 #include "library/registerviews.h"
+#include "platform/file/file.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
 #include "settings/units.h"
@@ -214,6 +215,7 @@ CQRVApp::~CQRVApp()
     m_Router.Forget(this);
     m_pDocument.reset();
     qrv::SetUiServices(nullptr);
+    qrv::registry::SetUnreadableSettingsNotice(nullptr);
     qrv::script::SetMacroQuestion(nullptr);
     qrv::SetCurrentLanguageManager(nullptr);
     qrv::ui::SetDefaultTemperatureUnitSource(nullptr);
@@ -446,7 +448,7 @@ bool CQRVApp::OpenRecentFile(int index)
         return false;
     if (OpenDocumentFile(path))
         return true;
-    if (!std::filesystem::exists(path))
+    if (!qrv::pathExists(path))
         m_pRecentFileList->Remove(index);
     return false;
 }
@@ -541,6 +543,17 @@ bool CQRVApp::InitInstance(const QStringList& arguments)
     // The answers to the data model's and the script host's questions.
     m_pUiServices = std::make_unique<CAppUiServices>();
     qrv::SetUiServices(m_pUiServices.get());
+    // Settings that cannot be saved because their file cannot be read: told
+    // once, on the user interface thread whichever thread saved.
+    qrv::registry::SetUnreadableSettingsNotice([](const std::string& reason) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [reason] {
+                qrv::Ui().MessageBox(FillPrompt(IDS_SETTINGS_NOT_SAVED, {reason}), "",
+                                     qrv::MB_OK | qrv::MB_ICONWARNING);
+            },
+            Qt::QueuedConnection);
+    });
     m_pMacroQuestion = std::make_unique<CAppMacroQuestion>();
     qrv::script::SetMacroQuestion(m_pMacroQuestion.get());
 

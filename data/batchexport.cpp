@@ -312,11 +312,30 @@ void FillProfileFromBatch(const BatchExportRecord& r, CProfileDocument& profile)
     }
 }
 
-bool ImportDataTextFile(const std::string& path, CProfileDocument& profile)
+bool ImportDataTextFile(const std::string& path, CProfileDocument& profile, std::string* reason)
 {
     BatchExportRecord record;
     if (!ReadBatchExportFile(path, record))
         return false;
+    auto refuse = [&](int id, const char* text) {
+        if (reason)
+            *reason = ImportReason(id, text);
+        return false;
+    };
+    if (record.sensorCount < 0 || record.readingCount < 0 || record.limitCount < 0)
+        return refuse(kReasonNegativeCount, "The file holds a negative count.");
+    if (record.sampleCount <= 0 || record.rows.empty())
+        return refuse(kReasonNoReadings, "The file holds no readings.");
+    // The widest row: declared sensors beyond it have no reading anywhere.
+    int widest = 0;
+    for (const BatchRow& row : record.rows)
+        for (int c = kBatchMaxSensors; c > widest; --c)
+            if (row.present & (1u << (c - 1))) {
+                widest = c;
+                break;
+            }
+    if (record.sensorCount > widest)
+        return refuse(kReasonChannelsNotInRows, "The file declares more channels than its readings hold.");
     FillProfileFromBatch(record, profile);
     return true;
 }

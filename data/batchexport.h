@@ -70,7 +70,9 @@ bool ReadBatchExportFile(const std::string& path, BatchExportRecord& record);
 // Fills a new profile from a parsed file.
 void FillProfileFromBatch(const BatchExportRecord& record, CProfileDocument& profile);
 // Reads `path` into the profile; false (the profile untouched) when the file
-// cannot be read or is no batch export file.
-bool ImportDataTextFile(const std::string& path, CProfileDocument& profile);
+// cannot be read or is no batch export file, and false with the reason in
+// `reason` when it holds a negative count, no sample, or declares sensors
+// that none of its rows holds.
+bool ImportDataTextFile(const std::string& path, CProfileDocument& profile, std::string* reason = nullptr);
 
 }  // namespace qrv

@@ -129,7 +129,7 @@ ImportOutcome ImportFileToProfile(const ImportRequest& request, std::string& wri
 
     bool ok = false;
     if (ext == "bch") {
-        ok = ImportDataTextFile(request.sourcePath, profile);
+        ok = ImportDataTextFile(request.sourcePath, profile, &reason);
     } else if (ext == "mdm") {
         ok = true;
     } else if (ext == "#00") {

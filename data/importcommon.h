@@ -44,6 +44,8 @@ enum : int {
     kReasonIsAFolder = 55012,
     kReasonNotARegularFile = 55013,
     kReasonEmptyProfile = 55014,
+    kReasonNegativeCount = 60010,
+    kReasonChannelsNotInRows = 60011,
 };
 // The text of a reason from the language tables, or `fallback` without one.
 std::string ImportReason(int id, const char* fallback);

@@ -261,7 +261,13 @@ bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile, std
     if (data.Load(readingsPathOf(headerPath)) != CRunFileReader::kLoaded)
         return false;  // a run without its readings is no run
 
-    const int probes = std::clamp(header.GetNumber(CRunFileReader::kAnalogueChannels), 0, 255);
+    // A count the readings cannot hold is refused, not cut down to what fits.
+    const int declared = header.GetNumber(CRunFileReader::kAnalogueChannels);
+    if (declared < 0 || header.GetNumber(CRunFileReader::kSampleCount) < 0)
+        return refuse(kReasonNegativeCount, "The file holds a negative count.");
+    if (declared > 255)
+        return refuse(kReasonChannelsNotInRows, "The file declares more channels than its readings hold.");
+    const int probes = declared;
     if (probes == 0)
         return refuse(kReasonNoChannels, "The run file names no channels.");
     // Every reading line holds at least its mark and a tab: no more samples

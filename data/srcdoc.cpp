@@ -40,6 +40,11 @@ const char* builtInPrompt(int id)
     case IDS_SAVE_FOLDER_REFUSED:
         return "%1 could not be saved because no temporary file can be created in the folder %2: %3.";
     case IDS_FILE_WRITE_FAILED: return "%1 could not be written: %2.";
+    case IDS_SETTINGS_NOT_SAVED:
+        return "Settings are not saved from now on: %1. Mend or remove the file and start the program again.";
+    case IDS_CHANGED_ON_DISK:
+        return "%1 was changed by another program since it was opened or last saved here. Save over it and "
+               "lose those changes?";
     case IDS_OPENED_DAMAGED_PROFILE:
         return "The file %1 is damaged. It was opened as far as it could be read and cannot be saved over "
                "itself; save it under another name to keep what was read.";
@@ -147,7 +152,7 @@ bool CSrcDoc::OnOpenDocument(const std::string& path)
     // Only regular files: a device or a pipe would block or never end.
     const bool regular = qrv::isRegularFile(path);
     if (!regular || !file.open(path, qrv::File::Read)) {
-        const int code = !regular ? (std::filesystem::exists(path) ? EINVAL : ENOENT) : file.lastError();
+        const int code = !regular ? qrv::whyNotRegularFile(path) : file.lastError();
         const qrv::FileError error(code, path, "cannot open");
         ReportSaveLoadException(path, &error, false, AFX_IDP_FAILED_TO_OPEN_DOC);
         return false;
@@ -164,6 +169,13 @@ bool CSrcDoc::OnOpenDocument(const std::string& path)
     } catch (const std::exception& e) {
         file.close();
         DeleteContents();
+        ReportSaveLoadException(path, &e, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return false;
+    }
+    if (m_pSubDoc && m_pSubDoc->IsUnsound()) {
+        // Not a block file at all: nothing of it is worth keeping open.
+        DeleteContents();
+        const CDocumentFormatException e("not a document file");
         ReportSaveLoadException(path, &e, false, AFX_IDP_FAILED_TO_OPEN_DOC);
         return false;
     }
@@ -184,6 +196,7 @@ bool CSrcDoc::OnOpenDocument(const std::string& path)
         }
     }
     SetModifiedFlag(false);
+    m_diskStamp = StampOf(path);
     return true;
 }
 
@@ -226,6 +239,7 @@ void CSrcDoc::ReportSaveLoadException(const std::string& path, const std::except
         return;  // reported where it was raised
     int prompt = defaultPromptId;
     std::string name = path;
+    std::string reason;  // the system's words where the prompt names no cause
     if (dynamic_cast<const CDocumentFormatException*>(error)) {
         prompt = AFX_IDP_FAILED_INVALID_FORMAT;
     } else if (const auto* fe = dynamic_cast<const qrv::FileError*>(error)) {
@@ -248,6 +262,8 @@ void CSrcDoc::ReportSaveLoadException(const std::string& path, const std::except
             prompt = AFX_IDP_FAILED_DISK_FULL;
             break;
         default:
+            if (fe->osError() != 0 && prompt == AFX_IDP_FAILED_TO_OPEN_DOC)
+                reason = std::strerror(fe->osError());
             break;
         }
     } else if (error && std::string_view(error->what()).find("archive") != std::string_view::npos) {
@@ -255,7 +271,10 @@ void CSrcDoc::ReportSaveLoadException(const std::string& path, const std::except
     }
     if (name.size() > kMaxPromptPath)
         name.resize(kMaxPromptPath);
-    qrv::Ui().MessageBox(FrameworkPrompt(prompt, name), "", qrv::MB_OK | qrv::MB_ICONWARNING);
+    std::string text = FrameworkPrompt(prompt, name);
+    if (!reason.empty())
+        text += "\n" + reason + ".";
+    qrv::Ui().MessageBox(text, "", qrv::MB_OK | qrv::MB_ICONWARNING);
 }
 
 // --- Added operations --------------------------------------------------------
@@ -392,6 +411,36 @@ void CSrcDoc::FinishBackup(const std::string& path, const std::string& backup, c
         ::unlink(backup.c_str());
 }
 
+CSrcDoc::DiskStamp CSrcDoc::StampOf(const std::string& path)
+{
+    DiskStamp stamp;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.known = true;
+    stamp.file = qrv::resolveSaveTarget(path).string();
+    stamp.device = uint64_t(st.st_dev);
+    stamp.inode = uint64_t(st.st_ino);
+    stamp.size = uint64_t(st.st_size);
+    stamp.seconds = int64_t(st.st_mtim.tv_sec);
+    stamp.nanoseconds = int64_t(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+bool CSrcDoc::MaySaveOver(const std::string& path, const std::string& target)
+{
+    // Only a save over the file this document came from: another program may
+    // have saved it meanwhile (two people editing one oven).
+    if (!m_diskStamp.known || m_diskStamp.file != target)
+        return true;
+    const DiskStamp now = StampOf(target);
+    if (!now.known || now == m_diskStamp)
+        return true;
+    const int answer = qrv::Ui().MessageBox(FrameworkPrompt(IDS_CHANGED_ON_DISK, path.substr(0, kMaxPromptPath)), "",
+                                            qrv::MB_YESNO | qrv::MB_ICONWARNING);
+    return answer == qrv::IDYES;
+}
+
 bool CSrcDoc::SaveToFile(const std::string& path)
 {
     // Through a symbolic link the file it points to is saved, and its backup
@@ -399,6 +448,11 @@ bool CSrcDoc::SaveToFile(const std::string& path)
     const std::string target = qrv::resolveSaveTarget(path).string();
     const std::string backup = target + ".backup";
     bool written = false;
+    if (!MaySaveOver(path, target)) {
+        if (m_pSubDoc)
+            m_pSubDoc->SetModified(true);
+        return false;
+    }
     try {
         qrv::AtomicFile out(target);
         try {
@@ -428,6 +482,7 @@ bool CSrcDoc::SaveToFile(const std::string& path)
         }
         SetModifiedFlag(false);
         FinishBackup(target, backedUp ? backup : std::string(), kept);
+        m_diskStamp = StampOf(target);
         return true;
     } catch (const qrv::FileError& e) {
         if (e.path() == target) {

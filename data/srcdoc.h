@@ -86,6 +86,8 @@ enum : int {
     IDS_OPENED_DAMAGED_PROFILE = 7904,
     IDS_FILE_WRITE_FAILED = 55000,
     IDS_SAVE_FOLDER_REFUSED = 55001,
+    IDS_CHANGED_ON_DISK = 60000,
+    IDS_SETTINGS_NOT_SAVED = 60001,
 };
 
 // A failure that was reported where it was raised: not reported again.
@@ -250,7 +252,22 @@ private:
     // modified mark through handlers that only read.
     void broadcast(ISrcDocView* skip, const UpdateHint& hint);
 
+    // What the file looked like when this document last read or wrote it, so
+    // that a save over a file another program changed since asks first.
+    struct DiskStamp {
+        bool known = false;
+        std::string file;  // the file stamped, links resolved
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t seconds = 0, nanoseconds = 0;
+        bool operator==(const DiskStamp&) const = default;
+    };
+    static DiskStamp StampOf(const std::string& path);
+    // False when the file at `target` changed since it was read or saved and
+    // the user does not want it replaced (the answer with nobody to ask).
+    bool MaySaveOver(const std::string& path, const std::string& target);
+
     int m_nDocType = 0;
+    DiskStamp m_diskStamp;
     std::string m_strLastSaved;
     CSubDocument* m_pSubDoc = nullptr;
     std::string m_strPathName;

@@ -68,9 +68,19 @@ bool CSubDocument::ReadBlocks(qrv::File& file)
     const uint64_t length = file.length();
     file.seek(0);
     bool ok = true;
+    m_bUnsound = false;
     while (ok && file.position() < length) {
         uint8_t header[CDataDisk::kHeaderSize];
         if (file.read(header, sizeof header) < sizeof header) {
+            ok = false;
+            break;
+        }
+        // Kind 0 is no kind at all: a run of zero bytes (a file zeroed by a
+        // crash, a sparse or preallocated file) would otherwise become one
+        // empty block per 18 bytes, many times the file's size in memory.
+        // Reading stops at once; the caller refuses the file.
+        if (((header[14] | (header[15] << 8)) & 0x7FFF) == 0) {
+            m_bUnsound = true;
             ok = false;
             break;
         }
@@ -168,7 +178,7 @@ bool CSubDocument::Open(const std::string& path, int type)
     const bool regular = qrv::isRegularFile(path);
     if (!regular || !file.open(path, qrv::File::Read)) {
         if (m_pOwner) {
-            const int code = !regular ? (std::filesystem::exists(path) ? EINVAL : ENOENT) : file.lastError();
+            const int code = !regular ? qrv::whyNotRegularFile(path) : file.lastError();
             const qrv::FileError error(code, path, "cannot open");
             m_pOwner->ReportSaveLoadException(path, &error, false, AFX_IDP_FAILED_TO_OPEN_DOC);
         }
@@ -180,6 +190,8 @@ bool CSubDocument::Open(const std::string& path, int type)
         if (file.length() != 0)
             Read(file, type);  // a damaged file opens as far as it reads; IsDamaged() tells
         file.close();
+        if (m_bUnsound)
+            throw std::runtime_error("not a document file");
     } catch (const std::exception& e) {
         Clear();
         file.close();

@@ -142,6 +142,10 @@ public:
     // True when the last read stopped early: a header cut short or a payload
     // longer than the rest of the file.
     bool IsDamaged() const { return m_bDamaged; }
+    // True when the last read met a block header no writer makes (a kind word
+    // of 0, what a zeroed or overwritten file holds): the file is no block
+    // file and is refused as a whole rather than read block by block.
+    bool IsUnsound() const { return m_bUnsound; }
 
     // Keeps the modified mark through code that only reads: a get may create a block.
     class PreserveModified {
@@ -182,6 +186,7 @@ private:
     mutable CDataDisk* m_pLast = nullptr;
     bool m_bModified = false;
     bool m_bDamaged = false;
+    bool m_bUnsound = false;
     CSubDocument* m_pLinkingDocument = nullptr;
     // First block of each (tag, index), so keyed access stays constant-time.
     mutable std::unordered_map<uint32_t, CDataDisk*> m_index;

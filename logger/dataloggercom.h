@@ -209,8 +209,9 @@ public:
 
     // Download of one batch into a profile file. BeginDownload: 0 the first
     // chunk is stored; -1 the batch is not in the list; kWaitWindowGone or
-    // kWaitStopped when the wait for the batch was given up (the job is then
-    // abandoned). DownloadNextBlock: samples - done - 1 as it was before the
+    // kWaitStopped when the wait for the batch was given up, kWaitTimedOut
+    // when the logger's answer did not move for the ready time limit (the
+    // job is then abandoned). DownloadNextBlock: samples - done - 1 as it was before the
     // chunk; finishes the download itself at 0 or -1. FinishDownload writes
     // the profile (unless abandoned) and always returns -1.
     int32_t BeginDownload(CDownloadedRun& job, int32_t serial, int32_t batchId, const std::string& folder,
@@ -235,6 +236,10 @@ public:
     void SetCancelFlag(const std::atomic<bool>* flag) { m_pCancel = flag; }
     // Pause between two equal status reads (200 ms in the program).
     void SetPollPause(std::chrono::milliseconds pause) { m_PollPause = pause; }
+    // How long the wait for a batch goes on while the logger's answer stays
+    // the same or fails (two minutes in the program: a logger reading out an earlier
+    // batch first may stay at 0 % a while).
+    void SetReadyTimeLimit(std::chrono::milliseconds limit) { m_ReadyTimeLimit = limit; }
 
     ReadyWait WaitUntilReady();
 
@@ -277,6 +282,7 @@ private:
 
     const std::atomic<bool>* m_pCancel = nullptr;
     std::chrono::milliseconds m_PollPause{200};
+    std::chrono::milliseconds m_ReadyTimeLimit{120000};
     std::string m_strProductTitle;
     std::string m_strVersionText;
     std::function<void(const std::string&, DATE)> m_RecentSink;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -481,16 +482,40 @@ void CDlgDownloadLogger::Refresh()
 
 void CDlgDownloadLogger::reject()
 {
-    // While the download runs, Escape and closing stop the logger's wait.
+    // While the download runs, Escape and closing stop the logger's wait; a
+    // logger that does not let go within the grace time is left behind.
     if (m_bDownloading) {
         m_Thread.Cancel();
+        const int run = m_nRun;
+        QTimer::singleShot(m_nStopGraceMs, this, [this, run] {
+            if (m_bDownloading && m_nRun == run)
+                GiveUpDownload();
+        });
         return;
     }
     QDialog::reject();
 }
 
+void CDlgDownloadLogger::GiveUpDownload()
+{
+    ++m_nRun;
+    if (m_pRunProgress)
+        m_pRunProgress->Detach();
+    m_pRunProgress.reset();
+    m_bDownloading = false;
+    m_pSheet->show();
+    m_pCaption->show();
+    m_pProgress->hide();
+    QMessageBox::warning(this, windowTitle(),
+                         ResourceText(IDS_LOGGER_DID_NOT_STOP,
+                                      "The logger does not answer: the download of this batch was stopped and "
+                                      "nothing was saved. Check that the logger is switched on and connected."));
+    QDialog::reject();
+}
+
 namespace {
 struct DownloadOutcome {
+    int32_t begun = 0;
     int32_t last = -1;
     int32_t failures = 0;
     bool saved = false;
@@ -516,6 +541,8 @@ void CDlgDownloadLogger::OnDownload()
     job->m_ProbeNames = names.m_ProbeNames;
     auto progress = std::make_shared<CProgressButtonSink>(m_pProgress);
     job->m_pProgress = progress.get();
+    m_pRunProgress = progress;
+    const int run = ++m_nRun;
 
     m_pSheet->hide();
     m_pCaption->hide();
@@ -534,12 +561,12 @@ void CDlgDownloadLogger::OnDownload()
     m_Thread.CallThen(
         [job, progress, serial, batch, folder, templatePath](CDataloggerComLink& link) {
             std::string name;
-            link.BeginDownload(*job, serial, batch, folder, name, templatePath);
+            DownloadOutcome outcome;
+            outcome.begun = link.BeginDownload(*job, serial, batch, folder, name, templatePath);
             int32_t r;
             do {
                 r = link.DownloadNextBlock(*job, batch);
             } while (r >= 1 && job->m_nFailures < kAbortAfterFailures);
-            DownloadOutcome outcome;
             outcome.last = r;
             outcome.failures = job->m_nFailures;
             outcome.saved = job->WasSaved();
@@ -549,7 +576,10 @@ void CDlgDownloadLogger::OnDownload()
             return outcome;
         },
         this,
-        [this](const DownloadOutcome& outcome) {
+        [this, run](const DownloadOutcome& outcome) {
+            if (run != m_nRun)
+                return;  // given up already; the dialog may show another batch by now
+            m_pRunProgress.reset();
             m_bDownloading = false;
             m_Thread.ClearCancel();
             m_pSheet->show();
@@ -560,7 +590,13 @@ void CDlgDownloadLogger::OnDownload()
                 accept();
                 return;
             }
-            if (outcome.last >= 1 && outcome.failures >= kAbortAfterFailures) {
+            if (outcome.begun == kWaitTimedOut) {
+                QMessageBox::warning(this, windowTitle(),
+                                     ResourceText(IDS_LOGGER_STOPPED_ANSWERING,
+                                                  "The logger stopped answering while it prepared the batch; nothing "
+                                                  "was saved. Check that the logger is switched on and connected, "
+                                                  "then download the batch again."));
+            } else if (outcome.last >= 1 && outcome.failures >= kAbortAfterFailures) {
                 QMessageBox::warning(this, windowTitle(),
                                      ResourceText(IDS_DOWNLOAD_ABORTED,
                                                   "Downloading aborted due to communication problems with the "

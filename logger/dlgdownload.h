@@ -29,6 +29,7 @@ class CPathStatic;
 namespace qrv::logger {
 
 class CProgressButton;
+class CProgressButtonSink;
 
 // Dialog templates and controls.
 enum : int {
@@ -167,15 +168,24 @@ public:
     CProgressButton* ProgressButton() const { return m_pProgress; }
     QPushButton* DownloadButton() const { return m_pDownload; }
     bool IsDownloading() const { return m_bDownloading; }
+    // How long a download may take to stop after Escape or closing before the
+    // dialog closes without it (3 s in the program).
+    void SetStopGrace(int milliseconds) { m_nStopGraceMs = milliseconds; }
 
 private:
     void OnDownload();
     void Refresh();
+    // Leaves a download that does not come back from the logger: its result
+    // is ignored when it comes, and the dialog says what failed and closes.
+    void GiveUpDownload();
 
     CLoggerThread& m_Thread;
     const CLoggerSnapshot& m_Logger;
     std::string m_strSavedPath;
     bool m_bDownloading = false;
+    int m_nRun = 0;  // counts downloads: a result of an earlier one is ignored
+    int m_nStopGraceMs = 3000;
+    std::shared_ptr<CProgressButtonSink> m_pRunProgress;
     CDownloadDataSheet* m_pSheet = nullptr;
     QLabel* m_pCaption = nullptr;
     QLabel* m_pBatch = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/com/taskmem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -141,16 +142,29 @@ int32_t CDataloggerComLink::BeginDownload(CDownloadedRun& job, int32_t serial, i
     // Wait until the logger has the batch ready.
     if (job.m_pProgress)
         job.m_pProgress->SetFinished(false);
+    // A logger that stops answering (switched off, unplugged) would keep this
+    // wait going for ever: it ends when the answer has not moved for the time
+    // limit, counting failed calls as no answer.
     int16_t status = 0;
+    int16_t lastStatus = -1;
+    auto lastMove = std::chrono::steady_clock::now();
     while (status < LOGGER_FINISHED_OFFLOADING) {
-        if (SUCCEEDED(m_pFacade->IsOffloadBatchReady(uint32_t(batchId), &status)) && job.m_pProgress &&
-            !job.m_pProgress->SetPercent(status / 10)) {
+        const bool answered = SUCCEEDED(m_pFacade->IsOffloadBatchReady(uint32_t(batchId), &status));
+        if (answered && job.m_pProgress && !job.m_pProgress->SetPercent(status / 10)) {
             job.m_bAbandoned = true;
             return job.m_nFailures = kWaitWindowGone;
         }
         if (Cancelled()) {
             job.m_bAbandoned = true;
             return job.m_nFailures = kWaitStopped;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (answered && status != lastStatus) {
+            lastStatus = status;
+            lastMove = now;
+        } else if (now - lastMove >= m_ReadyTimeLimit) {
+            job.m_bAbandoned = true;
+            return job.m_nFailures = kWaitTimedOut;
         }
         if (status < LOGGER_FINISHED_OFFLOADING)
             std::this_thread::sleep_for(m_PollPause);

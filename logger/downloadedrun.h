@@ -26,6 +26,8 @@ public:
 constexpr int32_t kAbortAfterFailures = 26;
 constexpr int32_t kWaitWindowGone = 1000;
 constexpr int32_t kWaitStopped = 1001;
+// The logger's "batch ready" answer did not move for the time limit.
+constexpr int32_t kWaitTimedOut = 1002;
 
 class CDownloadedRun {
 public:

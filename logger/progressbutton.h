@@ -47,6 +47,9 @@ public:
     void SetText(const std::string& text) override;
     bool SetPercent(int percent) override;
     void SetFinished(bool finished) override;
+    // From now on as if the button were gone: SetPercent answers false, so
+    // the download that reports here ends at its next report.
+    void Detach() { *m_pAlive = false; }
 
 private:
     QPointer<CProgressButton> m_pButton;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,27 +247,65 @@ void File::sync()
 
 namespace {
 
-// Whether `name` is a temporary file of a save of `target`: "." + the target's
-// name + "." + eight hexadecimal digits + ".tmp".
-bool isTemporaryOf(const std::string& name, const std::string& target)
+// Whether `name` is a temporary file of a save of `target`: "." + the
+// target's name + "." + eight hexadecimal digits + ".tmp" (what earlier
+// versions wrote), or "." + the target's name + "." + the writer's process id
+// and eight hexadecimal digits, both in hexadecimal and joined by "-", +
+// ".tmp". The owner's process id is handed back (0 when the name holds none).
+bool isTemporaryOf(const std::string& name, const std::string& target, pid_t& owner)
 {
     const std::string prefix = "." + target + ".";
-    if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0
+    owner = 0;
+    if (name.size() < prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0
         || name.compare(name.size() - 4, 4, ".tmp") != 0)
         return false;
-    for (size_t i = prefix.size(); i < prefix.size() + 8; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const size_t dash = middle.find('-');
+    const std::string random = dash == std::string::npos ? middle : middle.substr(dash + 1);
+    const std::string pid = dash == std::string::npos ? std::string() : middle.substr(0, dash);
+    auto hex = [](const std::string& digits, size_t most) {
+        if (digits.empty() || digits.size() > most)
             return false;
+        for (char c : digits)
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                return false;
+        return true;
+    };
+    if (random.size() != 8 || !hex(random, 8))
+        return false;
+    if (dash != std::string::npos) {
+        if (!hex(pid, 8))
+            return false;
+        owner = pid_t(std::stoul(pid, nullptr, 16));
+        if (owner <= 0)
+            return false;
+    }
     return true;
 }
 
+// Whether a process of that id runs on this machine.
+bool processRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Removes the temporary files that saves of `target` left behind when they
+// were killed. A temporary file that a live program is still writing stays:
+// its writer holds a lock on it from its creation to its rename, and its name
+// carries the writer's process id for the moment before the lock is taken.
 void removeLeftTemporaries(const std::filesystem::path& folder, const std::string& target)
 {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (isTemporaryOf(name, target) && it->is_regular_file(ec) && !it->is_symlink(ec))
+        pid_t owner = 0;
+        if (!isTemporaryOf(name, target, owner) || !it->is_regular_file(ec) || it->is_symlink(ec))
+            continue;
+        if (owner != 0 && processRuns(owner))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(it->path().c_str());
+        ::close(fd);  // also releases the lock
     }
 }
 
@@ -300,13 +340,21 @@ AtomicFile::AtomicFile(const std::filesystem::path& target) : m_target(resolveSa
     const auto folder = m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path(".");
     removeLeftTemporaries(folder, m_target.filename().string());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", unsigned(rd()));
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%x-%08x.tmp", unsigned(::getpid()), unsigned(rd()));
         m_temp = folder / ("." + m_target.filename().string() + suffix);
         const int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::close(fd);
-            m_file = File(m_temp, File::Write);
+            // Held until the rename or the removal: another program's save of
+            // the same file sees a temporary file that is being written.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            if (!m_file.open(m_temp, File::Write)) {
+                const int error = m_file.lastError();
+                ::unlink(m_temp.c_str());
+                ::close(fd);
+                throw FileError(error, m_temp.string(), "cannot open");
+            }
+            m_lockFd = fd;
             m_file.setDisplayPath(m_target);
             return;
         }
@@ -325,6 +373,8 @@ AtomicFile::~AtomicFile()
         }
         ::unlink(m_temp.c_str());
     }
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 void AtomicFile::commit()
@@ -338,6 +388,8 @@ void AtomicFile::commit()
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
         throw FileError(errno, m_target.string(), "cannot replace");
     m_done = true;
+    ::close(m_lockFd);  // the lock was on the temporary file, now the target
+    m_lockFd = -1;
     const auto folder = m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path(".");
 #ifndef QRV_FILE_NO_SYNC
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -354,6 +406,22 @@ bool isRegularFile(const std::filesystem::path& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int whyNotRegularFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno ? errno : ENOENT;
+    if (S_ISREG(st.st_mode))
+        return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
+bool pathExists(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace qrv

@@ -84,12 +84,14 @@ private:
 // permission is refused (EACCES, with the target's path); a temporary file
 // that cannot be created fails with the temporary file's path. Temporary files
 // that an earlier save of the same target left behind (it was killed) are
-// removed.
+// removed; those another program is writing at the time are left alone.
 class AtomicFile {
 public:
     explicit AtomicFile(const std::filesystem::path& target);  // throws FileError
     const std::filesystem::path& target() const { return m_target; }
     ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
     File& file() { return m_file; }
     const std::filesystem::path& temporaryPath() const { return m_temp; }
     void commit();  // throws FileError; the target then holds the new content
@@ -98,6 +100,7 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
     File m_file;
+    int m_lockFd = -1;  // the temporary file, locked while this save writes it
     bool m_done = false;
 };
 
@@ -111,5 +114,15 @@ bool isWriteProtected(const std::filesystem::path& path);
 
 // True for an existing regular file (a link is followed only to a regular file).
 bool isRegularFile(const std::filesystem::path& path);
+
+// Why `path` cannot be opened as a regular file, without throwing: 0 for a
+// regular file, EISDIR for a folder, EINVAL for a device, pipe or socket, or
+// what the system said when it examined the path (ENOENT for a missing file
+// or a dangling link, ELOOP for a loop of links, EACCES for a folder that may
+// not be entered, ...).
+int whyNotRegularFile(const std::filesystem::path& path);
+
+// Whether anything exists at `path` (a link is followed), without throwing.
+bool pathExists(const std::filesystem::path& path);
 
 }  // namespace qrv

@@ -569,9 +569,10 @@ namespace {
 
 // Holds the lock of one file for one read-modify-write: flock on
 // "<file>.lock", and where the file system refuses flock, a lock file
-// "<file>.lck" made with O_EXCL that names its holder. A lock file whose
-// holder process is gone, or that is older than any write takes, is stale and
-// is broken. Nobody ever writes without the lock.
+// "<file>.lck" that appears (by a hard link) already naming its holder. A
+// lock file whose holder process is gone, that names no holder, or that is
+// older than any write takes, is stale and is broken. Nobody ever writes
+// without the lock.
 class FileLock {
 public:
     FileLock(const std::filesystem::path& file, std::string& error)
@@ -637,7 +638,7 @@ private:
         }
         const size_t blank = text.find(' ');
         if (blank == std::string::npos)
-            return false;  // still being written
+            return true;  // no holder: lock files appear with their holder already written
         const long pid = std::strtol(text.c_str(), nullptr, 10);
         std::string host = text.substr(blank + 1);
         while (!host.empty() && (host.back() == '\n' || host.back() == '\r'))
@@ -650,8 +651,49 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + kWait;
         auto pause = std::chrono::microseconds(500);
         const std::string holder = std::to_string(::getpid()) + " " + hostName() + "\n";
+        // The holder is written to a file of our own first, which is then
+        // linked in as the lock file: the lock file never exists without its
+        // holder, so one without a holder (a program killed half way) is
+        // stale at once. Where the file system has no links, the lock file
+        // is made and written in place.
+        const std::string mine = path + "." + std::to_string(::getpid()) + ".new";
+        bool viaLink = false;
+        {
+            const int fd = ::open(mine.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                viaLink = ::write(fd, holder.data(), holder.size()) == ssize_t(holder.size());
+                ::close(fd);
+                if (!viaLink)
+                    ::unlink(mine.c_str());
+            }
+        }
+        struct RemoveMine {
+            const std::string& name;
+            bool active;
+            ~RemoveMine()
+            {
+                if (active)
+                    ::unlink(name.c_str());
+            }
+        } removeMine{mine, viaLink};
         for (;;) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (viaLink) {
+                if (::link(mine.c_str(), path.c_str()) == 0) {
+                    struct stat st {};
+                    ::stat(path.c_str(), &st);
+                    m_exclPath = path;
+                    m_exclIno = st.st_ino;
+                    m_locked = true;
+                    return;
+                }
+                if (errno != EEXIST) {
+                    viaLink = false;  // no links here: make the file in place
+                    ::unlink(mine.c_str());
+                    removeMine.active = false;
+                    continue;
+                }
+            }
+            const int fd = viaLink ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 struct stat st {};
                 ::fstat(fd, &st);
@@ -666,7 +708,7 @@ private:
                 m_locked = true;
                 return;
             }
-            if (errno != EEXIST) {
+            if (!viaLink && errno != EEXIST) {
                 error = "cannot create the lock file " + path + ": " + std::strerror(errno);
                 return;
             }
@@ -789,6 +831,19 @@ std::string Store::lastError() const
     return m_lastError;
 }
 
+namespace {
+
+std::mutex g_noticeMutex;
+std::function<void(const std::string&)> g_unreadableNotice;
+
+}  // namespace
+
+void SetUnreadableSettingsNotice(std::function<void(const std::string& reason)> notice)
+{
+    std::lock_guard lock(g_noticeMutex);
+    g_unreadableNotice = std::move(notice);
+}
+
 template <typename Change>
 bool Store::modify(Change change)
 {
@@ -814,12 +869,25 @@ bool Store::modify(Change change)
     bool existed = false;
     if (::stat(m_file.c_str(), &st) == 0 || errno != ENOENT) {
         existed = true;
-        if (!readWhole(m_file, text, error)) {
+        bool readable = readWhole(m_file, text, error);
+        if (!readable)
             m_lastError = error;
-            return false;
-        }
-        if (!doc.parse(text, error)) {
+        else if (!doc.parse(text, error)) {
             m_lastError = "the settings file " + m_file.string() + " is not in the expected form (" + error + "); it was left unchanged";
+            readable = false;
+        }
+        if (!readable) {
+            // Say so once: every later change is lost the same way.
+            if (!m_toldUnreadable) {
+                m_toldUnreadable = true;
+                std::function<void(const std::string&)> notice;
+                {
+                    std::lock_guard noticeLock(g_noticeMutex);
+                    notice = g_unreadableNotice;
+                }
+                if (notice)
+                    notice(m_lastError);
+            }
             return false;
         }
     }
@@ -912,17 +980,21 @@ std::filesystem::path Registry::machineFileFor(const std::string& baseName, bool
     if (candidates.empty())
         candidates.push_back(std::filesystem::path("/etc/xdg/QRV") / (baseName + ".reg"));
     std::filesystem::path chosen = candidates.front();
+    // Non-throwing forms throughout: a loop of links or a folder that may not
+    // be entered counts as absent instead of ending the program.
+    std::error_code ec;
     for (const auto& c : candidates) {
-        if (std::filesystem::exists(c)) {
+        if (std::filesystem::exists(c, ec)) {
             chosen = c;
             break;
         }
     }
     // Writable only for whoever may write the folder (an administrator).
     std::filesystem::path probe = chosen.parent_path();
-    while (!probe.empty() && !std::filesystem::exists(probe) && probe != probe.parent_path())
+    while (!probe.empty() && !std::filesystem::exists(probe, ec) && probe != probe.parent_path())
         probe = probe.parent_path();
-    writable = ::access(probe.c_str(), W_OK) == 0 && (!std::filesystem::exists(chosen) || ::access(chosen.c_str(), W_OK) == 0);
+    writable = ::access(probe.c_str(), W_OK) == 0
+               && (!std::filesystem::exists(chosen, ec) || ::access(chosen.c_str(), W_OK) == 0);
     return chosen;
 }
 

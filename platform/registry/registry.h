@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,6 +123,11 @@ private:
     std::map<std::string, KeyIndex, NameLess> m_index;
 };
 
+// Told once per settings file, the first time a change is not saved because
+// the file that is there cannot be read or is no settings file (the reason,
+// naming the file). Called on the thread that made the change.
+void SetUnreadableSettingsNotice(std::function<void(const std::string& reason)> notice);
+
 class Store {
 public:
     Store(std::filesystem::path file, bool writable, Syntax syntax = Syntax::Regedit);
@@ -161,6 +167,7 @@ private:
     mutable Document m_cache;
     mutable Stamp m_stamp;
     std::string m_lastError;
+    bool m_toldUnreadable = false;
 };
 
 // The two hives of the program. The file base name is the product's local

@@ -18,7 +18,8 @@ std::vector<std::string> Family(const std::filesystem::path& devRoot, const std:
 {
     std::vector<std::pair<long, std::string>> found;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(devRoot, ec)) {
+    for (std::filesystem::directory_iterator it(devRoot, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
             continue;

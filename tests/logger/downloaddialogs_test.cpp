@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +40,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
+#include <atomic>
 
 using namespace qrv;
 using namespace qrv::logger;
@@ -71,11 +74,12 @@ CLoggerBatch MakeBatch(int32_t id, const std::string& name = {}, int32_t kind = 
 // scripted facade, and what was opened and listed.
 class TestHost : public IDownloadHost {
 public:
-    explicit TestHost(ScriptedFacade* facade)
-        : m_Thread([facade] {
+    explicit TestHost(ScriptedFacade* facade, std::chrono::milliseconds readyLimit = std::chrono::minutes(2))
+        : m_Thread([facade, readyLimit] {
               auto link = std::make_unique<CDataloggerComLink>(com::ComPtr<facade::IZLM_General3>::attach(facade),
                                                                facade::LOGGER_STYLE_PYROX);
               link->SetPollPause(std::chrono::milliseconds(1));
+              link->SetReadyTimeLimit(readyLimit);
               return link;
           })
     {
@@ -137,8 +141,11 @@ protected:
             select->accept();
         } else if (auto* batch = qobject_cast<CDlgDownloadLogger*>(modal)) {
             if (batch->IsDownloading()) {
-                if (escapeDuringDownload)
+                if (escapeDuringDownload && !batch->property("escaped").toBool()) {
+                    batch->setProperty("escaped", true);
+                    batch->SetStopGrace(stopGraceMs);
                     batch->reject();
+                }
                 return;
             }
             if (batch->DownloadButton()->isEnabled() && batch->property("seen").toInt() != batch->m_nBatchId) {
@@ -157,6 +164,7 @@ protected:
     std::function<void(CDlgBatchSelect&)> onSelect;
     std::function<void(CDlgDownloadLogger&)> onBatch;
     bool escapeDuringDownload = false;
+    int stopGraceMs = 3000;
 };
 
 TEST(BatchColumnText, TheIdIsWhatFollowsTheLastParenthesis)
@@ -443,6 +451,62 @@ TEST_F(DownloadRoadTest, EscapeWhileTheLoggerPreparesTheBatchSkipsIt)
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "4711-1.qrv"));
     EXPECT_TRUE(host->opened.empty());
+}
+
+// A logger that stops answering while it prepares the batch: the wait ends
+// at its time limit, says so, and saves nothing.
+TEST_F(DownloadDialogsTest, AWaitForABatchThatNeverComesEndsAtItsTimeLimit)
+{
+    auto* facade = new ScriptedFacade;
+    facade->statuses = {1000};
+    facade->features = {8};
+    facade->batches = {{1, 2, 0x1, ""}};
+    facade->readySteps = {0};  // stays at 0 %
+    facade->chunks = {std::vector<int32_t>{1}, std::vector<int32_t>{2}};
+    TestHost host(facade, std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DownloadLoggerRuns(host), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The logger stopped answering while it prepared the batch", 0), 0u) << messages[0];
+    EXPECT_FALSE(std::filesystem::exists(folder / "4711-1.qrv"));
+    EXPECT_TRUE(host.opened.empty());
+}
+
+// A logger call that does not come back: Escape still closes the dialog
+// within its grace time, says what failed, and the late result changes
+// nothing (the next batch is offered and downloaded as usual).
+TEST_F(DownloadDialogsTest, EscapeClosesTheDialogWhenTheLoggerDoesNotLetGo)
+{
+    auto* facade = new ScriptedFacade;
+    facade->statuses = {1000};
+    facade->features = {8};
+    facade->batches = {{1, 2, 0x1, ""}, {2, 1, 0x1, ""}};
+    facade->chunks = {std::vector<int32_t>{1}, std::vector<int32_t>{2}, std::vector<int32_t>{7}};
+    std::atomic<int> readyCalls{0};
+    facade->onReadyRead = [&readyCalls] {
+        if (readyCalls++ == 0)
+            std::this_thread::sleep_for(std::chrono::seconds(4));  // the driver stuck on a dead line
+    };
+    TestHost host(facade);
+    escapeDuringDownload = true;
+    stopGraceMs = 200;
+    QElapsedTimer shown;
+    bool closedInTime = false;
+    onBatch = [&](CDlgDownloadLogger& dialog) {
+        if (dialog.m_nBatchId == 2) {
+            closedInTime = shown.isValid() && shown.elapsed() < 3000;
+            escapeDuringDownload = false;
+        } else {
+            shown.start();
+        }
+    };
+    DownloadLoggerRuns(host);
+    EXPECT_TRUE(closedInTime);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].rfind("The logger does not answer", 0), 0u) << messages[0];
+    EXPECT_FALSE(std::filesystem::exists(folder / "4711-1.qrv"));
+    EXPECT_EQ(host.opened, std::vector<std::string>{(folder / "4711-2.qrv").string()});
 }
 
 // The main frame's indicator, as the command installs it: every call that

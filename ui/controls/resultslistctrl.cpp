@@ -252,6 +252,18 @@ void CResultsListCtrl::NotifyHeaderChanged()
         m_headerChanged();
 }
 
+CResultsListCtrl::~CResultsListCtrl()
+{
+    // The manager filters the header's events and calls back into this list:
+    // it goes while the list is still whole, not with the children after it
+    // (the header sends events while it is torn down).
+    if (m_headerManager) {
+        horizontalHeader()->viewport()->removeEventFilter(m_headerManager);
+        delete m_headerManager;
+        m_headerManager = nullptr;
+    }
+}
+
 void CResultsListCtrl::AttachHeaderManager(CProfileDocument* profile)
 {
     if (m_headerManager)

@@ -80,6 +80,7 @@ class CResultsListCtrl : public QTableWidget {
 
 public:
     explicit CResultsListCtrl(QWidget* parent = nullptr);
+    ~CResultsListCtrl() override;
 
     // Where the list's commands go (the page that owns it).
     void SetCommandSink(std::function<void(int)> sink) { m_commandSink = std::move(sink); }

@@ -231,3 +231,50 @@ TEST_F(BatchExportTest, MissingOrForeignFilesAreNotRead)
     newProfile(profile);
     EXPECT_FALSE(qrv::ImportDataTextFile(dir.path().string(), profile));  // a folder
 }
+
+namespace {
+
+// Files that parse but hold no run are refused with the reason, never
+// reported as imported: cut after the header, negative counts, sensors that
+// no row holds.
+TEST_F(BatchExportTest, FilesWithoutARunAreRefusedWithTheReason)
+{
+    const std::string header = kBatch.substr(0, kBatch.find("[BeginData]"));
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"cut after the header", header, "The file holds no readings."},
+        {"no data lines", header + "[BeginData]\r\n[EndData]\r\n", "The file holds no readings."},
+        {"negative readings", "SensorNr=1\r\nLoggings=-3\r\n[BeginData]\r\n320\r\n", "The file holds a negative count."},
+        {"negative sensors", "SensorNr=-2\r\nLoggings=1\r\n[BeginData]\r\n320\r\n", "The file holds a negative count."},
+        {"negative limits", "SensorNr=1\r\nLoggings=1\r\nLimits=-1\r\n[BeginData]\r\n320\r\n",
+         "The file holds a negative count."},
+        {"sensors beyond every row", "SensorNr=2147483647\r\nLoggings=3\r\n[BeginData]\r\n320 321\r\n1 2\r\n3\r\n",
+         "The file declares more channels than its readings hold."},
+        {"three sensors, rows of two", "SensorNr=3\r\nLoggings=2\r\n[BeginData]\r\n320 321\r\n1 2\r\n",
+         "The file declares more channels than its readings hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "junk.bch";
+        writeFile(path, c.text);
+        CProfileDocument profile;
+        newProfile(profile);
+        std::string reason;
+        EXPECT_FALSE(qrv::ImportDataTextFile(path.string(), profile, &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(profile.GetProbeCount(), 0);
+    }
+    // A row that holds every declared sensor makes the file good, also when
+    // other rows hold fewer.
+    const auto path = dir / "good.bch";
+    writeFile(path, "SensorNr=2\r\nLoggings=2\r\n[BeginData]\r\n320\r\n320 321\r\n");
+    CProfileDocument profile;
+    newProfile(profile);
+    std::string reason;
+    EXPECT_TRUE(qrv::ImportDataTextFile(path.string(), profile, &reason)) << reason;
+}
+
+}  // namespace

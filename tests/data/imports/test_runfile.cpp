@@ -182,3 +182,37 @@ TEST_F(RunFileTest, HeaderOrReadingsMissingIsAFailure)
     std::string name;
     EXPECT_EQ(qrv::GetRunName((dir / "none.#00").string(), name), CRunFileReader::kNotOpened);
 }
+
+namespace {
+
+// Counts the readings cannot hold are refused with the reason, not cut down
+// to 255 probes and imported.
+TEST_F(RunFileTest, CountsTheReadingsCannotHoldAreRefused)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        std::string reason;
+    } cases[] = {
+        {"Number of Analogue channels\t2", "Number of Analogue channels\t2147483647",
+         "The file declares more channels than its readings hold."},
+        {"Number of Analogue channels\t2", "Number of Analogue channels\t300",
+         "The file declares more channels than its readings hold."},
+        {"Number of Analogue channels\t2", "Number of Analogue channels\t-2", "The file holds a negative count."},
+        {"Number of readings\t3", "Number of readings\t-3", "The file holds a negative count."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string header = kHeader;
+        header.replace(header.find(c.from), std::string(c.from).size(), c.to);
+        const std::string path = writePair(header, kReadings);
+        CProfileDocument profile;
+        newProfile(profile);
+        std::string reason;
+        EXPECT_FALSE(qrv::ImportRunFile(path, profile, &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(profile.GetProbeCount(), 0);
+    }
+}
+
+}  // namespace

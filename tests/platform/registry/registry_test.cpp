@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using qrv::registry::Store;
 using qrv::registry::Value;
@@ -184,6 +186,50 @@ TEST(RegistryStore, WithoutFlockAWriterWaitsForTheLockFileAndBreaksAStaleOne)
     EXPECT_EQ(exitCodeOf(startWriter(file, 1, 1, true)), 0);
     EXPECT_EQ(Store(file, true).value(kKey, "w1_0"), Value::ofDword(0));
     EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
+// A program killed between making the lock file and naming itself in it left
+// an empty lock file: it has no live owner and is broken at once (the next
+// program waited for it until it gave up, and froze on close).
+TEST(RegistryStore, WithoutFlockALockFileNamingNobodyIsStaleAtOnce)
+{
+    TempDir dir;
+    const auto file = dir / "u.reg";
+    const auto lockFile = dir / "u.reg.lck";
+    for (const std::string leftover : {std::string(), std::string("12")}) {
+        spit(lockFile, leftover);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(exitCodeOf(startWriter(file, 2, 3, true)), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_FALSE(std::filesystem::exists(lockFile));
+    }
+    EXPECT_EQ(Store(file, true).value(kKey, "w2_2"), Value::ofDword(2));
+    // Nothing of the writers' own is left beside the settings file.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"u.reg", "u.reg.lock"}));
+}
+
+// Settings that are not saved because the file cannot be read are told once,
+// not at every change, and not for a file that is simply missing.
+TEST(RegistryStore, AnUnreadableFileIsToldOnce)
+{
+    TempDir dir;
+    std::vector<std::string> told;
+    qrv::registry::SetUnreadableSettingsNotice([&](const std::string& reason) { told.push_back(reason); });
+    Store fresh(dir / "new.reg", true);
+    EXPECT_TRUE(fresh.setValue(kKey, "Level", Value::ofDword(1)));
+    const auto file = dir / "u.reg";
+    spit(file, "[General]\nUnits=1\n");
+    Store s(file, true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(s.setValue(kKey, "Level", Value::ofDword(uint32_t(i))));
+    qrv::registry::SetUnreadableSettingsNotice(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(file.string()), std::string::npos) << told[0];
+    EXPECT_EQ(slurp(file), "[General]\nUnits=1\n");
 }
 
 TEST(RegistryStore, NeverReplacesAFileItCannotReadOrParse)

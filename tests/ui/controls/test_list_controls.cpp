@@ -115,6 +115,28 @@ TEST(ResultsList, ColourCellsShowTheirTextInTheirColour)
     EXPECT_EQ(list.GetStateImage(0), 1);
 }
 
+// The header manager filters the header's events and calls into the list: it
+// must be gone before the list stops being a results list, or the events the
+// header sends while it is torn down reach a list half destroyed.
+TEST(ResultsList, HeaderManagerGoesWhileTheListIsWhole)
+{
+    auto* list = new CResultsListCtrl;
+    list->InsertColumnEx("Name", 0);
+    list->AttachHeaderManager(nullptr);
+    list->show();
+    auto* manager = list->findChild<CHeaderControlManager*>();
+    ASSERT_NE(manager, nullptr);
+    bool listWholeWhenManagerWent = false;
+    bool managerWent = false;
+    QObject::connect(manager, &QObject::destroyed, [&] {
+        managerWent = true;
+        listWholeWhenManagerWent = qobject_cast<CResultsListCtrl*>(static_cast<QObject*>(list)) != nullptr;
+    });
+    delete list;
+    EXPECT_TRUE(managerWent);
+    EXPECT_TRUE(listWholeWhenManagerWent);
+}
+
 TEST(OwnerCombos, LineStylesAndHatches)
 {
     CLineStyleComboBox lines;
