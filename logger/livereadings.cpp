@@ -296,9 +296,9 @@ void CLiveReadings::OnRead(uint64_t session, HRESULT result, const LiveWords& va
             save = true;
         }
     }
-    emit SampleArrived();
     if (save)
         SaveLiveProfile();
+    emit SampleArrived();
 }
 
 }  // namespace qrv::logger

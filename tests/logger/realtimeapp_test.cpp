@@ -31,6 +31,7 @@ protected:
         qrv::WriteSettingString("Path", "8", runs.string() + "/");
         qrv::WriteSettingInt("Logger", "ComPort", 6);
         qrv::WriteSettingInt("OverView", "Level", 2);
+        qrv::WriteSettingString("logger", "template", "$4$Powder Line 1.tem");
         com::useClassFolder(QRV_BIN_DIR);
     }
     void TearDown() override
