@@ -17,6 +17,7 @@
 #include "tests/emulators/first-generation/rilo_emulator.h"
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
+#include "tests/logger/emulatorroad.h"
 #include "ui/controls/editcontrols.h"
 #include "ui/controls/ownerbuttons.h"
 
@@ -45,11 +46,7 @@ namespace {
 
 constexpr int32_t kPortIndex = 6;  // COM7
 
-class NoStoredLanguage : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
+using logger_test::NoStoredLanguage;
 
 // The program's side as the window needs it: the logger thread over the
 // facade of the build, the live readings and the document.
@@ -162,17 +159,7 @@ protected:
     {
         LiveTest::SetUp();
         if (std::string(GetParam().name) == "first") {
-            // Only the facade and the first-generation wrapper, as that
-            // logger is reached on its own.
-            const fs::path classes = dir / "classes";
-            fs::create_directories(classes);
-            for (const char* module : {"Logger", "PX_RiloSoft"}) {
-                fs::create_symlink(fs::path(QRV_BIN_DIR) / (std::string(module) + ".so"),
-                                   classes / (std::string(module) + ".so"));
-                fs::copy_file(fs::path(QRV_BIN_DIR) / (std::string(module) + ".classes"),
-                              classes / (std::string(module) + ".classes"));
-            }
-            com::useClassFolder(classes);
+            logger_test::UseFirstGenerationOnly(dir / "classes");
         } else {
             com::useClassFolder(QRV_BIN_DIR);
         }
