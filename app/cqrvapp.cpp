@@ -1,6 +1,7 @@
 #include "app/cqrvapp.h"
 
 #include "app/appui.h"
+#include "app/loggerhost.h"
 #include "app/mainframe.h"
 #include "app/printcommands.h"
 #include "app/resources.h"
@@ -680,6 +681,9 @@ bool CQRVApp::OnIdle()
 {
     if (m_pMainFrame)
         m_pMainFrame->OnIdle();
+    // Live readings, once a logger command made the link.
+    if (CAppLoggerHost* logger = CAppLoggerHost::Find(*this))
+        logger->OnIdle();
     return false;
 }
 

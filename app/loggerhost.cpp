@@ -4,8 +4,12 @@
 #include "app/mainframe.h"
 #include "drivers/facade/logger.h"
 #include "logger/downloadcommand.h"
+#include "logger/livereadings.h"
 #include "logger/loggerthread.h"
 #include "platform/com/classregistry.h"
+#include "ui/common/uihelpers.h"
+
+#include <QApplication>
 
 CAppLoggerHost& CAppLoggerHost::Of(CQRVApp& app)
 {
@@ -14,9 +18,19 @@ CAppLoggerHost& CAppLoggerHost::Of(CQRVApp& app)
     return *new CAppLoggerHost(app);
 }
 
+CAppLoggerHost* CAppLoggerHost::Find(CQRVApp& app)
+{
+    return app.findChild<CAppLoggerHost*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 CAppLoggerHost::CAppLoggerHost(CQRVApp& app) : QObject(&app), m_App(app) {}
 
-CAppLoggerHost::~CAppLoggerHost() = default;
+CAppLoggerHost::~CAppLoggerHost()
+{
+    // Live readings stop before the link's thread closes it.
+    m_pLive.reset();
+    m_pThread.reset();
+}
 
 qrv::logger::CLoggerThread& CAppLoggerHost::LoggerThread()
 {
@@ -49,3 +63,34 @@ std::string CAppLoggerHost::VersionText() { return CQRVApp::GetVersionText(1); }
 bool CAppLoggerHost::OpenDocumentFile(const std::string& path) { return m_App.OpenDocumentFile(path); }
 
 void CAppLoggerHost::AddRecentDownload(const std::string& path, double date) { m_App.AddRecentDownload(path, date); }
+
+qrv::logger::CLiveReadings& CAppLoggerHost::LiveReadings()
+{
+    if (!m_pLive) {
+        m_pLive = std::make_unique<qrv::logger::CLiveReadings>(LoggerThread());
+        m_pLive->SetDocumentSource([this] { return CurrentDocument(); });
+        m_pLive->SetActivitySink([](int state) { ShowLoggerActivity(state); });
+    }
+    return *m_pLive;
+}
+
+CSrcDoc* CAppLoggerHost::CurrentDocument()
+{
+    CMainFrame* frame = m_App.GetMainFrame();
+    return frame ? frame->GetCurrentDocument() : nullptr;
+}
+
+void CAppLoggerHost::CloseRealTimeWindow(bool save)
+{
+    if (CMainFrame* frame = m_App.GetMainFrame())
+        frame->CloseRealTimeWindow(save);
+}
+
+void CAppLoggerHost::OnIdle()
+{
+    if (!m_pLive || !m_pLive->IsRealTimeActive())
+        return;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->property("qrvRunsIdle").toBool())
+        m_pLive->ReadProbeValuesEx();
+}

@@ -16,6 +16,7 @@
 #include "data/profiledocument.h"
 #include "data/resourceformat.h"
 #include "data/srcdoc.h"
+#include "logger/dlgconfiguretest.h"
 #include "logger/downloadcommand.h"
 #include "logger/userwizard.h"
 #include "platform/text/textutil.h"
@@ -242,6 +243,7 @@ CMainFrame::CMainFrame(CQRVApp* app, CSrcDoc* document, qrv::cmd::CmdRouter* rou
 
 CMainFrame::~CMainFrame()
 {
+    delete m_pRealTimeWindow.data();
     delete m_pProbeLayoutFrame.data();
     delete m_pOverviewFrame.data();
     DisposeLayout();
@@ -751,16 +753,17 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         else
             close();
         return true;
+    // The logger commands wait while the real-time window holds the logger.
     case ID_DOWNLOAD_ALL:
         if (update)
-            msg.ui->Enable(true);
-        else if (qrv::logger::DownloadLoggerRuns(CAppLoggerHost::Of(*m_pApp)))
+            msg.ui->Enable(!IsRealTimeWindowOpen());
+        else if (!IsRealTimeWindowOpen() && qrv::logger::DownloadLoggerRuns(CAppLoggerHost::Of(*m_pApp)))
             ExecuteCommand(ID_REFRESH);
         return true;
     case ID_USER_SETTINGS:
         if (update)
-            msg.ui->Enable(true);
-        else
+            msg.ui->Enable(!IsRealTimeWindowOpen());
+        else if (!IsRealTimeWindowOpen())
             qrv::logger::RunUserSettingsWizard(CAppLoggerHost::Of(*m_pApp));
         return true;
     case ID_IMPORT_RILOSOFT:
@@ -773,11 +776,20 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         }
         return true;
     case ID_CONFIGURE_TEST:
+        if (update) {
+            msg.ui->Enable(!IsRealTimeWindowOpen());
+        } else if (!IsRealTimeWindowOpen()) {
+            m_pApp->PushHelpContext(qrv::logger::kHelpConfigureTest);
+            qrv::logger::RunConfigureTest(CAppLoggerHost::Of(*m_pApp));
+            m_pApp->PopHelpContext();
+        }
+        return true;
     case ID_REAL_TIME:
-        // The logger commands come with the logger link.
         if (update)
-            msg.ui->Enable(false);
-        return update;
+            msg.ui->Enable(!IsRealTimeWindowOpen());
+        else if (!IsRealTimeWindowOpen())
+            m_pRealTimeWindow = qrv::logger::CreateRealTimeWindow(CAppLoggerHost::Of(*m_pApp));
+        return true;
     default: return RoutePrintCommand(*this, id, msg);
     }
 }
@@ -1275,6 +1287,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     delete m_pProbeLayoutFrame.data();
+    CloseRealTimeWindow(false);
     SaveBarState();
     qrv::SaveWindowPlacement(this, "Mainframe");
     SavePaneSizes();
@@ -1721,6 +1734,15 @@ CView* CMainFrame::GetProbeLayoutView()
             m_pProbeLayoutFrame->hide();
     }
     return m_pProbeLayoutFrame ? m_pProbeLayoutFrame->GetActiveView() : nullptr;
+}
+
+void CMainFrame::CloseRealTimeWindow(bool save)
+{
+    if (auto* window = qobject_cast<qrv::logger::CDlgConfigureTest*>(m_pRealTimeWindow.data()))
+        window->DestroyModeless();
+    m_pRealTimeWindow = nullptr;
+    if (save)
+        SaveCurrentDocument();
 }
 
 void CMainFrame::OnChildClosed(QWidget* window)

@@ -219,7 +219,13 @@ public:
     QToolBar* ToolBar(int row) const { return m_wndToolBars[size_t(row)]; }
     CLanguageToolBar* LanguageBar() const { return m_wndLanguageBar; }
     void OnIdle();
-    bool IsRealTimeWindowOpen() const { return false; }
+    // The real-time datalogging window (Real Time...), at most one.
+    bool IsRealTimeWindowOpen() const { return !m_pRealTimeWindow.isNull(); }
+    // Ends the real-time window; with `save` the current document is saved
+    // afterwards.
+    void CloseRealTimeWindow(bool save);
+    void CloseRealTimeWindow() override { CloseRealTimeWindow(false); }
+    QWidget* RealTimeWindow() const { return m_pRealTimeWindow; }
     // The shortcut text of a command; empty when none.
     std::string ShortcutText(int id) const;
     bool m_bToolTipShortcuts = true;
@@ -300,6 +306,7 @@ private:
     int m_nModePaneIndex = -1;
     bool m_bMenuActive = false;
     QPointer<COverviewFrame> m_pOverviewFrame;
+    QPointer<QWidget> m_pRealTimeWindow;
     QPointer<CProbeLayoutFrame> m_pProbeLayoutFrame;
     std::string m_pOverviewClass;
     int m_nProfileMenuPos = -1;

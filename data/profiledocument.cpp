@@ -951,10 +951,11 @@ bool CProfileDocument::AppendReadings(double dateTime, const ReadingWord* readin
     } else {
         if (m_nInterval <= 0)
             return false;
-        // Whole intervals since the next sample's time; the next sample's time
-        // is reckoned from the origin so that no rounding piles up.
-        const double next = m_liveOrigin + double(m_nSampleCount) * m_nInterval / 86400000.0;
-        const double elapsedMs = std::trunc((dateTime - next) * 86400000.0 + 1e-3);
+        // Whole intervals since the newest sample's time, so a reading one
+        // interval after it is the next sample, stored at its own time; the
+        // times are reckoned from the origin so that no rounding piles up.
+        const double newest = m_liveOrigin + double(m_nSampleCount - 1) * m_nInterval / 86400000.0;
+        const double elapsedMs = std::trunc((dateTime - newest) * 86400000.0 + 1e-3);
         const double d = std::trunc(elapsedMs / m_nInterval);
         n = qrv::SaturatingInt32(std::min<double>(d, double(m_nCapacity) - m_nSampleCount));
         if (n <= 0)

@@ -243,6 +243,22 @@ public:
 
     ReadyWait WaitUntilReady();
 
+    // Live readings (livereadings.cpp). StartRealTime forgets the last
+    // reading and starts the facade's live readings; StopRealTime stops
+    // them; neither examines the facade's answer. ReadProbeValuesEx reads
+    // the facade once into the kept values and time stamp (left as they were
+    // when the logger had no new reading) and gives the facade's result.
+    // ReadProbeValues reads once without a time stamp, between a start and
+    // a stop of the facade's live readings: 1, or the first failing result.
+    static constexpr int kLiveWords = 24;
+    int32_t StartRealTime();
+    int32_t StopRealTime();
+    bool IsRealTimeActive() const { return m_bOpen != 0 && m_bRealTime != 0; }
+    HRESULT ReadProbeValuesEx();
+    int32_t ReadProbeValues();
+    const int32_t* LiveValues() const { return m_LiveValues; }
+    DATE GetLiveTime() const { return m_LiveTime; }
+
 private:
     bool Cancelled() const { return m_pCancel && m_pCancel->load(); }
     void Activity(int state)
@@ -274,6 +290,9 @@ private:
     int16_t m_nBattery = -1;
     com::Variant m_CalibrationDate;
     std::string m_strName;
+    int32_t m_bRealTime = 0;
+    int32_t m_LiveValues[kLiveWords] = {};
+    DATE m_LiveTime = 0;
 
     CLoggerSettings m_Settings;
     ::CLoggerSettings m_LiveSettings;

@@ -134,10 +134,11 @@ TEST_F(AppFixture, ModeCommandsAreCheckedForTheCurrentModeThroughTheRouting)
     EXPECT_TRUE(profiles.enabled);
     EXPECT_EQ(profiles.checked, std::optional<bool>(true));
     EXPECT_EQ(Frame()->QueryCommand(ID_MODE_OVENS).checked, std::optional<bool>(false));
-    // The download and the user settings come with the logger link; configure and test waits.
+    // The logger commands come with the logger link.
     EXPECT_TRUE(Frame()->QueryCommand(ID_DOWNLOAD_ALL).enabled);
     EXPECT_TRUE(Frame()->QueryCommand(ID_USER_SETTINGS).enabled);
-    EXPECT_FALSE(Frame()->QueryCommand(ID_CONFIGURE_TEST).enabled);
+    EXPECT_TRUE(Frame()->QueryCommand(ID_CONFIGURE_TEST).enabled);
+    EXPECT_TRUE(Frame()->QueryCommand(ID_REAL_TIME).enabled);
     // A command nobody handles is disabled.
     EXPECT_FALSE(Frame()->QueryCommand(32001).enabled);
     // Running a mode command switches the layout; the same again does nothing.

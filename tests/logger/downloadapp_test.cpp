@@ -17,6 +17,7 @@
 #include "tests/emulators/first-generation/rilo_emulator.h"
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
+#include "tests/logger/emulatorroad.h"
 #include "ui/controls/checklistctrl.h"
 
 #include <QComboBox>
@@ -252,17 +253,9 @@ TEST_F(DownloadAppTest, FirstGenerationLoggerRunTakesTheLoggersCureLimits)
 {
     // The facade and the wrapper only, as the first-generation logger is
     // reached on its own.
-    const fs::path classes = m_dir.path() / "classes";
-    fs::create_directories(classes);
-    for (const char* module : {"Logger", "PX_RiloSoft"}) {
-        fs::create_symlink(fs::path(QRV_BIN_DIR) / (std::string(module) + ".so"),
-                           classes / (std::string(module) + ".so"));
-        fs::copy_file(fs::path(QRV_BIN_DIR) / (std::string(module) + ".classes"),
-                      classes / (std::string(module) + ".classes"));
-    }
     fs::create_directories(m_dir.path() / "state");
     ::setenv("XDG_STATE_HOME", (m_dir.path() / "state").c_str(), 1);
-    com::useClassFolder(classes);
+    logger_test::UseFirstGenerationOnly(m_dir.path() / "classes");
 
     emu::RiloModel model = emu::MakeRiloLogger();
     emu::SeriesSpec series;

@@ -22,6 +22,7 @@
 #include "tests/emulators/first-generation/rilo_emulator.h"
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
+#include "tests/logger/emulatorroad.h"
 #include "tests/support/recordinghelp.h"
 #include "tests/support/tempdir.h"
 
@@ -281,11 +282,7 @@ TEST(UserWizardPages, PaintTypeFilesAreNamedCutAndCheckedAsTheyAreAdded)
 
 // --- The whole road against the emulators --------------------------------------------------
 
-class NoStoredLanguage : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
+using logger_test::NoStoredLanguage;
 
 
 class TestHost : public IDownloadHost {
@@ -347,17 +344,7 @@ protected:
     void UsePort(const std::string& path) { ::setenv("QRV_SERIAL_COM6", path.c_str(), 1); }
     // Only the facade and the first-generation wrapper, as that logger is
     // reached on its own.
-    void FirstGenerationOnly()
-    {
-        const fs::path classes = dir.path() / "classes";
-        fs::create_directories(classes);
-        for (const char* module : {"Logger", "PX_RiloSoft"}) {
-            fs::create_symlink(fs::path(QRV_BIN_DIR) / (std::string(module) + ".so"), classes / (std::string(module) + ".so"));
-            fs::copy_file(fs::path(QRV_BIN_DIR) / (std::string(module) + ".classes"),
-                          classes / (std::string(module) + ".classes"));
-        }
-        com::useClassFolder(classes);
-    }
+    void FirstGenerationOnly() { logger_test::UseFirstGenerationOnly(dir.path() / "classes"); }
 
     // Answers what comes up as a user would: each wizard page filled once
     // by `fill`, then Next or Finish; message boxes noted and closed; the

@@ -131,11 +131,11 @@ TEST_F(LiveTest, PollsGrowTheProfileSampleBySample)
     const std::string path = doc.GetPathName();
     view.hints.clear();
     const double t0 = 45000.5, second = 1.0 / 86400.0;
-    // The first poll sets the origin; the profile counts a sample once a whole
-    // interval has passed after that sample's own time.
+    // The first poll sets the origin; a reading one interval after the newest
+    // sample is the next sample, at its own time.
     for (int i = 0; i < 5; ++i) {
         const uint32_t words[2] = {EncodeTemperature(20.0 + i), EncodeTemperature(30.0 + i)};
-        const double at = i == 0 ? t0 : t0 + (i + 1) * second;
+        const double at = t0 + i * second;
         ASSERT_TRUE(doc.AppendLiveReadings(at, words, 2));
         CProfileDocument* profile = doc.GetProfileDocument();
         EXPECT_EQ(profile->GetSampleCount(), i + 1);

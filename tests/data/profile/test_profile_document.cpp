@@ -433,10 +433,10 @@ TEST_F(ProfileTest, LiveReadingsAppendWholeIntervals)
     const uint32_t c[2] = {EncodeTemperature(22), EncodeTemperature(32)};
     ASSERT_TRUE(doc.AppendReadings(kStart, a, 2));
     EXPECT_EQ(doc.GetSampleCount(), 1);
-    EXPECT_FALSE(doc.AppendReadings(kStart + 1.5 * second, b, 2));  // half an interval
-    ASSERT_TRUE(doc.AppendReadings(kStart + 2.5 * second, b, 2));
+    EXPECT_FALSE(doc.AppendReadings(kStart + 0.5 * second, b, 2));  // half an interval
+    ASSERT_TRUE(doc.AppendReadings(kStart + 1.5 * second, b, 2));
     EXPECT_EQ(doc.GetSampleCount(), 2);
-    ASSERT_TRUE(doc.AppendReadings(kStart + 5.0 * second, c, 2));  // three intervals since t0 + 2 s
+    ASSERT_TRUE(doc.AppendReadings(kStart + 4.0 * second, c, 2));  // three intervals since t0 + 1 s
     EXPECT_EQ(doc.GetSampleCount(), 5);
     EXPECT_EQ(probeReadings(doc, 1),
               (std::vector<uint32_t>{a[1], b[1], c[1], c[1], c[1]}));
@@ -757,8 +757,8 @@ TEST_F(ProfileTest, ProfileFilledFromALoggerLink)
     doc.SetSampleCapacity(1000);
     const uint32_t r[4] = {EncodeTemperature(1), EncodeTemperature(2), EncodeTemperature(3), EncodeTemperature(4)};
     doc.AppendReadings(kStart, r, 4);
-    // Half-second samples: the next was due at 0.5 s; 1.2 s is one whole interval after it.
-    doc.AppendReadings(kStart + 1.2 / 86400.0, r, 4);
+    // Half-second samples: 0.7 s after the first is one whole interval after it.
+    doc.AppendReadings(kStart + 0.7 / 86400.0, r, 4);
     EXPECT_EQ(doc.GetSampleCount(), 2);
     std::string serial;
     doc.GetInfoText(ZLM_LOGGER_SERIAL_ID, serial);

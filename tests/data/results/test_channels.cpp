@@ -207,7 +207,8 @@ TEST_F(Channels, LivePollsExtendTheDerivedChannelsAsAFullRebuildWould)
                                 T(25 - poll * 0.3)};
         if (poll == 3)
             words[1] = qrv::kReadingUnderRange;
-        ASSERT_TRUE(doc.AppendReadings(kStart + k * kSecond, words, 4)) << "poll " << poll;
+        // Poll k arrives k - 1 intervals after the first: it is sample k - 1.
+        ASSERT_TRUE(doc.AppendReadings(kStart + std::max(k - 1, 0) * kSecond, words, 4)) << "poll " << poll;
         ASSERT_EQ(doc.GetSampleCount(), std::max(k, 1));
         if (poll == 6) {
             // The channel's full leading block, kept from here on.

@@ -283,7 +283,7 @@ TEST_F(HostTest, ProfileRunsItsScriptWhenReadAndWhenLiveReadingsArrive)
     ASSERT_TRUE(live.SetScriptText(0, script));
     const uint32_t words[2] = {qrv::EncodeTemperature(20), qrv::EncodeTemperature(30)};
     ASSERT_TRUE(live.AppendReadings(kStart, words, 2));
-    ASSERT_TRUE(live.AppendReadings(kStart + 3.0 / 86400.0, words, 2));
+    ASSERT_TRUE(live.AppendReadings(kStart + 2.0 / 86400.0, words, 2));
     live.GetDetailText(1, detail);
     EXPECT_EQ(detail, "xx");
     EXPECT_EQ(live.GetSampleCount(), 3);

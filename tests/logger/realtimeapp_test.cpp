@@ -1,0 +1,122 @@
+// "Real Time..." in the running program: the window tests the logger on the
+// configured port, Start feeds a live profile that the main window shows and
+// the program's idle passes keep reading, the colliding logger commands wait
+// while the window is open, and OK closes it and saves the profile.
+#include "app/loggerhost.h"
+#include "data/profiledocument.h"
+#include "logger/dlgconfiguretest.h"
+#include "logger/livereadings.h"
+#include "platform/com/classregistry.h"
+#include "tests/app/apptest.h"
+#include "tests/emulators/pyrox2_emulator.h"
+#include "ui/controls/ownerbuttons.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+using namespace qrv;
+using namespace qrv::logger;
+namespace fs = std::filesystem;
+
+class RealTimeAppTest : public apptest::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        runs = m_dir.path() / "runs";
+        fs::create_directories(runs);
+        qrv::WriteSettingString("Path", "8", runs.string() + "/");
+        qrv::WriteSettingInt("Logger", "ComPort", 6);
+        qrv::WriteSettingInt("OverView", "Level", 2);
+        qrv::WriteSettingString("logger", "template", "$4$Powder Line 1.tem");
+        com::useClassFolder(QRV_BIN_DIR);
+    }
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        com::useClassFolder({});
+        ::unsetenv("QRV_SERIAL_COM7");
+    }
+
+    // The main window with the real-time window beside it, as one picture.
+    QImage SideBySide(QWidget* window)
+    {
+        const QImage left = Frame()->grab().toImage();
+        const QImage right = window->grab().toImage();
+        QImage both(left.width() + right.width() + 16, std::max(left.height(), right.height()),
+                    QImage::Format_RGB32);
+        both.fill(Qt::darkGray);
+        QPainter p(&both);
+        p.drawImage(0, 0, left);
+        p.drawImage(left.width() + 16, 0, right);
+        p.end();
+        const fs::path folder = fs::path(QRV_BIN_DIR).parent_path() / "test-output" / "logger";
+        fs::create_directories(folder);
+        both.save(QString::fromStdString((folder / "realtime-beside-live-profile.png").string()));
+        if (const char* grabs = std::getenv("QRV_GRAB_DIR"))
+            both.save(QString("%1/realtime-beside-live-profile.png").arg(grabs));
+        return both;
+    }
+
+    fs::path runs;
+};
+
+}  // namespace
+
+TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
+{
+    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
+    emu::SetSerialNumber(model, 321);
+    emu::SetSampleInterval(model, 1);
+    emu::Pyrox2Emulator logger(model);
+    ASSERT_TRUE(logger.Start());
+    qrv::WriteSettingString("SerialPorts", "COM7", logger.Path());
+    ASSERT_TRUE(Start());
+    AnswerMessageBoxes();
+
+    Frame()->ExecuteCommand(ID_REAL_TIME);
+    auto* window = qobject_cast<CDlgConfigureTest*>(Frame()->RealTimeWindow());
+    ASSERT_NE(window, nullptr);
+    // The logger commands that would collide wait while the window is open.
+    for (int id : {ID_CONFIGURE_TEST, ID_DOWNLOAD_ALL, ID_USER_SETTINGS, ID_REAL_TIME})
+        EXPECT_FALSE(Frame()->QueryCommand(id).enabled) << id;
+    Frame()->ExecuteCommand(ID_REAL_TIME);
+    EXPECT_EQ(Frame()->RealTimeWindow(), window);
+
+    ASSERT_TRUE(WaitFor([&] { return !window->IsBusy() && window->m_btnStart->isVisible(); }, 20000))
+        << window->m_stStatus->text().toStdString();
+    ASSERT_EQ(window->m_bFeedLiveProfile, 1);
+    window->m_btnStart->click();
+
+    // The program's idle passes read; the live profile grows in the main window.
+    CSrcDoc* doc = m_app->GetDocument();
+    auto samples = [&] {
+        auto* profile = dynamic_cast<CProfileDocument*>(doc->GetSubDocument());
+        return profile && doc->GetPathName().rfind(runs.string(), 0) == 0 ? profile->GetSampleCount() : 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return samples() >= 4; }, 30000)) << window->m_stStatus->text().toStdString();
+    EXPECT_EQ(Frame()->GetMode(), 7);
+    EXPECT_TRUE(window->isMinimized());
+    const std::string path = doc->GetPathName();
+    EXPECT_NE(fs::path(path).filename().string().find("321 @ "), std::string::npos) << path;
+
+    window->showNormal();
+    QTest::qWait(300);
+    const QImage picture = SideBySide(window);
+    EXPECT_GT(picture.width(), Frame()->width());
+
+    // OK closes the window; the main frame saves the live profile.
+    const int32_t shown = samples();
+    window->m_btnOk->click();
+    ASSERT_TRUE(WaitFor([&] { return Frame()->RealTimeWindow() == nullptr; }, 5000));
+    EXPECT_FALSE(CAppLoggerHost::Of(*m_app).LiveReadings().IsRealTimeActive());
+    for (int id : {ID_CONFIGURE_TEST, ID_DOWNLOAD_ALL, ID_USER_SETTINGS, ID_REAL_TIME})
+        EXPECT_TRUE(Frame()->QueryCommand(id).enabled) << id;
+    CProfileDocument saved;
+    ASSERT_TRUE(saved.Open(path, kDocProfile));
+    EXPECT_GE(saved.GetSampleCount(), shown);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
