@@ -647,7 +647,7 @@ void CViewProductCharts::DrawFrame(QPainter& p, const CProductChart& c, const CC
     QString hLabel = c.hLabel;
     if (target == ChartTarget::Vector)
         hLabel += QLatin1Char('(') + c.unit + QLatin1Char(')');
-    p.drawText(QRect(plot.left(), l.outer.bottom() - 2 * h, plot.width(), h), Qt::AlignHCenter | Qt::AlignTop, hLabel);
+    p.drawText(QRect(plot.left(), l.outer.bottom() - h, plot.width(), h), Qt::AlignHCenter | Qt::AlignTop, hLabel);
     if (target != ChartTarget::Vector)
         p.drawText(QPointF(plot.right() + h / 2, plot.bottom() - h / 2), c.unit);
     p.drawText(QRect(plot.left() - 2 * h, plot.top() - 3 * h / 2 - h / 2, 4 * h, h), Qt::AlignCenter, c.vLabel);
@@ -982,10 +982,16 @@ void CViewProductCharts::DrawLoggerCurePanel(QPainter& p, const CProductChart& c
         p.drawLine(panel.topRight(), panel.bottomRight());
     }
     const QRect inside = panel.adjusted(5, 5, -5, -5);
-    p.setFont(scaledFont(l.font, 0.9, QFont::DemiBold));
+    QFont titleFont = scaledFont(l.font, 0.9, QFont::DemiBold);
+    const QString title = ResourceText(IDS_LOGGER_CURE_POINTS, "Logger Cure Points");
+    // A title longer than the panel is written smaller rather than cut.
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title);
+    if (titleWidth > inside.width() && titleWidth > 0)
+        titleFont.setPixelSize(std::max(6, titleFont.pixelSize() * inside.width() / titleWidth));
+    p.setFont(titleFont);
     p.setPen(l.text);
     p.drawText(QRect(inside.left(), inside.top(), inside.width(), h), Qt::AlignLeft | Qt::AlignTop,
-               ResourceText(IDS_LOGGER_CURE_POINTS, "Logger Cure Points"));
+               title);
     CProductDocument* paint = Paint();
     CSubDocument::PreserveModified keep(*paint);
     const CCureSpecification window = qrv::logger::CreateCureFromProduct(*paint);

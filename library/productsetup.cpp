@@ -349,7 +349,7 @@ public:
         form->addRow(buddy(ResourceText(IDS_HATCH_COLOUR, "Hatch colo&r:"), m_hatchColour, this), m_hatchColour);
         form->addRow(buddy(ResourceText(IDS_HATCH_BACKGROUND, "Hatch &background:"), m_backColour, this), m_backColour);
         auto* grid = new QGridLayout;
-        grid->addWidget(new QLabel(ResourceText(IDS_TEMPERATURE, "&Temperature:"), this), 1, 0);
+        grid->addWidget(buddy(ResourceText(IDS_TEMPERATURE, "&Temperature:"), m_temps[0], this), 1, 0);
         grid->addWidget(m_label, 2, 0);
         grid->addWidget(new QLabel(ResourceText(IDS_POINT_1, "Point 1"), this), 0, 1);
         grid->addWidget(new QLabel(ResourceText(IDS_POINT_2, "Point 2"), this), 0, 2);

@@ -8,10 +8,12 @@
 #include "data/readingword.h"
 #include "data/tarvelcurvedocument.h"
 #include "data/tolerancebanddocument.h"
+#include "lang/languagelibrary.h"
 #include "library/productcharts.h"
 #include "library/productsetup.h"
 #include "library/registerviews.h"
 #include "library/toleranceband.h"
+#include "settings/settings.h"
 #include "settings/units.h"
 #include "tests/support/tempdir.h"
 #include "ui/controls/colorref.h"
@@ -20,6 +22,7 @@
 #include "ui/controls/viewfactory.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -31,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -517,4 +521,107 @@ TEST(ReferenceCurve, NewInTheCurveBrowserCreatesNothing)
     CViewTarvelCurvesDir browser{ViewContext{&doc}};
     EXPECT_FALSE(browser.NewFile());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// --- Pictures, for looking at: written only when QRV_GRAB_DIR names a folder -------------------
+
+namespace {
+
+class NoLanguageSettings : public qrv::ILanguageSettings {
+public:
+    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
+    void WriteStoredLanguageId(uint32_t) override {}
+};
+
+void grabTo(QWidget& w, const QString& file, QSize size)
+{
+    w.resize(size);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(file));
+}
+
+}  // namespace
+
+TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
+{
+    const char* target = std::getenv("QRV_GRAB_DIR");
+    if (!target || !*target)
+        GTEST_SKIP() << "QRV_GRAB_DIR not set";
+    const QString folder = QString::fromLocal8Bit(target);
+    QDir().mkpath(folder);
+    TempDir dir;
+    libtest::RecordingUi ui;
+    NoLanguageSettings settings;
+    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
+    for (const auto& [language, suffix] : {std::pair{0x409u, "en"}, std::pair{0x407u, "de"}}) {
+        ASSERT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded);
+        qrv::SetCurrentLanguageManager(&manager);
+        qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+        const QString s = QString::fromLatin1(suffix);
+        {
+            CSrcDoc doc;
+            CViewProductSetup setup(ViewContext{&doc});
+            CViewProductCharts charts(ViewContext{&doc});
+            ASSERT_TRUE(doc.NewDocumentOfType((dir / "Primer.prd").string(), 4));
+            CProductDocument* paint = doc.GetProductDocument();
+            paint->SetValue(CProductDocument::kTemperatureUnit, 0);
+            paint->SetValue(CProductDocument::kCurePointCount, 3);
+            paint->SetCurePoint(0, 25 * 6000, word(140));
+            paint->SetCurePoint(1, 12 * 6000, word(170));
+            paint->SetCurePoint(2, 6 * 6000, word(210));
+            paint->SetValue(CProductDocument::kConstraintCount, 2);
+            CConstraintRecord r;
+            r.SetTemperature(1, qrv::EncodeTemperature(120));
+            r.SetTemperature(2, qrv::EncodeTemperature(220));
+            r.SetTime(1, 40 * 6000);
+            r.SetTime(2, 8 * 6000);
+            r.SetHatching(1);
+            r.SetHatchPattern(2);
+            r.SetColourWord(0, int32_t(0x010000C0));
+            r.SetColourWord(1, int32_t(0x01C00000));
+            paint->SetConstraint(0, r, "Minimum cure");
+            r.SetTemperature(1, qrv::EncodeTemperature(160));
+            r.SetTemperature(2, qrv::EncodeTemperature(240));
+            r.SetTime(1, 55 * 6000);
+            r.SetTime(2, 20 * 6000);
+            r.SetHatching(2);
+            r.SetHatchPattern(3);
+            r.SetColourWord(0, int32_t(0x01008000));
+            r.SetColourWord(1, int32_t(0x01008000));
+            paint->SetConstraint(1, r, "Overbake");
+            doc.UpdateAllViews(nullptr, 2);
+            for (int unit : {0, 1}) {
+                paint->SetValue(CProductDocument::kTemperatureUnit, unit);
+                doc.UpdateAllViews(nullptr, HINT_PAINT_UNIT);
+                const QString u = unit == 0 ? QStringLiteral("C") : QStringLiteral("F");
+                setup.GetSheet()->SetActivePage(2);
+                grabTo(charts, folder + "/charts_constraints_" + u + "_" + s + ".png", {760, 520});
+                setup.GetSheet()->SetActivePage(1);
+                charts.setFocus();
+                QTest::mouseMove(&charts, charts.WorldToDevice(unit == 0 ? 1800 : 3560, 600).toPoint());
+                grabTo(charts, folder + "/charts_cure_" + u + "_" + s + ".png", {760, 520});
+            }
+            paint->SetValue(CProductDocument::kTemperatureUnit, 0);
+            doc.UpdateAllViews(nullptr, 2);
+            for (int page = 0; page < setup.GetSheet()->GetPageCount(); ++page) {
+                setup.GetSheet()->SetActivePage(page);
+                grabTo(setup, folder + QString("/paintsetup%1_").arg(page) + s + ".png", {460, 420});
+            }
+        }
+        {
+            CSrcDoc doc;
+            CViewToleranceBandSetup setup(ViewContext{&doc});
+            ASSERT_TRUE(doc.NewDocumentOfType((dir / "Band.tolerance").string(), 7));
+            qrv::band::PresetNewBand(*doc.GetToleranceBandDocument());
+            doc.GetToleranceBandDocument()->SetDisplayName("Powder band");
+            doc.UpdateAllViews(nullptr, 2);
+            for (int page = 0; page < setup.GetSheet()->GetPageCount(); ++page) {
+                setup.GetSheet()->SetActivePage(page);
+                grabTo(setup, folder + QString("/band%1_").arg(page) + s + ".png", {520, 360});
+            }
+        }
+    }
+    qrv::SetCurrentLanguageManager(nullptr);
+    qrv::SetStringLoader(nullptr);
 }
