@@ -10,6 +10,7 @@
 #include "data/tolerancebanddocument.h"
 #include "lang/languagelibrary.h"
 #include "library/productcharts.h"
+#include "library/probesetup.h"
 #include "library/productsetup.h"
 #include "library/registerviews.h"
 #include "library/toleranceband.h"
@@ -20,9 +21,13 @@
 #include "ui/controls/spinedit.h"
 #include "ui/controls/unitedit.h"
 #include "ui/controls/viewfactory.h"
+#include "views/print/printpreview.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
+#include <QMimeData>
+#include <QToolBar>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -624,4 +629,40 @@ TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
     }
     qrv::SetCurrentLanguageManager(nullptr);
     qrv::SetStringLoader(nullptr);
+}
+
+TEST(PaintTypeBasicLevel, BasicUsersGetTwoPagesNoConstraintCountAndNoChartButtons)
+{
+    qrv::library::SetUserLevelSource([] { return 0; });
+    libtest::RecordingUi ui;
+    CSrcDoc doc;
+    {
+        CViewProductSetup setup{ViewContext{&doc}};
+        CViewProductCharts charts{ViewContext{&doc}};
+        EXPECT_EQ(setup.GetSheet()->GetPageCount(), 2);
+        EXPECT_EQ(charts.findChild<QToolBar*>(), nullptr);
+        auto* count = setup.GetSheet()->GetPage(0)->findChild<qrv::ui::CSpinEdit*>(QStringLiteral("constraintCount"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_TRUE(count->isHidden() || !count->parentWidget()->isVisibleTo(setup.GetSheet()->GetPage(0)));
+    }
+    qrv::library::SetUserLevelSource({});
+}
+
+TEST_F(PaintTypeTest, CopyPutsTheChartOnTheClipboardAsSvgAndPngAndPreviewShowsOnePage)
+{
+    setup.GetSheet()->SetActivePage(1);
+    charts.OnEditCopy();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+    EXPECT_TRUE(mime->hasImage());
+
+    charts.OnFilePrintPreview();
+    qrv::print::CQRVPreviewView* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<qrv::print::CQRVPreviewView*>(w))
+            preview = p;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->PageCount(), 1);
+    preview->close();
 }
