@@ -145,6 +145,40 @@ QPointF CProductChart::DeviceToWorld(const CChartLayout& l, QPointF device) cons
     return {tenths, std::max(seconds, 0.0)};
 }
 
+// A constraint's line in world units (tenths of a degree, seconds): for
+// points more than 0.1 degree apart, sloped and extended over the whole
+// temperature range with its ends moved along it into the time range;
+// otherwise upright over the whole time range, downwards when t1 >= t2.
+static CConstraintLine ConstraintLineOf(const CProductChart& c, double T1, double t1, double T2, double t2)
+{
+    CConstraintLine line;
+    line.p1 = QPointF(T1 * 10, t1);
+    line.p2 = QPointF(T2 * 10, t2);
+    if (std::abs(T1 - T2) > 0.1) {
+        line.sloped = true;
+        line.slope = (t1 - t2) / (T1 - T2);
+        line.intercept = t1 - T1 * line.slope;
+        auto endAt = [&](double tenths) {
+            double t = tenths / 10 * line.slope + line.intercept;
+            if (t < c.minTime || t > c.maxTime) {
+                t = std::clamp(t, c.minTime, c.maxTime);
+                if (line.slope != 0)
+                    tenths = (t - line.intercept) / line.slope * 10;
+            }
+            return QPointF(tenths, t);
+        };
+        line.start = endAt(c.minTemperature);
+        line.end = endAt(c.maxTemperature);
+    } else if (t1 >= t2) {
+        line.start = QPointF(T1 * 10, c.maxTime);
+        line.end = QPointF(T1 * 10, c.minTime);
+    } else {
+        line.start = QPointF(T1 * 10, c.minTime);
+        line.end = QPointF(T1 * 10, c.maxTime);
+    }
+    return line;
+}
+
 // --- Printing ----------------------------------------------------------------------------------
 
 class CProductChartsPrinter : public qrv::print::IPrintable {
@@ -499,30 +533,12 @@ void CViewProductCharts::RebuildMarkers()
         paint->GetConstraint(m_nSelected, r, name);
         const double T1 = qrv::DecodeTemperatureInUnit(r.GetTemperature(1), m_nUnit) * 10;
         const double T2 = qrv::DecodeTemperatureInUnit(r.GetTemperature(2), m_nUnit) * 10;
-        const QPointF a = c.WorldToDevice(c.screen, T1, r.GetTime(1) / 100.0);
-        const QPointF b = c.WorldToDevice(c.screen, T2, r.GetTime(2) / 100.0);
+        const CConstraintLine line = ConstraintLineOf(c, T1 / 10, r.GetTime(1) / 100.0, T2 / 10, r.GetTime(2) / 100.0);
+        const QPointF a = c.WorldToDevice(c.screen, line.p1.x(), line.p1.y());
+        const QPointF b = c.WorldToDevice(c.screen, line.p2.x(), line.p2.y());
         // The move marker in the middle of the clipped line.
-        CProductChart copy = c;
-        copy.lines.assign(size_t(m_nSelected + 1), CConstraintLine());
-        QPointF mid = (a + b) / 2;
-        {
-            const double dT = (T1 - T2) / 10;
-            if (std::abs(dT) > 0.1) {
-                const double slope = (r.GetTime(1) / 100.0 - r.GetTime(2) / 100.0) / dT;
-                const double icpt = r.GetTime(1) / 100.0 - T1 / 10 * slope;
-                auto clipEnd = [&](double tenths) {
-                    double t = tenths / 10 * slope + icpt;
-                    if (t < c.minTime || t > c.maxTime) {
-                        t = std::clamp(t, c.minTime, c.maxTime);
-                        tenths = slope != 0 ? (t - icpt) / slope * 10 : tenths;
-                    }
-                    return c.WorldToDevice(c.screen, tenths, t);
-                };
-                mid = (clipEnd(c.minTemperature) + clipEnd(c.maxTemperature)) / 2;
-            } else {
-                mid = c.WorldToDevice(c.screen, T1, (c.minTime + c.maxTime) / 2);
-            }
-        }
+        const QPointF mid = (c.WorldToDevice(c.screen, line.start.x(), line.start.y()) +
+                             c.WorldToDevice(c.screen, line.end.x(), line.end.y())) / 2;
         at(mid, 0, 0, false);
         at(a, 1, 1, false);
         at(b, 1, 2, false);
@@ -795,39 +811,13 @@ void CViewProductCharts::DrawConstraint(QPainter& p, CProductChart& c, const CCh
         paint->GetConstraint(i, r, name);
     }
     CConstraintLine& line = c.lines[size_t(i)];
-    const double T1 = qrv::DecodeTemperatureInUnit(r.GetTemperature(1), m_nUnit);
-    const double T2 = qrv::DecodeTemperatureInUnit(r.GetTemperature(2), m_nUnit);
-    const double t1 = r.GetTime(1) / 100.0, t2 = r.GetTime(2) / 100.0;
-    QPointF start, end;  // world
-    if (std::abs(T1 - T2) > 0.1) {
-        line.sloped = true;
-        line.slope = (t1 - t2) / (T1 - T2);
-        line.intercept = t1 - T1 * line.slope;
-        auto endAt = [&](double tenths) {
-            double t = tenths / 10 * line.slope + line.intercept;
-            if (t < c.minTime || t > c.maxTime) {
-                t = std::clamp(t, c.minTime, c.maxTime);
-                if (line.slope != 0)
-                    tenths = (t - line.intercept) / line.slope * 10;
-            }
-            return QPointF(tenths, t);
-        };
-        start = endAt(c.minTemperature);
-        end = endAt(c.maxTemperature);
-    } else {
-        line.sloped = false;
-        if (t1 >= t2) {
-            start = QPointF(T1 * 10, c.maxTime);
-            end = QPointF(T1 * 10, c.minTime);
-        } else {
-            start = QPointF(T1 * 10, c.minTime);
-            end = QPointF(T1 * 10, c.maxTime);
-        }
-    }
-    line.start = c.WorldToDevice(l, start.x(), start.y());
-    line.end = c.WorldToDevice(l, end.x(), end.y());
-    line.p1 = c.WorldToDevice(l, T1 * 10, t1);
-    line.p2 = c.WorldToDevice(l, T2 * 10, t2);
+    line = ConstraintLineOf(c, qrv::DecodeTemperatureInUnit(r.GetTemperature(1), m_nUnit), r.GetTime(1) / 100.0,
+                            qrv::DecodeTemperatureInUnit(r.GetTemperature(2), m_nUnit), r.GetTime(2) / 100.0);
+    // Kept in device units once drawn.
+    line.start = c.WorldToDevice(l, line.start.x(), line.start.y());
+    line.end = c.WorldToDevice(l, line.end.x(), line.end.y());
+    line.p1 = c.WorldToDevice(l, line.p1.x(), line.p1.y());
+    line.p2 = c.WorldToDevice(l, line.p2.x(), line.p2.y());
     const int hatching = r.GetHatching();
     if (selected || (hatching != 1 && hatching != 2))
         return;
@@ -1030,7 +1020,6 @@ void CViewProductCharts::DrawLoggerCurePanel(QPainter& p, const CProductChart& c
 
 void CViewProductCharts::DrawMarkers(QPainter& p, ChartTarget target, const CChartLayout& l)
 {
-    CProductDocument* paint = Paint();
     if (target != ChartTarget::Screen) {
         // On paper and in a copy: the cure points, h/2 wide, with their values.
         if (m_nChart != 1)
@@ -1052,7 +1041,6 @@ void CViewProductCharts::DrawMarkers(QPainter& p, ChartTarget target, const CCha
         }
         return;
     }
-    (void)paint;
     const QRectF plot = QRectF(l.plot).adjusted(0, 0, 1, 1);
     for (const CChartMarker& mk : m_markers) {
         if (!plot.contains(mk.rect.topLeft()) || !plot.contains(mk.rect.bottomRight()))

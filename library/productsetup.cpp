@@ -63,13 +63,6 @@ enum : int {
     IDS_SELECT_COLOUR = 1030,
 };
 
-QLabel* buddy(const QString& text, QWidget* field, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    return label;
-}
-
 QString timeHint(int style)
 {
     std::string hint;
@@ -109,16 +102,16 @@ public:
 
         auto* cure = new QGroupBox(ResourceText(IDS_GROUP_CURE, "Cure curve"), this);
         auto* cf = new QFormLayout(cure);
-        cf->addRow(buddy(ResourceText(IDS_UNITS, "&Units:"), m_units, this), m_units);
-        cf->addRow(buddy(ResourceText(IDS_STYLE, "St&yle:"), m_style, this), m_style);
-        cf->addRow(buddy(ResourceText(IDS_POINT_COUNT, "Number of cure &points:"), m_points, this), m_points);
+        cf->addRow(BuddyLabel(ResourceText(IDS_UNITS, "&Units:"), m_units, this), m_units);
+        cf->addRow(BuddyLabel(ResourceText(IDS_STYLE, "St&yle:"), m_style, this), m_style);
+        cf->addRow(BuddyLabel(ResourceText(IDS_POINT_COUNT, "Number of cure &points:"), m_points, this), m_points);
         auto* limits = new QGroupBox(ResourceText(IDS_GROUP_LIMITS, "Cure temperatures"), this);
         auto* lf = new QFormLayout(limits);
-        lf->addRow(buddy(ResourceText(IDS_MIN_TEMP, "M&in temp:"), m_min, this), m_min);
-        lf->addRow(buddy(ResourceText(IDS_MAX_TEMP, "&Max temp:"), m_max, this), m_max);
+        lf->addRow(BuddyLabel(ResourceText(IDS_MIN_TEMP, "M&in temp:"), m_min, this), m_min);
+        lf->addRow(BuddyLabel(ResourceText(IDS_MAX_TEMP, "&Max temp:"), m_max, this), m_max);
         m_constraintGroup = new QGroupBox(ResourceText(IDS_GROUP_CONSTRAINTS, "Time above constraints"), this);
         auto* tf = new QFormLayout(m_constraintGroup);
-        tf->addRow(buddy(ResourceText(IDS_CONSTRAINT_COUNT, "Number of &constraints:"), m_constraints, this), m_constraints);
+        tf->addRow(BuddyLabel(ResourceText(IDS_CONSTRAINT_COUNT, "Number of &constraints:"), m_constraints, this), m_constraints);
         auto* outer = new QVBoxLayout(this);
         outer->addWidget(cure);
         outer->addWidget(limits);
@@ -216,8 +209,8 @@ public:
         m_label = new QLabel(timeHint(4), this);
         m_label->setBuddy(m_time);
         auto* form = new QFormLayout;
-        form->addRow(buddy(ResourceText(IDS_ID, "&Id:"), m_id, this), m_id);
-        form->addRow(buddy(ResourceText(IDS_TEMPERATURE, "&Temperature:"), m_temperature, this), m_temperature);
+        form->addRow(BuddyLabel(ResourceText(IDS_ID, "&Id:"), m_id, this), m_id);
+        form->addRow(BuddyLabel(ResourceText(IDS_TEMPERATURE, "&Temperature:"), m_temperature, this), m_temperature);
         form->addRow(m_label, m_time);
         auto* outer = new QVBoxLayout(this);
         outer->addLayout(form);
@@ -340,16 +333,16 @@ public:
         m_label = new QLabel(this);
 
         auto* form = new QFormLayout;
-        form->addRow(buddy(ResourceText(IDS_ID, "&Id:"), m_id, this), m_id);
-        form->addRow(buddy(ResourceText(IDS_NAME, "&Name:"), m_name, this), m_name);
-        form->addRow(buddy(ResourceText(IDS_LINE_STYLE, "&Line style:"), m_lineStyle, this), m_lineStyle);
-        form->addRow(buddy(ResourceText(IDS_LINE_COLOUR, "Line c&olor:"), m_lineColour, this), m_lineColour);
-        form->addRow(buddy(ResourceText(IDS_HATCHING, "&Hatching:"), m_hatching, this), m_hatching);
-        form->addRow(buddy(ResourceText(IDS_HATCH_STYLE, "Hatch st&yle:"), m_hatch, this), m_hatch);
-        form->addRow(buddy(ResourceText(IDS_HATCH_COLOUR, "Hatch colo&r:"), m_hatchColour, this), m_hatchColour);
-        form->addRow(buddy(ResourceText(IDS_HATCH_BACKGROUND, "Hatch &background:"), m_backColour, this), m_backColour);
+        form->addRow(BuddyLabel(ResourceText(IDS_ID, "&Id:"), m_id, this), m_id);
+        form->addRow(BuddyLabel(ResourceText(IDS_NAME, "&Name:"), m_name, this), m_name);
+        form->addRow(BuddyLabel(ResourceText(IDS_LINE_STYLE, "&Line style:"), m_lineStyle, this), m_lineStyle);
+        form->addRow(BuddyLabel(ResourceText(IDS_LINE_COLOUR, "Line c&olor:"), m_lineColour, this), m_lineColour);
+        form->addRow(BuddyLabel(ResourceText(IDS_HATCHING, "&Hatching:"), m_hatching, this), m_hatching);
+        form->addRow(BuddyLabel(ResourceText(IDS_HATCH_STYLE, "Hatch st&yle:"), m_hatch, this), m_hatch);
+        form->addRow(BuddyLabel(ResourceText(IDS_HATCH_COLOUR, "Hatch colo&r:"), m_hatchColour, this), m_hatchColour);
+        form->addRow(BuddyLabel(ResourceText(IDS_HATCH_BACKGROUND, "Hatch &background:"), m_backColour, this), m_backColour);
         auto* grid = new QGridLayout;
-        grid->addWidget(buddy(ResourceText(IDS_TEMPERATURE, "&Temperature:"), m_temps[0], this), 1, 0);
+        grid->addWidget(BuddyLabel(ResourceText(IDS_TEMPERATURE, "&Temperature:"), m_temps[0], this), 1, 0);
         grid->addWidget(m_label, 2, 0);
         grid->addWidget(new QLabel(ResourceText(IDS_POINT_1, "Point 1"), this), 0, 1);
         grid->addWidget(new QLabel(ResourceText(IDS_POINT_2, "Point 2"), this), 0, 2);

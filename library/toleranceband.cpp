@@ -58,13 +58,6 @@ enum : int {
 
 constexpr int kBandByPhases = 7;  // profile information value: 1 = defined by phases
 
-QLabel* buddy(const QString& text, QWidget* field, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    return label;
-}
-
 qrv::Colour windowText() { return qrv::ui::ToColorRef(QApplication::palette().color(QPalette::WindowText)); }
 
 qrv::CToleranceBandSection phase(const char* name, bool infinite, int32_t duration, double lowStart, double upStart,
@@ -102,17 +95,17 @@ public:
         m_thickness->setObjectName(QStringLiteral("thickness"));
         m_thickness->SetRangeLimited(1, 20);
         auto* form = new QFormLayout;
-        form->addRow(buddy(ResourceText(IDS_NAME, "&Name:"), m_name, this), m_name);
-        form->addRow(buddy(ResourceText(IDS_COLOUR, "&Color:"), m_colour, this), m_colour);
+        form->addRow(BuddyLabel(ResourceText(IDS_NAME, "&Name:"), m_name, this), m_name);
+        form->addRow(BuddyLabel(ResourceText(IDS_COLOUR, "&Color:"), m_colour, this), m_colour);
         if (interior) {
             m_interior = new CColouredBitmapButton(this);
             m_interior->setObjectName(QStringLiteral("interiorColour"));
             m_interior->SetBitmap(160);
             m_interior->setToolTip(ResourceText(IDS_SELECT_COLOUR_BACKGROUND, "Select Color - Background"));
-            form->addRow(buddy(ResourceText(IDS_INTERIOR, "&Interior color:"), m_interior, this), m_interior);
+            form->addRow(BuddyLabel(ResourceText(IDS_INTERIOR, "&Interior color:"), m_interior, this), m_interior);
             connect(m_interior, &QPushButton::clicked, this, [this] { PickColour(1); });
         }
-        form->addRow(buddy(ResourceText(IDS_THICKNESS, "&Thickness:"), m_thickness, this), m_thickness);
+        form->addRow(BuddyLabel(ResourceText(IDS_THICKNESS, "&Thickness:"), m_thickness, this), m_thickness);
         auto* outer = new QVBoxLayout(this);
         outer->addLayout(form);
         outer->addStretch(1);
@@ -225,7 +218,7 @@ public:
         qrv::FormatDurationHint(hint, 0);
 
         auto* top = new QHBoxLayout;
-        top->addWidget(buddy(ResourceText(IDS_PHASE, "&Phase:"), m_phase, this));
+        top->addWidget(BuddyLabel(ResourceText(IDS_PHASE, "&Phase:"), m_phase, this));
         top->addWidget(m_phase);
         top->addWidget(m_insert);
         top->addWidget(m_delete);
@@ -234,15 +227,15 @@ public:
         auto* nameRow = new QHBoxLayout;
         nameRow->addWidget(m_name, 1);
         nameRow->addWidget(m_showName);
-        form->addRow(buddy(ResourceText(IDS_NAME, "&Name:"), m_name, this), nameRow);
-        form->addRow(buddy(ResourceText(IDS_LINE_STYLE, "Line st&yle:"), m_lineStyle, this), m_lineStyle);
+        form->addRow(BuddyLabel(ResourceText(IDS_NAME, "&Name:"), m_name, this), nameRow);
+        form->addRow(BuddyLabel(ResourceText(IDS_LINE_STYLE, "Line st&yle:"), m_lineStyle, this), m_lineStyle);
         form->addRow(new QLabel(ResourceText(IDS_LINE_COLOUR, "Line color:"), this), m_colour);
         auto* durationRow = new QHBoxLayout;
         durationRow->addWidget(m_duration);
         durationRow->addWidget(new QLabel(QString::fromStdString(hint), this));
         durationRow->addWidget(m_infinite);
         durationRow->addStretch(1);
-        form->addRow(buddy(ResourceText(IDS_DURATION, "D&uration:"), m_duration, this), durationRow);
+        form->addRow(BuddyLabel(ResourceText(IDS_DURATION, "D&uration:"), m_duration, this), durationRow);
         auto* grid = new QGridLayout;
         grid->addWidget(new QLabel(ResourceText(IDS_START, "Start"), this), 0, 1);
         grid->addWidget(new QLabel(ResourceText(IDS_END, "End"), this), 0, 2);

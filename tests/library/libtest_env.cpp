@@ -13,6 +13,14 @@
 
 namespace libtest {
 
+void GrabTo(QWidget& w, const QString& folder, const QString& name, QSize size)
+{
+    w.resize(size);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(folder + "/" + name + ".png"));
+}
+
 namespace {
 
 std::filesystem::path makeProgramFolder()

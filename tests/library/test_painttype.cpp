@@ -530,24 +530,6 @@ TEST(ReferenceCurve, NewInTheCurveBrowserCreatesNothing)
 
 // --- Pictures, for looking at: written only when QRV_GRAB_DIR names a folder -------------------
 
-namespace {
-
-class NoLanguageSettings : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
-
-void grabTo(QWidget& w, const QString& file, QSize size)
-{
-    w.resize(size);
-    w.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(file));
-}
-
-}  // namespace
-
 TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
 {
     const char* target = std::getenv("QRV_GRAB_DIR");
@@ -557,7 +539,7 @@ TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
     QDir().mkpath(folder);
     TempDir dir;
     libtest::RecordingUi ui;
-    NoLanguageSettings settings;
+    libtest::NoLanguageSettings settings;
     qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
     for (const auto& [language, suffix] : {std::pair{0x409u, "en"}, std::pair{0x407u, "de"}}) {
         ASSERT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded);
@@ -601,17 +583,17 @@ TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
                 doc.UpdateAllViews(nullptr, HINT_PAINT_UNIT);
                 const QString u = unit == 0 ? QStringLiteral("C") : QStringLiteral("F");
                 setup.GetSheet()->SetActivePage(2);
-                grabTo(charts, folder + "/charts_constraints_" + u + "_" + s + ".png", {760, 520});
+                libtest::GrabTo(charts, folder, "charts_constraints_" + u + "_" + s, {760, 520});
                 setup.GetSheet()->SetActivePage(1);
                 charts.setFocus();
                 QTest::mouseMove(&charts, charts.WorldToDevice(unit == 0 ? 1800 : 3560, 600).toPoint());
-                grabTo(charts, folder + "/charts_cure_" + u + "_" + s + ".png", {760, 520});
+                libtest::GrabTo(charts, folder, "charts_cure_" + u + "_" + s, {760, 520});
             }
             paint->SetValue(CProductDocument::kTemperatureUnit, 0);
             doc.UpdateAllViews(nullptr, 2);
             for (int page = 0; page < setup.GetSheet()->GetPageCount(); ++page) {
                 setup.GetSheet()->SetActivePage(page);
-                grabTo(setup, folder + QString("/paintsetup%1_").arg(page) + s + ".png", {460, 420});
+                libtest::GrabTo(setup, folder, QString("paintsetup%1_").arg(page) + s, {460, 420});
             }
         }
         {
@@ -623,7 +605,7 @@ TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
             doc.UpdateAllViews(nullptr, 2);
             for (int page = 0; page < setup.GetSheet()->GetPageCount(); ++page) {
                 setup.GetSheet()->SetActivePage(page);
-                grabTo(setup, folder + QString("/band%1_").arg(page) + s + ".png", {520, 360});
+                libtest::GrabTo(setup, folder, QString("band%1_").arg(page) + s, {520, 360});
             }
         }
     }
