@@ -322,7 +322,11 @@ void CViewProductCharts::ResetColours()
 void CViewProductCharts::TakeUnit()
 {
     CProductDocument* paint = Paint();
-    m_nUnit = paint ? std::clamp(paint->GetValue(CProductDocument::kTemperatureUnit), 0, 1) : 0;
+    m_nUnit = 0;
+    if (paint) {
+        CSubDocument::PreserveModified keep(*paint);  // reading changes nothing
+        m_nUnit = std::clamp(paint->GetValue(CProductDocument::kTemperatureUnit), 0, 1);
+    }
     std::string unit;
     qrv::TemperatureUnitText(unit, m_nUnit);
     m_strUnit = QString::fromStdString(unit);
@@ -594,8 +598,10 @@ void CViewProductCharts::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRect area(0, 0, width(), std::max(0, height() - kStatusHeight));
     p.fillRect(rect(), palette().color(QPalette::Button));
-    if (!Paint())
+    CProductDocument* paint = Paint();
+    if (!paint)
         return;
+    CSubDocument::PreserveModified keep(*paint);  // drawing changes nothing
     CProductChart& c = m_charts[m_nChart];
     if (c.screen.plot.width() <= c.screen.h || c.screen.plot.height() <= c.screen.h)
         return;
@@ -614,8 +620,10 @@ void CViewProductCharts::paintEvent(QPaintEvent*)
 
 void CViewProductCharts::Render(QPainter& p, ChartTarget target, const QRect& outer, const QFont& font)
 {
-    if (!Paint())
+    CProductDocument* paint = Paint();
+    if (!paint)
         return;
+    CSubDocument::PreserveModified keep(*paint);
     CProductChart& c = m_charts[m_nChart];
     CChartLayout l = target == ChartTarget::Screen ? c.screen : c.print;
     l.font = font;
@@ -1138,6 +1146,7 @@ void CViewProductCharts::TrackCurve(QPointF device)
     if (m_nUnit == 1)
         T = (T - 32) * 5 / 9;
     const int k = CureSegmentAt(seg, T);
+    CSubDocument::PreserveModified keep(*paint);
     const double minutes = CureSegmentTime(seg[size_t(k)], paint->GetValue(CProductDocument::kCureModel), T);
     m_readout = QPointF(w.x(), std::round(minutes * 60));
 }

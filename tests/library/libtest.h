@@ -89,6 +89,9 @@ public:
     std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
     void WriteStoredLanguageId(uint32_t) override {}
 };
+// Runs `draw` in English and then in German, with that language's texts
+// loaded; `suffix` is "en" or "de".
+void InEnglishAndGerman(const std::function<void(const QString& suffix)>& draw);
 // Shows a widget at a size and saves its picture as folder/name.png.
 void GrabTo(QWidget& w, const QString& folder, const QString& name, QSize size);
 

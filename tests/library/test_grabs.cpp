@@ -54,13 +54,7 @@ TEST(LibraryGrabs, PanesInEnglishAndGerman)
     libtest::WriteDocument(dir / "Probes" / "Panel 2.ply", 3);
     fs::create_directories(dir / "Probes" / "Archive");
 
-    libtest::NoLanguageSettings settings;
-    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
-    for (const auto& [language, suffix] : {std::pair{0x409u, "en"}, std::pair{0x407u, "de"}}) {
-        ASSERT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded);
-        qrv::SetCurrentLanguageManager(&manager);
-        qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
-        const QString s = QString::fromLatin1(suffix);
+    libtest::InEnglishAndGerman([&](const QString& s) {
         {
             CSrcDoc doc;
             CViewOvenSetupTree tree(ViewContext{&doc});
@@ -96,7 +90,5 @@ TEST(LibraryGrabs, PanesInEnglishAndGerman)
                 GrabTo(probes, folder, QString("probe%1_").arg(page) + s, {520, 360});
             }
         }
-    }
-    qrv::SetCurrentLanguageManager(nullptr);
-    qrv::SetStringLoader(nullptr);
+    });
 }

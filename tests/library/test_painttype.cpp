@@ -539,13 +539,7 @@ TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
     QDir().mkpath(folder);
     TempDir dir;
     libtest::RecordingUi ui;
-    libtest::NoLanguageSettings settings;
-    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
-    for (const auto& [language, suffix] : {std::pair{0x409u, "en"}, std::pair{0x407u, "de"}}) {
-        ASSERT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded);
-        qrv::SetCurrentLanguageManager(&manager);
-        qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
-        const QString s = QString::fromLatin1(suffix);
+    libtest::InEnglishAndGerman([&](const QString& s) {
         {
             CSrcDoc doc;
             CViewProductSetup setup(ViewContext{&doc});
@@ -608,9 +602,7 @@ TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
                 libtest::GrabTo(setup, folder, QString("band%1_").arg(page) + s, {520, 360});
             }
         }
-    }
-    qrv::SetCurrentLanguageManager(nullptr);
-    qrv::SetStringLoader(nullptr);
+    });
 }
 
 TEST(PaintTypeBasicLevel, BasicUsersGetTwoPagesNoConstraintCountAndNoChartButtons)
@@ -647,4 +639,18 @@ TEST_F(PaintTypeTest, CopyPutsTheChartOnTheClipboardAsSvgAndPngAndPreviewShowsOn
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->PageCount(), 1);
     preview->close();
+}
+
+TEST_F(PaintTypeTest, ShowingAPaintTypeLeavesItUnmodified)
+{
+    ASSERT_TRUE(doc.SaveToFile(path.string()));
+    ASSERT_TRUE(doc.OpenDocumentOfType(path.string(), 4));
+    ASSERT_FALSE(doc.IsModified());
+    for (int page : {1, 2, 0, 2}) {
+        setup.GetSheet()->SetActivePage(page);
+        charts.grab();
+        charts.ChartSvg();
+        QTest::mouseMove(&charts, charts.WorldToDevice(1700, 900).toPoint());
+    }
+    EXPECT_FALSE(doc.IsModified());
 }
