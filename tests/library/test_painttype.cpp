@@ -582,6 +582,11 @@ TEST(PaintTypeGrabs, ChartsAndEditorsInEnglishAndGerman)
                 charts.setFocus();
                 QTest::mouseMove(&charts, charts.WorldToDevice(unit == 0 ? 1800 : 3560, 600).toPoint());
                 libtest::GrabTo(charts, folder, "charts_cure_" + u + "_" + s, {760, 520});
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(folder + "/charts_cure_" + u + "_" + s + ".pdf");
+                std::string error;
+                EXPECT_TRUE(charts.PrintChart(printer, error)) << error;
             }
             paint->SetValue(CProductDocument::kTemperatureUnit, 0);
             doc.UpdateAllViews(nullptr, 2);
