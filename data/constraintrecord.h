@@ -42,3 +42,6 @@ private:
     int32_t field(size_t at) const { return qrv::recordbytes::getI32(bytes.data() + at); }
     void setField(size_t at, int32_t v) { qrv::recordbytes::setI32(bytes.data() + at, v); }
 };
+
+// The name the paint-type editor and charts use for the record.
+using TimeAboveConstraint = CConstraintRecord;

@@ -424,3 +424,30 @@ CureSum SumReadings(ContributionCache& cache, const ReadingWord* readings, size_
 }
 
 }  // namespace qrv::cure
+
+void FitCureSegments(CProductDocument& paint, std::vector<CCureSegment>& segments)
+{
+    qrv::cure::CureTable table;
+    qrv::ReadingWord lower = 0, upper = 0;
+    std::vector<qrv::cure::CurePoint> points;
+    qrv::cure::ReadPaintType(paint, table.model, lower, upper, points);
+    qrv::cure::BuildSegments(table, points);
+    segments = std::move(table.segments);
+}
+
+double CureSegmentTime(const CCureSegment& segment, int style, double celsius)
+{
+    if (style == qrv::cure::kLinear)
+        return segment.m_Slope * celsius + segment.m_Intercept;
+    return segment.m_B * std::exp(segment.m_c * celsius);
+}
+
+int CureSegmentAt(const std::vector<CCureSegment>& segments, double celsius)
+{
+    if (segments.size() < 2)
+        return -1;
+    for (int k = int(segments.size()) - 2; k > 0; --k)
+        if (segments[size_t(k)].m_Temperature <= celsius)
+            return k;
+    return 0;
+}

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class CProductDocument;
 class CSubDocument;
 
 // One segment of a cure specification: the lower cure point of the segment
@@ -152,3 +153,19 @@ CureSum CumulativeCure(ContributionCache& cache, const ReadingWord* readings, si
                        float* curve);
 
 }  // namespace qrv::cure
+
+// Fills `segments` from the paint type's cure points (one per point, value 3
+// of the paint type) and fits them as BuildSegments does, by the paint
+// type's cure style: sorted by temperature, segment k from point k to k + 1.
+// A pair that cannot be fitted (equal temperatures, a time of 0) keeps all
+// four coefficients at 0, so it evaluates to 0 minutes.
+void FitCureSegments(CProductDocument& paint, std::vector<CCureSegment>& segments);
+
+// The curve's time in minutes at `celsius` by segment `k` and cure style
+// (0 exponential, 1 linear).
+double CureSegmentTime(const CCureSegment& segment, int style, double celsius);
+
+// The segment a temperature falls in, for drawing and reading the curve:
+// the highest k <= n - 2 whose point is not above it, 0 below all points;
+// -1 for fewer than two segments.
+int CureSegmentAt(const std::vector<CCureSegment>& segments, double celsius);

@@ -5,6 +5,9 @@
 #include "library/oventree.h"
 #include "library/ovenview.h"
 #include "library/probesetup.h"
+#include "library/productcharts.h"
+#include "library/productsetup.h"
+#include "library/toleranceband.h"
 #include "ui/controls/viewfactory.h"
 
 namespace qrv::library {
@@ -18,6 +21,13 @@ void RegisterLibraryViews()
     RegisterView<CViewOvenSetup>("CViewOvenSetup");
     RegisterView<CViewProbesDir>("CViewProbesDir");
     RegisterView<CViewProbeSetup>("CViewProbeSetup");
+    RegisterView<CViewProductsDirectory>("CViewProductsDirectory");
+    RegisterView<CViewProductSetup>("CViewProductSetup");
+    RegisterView<CViewProductCharts>("CViewProductCharts");
+    RegisterView<CViewToleranceBandsDir>("CViewToleranceBandsDir");
+    RegisterView<CViewToleranceBandSetup>("CViewToleranceBandSetup");
+    RegisterView<CViewTarvelCurvesDir>("CViewTarvelCurvesDir");
+    RegisterView<CViewTarvelCurveSetup>("CViewTarvelCurveSetup");
 }
 
 }  // namespace qrv::library

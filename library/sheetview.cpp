@@ -90,3 +90,10 @@ void EnableTwoLevels(QWidget* widget, bool enable)
 {
     widget->setEnabled(enable);
 }
+
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}

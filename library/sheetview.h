@@ -11,6 +11,7 @@
 #include "ui/controls/propertysheet.h"
 #include "ui/controls/view.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -126,6 +127,9 @@ private:
 
 // Gives the sheet's pages, in order, their help contexts (F1 on a page).
 void SetPageHelpContexts(CPropertySheet* sheet, std::initializer_list<uint32_t> contexts);
+
+// A label whose shortcut moves the focus to `buddy`.
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent);
 
 // Enables a widget and its children two levels down.
 void EnableTwoLevels(QWidget* widget, bool enable);

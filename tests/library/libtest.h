@@ -6,6 +6,7 @@
 
 #include "data/srcdoc.h"
 #include "data/uiservices.h"
+#include "lang/languagelibrary.h"
 #include "ui/controls/view.h"
 
 #include <QApplication>
@@ -81,6 +82,18 @@ inline void TypeNextName(const QString& name)
             dialog->reject();
     });
 }
+
+// No stored language: the pictures choose theirs.
+class NoLanguageSettings : public qrv::ILanguageSettings {
+public:
+    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
+    void WriteStoredLanguageId(uint32_t) override {}
+};
+// Runs `draw` in English and then in German, with that language's texts
+// loaded; `suffix` is "en" or "de".
+void InEnglishAndGerman(const std::function<void(const QString& suffix)>& draw);
+// Shows a widget at a size and saves its picture as folder/name.png.
+void GrabTo(QWidget& w, const QString& folder, const QString& name, QSize size);
 
 // Writes an empty document of a type (with a name where the type has one).
 void WriteDocument(const std::filesystem::path& path, int type);

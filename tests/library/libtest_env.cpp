@@ -13,6 +13,28 @@
 
 namespace libtest {
 
+void GrabTo(QWidget& w, const QString& folder, const QString& name, QSize size)
+{
+    w.resize(size);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(folder + "/" + name + ".png"));
+}
+
+void InEnglishAndGerman(const std::function<void(const QString& suffix)>& draw)
+{
+    NoLanguageSettings settings;
+    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
+    for (const auto& [language, suffix] : {std::pair{0x409u, "en"}, std::pair{0x407u, "de"}}) {
+        EXPECT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded) << suffix;
+        qrv::SetCurrentLanguageManager(&manager);
+        qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+        draw(QString::fromLatin1(suffix));
+    }
+    qrv::SetCurrentLanguageManager(nullptr);
+    qrv::SetStringLoader(nullptr);
+}
+
 namespace {
 
 std::filesystem::path makeProgramFolder()

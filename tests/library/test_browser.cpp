@@ -167,6 +167,21 @@ TEST_F(BrowserTest, NewFolderIsMadeUnderTheSelectedFolder)
     EXPECT_NE(tree->FindSibling(root, "Line 3"), nullptr);
 }
 
+TEST_F(BrowserTest, NewFolderKeepsTheOpenDocumentAndItsEdits)
+{
+    item("Line 2.ply");
+    ASSERT_NE(doc.GetProbeDocument(), nullptr);
+    doc.GetProbeDocument()->SetLayoutValue(6, 9);
+    ASSERT_TRUE(doc.IsModified());
+    libtest::TypeNextName("Archive 2");
+    ASSERT_TRUE(view->NewFolder());
+    EXPECT_TRUE(fs::is_directory(lib / "Archive 2"));
+    EXPECT_TRUE(ui.messages.empty()) << "nothing to ask: the document stays open";
+    EXPECT_EQ(doc.GetPathName(), (lib / "Line 2.ply").string());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetProbeDocument()->GetLayoutValue(6), 9);
+}
+
 TEST_F(BrowserTest, DeleteMovesTheFileToTheTrashAndTheItemGoesOnlyThen)
 {
     const fs::path trash = libtest::ProgramFolder() / "data" / "Trash" / "files";

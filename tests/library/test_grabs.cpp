@@ -22,19 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NoSettings : public qrv::ILanguageSettings {
-public:
-    std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
-    void WriteStoredLanguageId(uint32_t) override {}
-};
-
-void grab(QWidget& w, const QString& folder, const QString& name, QSize size)
-{
-    w.resize(size);
-    w.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(folder + "/" + name + ".png"));
-}
+using libtest::GrabTo;
 
 }  // namespace
 
@@ -66,13 +54,7 @@ TEST(LibraryGrabs, PanesInEnglishAndGerman)
     libtest::WriteDocument(dir / "Probes" / "Panel 2.ply", 3);
     fs::create_directories(dir / "Probes" / "Archive");
 
-    NoSettings settings;
-    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
-    for (const auto& [language, suffix] : {std::pair{0x409u, "en"}, std::pair{0x407u, "de"}}) {
-        ASSERT_TRUE(manager.LoadLanguageLibrary(language).requestedLoaded);
-        qrv::SetCurrentLanguageManager(&manager);
-        qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
-        const QString s = QString::fromLatin1(suffix);
+    libtest::InEnglishAndGerman([&](const QString& s) {
         {
             CSrcDoc doc;
             CViewOvenSetupTree tree(ViewContext{&doc});
@@ -80,10 +62,10 @@ TEST(LibraryGrabs, PanesInEnglishAndGerman)
             COvenView oven(ViewContext{&doc});
             tree.GetTree()->expandAll();
             ASSERT_TRUE(doc.OpenDocumentOfType((ovens / "Powder line" / "oven.ovn").string(), 1));
-            grab(tree, folder, "oventree_" + s, {260, 300});
+            GrabTo(tree, folder, "oventree_" + s, {260, 300});
             for (int page = 0; page < oven.GetSheet()->GetPageCount(); ++page) {
                 oven.GetSheet()->SetActivePage(page);
-                grab(oven, folder, QString("oven%1_").arg(page) + s, {520, 330});
+                GrabTo(oven, folder, QString("oven%1_").arg(page) + s, {520, 330});
             }
         }
         {
@@ -92,7 +74,7 @@ TEST(LibraryGrabs, PanesInEnglishAndGerman)
             ASSERT_TRUE(doc.OpenDocumentOfType((ovens / "Powder line" / "Summer.ost").string(), 2));
             for (int page = 0; page < setup.GetSheet()->GetPageCount(); ++page) {
                 setup.GetSheet()->SetActivePage(page);
-                grab(setup, folder, QString("setup%1_").arg(page) + s, {520, 330});
+                GrabTo(setup, folder, QString("setup%1_").arg(page) + s, {520, 330});
             }
         }
         {
@@ -102,13 +84,11 @@ TEST(LibraryGrabs, PanesInEnglishAndGerman)
             CViewProbeSetup probes(ViewContext{&doc});
             ASSERT_TRUE(doc.OpenDocumentOfType((dir / "Probes" / "Panel 2.ply").string(), 3));
             browser.SyncToDocument();
-            grab(browser, folder, "probedir_" + s, {300, 300});
+            GrabTo(browser, folder, "probedir_" + s, {300, 300});
             for (int page = 0; page < probes.GetSheet()->GetPageCount(); ++page) {
                 probes.GetSheet()->SetActivePage(page);
-                grab(probes, folder, QString("probe%1_").arg(page) + s, {520, 360});
+                GrabTo(probes, folder, QString("probe%1_").arg(page) + s, {520, 360});
             }
         }
-    }
-    qrv::SetCurrentLanguageManager(nullptr);
-    qrv::SetStringLoader(nullptr);
+    });
 }
