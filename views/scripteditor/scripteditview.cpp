@@ -6,11 +6,20 @@
 #include "ui/common/uihelpers.h"
 #include "ui/controls/colorref.h"
 #include "ui/controls/uitexts.h"
+#include "settings/printsettings.h"
+#include "views/print/pagesetup.h"
+#include "views/print/printpreview.h"
 #include "views/scripteditor/scriptcolours.h"
+#include "views/scripteditor/scriptprint.h"
 #include "views/scripteditor/scripttextview.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QEvent>
 #include <QLocale>
 #include <QMenu>
@@ -187,6 +196,85 @@ bool CScriptViewBase::eventFilter(QObject* watched, QEvent* event)
     return CView::eventFilter(watched, event);
 }
 
+std::unique_ptr<qrv::print::IPrintable> CScriptViewBase::MakePrintable() const
+{
+    CScriptPrintable::Options o;
+    const std::string text = m_pEdit->GetWholeText();
+    size_t start = 0;
+    // Lines end with CR LF in the editor, CR alone in the output window.
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            o.lines.push_back(text.substr(start));
+            break;
+        }
+        o.lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    o.header = PrintHeader();
+    o.footerFormat = ResourceText(51627, "Page %d/%d");
+    o.copyright = QString::fromStdString(GetScriptEditorEnvironment().copyright);
+    o.face = m_BaseFont.family();
+    o.tenths = FontTenths(m_BaseFont);
+    o.tabSize = TabSize();
+    o.colours = PrintColours(o.palette);
+    o.marginsTwips = qrv::LoadPrintMargins(PrintClass());
+    return std::make_unique<CScriptPrintable>(std::move(o));
+}
+
+bool CScriptViewBase::Print(bool direct)
+{
+    QPrinter* printer = qrv::print::ApplicationPrinter();
+    if (!printer)
+        return false;
+    qrv::LoadPageSetup(PrintClass());
+    if (!direct) {
+        QPrintDialog dialog(printer, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    } else if (qrv::print::PrintsToPdf(*printer) && printer->outputFileName().isEmpty()) {
+        const CSrcDoc* doc = GetDocument();
+        const QFileInfo source(doc ? QString::fromStdString(doc->GetPathName()) : QString());
+        QString folder = source.absolutePath();
+        if (source.fileName().isEmpty() || !QFileInfo(folder).isWritable())
+            folder = QDir::homePath();
+        const QString base = source.fileName().isEmpty() ? QStringLiteral("script") : source.completeBaseName();
+        printer->setOutputFileName(QDir(folder).filePath(base + QStringLiteral(" script.pdf")));
+    }
+    std::unique_ptr<qrv::print::IPrintable> printable = MakePrintable();
+    std::string error;
+    if (!qrv::print::PrintToPrinter(*printable, *printer, error)) {
+        if (!error.empty())
+            QMessageBox::warning(this, qrv::ui::ProgramTitle(), QString::fromStdString(error));
+        return false;
+    }
+    return true;
+}
+
+void CScriptViewBase::PrintPreview()
+{
+    qrv::LoadPageSetup(PrintClass());
+    QPointer<const CScriptViewBase> self(this);
+    auto* preview = new qrv::print::CQRVPreviewView(
+        [self]() -> std::unique_ptr<qrv::print::IPrintable> { return self ? self->MakePrintable() : nullptr; },
+        [] { return qrv::gdi::DeviceInfo::Paged(*qrv::print::ApplicationPrinter()); }, PrintClass(), false,
+        nullptr);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(PrintHeader());
+    const char* cls = PrintClass();
+    preview->onClose = [preview] { preview->close(); };
+    preview->onPrint = [self, preview] {
+        preview->close();
+        if (self)
+            const_cast<CScriptViewBase*>(self.data())->Print(false);
+    };
+    preview->onPageSetup = [preview, cls] { return qrv::print::DoPageSetup(cls, preview); };
+    preview->onPrintSetup = [preview, cls] { return qrv::print::DoPrintSetup(cls, preview); };
+    preview->UpdateControls();
+    preview->resize(800, 900);
+    preview->show();
+}
+
 bool CScriptViewBase::OnCommand(int id, qrv::cmd::CmdMsg& msg)
 {
     CScriptTextView* ed = m_pEdit;
@@ -234,6 +322,10 @@ bool CScriptViewBase::OnCommand(int id, qrv::cmd::CmdMsg& msg)
     case ID_MATCH_BRACE2: return answer(true, [&] { ed->OnMatchBracket(); });
     case ID_CODE_ASSIST: return answer(true, [&] { ed->ShowCodeAssist(1 | 2); });
     case ID_EDIT_CLEAR_ALL: return answer(ed->HasText(), [&] { ed->OnClearAll(); });
+    case ID_FILE_PRINT: return answer(true, [&] { Print(false); });
+    case ID_FILE_PRINT_DIRECT: return answer(true, [&] { Print(true); });
+    case ID_FILE_PRINT_PREVIEW: return answer(true, [&] { PrintPreview(); });
+    case ID_FILE_PAGE_SETUP: return answer(true, [&] { qrv::print::DoPageSetup(PrintClass(), this); });
     default: return false;
     }
 }
@@ -345,6 +437,20 @@ std::string CScriptEditView::NewScriptText(int n, const QString& longDate)
     if (second >= 0)
         text.replace(second, 2, longDate);
     return text.toStdString();
+}
+
+QString CScriptEditView::PrintHeader() const
+{
+    const QString title = GetDocument() ? QString::fromStdString(GetDocument()->GetTitle()) : QString();
+    return ScriptFileName(m_nCurrentScript) + QStringLiteral(" - ") + title;
+}
+
+bool CScriptEditView::PrintColours(std::vector<Colour>& palette) const
+{
+    palette.clear();
+    for (const ColourEntry& e : m_Entries)
+        palette.push_back(e.colour);
+    return true;
 }
 
 void CScriptEditView::OnInitialUpdate()
@@ -546,6 +652,12 @@ HintEffect CScriptOutputView::OnUpdate(ISrcDocView* sender, const UpdateHint& hi
     if (hint.id >= 1 && hint.id <= 3)
         Clear();
     return HintEffect::ReadOnly;
+}
+
+QString CScriptOutputView::PrintHeader() const
+{
+    const QString title = GetDocument() ? QString::fromStdString(GetDocument()->GetTitle()) : QString();
+    return ResourceText(51645, "Output") + QStringLiteral(" - ") + title;
 }
 
 void CScriptOutputView::AppendText(const std::string& text) { m_pEdit->AppendText(text); }

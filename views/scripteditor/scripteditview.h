@@ -7,6 +7,7 @@
 
 #include "platform/base/types.h"
 #include "ui/controls/view.h"
+#include "views/print/printjob.h"
 #include "views/scripteditor/scriptsyntax.h"
 
 #include <Qsci/qscilexercustom.h>
@@ -15,6 +16,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 class CScriptTextView;
@@ -98,7 +101,16 @@ public:
     void SetTabSize(int n);
     virtual void ApplyColours() = 0;
 
+    // Printing: what is printed, the settings class of its margins.
+    virtual const char* PrintClass() const = 0;
+    virtual QString PrintHeader() const = 0;
+    std::unique_ptr<qrv::print::IPrintable> MakePrintable() const;
+    // Prints (with the print dialog unless `direct`); false when nothing was printed.
+    bool Print(bool direct);
+    void PrintPreview();
+
 protected:
+    virtual bool PrintColours(std::vector<Colour>& palette) const { return false; }
     bool OnCommand(int id, qrv::cmd::CmdMsg& msg) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -131,6 +143,8 @@ public:
     const ColourEntry& Entry(int index) const { return m_Entries[size_t(index)]; }
     void ApplyColours() override;
     void SetBaseFont(const QFont& font) override;
+    const char* PrintClass() const override { return "CScriptEditView"; }
+    QString PrintHeader() const override;
 
     int GetCurrentScript() const { return m_nCurrentScript; }
     void SelectScript(int n);
@@ -145,6 +159,7 @@ public:
 
 protected:
     bool OnCommand(int id, qrv::cmd::CmdMsg& msg) override;
+    bool PrintColours(std::vector<Colour>& palette) const override;
 
 private:
     void showScript(int n);
@@ -168,6 +183,8 @@ public:
     void Clear();
     std::string Text() const;
     void ApplyColours() override;
+    const char* PrintClass() const override { return "CScriptOutputView"; }
+    QString PrintHeader() const override;
 
 protected:
     bool OnCommand(int id, qrv::cmd::CmdMsg& msg) override;

@@ -476,7 +476,7 @@ void CScriptFrame::createStandardBars()
     auto* print = new CScriptToolBar(this);
     print->setObjectName(QStringLiteral("StandardBar1"));
     print->setWindowTitle(ResourceText(1014, "Standard"));
-    for (int id : {ID_FILE_PRINT, ID_FILE_PAGE_SETUP})
+    for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PAGE_SETUP})
         m_Actions[id] = print->Add(id);
     addToolBar(print);
     auto* edit = new CScriptToolBar(this);

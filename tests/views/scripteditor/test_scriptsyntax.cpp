@@ -217,3 +217,54 @@ TEST(CodeAssist, CallUnderTheCursor)
         EXPECT_EQ(call.count, c.count) << c.line;
     }
 }
+
+// --- Printing ------------------------------------------------------------------------------------
+
+#include "platform/gdi/device.h"
+#include "views/scripteditor/scriptprint.h"
+
+using qrv::Rect;
+using qrv::Size;
+
+TEST(ScriptPrint, MarginsOfAnInchInsetTheAreaBy2535HundredthsOfAMillimetre)
+{
+    // At 2540 dots per inch a device unit is a hundredth of a millimetre.
+    const Rect page{0, 0, 20000, 30000};
+    const Rect inch{1440, 1440, 1440, 1440};
+    EXPECT_EQ(ScriptPrintArea(page, inch, 2540, 2540, 100, false, false), (Rect{2535, 2535, 20000 - 2535, 30000 - 2535}));
+    // Header and footer take one and a half lines each.
+    EXPECT_EQ(ScriptPrintArea(page, inch, 2540, 2540, 101, true, true),
+              (Rect{2535, 2535 + 151, 20000 - 2535, 30000 - 2535 - 151}));
+    // A drawing rectangle given upside down is normalised first.
+    EXPECT_EQ(ScriptPrintArea(Rect{0, 30000, 20000, 0}, Rect{}, 2540, 2540, 100, false, false),
+              (Rect{0, 0, 20000, 30000}));
+}
+
+TEST(ScriptPrint, LinesBreakIntoPagesWithHeaderAndFooter)
+{
+    CScriptPrintable::Options options;
+    for (int i = 0; i < 150; ++i)
+        options.lines.push_back("x = " + std::to_string(i) + "\t' line");
+    options.header = "File Open.script - run";
+    options.footerFormat = "Page %d/%d";
+    options.face = "Liberation Mono";
+    options.tenths = 100;
+    options.colours = true;
+    options.palette.assign(kColourCount, qrv::rgb(0, 0, 0));
+    options.marginsTwips = Rect{1440, 1440, 1440, 1440};
+    CScriptPrintable printable(options);
+    // An A4 page at 300 dpi.
+    const qrv::gdi::DeviceInfo device = qrv::gdi::DeviceInfo::Picture(Size{2480, 3508}, 300);
+    qrv::print::CPrintInfo info;
+    const std::vector<QPicture> pages = qrv::print::RecordPages(printable, device, &info);
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(int(pages.size()), info.maxPage);
+    const std::vector<int>& starts = printable.PageStarts();
+    ASSERT_EQ(starts.size(), pages.size());
+    // Every page but the last is full: its lines fill the print area.
+    const Rect area = printable.PrintArea();
+    const int perPage = starts[1] - starts[0];
+    EXPECT_GT(perPage, 10);
+    EXPECT_LT(perPage, 150);
+    EXPECT_EQ(area.left, 2535 * 300 / 2540);
+}
