@@ -77,7 +77,16 @@ QIcon themeIcon(int id)
     case ID_SCRIPT_COLOR: name = "preferences-color"; break;
     default: break;
     }
-    return name ? QIcon::fromTheme(QString::fromLatin1(name)) : QIcon();
+    if (!name)
+        return {};
+    // Where the desktop names no icon theme, the common one of the system.
+    if (QIcon::themeName().isEmpty() && QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    const QString plain = QString::fromLatin1(name);
+    QIcon icon = QIcon::fromTheme(plain);
+    if (icon.isNull())
+        icon = QIcon::fromTheme(plain + QStringLiteral("-symbolic"));
+    return icon;
 }
 
 // A tool bar whose buttons without a picture show their tip as text, and
@@ -503,6 +512,14 @@ void CScriptFrame::createStatusBar()
     m_pStatusBar->SetIndicators({0, 1124, 59137, 1143, 1144});
     const QFontMetrics metrics(m_pStatusBar->font());
     m_pStatusBar->SetPaneInfo(1, 1124, 0, metrics.horizontalAdvance(QStringLiteral("@@@@@@@@@@@@")));
+    // The indicator panes as wide as their texts.
+    const QString caps = QString::fromStdString(qrv::LoadString(59137));
+    const std::pair<int, QString> indicators[] = {{59137, caps.isEmpty() ? QStringLiteral("CAP") : caps},
+                                                  {1143, ResourceText(51643, "OVR")},
+                                                  {1144, ResourceText(51644, "READ")}};
+    for (int i = 0; i < 3; ++i)
+        m_pStatusBar->SetPaneInfo(2 + i, indicators[i].first, 0,
+                                  metrics.horizontalAdvance(indicators[i].second) + metrics.averageCharWidth() * 2);
     setStatusBar(m_pStatusBar);
 }
 
@@ -637,7 +654,6 @@ void CScriptFrame::UpdateCommandUI()
         int line = 0, column = 0;
         m_pView->TextView()->GetCaretLineColumn(line, column);
         m_pStatusBar->SetPaneText(1, QStringLiteral("%1, %2").arg(line).arg(column));
-        m_pStatusBar->SetPaneText(2, QString());
         m_pStatusBar->SetPaneText(3, m_pView->TextView()->overwriteMode() ? ResourceText(51643, "OVR") : QString());
         m_pStatusBar->SetPaneText(4, m_pView->TextView()->isReadOnly() ? ResourceText(51644, "READ") : QString());
     }

@@ -120,6 +120,10 @@ CScriptTextView::CScriptTextView(QWidget* parent) : QsciScintilla(parent)
     });
     setBraceMatching(NoBraceMatch);
     setAutoIndent(true);
+    setTabWidth(4);
+    // The horizontal scroll range follows the longest line shown.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     const ScriptEditorEnvironment env = GetScriptEditorEnvironment();
     m_Defs.LoadForLanguage(env.programFolder, env.languageId);
 }
