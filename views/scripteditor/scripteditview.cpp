@@ -157,7 +157,6 @@ CScriptViewBase::CScriptViewBase(const ViewContext& context, QWidget* parent) : 
     layout->addWidget(m_pEdit);
     setFocusProxy(m_pEdit);
     m_BaseFont = ScriptEditorFont();
-    qApp->installEventFilter(this);
 }
 
 bool CScriptViewBase::IsViewActive() const
@@ -184,14 +183,18 @@ void CScriptViewBase::SetTabSize(int n)
 void CScriptViewBase::showEvent(QShowEvent* event)
 {
     CView::showEvent(event);
+    // The look follows the activation of the frame window.
+    if (!m_pWatchedWindow) {
+        m_pWatchedWindow = window();
+        m_pWatchedWindow->installEventFilter(this);
+    }
     ApplyColours();
 }
 
 bool CScriptViewBase::eventFilter(QObject* watched, QEvent* event)
 {
-    // The look follows the activation of the frame window.
     if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) &&
-        watched == window())
+        watched == m_pWatchedWindow)
         ApplyColours();
     return CView::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 #include <Qsci/qscilexercustom.h>
 
 #include <QFont>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -116,6 +117,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     CScriptTextView* m_pEdit;
     QFont m_BaseFont;
+    QPointer<QWidget> m_pWatchedWindow;
 };
 
 class CScriptEditView : public CScriptViewBase {

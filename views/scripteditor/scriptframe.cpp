@@ -3,6 +3,8 @@
 #include "lang/languagelibrary.h"
 #include "platform/cmd/cmdrouter.h"
 #include "settings/placement.h"
+#include "settings/settings.h"
+#include "views/print/pagesetup.h"
 #include "ui/common/uihelpers.h"
 #include "ui/controls/panestatusbar.h"
 #include "ui/controls/uitexts.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -106,10 +109,25 @@ public:
         for (QAction* action : actions()) {
             if (action->isSeparator())
                 continue;
-            if (action->toolTip().isEmpty() || action->toolTip() == action->text())
-                action->setToolTip(ownTip(action->data().toInt()));
+            const int id = action->data().toInt();
+            if (action->toolTip().isEmpty())
+                action->setToolTip(ownTip(id));
             if (action->text().isEmpty())
                 action->setText(action->toolTip());
+            QString tip = action->toolTip();
+            // The print button names the printer it prints on.
+            if (id == ID_FILE_PRINT)
+                if (const QPrinter* printer = qrv::print::ApplicationPrinter())
+                    if (!printer->printerName().isEmpty())
+                        tip += QStringLiteral(" (") + printer->printerName() + QLatin1Char(')');
+            // With "Toolbar"/"Keyboard" on, the tip carries the command's key.
+            if (qrv::ReadSettingInt("Toolbar", "Keyboard", 1) != 0)
+                for (const qrv::LangAccelerator& a : qrv::LoadAcceleratorTable(22901))
+                    if (int(a.command) == id) {
+                        tip += QStringLiteral(" (") + QString::fromUtf8(a.key) + QLatin1Char(')');
+                        break;
+                    }
+            action->setToolTip(tip);
         }
     }
 
@@ -214,6 +232,12 @@ void CFontBarComboBox::focusOutEvent(QFocusEvent* event)
         emit committed();
 }
 
+void CFontBarComboBox::showPopup()
+{
+    emit aboutToDropDown();
+    QComboBox::showPopup();
+}
+
 void CFontBarComboBox::hidePopup()
 {
     QComboBox::hidePopup();
@@ -270,8 +294,7 @@ CFontToolBar::CFontToolBar(CScriptFrame* frame) : CQR_ToolBar(frame), m_pFrame(f
     for (CFontBarComboBox* box : {m_pName, m_pSize, m_pTab})
         connect(box, &CFontBarComboBox::escaped, this, &CFontToolBar::SyncToView);
     // The size list is filled for the face as it opens.
-    m_pSize->view()->installEventFilter(this);
-    connect(m_pSize, QOverload<int>::of(&QComboBox::highlighted), this, [] {});
+    connect(m_pSize, &CFontBarComboBox::aboutToDropDown, this, &CFontToolBar::OnSizeDropDown);
 }
 
 CScriptViewBase* CFontToolBar::view() const { return m_pFrame ? m_pFrame->GetActiveView() : nullptr; }

@@ -39,9 +39,11 @@ public:
     // Selects the first item equal to (exact) or starting with (case
     // ignored) the text; else clears the selection and shows the text.
     void SetTheText(const QString& text, bool exact);
+    void showPopup() override;
 signals:
     void committed();
     void escaped();
+    void aboutToDropDown();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

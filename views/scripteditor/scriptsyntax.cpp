@@ -200,14 +200,20 @@ std::string TwipsToPointString(int twips)
     return text;
 }
 
-int ParseTwipSize(std::string_view text)
+// The text of a box without its leading blanks and tabs.
+static std::string withoutLeadingBlanks(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
         ++i;
-    if (i == text.size())
+    return std::string(text.substr(i));
+}
+
+int ParseTwipSize(std::string_view text)
+{
+    const std::string rest = withoutLeadingBlanks(text);
+    if (rest.empty())
         return -1;
-    const std::string rest(text.substr(i));
     // Only a plain decimal number: no "inf", "nan" or hexadecimal forms.
     if (!std::strchr("0123456789.+-", rest[0]) || rest.find_first_of("xXnNiI") != std::string::npos)
         return -2;
@@ -235,12 +241,9 @@ int TwipSizeMessage(int twips)
 
 int ParseTabValue(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    if (i == text.size())
+    const std::string rest = withoutLeadingBlanks(text);
+    if (rest.empty())
         return -1;
-    const std::string rest(text.substr(i));
     const long value = std::strtol(rest.c_str(), nullptr, 10);
     return value < 0 ? 0 : int(std::min(value, 1000000L));
 }

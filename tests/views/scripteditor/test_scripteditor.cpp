@@ -310,6 +310,12 @@ TEST_F(ScriptEditorTest, FormatBarChecksSizesAndAppliesThem)
     bar->TabBox()->setEditText(QStringLiteral("8"));
     bar->OnTabSizeKillFocus();
     EXPECT_EQ(view()->TabSize(), 8);
+    // Opening the size list fills it with the standard sizes of the face.
+    bar->SizeBox()->setEditText(QStringLiteral("9"));
+    bar->OnSizeDropDown();
+    EXPECT_EQ(bar->SizeBox()->count(), 16);
+    EXPECT_EQ(bar->SizeBox()->currentText(), "9");
+    bar->SizeBox()->setEditText(QStringLiteral("20"));
     // The face and size are kept for the next editor.
     frame.reset();
     EXPECT_EQ(qrv::ReadSettingInt("Script Editor", "Font Size", 0), 200);
@@ -339,6 +345,21 @@ TEST_F(ScriptEditorTest, ColoursDialogWritesOnOkOnly)
     EXPECT_EQ(view()->Entry(kColourKeyword).colour, qrv::rgb(200, 10, 10));
     EXPECT_TRUE(view()->Entry(kColourKeyword).bold);
     EXPECT_EQ(view()->Entry(11).colour, qrv::rgb(128, 0, 0));
+}
+
+TEST_F(ScriptEditorTest, PlacementIsKeptUnderTheFrameName)
+{
+    CSrcDoc& doc = newDoc();
+    open(doc, ProfileSpec());
+    makeFrame(doc);
+    frame->setGeometry(40, 50, 500, 300);
+    frame->show();
+    frame->close();  // hides only
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(qrv::ReadSettingString("Window Position", "Script Editor").empty());
+    frame.reset();
+    makeFrame(doc);
+    EXPECT_EQ(frame->size(), QSize(500, 300));
 }
 
 TEST_F(ScriptEditorTest, InactiveLookIsSilverAndBlack)
