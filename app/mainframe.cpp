@@ -1,4 +1,6 @@
 #include "app/mainframe.h"
+#include "views/scripteditor/scripteditview.h"
+#include "views/scripteditor/scripttextview.h"
 #include "app/printcommands.h"
 
 #include "app/commandimages.h"
@@ -246,6 +248,9 @@ CMainFrame::~CMainFrame()
     delete m_pRealTimeWindow.data();
     delete m_pProbeLayoutFrame.data();
     delete m_pOverviewFrame.data();
+    qrv::scripteditor::SetOutputHandler({});
+    delete m_pScriptFrame.data();
+    delete m_pOutputFrame.data();
     DisposeLayout();
     CQR_ToolBar::SetPictureSource({});
     m_pRouter->Forget(this);
@@ -710,6 +715,18 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
             ToggleOverview();
         }
         return true;
+    case ID_VIEW_SCRIPT_EDITOR:
+    case ID_VIEW_OUTPUT: {
+        const bool output = id == ID_VIEW_OUTPUT;
+        if (update) {
+            QWidget* window = output ? static_cast<QWidget*>(m_pOutputFrame) : m_pScriptFrame;
+            msg.ui->Enable(true);
+            msg.ui->SetCheck(window && window->isVisible());
+        } else {
+            ToggleScriptFrame(output);
+        }
+        return true;
+    }
     case ID_VIEW_PROBE_LAYOUT:
         if (update) {
             msg.ui->Enable(m_pApp->GetUserLevel() != 0 && m_pDocument && m_pDocument->GetDocumentType() == 6);
@@ -1724,6 +1741,51 @@ void CMainFrame::ToggleProbeLayout()
         return;
     }
     m_pProbeLayoutFrame->setVisible(!m_pProbeLayoutFrame->isVisible());
+}
+
+void CMainFrame::ToggleScriptFrame(bool output)
+{
+    QPointer<qrv::scripteditor::CScriptFrame> existing =
+        output ? QPointer<qrv::scripteditor::CScriptFrame>(m_pOutputFrame.data()) : m_pScriptFrame;
+    if (existing) {
+        existing->setVisible(!existing->isVisible());
+        return;
+    }
+    std::string folder;
+    m_pApp->GetProgramFolder(folder);
+    SetScriptEditorEnvironment({folder, m_pApp->GetLanguageId(), m_pApp->GetCopyrightText(0)});
+    qrv::scripteditor::SetOutputHandler([this](const std::string& text) { AppendOutputText(text); });
+    const ViewContext context{m_pDocument, this, m_pRouter};
+    if (output) {
+        auto* frame = new qrv::scripteditor::COutputFrame(context, this);
+        m_pOutputFrame = frame;
+        frame->Create(Q(m_pApp->LoadString(51682)));
+        frame->show();
+    } else {
+        auto* frame = new qrv::scripteditor::CScriptFrame(context, this);
+        m_pScriptFrame = frame;
+        frame->Create(Q(m_pApp->LoadString(51620)));
+        frame->show();
+    }
+}
+
+void CMainFrame::AppendOutputText(const std::string& text)
+{
+    if (!m_pOutputFrame) {
+        ToggleScriptFrame(true);
+        if (m_pOutputFrame)
+            m_pOutputFrame->hide();
+    }
+    if (m_pOutputFrame)
+        m_pOutputFrame->AppendOutputText(text);
+}
+
+void CMainFrame::AppendOutputChar(char c) { AppendOutputText(std::string(1, c)); }
+
+void CMainFrame::ClearOutput()
+{
+    if (m_pOutputFrame)
+        m_pOutputFrame->ClearOutput();
 }
 
 CView* CMainFrame::GetProbeLayoutView()

@@ -8,6 +8,7 @@
 
 #include "app/menumodel.h"
 #include "app/overviewframe.h"
+#include "views/scripteditor/scriptframe.h"
 #include "data/srcdocui.h"
 #include "platform/cmd/cmdrouter.h"
 #include "ui/controls/panestatusbar.h"
@@ -191,6 +192,14 @@ public:
     CProbeLayoutFrame* GetProbeLayoutFrame() const { return m_pProbeLayoutFrame; }
     void OnChildClosed(QWidget* window);
     CView* GetProbeLayoutView();
+    // The script editor and output windows (null until first shown), and
+    // the output operations: they write to the output windows, creating the
+    // output window hidden when it does not exist.
+    qrv::scripteditor::CScriptFrame* GetScriptFrame() const { return m_pScriptFrame; }
+    qrv::scripteditor::COutputFrame* GetOutputFrame() const { return m_pOutputFrame; }
+    void AppendOutputText(const std::string& text);
+    void AppendOutputChar(char c);
+    void ClearOutput();
     qrv::cmd::CmdRouter* Router() const { return m_pRouter; }
     // The caption of a mode's mode-bar item (its string up to "\n").
     std::string ModeCaption(int mode) const;
@@ -272,6 +281,7 @@ private:
     void OnStatusPaneRightReleased(int index);
     void ToggleOverview();
     void ToggleProbeLayout();
+    void ToggleScriptFrame(bool output);
     void InsertProfileMenu();
     void RemoveProfileMenu();
     void OnRecentFilesShown(QMenu* menu);
@@ -308,6 +318,8 @@ private:
     QPointer<COverviewFrame> m_pOverviewFrame;
     QPointer<QWidget> m_pRealTimeWindow;
     QPointer<CProbeLayoutFrame> m_pProbeLayoutFrame;
+    QPointer<qrv::scripteditor::CScriptFrame> m_pScriptFrame;
+    QPointer<qrv::scripteditor::COutputFrame> m_pOutputFrame;
     std::string m_pOverviewClass;
     int m_nProfileMenuPos = -1;
     int m_nClientHeight = 0;

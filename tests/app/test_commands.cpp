@@ -164,8 +164,6 @@ struct Pending {
     const char* why;
 };
 constexpr Pending kPending[] = {
-    {32896, "script editor window: arrives with the script editor"},
-    {32970, "output window: arrives with the script editor"},
     {33009, "Save As HTML: arrives with the HTML export"},
     {33020, "web page preview: arrives with the HTML export"},
     {33057, "Download Express: arrives with the express download"},
