@@ -78,15 +78,8 @@ bool CGraphPreviewSource::DrawPreview(CProfileDocument& profile, int graphType, 
     return !bitmapFile.empty();
 }
 
-namespace {
-
-// `graph` drawn for export into a white picture of w x h pixels.
-QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
+void DrawGraphForExport(CGraph& graph, CSrcDoc* doc, qrv::gdi::DC& dc, int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    qrv::gdi::PainterTarget target(&image);
-    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
     const qrv::gdi::TextMetrics tm = dc.GetTextMetrics();
     const int lineHeight = std::max(1, tm.height + tm.externalLeading);
     graph.SetTextLayout(nullptr, lineHeight, (h - 7 * lineHeight) / lineHeight);
@@ -97,6 +90,18 @@ QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
     graph.Draw(&dc, doc, 1);
     graph.SetExportMode(0);
     graph.Layout(&dc, &saved, nullptr, 1);
+}
+
+namespace {
+
+// `graph` drawn for export into a white picture of w x h pixels.
+QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    qrv::gdi::PainterTarget target(&image);
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
+    DrawGraphForExport(graph, doc, dc, w, h);
     target.End();
     return image;
 }
@@ -115,14 +120,11 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
     if (!doc)
         return false;
     if (type == GraphType3D) {
-        // Only the 3-D graph on show, as its window shows it (rendered off
-        // screen at the graph rectangle's size), scaled into the rectangle.
-        const qrv::Rect window = GetGraphRect();
-        if (m_nGraphType != GraphType3D || !m_pGraph || window.isEmpty())
+        // Only the 3-D graph on show, with its window's view of it, rendered
+        // off screen at the asked size.
+        if (m_nGraphType != GraphType3D || !m_pGraph)
             return false;
-        const QImage image = drawForExport(*m_pGraph, doc, window.width(), window.height());
-        out = image.size() == QSize(w, h) ? image
-                                          : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        out = drawForExport(*m_pGraph, doc, w, h);
         return true;
     }
     std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);

@@ -79,6 +79,9 @@ public:
         std::function<int()> defaultTemperatureUnit;
         // The option sheet of a graph type; true on OK.
         std::function<bool(int graphType, CViewGraphContainer& view)> showGraphOptions;
+        // The export commands of the view (Copy with its pictures and HTML,
+        // Copy to Clipboard, Save As HTML): true when it answered `id`.
+        std::function<bool(int id, CViewGraphContainer& view, qrv::cmd::CmdMsg& msg)> exportCommand;
     };
     static void SetShell(Shell shell);
     static const Shell& GetShell();
@@ -110,8 +113,8 @@ public:
     // anchored at the bottom-left corner.
     void PrintWindowImage(qrv::gdi::DC* dc, qrv::Rect target);
     // The graph of `type` drawn by a temporary graph into a white picture of
-    // the rectangle's size; the 3-D graph only while the view shows it, as
-    // its window shows it, scaled into the rectangle. False, and `image`
+    // the rectangle's size; the 3-D graph only while the view shows it, with
+    // its window's view, rendered off screen at that size. False, and `image`
     // unchanged, when nothing was drawn.
     bool RenderGraphToDib(QImage& image, qrv::Rect rect, int type);
 
