@@ -1,7 +1,9 @@
 // The web page of a profile: the built-in page, every placeholder of a
 // template, escaping of hostile texts, and the pictures beside the page.
 #include "tests/views/export/exporttest.h"
+#include "views/export/exportcommands.h"
 #include "views/export/htmlreport.h"
+#include "views/export/mailreport.h"
 #include "views/export/htmltext.h"
 #include "views/results/resultstable.h"
 
@@ -213,4 +215,42 @@ TEST_F(ExportFixture, PageThatCannotBeCreatedSaysSoAndWritesNothing)
     EXPECT_NE(error.find("cannot be created"), std::string::npos);
     EXPECT_TRUE(files.image.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(ExportFixture, WebPagePreviewShowsTheGraphFromAPrivateFolder)
+{
+    std::string opened;
+    qrv::views::GetExportShell().openPage = [&](const std::string& page) {
+        opened = page;
+        return true;
+    };
+    bool sendAvailable = false;
+    qrv::cmd::CmdMsg execute = qrv::cmd::CmdMsg::Execute();
+    ASSERT_TRUE(qrv::views::RouteDocumentExportCommand(qrv::views::ID_EXPORT_WEB_PREVIEW, view.get(), nullptr,
+                                                       execute, sendAvailable));
+    qrv::views::GetExportShell().openPage = nullptr;
+    ASSERT_FALSE(opened.empty());
+    const auto folder = std::filesystem::path(opened).parent_path();
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << "only the user reaches the preview's folder";
+    EXPECT_NE(folder, std::filesystem::temp_directory_path());
+    EXPECT_EQ(parsedScripts(opened), "script=0 handlers=0\n");
+
+    const std::string browser = run("command -v chromium-headless-shell chromium 2>/dev/null | head -n 1");
+    if (browser.empty())
+        GTEST_SKIP() << "no headless browser installed";
+    const std::string shot = (dir / "shot.png").string();
+    run(browser.substr(0, browser.size() - 1) + " --headless --no-sandbox --disable-gpu --hide-scrollbars "
+        "--window-size=1200,900 --screenshot='" + shot + "' 'file://" + opened + "' 2>/dev/null");
+    QImage screen(QString::fromStdString(shot));
+    ASSERT_FALSE(screen.isNull()) << "the browser wrote no screenshot";
+    int reddish = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            reddish += qRed(p) > qGreen(p) + 80 && qRed(p) > qBlue(p) + 80;
+        }
+    EXPECT_GT(reddish, 100) << "the graph picture with its red curve is shown";
+    screen.save(QString::fromStdString((std::filesystem::temp_directory_path() / "curaval-preview-shot.png").string()));
 }
