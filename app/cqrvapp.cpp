@@ -2,7 +2,9 @@
 
 #include "app/appui.h"
 #include "app/mainframe.h"
+#include "app/exportcommands.h"
 #include "app/printcommands.h"
+#include "views/export/exportcommands.h"
 #include "app/resources.h"
 #include "app/shellregistration.h"
 #include "data/documenttype.h"
@@ -828,6 +830,7 @@ void CQRVApp::RegisterProgramViews()
     shell.userLevel = [this] { return GetUserLevel(); };
     shell.defaultTemperatureUnit = [this] { return m_nDefaultTemperatureUnit; };
     shell.showGraphOptions = [this](int type, CViewGraphContainer& view) { return ShowGraphOptions(type, view); };
+    shell.exportCommand = qrv::views::RouteViewExportCommand;
     CViewGraphContainer::SetShell(std::move(shell));
     RegisterGraphViews();
 
@@ -850,5 +853,6 @@ void CQRVApp::RegisterProgramViews()
     qrv::library::SetUserLevelSource([this] { return GetUserLevel(); });
     qrv::library::RegisterLibraryViews();
     InstallPrinting(*this);
+    InstallExport(*this);
 
 }

@@ -1,4 +1,5 @@
 #include "app/mainframe.h"
+#include "app/exportcommands.h"
 #include "app/printcommands.h"
 
 #include "app/commandimages.h"
@@ -778,7 +779,7 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         if (update)
             msg.ui->Enable(false);
         return update;
-    default: return RoutePrintCommand(*this, id, msg);
+    default: return RoutePrintCommand(*this, id, msg) || RouteExportCommand(*this, id, msg);
     }
 }
 

@@ -81,6 +81,28 @@ void drawFooter(gdi::DC& dc, CSrcDoc* doc, const Rect& band)
     dc.SelectFont(old);
 }
 
+// An SVG document of `size` pixels at `dpi` collected in memory; Bytes()
+// once its painter has ended.
+class SvgOutput {
+public:
+    SvgOutput(QSize size, int dpi) : m_buffer(&m_bytes)
+    {
+        m_buffer.open(QIODevice::WriteOnly);
+        m_generator.setOutputDevice(&m_buffer);
+        m_generator.setSize(size);
+        m_generator.setViewBox(QRect(QPoint(0, 0), size));
+        m_generator.setResolution(dpi);
+        m_generator.setTitle(QStringLiteral("Curaval"));
+    }
+    QSvgGenerator& Generator() { return m_generator; }
+    QByteArray Bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QSvgGenerator m_generator;
+};
+
 // Page 1 of the report kind, drawn into one target.
 class FirstPageSink : public qrv::print::PageSink {
 public:
@@ -151,25 +173,17 @@ bool RenderGraphSvg(CViewGraphContainer& view, int type, QSize size, QByteArray&
         return false;
     const int w = size.width(), h = size.height();
     const int graphHeight = std::max(1, h - h / 11);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size);
-    generator.setViewBox(QRect(0, 0, w, h));
-    generator.setResolution(96);
-    generator.setTitle(QStringLiteral("Curaval"));
-    generator.setDescription(QString::fromStdString(doc->GetPathName()));
+    SvgOutput out(size, 96);
+    out.Generator().setDescription(QString::fromStdString(doc->GetPathName()));
     {
-        gdi::PainterTarget target(static_cast<QPaintDevice*>(&generator));
+        gdi::PainterTarget target(static_cast<QPaintDevice*>(&out.Generator()));
         gdi::DC dc(target, gdi::DeviceInfo::Picture({w, h}));
         dc.FillSolidRect({0, 0, w, h}, 0xFFFFFF);
         DrawGraphForExport(*graph, doc, dc, w, graphHeight);
         drawFooter(dc, doc, {0, graphHeight, w, h});
         target.End();
     }
-    svg = bytes;
+    svg = out.Bytes();
     return !svg.isEmpty();
 }
 
@@ -265,21 +279,11 @@ QMimeData* BuildReportPageClipboard(CViewGraphContainer& view)
     if (drawn) {
         data->setImageData(page);
         data->setData(QStringLiteral("image/png"), encodeImage(page, "png"));
-        QByteArray svg;
-        QBuffer buffer(&svg);
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator generator;
-        generator.setOutputDevice(&buffer);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setResolution(device.dpiX);
-        {
-            gdi::PainterTarget target(static_cast<QPaintDevice*>(&generator));
-            if (runPage(target)) {
-                target.End();
-                buffer.close();
-                data->setData(QStringLiteral("image/svg+xml"), svg);
-            }
+        SvgOutput out(size, device.dpiX);
+        gdi::PainterTarget target(static_cast<QPaintDevice*>(&out.Generator()));
+        if (runPage(target)) {
+            target.End();
+            data->setData(QStringLiteral("image/svg+xml"), out.Bytes());
         }
     }
     data->setText(QString::fromStdString(clipboardText(view)));
