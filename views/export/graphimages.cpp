@@ -45,6 +45,23 @@ std::string lowerExtension(const std::string& path)
     return ext;
 }
 
+// The graph of `type` as a picture of `size`; the 3-D graph, while the view
+// shows it, rendered off screen at that size with the window's view of it.
+bool renderPicture(CViewGraphContainer& view, int type, QSize size, QImage& image)
+{
+    CSrcDoc* doc = view.GetSrcDoc();
+    if (type != GraphType3D || view.GetGraphType() != GraphType3D || !view.GetGraph() || !doc || size.isEmpty())
+        return view.RenderGraphToDib(image, {0, 0, size.width(), size.height()}, type);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    gdi::PainterTarget target(&picture);
+    gdi::DC dc(target, gdi::DeviceInfo::Display({size.width(), size.height()}));
+    DrawGraphForExport(*view.GetGraph(), doc, dc, size.width(), size.height());
+    target.End();
+    image = picture;
+    return true;
+}
+
 QByteArray encodeImage(const QImage& image, const char* format, int quality = -1)
 {
     QByteArray bytes;
@@ -198,7 +215,7 @@ bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSi
         }
     } else {
         QImage image;
-        if (!view.RenderGraphToDib(image, {0, 0, size.width(), size.height()}, type)) {
+        if (!renderPicture(view, type, size, image)) {
             error = "This graph cannot be drawn.";
             return false;
         }
@@ -226,7 +243,7 @@ QMimeData* BuildGraphClipboard(CViewGraphContainer& view)
     const int type = view.GetGraphType();
     if (!rect.isEmpty()) {
         QImage image;
-        if (view.RenderGraphToDib(image, {0, 0, rect.width(), rect.height()}, type)) {
+        if (renderPicture(view, type, {rect.width(), rect.height()}, image)) {
             data->setImageData(image);
             data->setData(QStringLiteral("image/png"), encodeImage(image, "png"));
         }

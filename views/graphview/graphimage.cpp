@@ -120,11 +120,14 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
     if (!doc)
         return false;
     if (type == GraphType3D) {
-        // Only the 3-D graph on show, with its window's view of it, rendered
-        // off screen at the asked size.
-        if (m_nGraphType != GraphType3D || !m_pGraph)
+        // Only the 3-D graph on show, as its window shows it (rendered off
+        // screen at the graph rectangle's size), scaled into the rectangle.
+        const qrv::Rect window = GetGraphRect();
+        if (m_nGraphType != GraphType3D || !m_pGraph || window.isEmpty())
             return false;
-        out = drawForExport(*m_pGraph, doc, w, h);
+        const QImage image = drawForExport(*m_pGraph, doc, window.width(), window.height());
+        out = image.size() == QSize(w, h) ? image
+                                          : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return true;
     }
     std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);

@@ -113,8 +113,8 @@ public:
     // anchored at the bottom-left corner.
     void PrintWindowImage(qrv::gdi::DC* dc, qrv::Rect target);
     // The graph of `type` drawn by a temporary graph into a white picture of
-    // the rectangle's size; the 3-D graph only while the view shows it, with
-    // its window's view, rendered off screen at that size. False, and `image`
+    // the rectangle's size; the 3-D graph only while the view shows it, as
+    // its window shows it, scaled into the rectangle. False, and `image`
     // unchanged, when nothing was drawn.
     bool RenderGraphToDib(QImage& image, qrv::Rect rect, int type);
 

@@ -128,9 +128,11 @@ TEST_F(ExportFixture, CopyOfTheThreeDGraphIsRenderedAtTheGraphSizeWithoutVectorF
 {
     view->SetGraphType(GraphType3D);
     QApplication::processEvents();
-    QImage image;
-    ASSERT_TRUE(view->RenderGraphToDib(image, {0, 0, 333, 177}, GraphType3D));
-    EXPECT_EQ(image.size(), QSize(333, 177));
+    std::string error;
+    ASSERT_TRUE(qrv::views::SaveGraphImage(*view, GraphType3D, ImageFormat::Png, {333, 177},
+                                           (dir / "3d.png").string(), error))
+        << error;
+    EXPECT_EQ(QImage(QString::fromStdString((dir / "3d.png").string())).size(), QSize(333, 177));
     qrv::views::CopyGraph(*view);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
