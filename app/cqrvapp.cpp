@@ -3,7 +3,9 @@
 #include "app/appui.h"
 #include "app/loggerhost.h"
 #include "app/mainframe.h"
+#include "app/exportcommands.h"
 #include "app/printcommands.h"
+#include "views/export/exportcommands.h"
 #include "app/resources.h"
 #include "app/shellregistration.h"
 #include "data/documenttype.h"
@@ -846,6 +848,7 @@ void CQRVApp::RegisterProgramViews()
     shell.userLevel = [this] { return GetUserLevel(); };
     shell.defaultTemperatureUnit = [this] { return m_nDefaultTemperatureUnit; };
     shell.showGraphOptions = [this](int type, CViewGraphContainer& view) { return ShowGraphOptions(type, view); };
+    shell.exportCommand = qrv::views::RouteViewExportCommand;
     CViewGraphContainer::SetShell(std::move(shell));
     RegisterGraphViews();
 
@@ -869,5 +872,6 @@ void CQRVApp::RegisterProgramViews()
     qrv::library::RegisterLibraryViews();
     qrv::views::RegisterTemplateViews();
     InstallPrinting(*this);
+    InstallExport(*this);
 
 }

@@ -1,6 +1,7 @@
 #include "app/mainframe.h"
 #include "views/scripteditor/scripteditview.h"
 #include "views/scripteditor/scripttextview.h"
+#include "app/exportcommands.h"
 #include "app/printcommands.h"
 
 #include "app/commandimages.h"
@@ -807,7 +808,7 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         else if (!IsRealTimeWindowOpen())
             m_pRealTimeWindow = qrv::logger::CreateRealTimeWindow(CAppLoggerHost::Of(*m_pApp));
         return true;
-    default: return RoutePrintCommand(*this, id, msg);
+    default: return RoutePrintCommand(*this, id, msg) || RouteExportCommand(*this, id, msg);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/mainframe.h"
 #include "data/srcdoc.h"
 #include "ui/controls/uitexts.h"
+#include "views/export/exportcommands.h"
 #include "views/graphview/graphview.h"
 #include "views/print/pagesetup.h"
 #include "views/print/printcommands.h"
@@ -73,6 +74,10 @@ void openPreview(CMainFrame& frame, CViewGraphContainer& view)
         std::string error;
         if (qrv::print::PrintReportInteractive(*target, &frame, error) == qrv::print::PrintResult::Failed)
             reportFailure(frame, error);
+    };
+    preview->onCopyPage = [target] {
+        if (target)
+            qrv::views::CopyReportPage(*target);
     };
     preview->UpdateControls();
     s.client = frame.takeCentralWidget();

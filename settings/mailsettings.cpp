@@ -17,6 +17,8 @@ bool GetMailSettings(MailSettings& settings)
     const auto address = store.value(key, "EMail Address");
     const auto server = store.value(key, "Mail Server");
     const auto port = store.value(key, "Mail Port");
+    if (const auto user = store.value(key, "Mail User"))
+        settings.user = SettingText(*user);
     if (address && server && port) {
         settings.address = SettingText(*address);
         settings.server = SettingText(*server);
@@ -35,6 +37,8 @@ bool SetMailSettings(const MailSettings& settings)
     bool ok = store.setValue(key, "EMail Address", registry::Value::ofString(settings.address));
     ok = store.setValue(key, "Mail Server", registry::Value::ofString(settings.server)) && ok;
     ok = store.setValue(key, "Mail Port", registry::Value::ofString(settings.port)) && ok;
+    if (!settings.user.empty() || store.value(key, "Mail User"))
+        ok = store.setValue(key, "Mail User", registry::Value::ofString(settings.user)) && ok;
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // The outgoing mail account: per-user key "Software\Ostavik\Error Reporting"
 // with the texts "EMail Address" (the sender), "Mail Server" (SMTP) and
-// "Mail Port". No password is kept here.
+// "Mail Port", and the optional "Mail User" (the SMTP log-in name). No
+// password is kept here: it lives in the desktop's secret service.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@ struct MailSettings {
     std::string address;
     std::string server;
     std::string port;
+    std::string user;  // empty: the server is used without log-in
 };
 
 // True when all three values are stored and the server and the address are

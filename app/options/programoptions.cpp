@@ -362,6 +362,12 @@ CProgramOptionsEmail::CProgramOptionsEmail(QWidget* parent)
     form->addRow(DialogLabel(kMailDialog, kStatic, "&Reply-to address:", this, m_pAddress), m_pAddress);
     form->addRow(DialogLabel(kMailDialog, 65534, "&SMTP server:", this, m_pServer), m_pServer);
     form->addRow(DialogLabel(kMailDialog, 65533, "&Port:", this, m_pPort), m_pPort);
+    // The log-in name; its password is asked when mail is sent and kept in
+    // the desktop's keyring, never here.
+    m_pUser = MakeTextEdit(this);
+    auto* userLabel = new QLabel(qrv::ui::ResourceText(50021, "&User name (empty: no log-in):"), this);
+    userLabel->setBuddy(m_pUser);
+    form->addRow(userLabel, m_pUser);
     layout->addLayout(form);
     layout->addStretch(1);
 }
@@ -373,11 +379,12 @@ void CProgramOptionsEmail::LoadPage()
     m_pAddress->setText(Q(mail.address));
     m_pServer->setText(Q(mail.server));
     m_pPort->setText(Q(mail.port));
+    m_pUser->setText(Q(mail.user));
 }
 
 void CProgramOptionsEmail::SavePage()
 {
-    qrv::SetMailSettings({S(m_pAddress->text()), S(m_pServer->text()), S(m_pPort->text())});
+    qrv::SetMailSettings({S(m_pAddress->text()), S(m_pServer->text()), S(m_pPort->text()), S(m_pUser->text())});
 }
 
 // --- Company Details --------------------------------------------------------------------------

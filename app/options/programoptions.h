@@ -176,6 +176,7 @@ public:
     QLineEdit* m_pAddress = nullptr;
     QLineEdit* m_pServer = nullptr;
     QLineEdit* m_pPort = nullptr;
+    QLineEdit* m_pUser = nullptr;
 };
 
 // --- Company Details --------------------------------------------------------------------------

@@ -78,15 +78,8 @@ bool CGraphPreviewSource::DrawPreview(CProfileDocument& profile, int graphType, 
     return !bitmapFile.empty();
 }
 
-namespace {
-
-// `graph` drawn for export into a white picture of w x h pixels.
-QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
+void DrawGraphForExport(CGraph& graph, CSrcDoc* doc, qrv::gdi::DC& dc, int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    qrv::gdi::PainterTarget target(&image);
-    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
     const qrv::gdi::TextMetrics tm = dc.GetTextMetrics();
     const int lineHeight = std::max(1, tm.height + tm.externalLeading);
     graph.SetTextLayout(nullptr, lineHeight, (h - 7 * lineHeight) / lineHeight);
@@ -97,6 +90,18 @@ QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
     graph.Draw(&dc, doc, 1);
     graph.SetExportMode(0);
     graph.Layout(&dc, &saved, nullptr, 1);
+}
+
+namespace {
+
+// `graph` drawn for export into a white picture of w x h pixels.
+QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    qrv::gdi::PainterTarget target(&image);
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
+    DrawGraphForExport(graph, doc, dc, w, h);
     target.End();
     return image;
 }

@@ -9,11 +9,20 @@
 
 #include "data/profilepreview.h"
 
+class CGraph;
+class CSrcDoc;
 class CViewGraphContainer;
+namespace qrv::gdi {
+class DC;
+}
 
 // The picture as a 24-bit bottom-up BMP file image ("BM", file header,
 // 40-byte info header, rows padded to four bytes).
 std::vector<uint8_t> EncodeBmpFile(const QImage& image);
+
+// `graph` laid out for export in a w x h area of `dc` at its origin, drawn,
+// and its own layout restored.
+void DrawGraphForExport(CGraph& graph, CSrcDoc* doc, qrv::gdi::DC& dc, int w, int h);
 
 // Draws the previews of a profile through a graph view while that view shows
 // the profile: the view installs it while it lives.

@@ -474,6 +474,8 @@ bool CViewGraphContainer::OnCommand(int id, CmdMsg& msg)
         }
         return true;
     };
+    if (shell().exportCommand && shell().exportCommand(id, *this, msg))
+        return true;
     switch (id) {
     case ID_GRAPH_2D:
     case ID_GRAPH_DEW_POINT:
@@ -500,7 +502,7 @@ bool CViewGraphContainer::OnCommand(int id, CmdMsg& msg)
             }
         });
     case ID_EDIT_COPY_VIEW:
-        // The tables as text; the picture formats come with the export.
+        // The tables as text, where no export answers the command.
         return simple(doc != nullptr, [&] {
             CProfileDocument* profile = doc->GetProfileDocument();
             std::string text;

@@ -79,6 +79,9 @@ public:
         std::function<int()> defaultTemperatureUnit;
         // The option sheet of a graph type; true on OK.
         std::function<bool(int graphType, CViewGraphContainer& view)> showGraphOptions;
+        // The export commands of the view (Copy with its pictures and HTML,
+        // Copy to Clipboard, Save As HTML): true when it answered `id`.
+        std::function<bool(int id, CViewGraphContainer& view, qrv::cmd::CmdMsg& msg)> exportCommand;
     };
     static void SetShell(Shell shell);
     static const Shell& GetShell();

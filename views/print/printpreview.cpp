@@ -130,6 +130,7 @@ CQRVPreviewView::CQRVPreviewView(PrintableFactory factory, std::function<gdi::De
     };
     static const Button buttons[] = {
         {ID_PREVIEW_PRINT, "Print the document\n&Print..."},
+        {ID_PREVIEW_COPY_PAGE, "Copy the first report page to the clipboard\nCopy to Clipboard"},
         {ID_PREVIEW_PAGE_SETUP, "Change the page margins\nPage Setup"},
         {0, nullptr},
         {ID_PREVIEW_REPORT_FORMAT, "Choose the report\nReport Format"},
@@ -299,6 +300,7 @@ bool CQRVPreviewView::IsCommandEnabled(int id) const
     case ID_PREVIEW_ZOOM_OUT: return m_nZoom > 0;
     case ID_PREVIEW_REPORT_FORMAT: return m_bReportFormat && bool(onReportFormat);
     case ID_PREVIEW_PRINT: return bool(onPrint);
+    case ID_PREVIEW_COPY_PAGE: return bool(onCopyPage);
     case ID_PREVIEW_FORMAT_SETUP: return bool(onFormatSetup);
     case ID_PREVIEW_PAGE_SETUP:
     case ID_PREVIEW_PRINT_SETUP:
@@ -324,6 +326,7 @@ bool CQRVPreviewView::Execute(int id)
     case ID_PREVIEW_ZOOM_IN: ++m_nZoom; break;
     case ID_PREVIEW_ZOOM_OUT: --m_nZoom; break;
     case ID_PREVIEW_PRINT: onPrint(); return true;
+    case ID_PREVIEW_COPY_PAGE: onCopyPage(); return true;
     case ID_PREVIEW_CLOSE:
         if (onClose)
             onClose();

@@ -48,6 +48,7 @@ int SnapRulerPosition(int twips, const RulerUnit& unit, int low, int high);
 // Preview commands.
 enum : int {
     ID_PREVIEW_PRINT = 36867,
+    ID_PREVIEW_COPY_PAGE = 33010,
     ID_PREVIEW_ZOOM_IN = 36868,
     ID_PREVIEW_ZOOM_OUT = 36869,
     ID_PREVIEW_ONE_PAGE = 36870,
@@ -156,6 +157,7 @@ public:
 
     // What the program does for the commands it owns.
     std::function<void()> onPrint;
+    std::function<void()> onCopyPage;  // Copy to Clipboard: page 1 of the report
     std::function<void()> onClose;
     std::function<bool()> onPageSetup;
     std::function<bool()> onPrintSetup;
