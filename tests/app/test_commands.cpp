@@ -165,7 +165,6 @@ constexpr Pending kPending[] = {
     {32970, "output window: arrives with the script editor"},
     {33009, "Save As HTML: arrives with the HTML export"},
     {33020, "web page preview: arrives with the HTML export"},
-    {33057, "Download Express: arrives with the express download"},
     {33067, "Check for Updates: arrives with the update check"},
     {57664, "About: arrives with the about box"},
 };

@@ -6,6 +6,8 @@
 #include "platform/gdi/targets.h"
 #include "views/graphview/graphview.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <memory>
 
@@ -80,13 +82,9 @@ bool CGraphPreviewSource::DrawPreview(CProfileDocument& profile, int graphType, 
 
 namespace {
 
-// `graph` drawn for export into a white picture of w x h pixels.
-QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
+// `graph` drawn for export onto `dc`, a surface of w x h pixels.
+void drawForExport(CGraph& graph, CSrcDoc* doc, qrv::gdi::DC& dc, int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    qrv::gdi::PainterTarget target(&image);
-    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
     const qrv::gdi::TextMetrics tm = dc.GetTextMetrics();
     const int lineHeight = std::max(1, tm.height + tm.externalLeading);
     graph.SetTextLayout(nullptr, lineHeight, (h - 7 * lineHeight) / lineHeight);
@@ -97,6 +95,16 @@ QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
     graph.Draw(&dc, doc, 1);
     graph.SetExportMode(0);
     graph.Layout(&dc, &saved, nullptr, 1);
+}
+
+// `graph` drawn for export into a white picture of w x h pixels.
+QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    qrv::gdi::PainterTarget target(&image);
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
+    drawForExport(graph, doc, dc, w, h);
     target.End();
     return image;
 }
@@ -129,6 +137,34 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
     if (!graph)
         return false;
     out = drawForExport(*graph, doc, w, h);
+    return true;
+}
+
+bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type)
+{
+    const int w = rect.width();
+    const int h = rect.height();
+    CSrcDoc* doc = GetSrcDoc();
+    if (w <= 0 || h <= 0 || type == GraphTypeOverview || !doc)
+        return false;
+    if (type == GraphType3D) {
+        // The 3-D graph exists only as pixels of its window.
+        QImage image;
+        if (!RenderGraphToDib(image, rect, type))
+            return false;
+        QPainter painter(&device);
+        painter.drawImage(QRect(0, 0, w, h), image);
+        return true;
+    }
+    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);
+    if (!graph)
+        return false;
+    qrv::gdi::PainterTarget target(&device);
+    if (!target.IsActive())
+        return false;
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Picture({w, h}));
+    drawForExport(*graph, doc, dc, w, h);
+    target.End();
     return true;
 }
 
