@@ -243,10 +243,6 @@ CAutomationServer::CAutomationServer(QDBusConnection connection, IApplication& a
       m_bStartedByBus(startedByBus), m_pWindow(window)
 {
     RegisterTypes();
-    if (m_pWindow) {
-        m_bWindowShown = m_pWindow->isVisible();
-        m_pWindow->installEventFilter(this);
-    }
     m_FirstClient.setSingleShot(true);
     m_FirstClient.setInterval(kFirstClientWait);
     connect(&m_FirstClient, &QTimer::timeout, this, [this] { EndWhenUnused(); });
@@ -254,8 +250,6 @@ CAutomationServer::CAutomationServer(QDBusConnection connection, IApplication& a
 
 CAutomationServer::~CAutomationServer()
 {
-    if (m_pWindow)
-        m_pWindow->removeEventFilter(this);
     if (m_bServing) {
         m_Connection.unregisterService(kServiceName);
         m_Connection.unregisterObject(kApplicationPath);
@@ -319,6 +313,7 @@ QDBusObjectPath CAutomationServer::NewLogger(const QString& client)
 
 bool CAutomationServer::OpenFromSecondStart(const QString& file)
 {
+    m_bWindowShown = true;
     if (userTakesOver)
         userTakesOver();
     bool opened = true;
@@ -356,15 +351,8 @@ void CAutomationServer::EndWhenUnused()
 {
     // A program the bus started ends with its last client, unless the
     // user has its window.
-    if (m_bStartedByBus && !m_bWindowShown && m_Clients.empty())
+    if (m_bStartedByBus && !WindowShown() && m_Clients.empty())
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-}
-
-bool CAutomationServer::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_pWindow && event->type() == QEvent::Show)
-        m_bWindowShown = true;
-    return QObject::eventFilter(watched, event);
 }
 
 // --- Start-up ----------------------------------------------------------------------------

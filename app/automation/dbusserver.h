@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -126,7 +127,9 @@ public:
     bool OpenFromSecondStart(const QString& file);
     IApplication& Application() { return m_Application; }
     QDBusConnection& Connection() { return m_Connection; }
-    bool WindowShown() const { return m_bWindowShown; }
+    // The user has the window: a second start handed it over, or it is on
+    // the screen.
+    bool WindowShown() const { return m_bWindowShown || (m_pWindow && m_pWindow->isVisible()); }
 
     // Called when a client leaves the bus (with its unique name); the
     // application closes the logger link it owns.
@@ -138,9 +141,6 @@ public:
 
     // How long a program started by the bus waits for its first client.
     static constexpr int kFirstClientWait = 60000;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ClientLeft(const QString& client);

@@ -62,8 +62,11 @@ public:
     ~Client() { Leave(); }
     void Leave()
     {
-        if (!m_left)
+        if (!m_left) {
+            // The connection closes with its last reference.
+            m_bus = QDBusConnection(QStringLiteral("left"));
             QDBusConnection::disconnectFromBus(m_name);
+        }
         m_left = true;
     }
     bool Connected() const { return m_bus.isConnected(); }
