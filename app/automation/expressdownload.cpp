@@ -34,16 +34,17 @@ Result Await(Start start)
 
 }  // namespace
 
-void PrintThroughProgram(const std::string& path)
+void PrintThroughProgram(const std::string& path, const std::string& program)
 {
     const QFileInfo file(QString::fromStdString(path));
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-p"), file.absoluteFilePath()},
-                            file.absolutePath());
+    const QString executable =
+        program.empty() ? QCoreApplication::applicationFilePath() : QString::fromStdString(program);
+    QProcess::startDetached(executable, {QStringLiteral("-p"), file.absoluteFilePath()}, file.absolutePath());
 }
 
 PrintRequest& ExpressPrintRequest()
 {
-    static PrintRequest request = PrintThroughProgram;
+    static PrintRequest request = [](const std::string& path) { PrintThroughProgram(path); };
     return request;
 }
 

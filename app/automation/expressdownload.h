@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -16,10 +17,11 @@ namespace qrv::automation {
 // The in-process owner name of the logger link during an express download.
 inline constexpr const char kExpressClient[] = "#express";
 
-// Asks for a profile file to be printed; the program's own: "curaval -p"
-// started on its own, in the file's folder.
+// Asks for a profile file to be printed; the program's own: "<program> -p
+// FILE" started on its own, in the file's folder (the running program when
+// none is named).
 using PrintRequest = std::function<void(const std::string& path)>;
-void PrintThroughProgram(const std::string& path);
+void PrintThroughProgram(const std::string& path, const std::string& program = {});
 // The print request the command uses (tests replace it).
 PrintRequest& ExpressPrintRequest();
 

@@ -25,6 +25,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QSvgRenderer>
 
@@ -282,13 +283,43 @@ TEST_F(AutomationBusTest, AClientOpensAProfileReadsItsResultsAndSavesItsGraph)
         for (int x = 0; x < image.width(); x += 3)
             coloured += qRed(image.pixel(x, y)) != qBlue(image.pixel(x, y));
     EXPECT_GT(coloured, 0) << "the probes' curves are drawn";
+    // Kept for a look at what a client gets.
+    const fs::path output = fs::path(QRV_BIN_DIR).parent_path() / "test-output" / "automation";
+    fs::create_directories(output);
+    image.save(QString::fromStdString((output / "graph.png").string()));
+    fs::copy_file(svg.toStdString(), output / "graph.svg", fs::copy_options::overwrite_existing);
+    QImage drawn(renderer.defaultSize(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    drawn.save(QString::fromStdString((output / "graph-svg.png").string()));
+    Grab("automation-window");
     // A picture no memory holds is not drawn.
     EXPECT_TRUE(First(client.App("hGetGraphImage", {0, 100000, 100000})).toByteArray().isEmpty());
+
+    // Graph types are clamped to the four kinds.
+    auto* view = Frame()->findChild<CViewGraphContainer*>();
+    ASSERT_NE(view, nullptr);
+    client.App("SetGraphType", {2});
+    EXPECT_EQ(view->GetGraphType(), 2);
+    client.App("SetGraphType", {-1});
+    EXPECT_EQ(view->GetGraphType(), 0);
 
     const QDBusMessage unsupported = client.App("function1", {3});
     EXPECT_EQ(unsupported.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(unsupported.errorName().toStdString(), kErrorNotSupported);
     EXPECT_FALSE(unsupported.errorMessage().isEmpty());
+
+    // In a library mode there is no graph view: empty answers, no failure.
+    Frame()->ExecuteCommand(32832);  // templates
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 6; }));
+    const QDBusMessage none = client.App("varProfileResults", {0});
+    ASSERT_EQ(none.type(), QDBusMessage::ReplyMessage) << none.errorMessage().toStdString();
+    EXPECT_TRUE(qdbus_cast<QList<QStringList>>(First(none)).isEmpty());
+    const QDBusMessage noInfo = client.App("arrGetProfileSupportingInformation");
+    ASSERT_EQ(noInfo.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(qdbus_cast<QList<CInfoPair>>(First(noInfo)).isEmpty());
 }
 
 TEST_F(AutomationBusTest, TwoClientsOnTheSecondGenerationLogger)
@@ -359,8 +390,13 @@ TEST_F(AutomationBusTest, DownloadExpressPrintsEveryFileItWrites)
     qrv::WriteSettingString("ExpressDownload", "RelativeDir", "express");
     qrv::WriteSettingString("ExpressDownload", "OperatorName", "Night shift");
     qrv::WriteSettingInt("ExpressDownload", "Overwrite", 1);  // keep files already there
+    // Printed by print starts of the program: without a printer each report
+    // becomes a PDF file beside its profile.
     std::vector<std::string> printed;
-    ExpressPrintRequest() = [&](const std::string& path) { printed.push_back(path); };
+    ExpressPrintRequest() = [&](const std::string& path) {
+        printed.push_back(path);
+        PrintThroughProgram(path, QRV_BIN_DIR "/curaval");
+    };
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Frame()->QueryCommand(ID_DOWNLOAD_EXPRESS).enabled);
     AnswerMessageBoxes();
@@ -369,6 +405,11 @@ TEST_F(AutomationBusTest, DownloadExpressPrintsEveryFileItWrites)
     const fs::path a = runs / "express" / "321-5.qrv", b = runs / "express" / "321-6.qrv";
     EXPECT_EQ(printed, (std::vector<std::string>{a.string(), b.string()}));
     ExpectEmulatorRuns(a, b);
+    for (const fs::path& profile : {a, b}) {
+        const fs::path pdf = fs::path(profile).replace_extension(".pdf");
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 60000)) << pdf;
+    }
+    ExpressPrintRequest() = [&](const std::string& path) { printed.push_back(path); };
     CProfileDocument back;
     ASSERT_TRUE(back.Open(a.string(), 6));
     std::string text;
@@ -391,7 +432,7 @@ TEST_F(AutomationBusTest, DownloadExpressPrintsEveryFileItWrites)
     EXPECT_TRUE(printed.empty());
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], LoggerBusyText());
-    ExpressPrintRequest() = PrintThroughProgram;
+    ExpressPrintRequest() = [](const std::string& path) { PrintThroughProgram(path); };
 }
 
 TEST_F(AutomationBusTest, ASecondStartOpensItsFileInTheFirstProgramsWindow)
