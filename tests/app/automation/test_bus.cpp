@@ -211,8 +211,10 @@ TEST_F(AutomationBusTest, AClientOpensAProfileReadsItsResultsAndSavesItsGraph)
     EXPECT_NE(gdbus.readAllStandardOutput().indexOf("4.0.94.0"), -1);
 
     EXPECT_EQ(First(client.App("bOpenDocument", {QString(m_dir.path().c_str()) + "/none.xyz"})).toBool(), false);
-    ASSERT_TRUE(First(client.App("bOpenDocument", {QString::fromStdString(apptest::ExampleProfile())})).toBool());
-    ASSERT_EQ(m_app->GetDocument()->GetPathName(), apptest::ExampleProfile());
+    const fs::path run = m_dir.path() / "run.qrv";
+    fs::copy_file(apptest::ExampleProfile(), run);
+    ASSERT_TRUE(First(client.App("bOpenDocument", {QString::fromStdString(run.string())})).toBool());
+    ASSERT_EQ(m_app->GetDocument()->GetPathName(), run.string());
     ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
     QTest::qWait(100);
 
@@ -310,6 +312,10 @@ TEST_F(AutomationBusTest, AClientOpensAProfileReadsItsResultsAndSavesItsGraph)
     EXPECT_EQ(unsupported.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(unsupported.errorName().toStdString(), kErrorNotSupported);
     EXPECT_FALSE(unsupported.errorMessage().isEmpty());
+
+    // Printed to the program's printer: without one, a PDF beside the profile.
+    EXPECT_EQ(client.App("PrintCurrentDocument", {0}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(m_dir.path() / "run.pdf"); }, 30000));
 
     // In a library mode there is no graph view: empty answers, no failure.
     Frame()->ExecuteCommand(32832);  // templates
