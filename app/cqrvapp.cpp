@@ -1,6 +1,8 @@
 #include "app/cqrvapp.h"
 
 #include "app/appui.h"
+#include "app/automation/dbusserver.h"
+#include "app/automation/servicefile.h"
 #include "app/loggerhost.h"
 #include "app/mainframe.h"
 #include "app/exportcommands.h"
@@ -573,6 +575,12 @@ bool CQRVApp::InitInstance(const QStringList& arguments)
         return false;
     }
     RefreshTitle();
+    // The automation objects on the session bus; an automation start ends
+    // when another program of this user serves them already.
+    if (m_CmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&
+        m_CmdInfo.m_nShellCommand != CCommandLineInfo::FilePrintTo &&
+        !qrv::automation::StartAutomation(*this, m_CmdInfo.m_bRunAutomated || m_CmdInfo.m_bRunEmbedded))
+        return false;
 
     // 17. Automation start: hidden, with the last file.
     if (m_CmdInfo.m_bRunAutomated || m_CmdInfo.m_bRunEmbedded) {
@@ -639,14 +647,15 @@ bool CQRVApp::ProcessShellCommand(CCommandLineInfo& info)
         std::string folder;
         GetProgramFolder(folder);
         std::string error;
-        const bool ok = RegisterShellFileTypes(folder + "/curaval", error);
+        const bool ok = RegisterShellFileTypes(folder + "/curaval", error) &&
+                        qrv::automation::WriteServiceFile(ShellDataHome(), folder + "/curaval", error);
         std::fprintf(ok ? stdout : stderr, "%s\n", ok ? LoadString(54002).c_str() : error.c_str());
         m_nExitCode = ok ? 0 : 1;
         return false;
     }
     case CCommandLineInfo::AppUnregister: {
         std::string error;
-        const bool ok = UnregisterShellFileTypes(error);
+        const bool ok = UnregisterShellFileTypes(error) & qrv::automation::RemoveServiceFile(ShellDataHome(), error);
         if (!info.m_bRunEmbedded)
             std::fprintf(ok ? stdout : stderr, "%s\n", LoadString(ok ? 61707 : 61708).c_str());
         m_nExitCode = ok ? 0 : 1;

@@ -166,6 +166,9 @@ public:
     qrv::cmd::CmdRouter& Router() { return m_Router; }
     bool IsAutomationStart() const { return !m_bActivateFrame; }
     bool CanActivateFrame() const { return m_bActivateFrame; }
+    // A second start of the program hands the window of an automation start
+    // to the user.
+    void TakeUserControl() { m_bActivateFrame = true; }
 
     // --- Commands -------------------------------------------------------------
     bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override;

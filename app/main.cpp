@@ -1,5 +1,6 @@
 // The desktop program: the application object's start-up, the event loop
 // with its idle work, and the shut-down.
+#include "app/automation/dbusserver.h"
 #include "app/cqrvapp.h"
 
 #include <QApplication>
@@ -9,6 +10,9 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QRV"));
     QApplication::setApplicationName(QStringLiteral("curaval"));
+    // A second start hands its file to the program that runs already.
+    if (qrv::automation::HandOffToRunningProgram(QApplication::arguments()))
+        return 0;
     CQRVApp app;
     if (!app.InitInstance(QApplication::arguments())) {
         app.ExitInstance();

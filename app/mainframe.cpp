@@ -8,6 +8,9 @@
 #include "app/cqrvapp.h"
 #include "app/languagetoolbar.h"
 #include "app/lockkeys.h"
+#include "app/automation/applicationobject.h"
+#include "app/automation/expressdownload.h"
+#include "app/automation/pyroxlogger.h"
 #include "app/loggerhost.h"
 #include "app/mainstatusbar.h"
 #include "app/menutips.h"
@@ -775,13 +778,22 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
     case ID_DOWNLOAD_ALL:
         if (update)
             msg.ui->Enable(!IsRealTimeWindowOpen());
-        else if (!IsRealTimeWindowOpen() && qrv::logger::DownloadLoggerRuns(CAppLoggerHost::Of(*m_pApp)))
+        else if (!IsRealTimeWindowOpen() && !qrv::automation::ReportLinkOwnedByClient(this) &&
+                 qrv::logger::DownloadLoggerRuns(CAppLoggerHost::Of(*m_pApp)))
             ExecuteCommand(ID_REFRESH);
+        return true;
+    case ID_DOWNLOAD_EXPRESS:
+        if (update) {
+            msg.ui->Enable(!IsRealTimeWindowOpen());
+        } else {
+            qrv::automation::CApplicationObject application(*m_pApp);
+            qrv::automation::RunExpressDownload(application, this, qrv::automation::ExpressPrintRequest());
+        }
         return true;
     case ID_USER_SETTINGS:
         if (update)
             msg.ui->Enable(!IsRealTimeWindowOpen());
-        else if (!IsRealTimeWindowOpen())
+        else if (!IsRealTimeWindowOpen() && !qrv::automation::ReportLinkOwnedByClient(this))
             qrv::logger::RunUserSettingsWizard(CAppLoggerHost::Of(*m_pApp));
         return true;
     case ID_IMPORT_RILOSOFT:

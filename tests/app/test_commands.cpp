@@ -164,7 +164,6 @@ struct Pending {
     const char* why;
 };
 constexpr Pending kPending[] = {
-    {33057, "Download Express: arrives with the express download"},
     {33067, "Check for Updates: arrives with the update check"},
     {57664, "About: arrives with the about box"},
 };

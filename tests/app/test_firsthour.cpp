@@ -348,9 +348,10 @@ TEST_F(FirstHour, CommandsWithoutAnActionAreDisabledAlikeInMenuAndModeBar)
     // The Template dialog takes a template into the open profile.
     EXPECT_TRUE(Frame()->QueryCommand(ID_PROFILE_TEMPLATES).enabled);
     EXPECT_TRUE(Frame()->QueryCommand(ID_PROFILE_COLLECTION_DETAILS).enabled);
-    // Download Express: one state in the menu and the mode bar.
+    // Download Express (enabled while no real-time window is open): one
+    // state in the menu and the mode bar.
     const bool express = Frame()->QueryCommand(ID_DOWNLOAD_EXPRESS).enabled;
-    EXPECT_FALSE(express);
+    EXPECT_TRUE(express);
     EXPECT_EQ(Frame()->GetModeBar()->IsItemEnabled(ID_DOWNLOAD_EXPRESS), express);
     EXPECT_TRUE(Frame()->GetModeBar()->IsItemEnabled(ID_MODE_PROFILES));
 }

@@ -6,6 +6,8 @@
 #include "platform/gdi/targets.h"
 #include "views/graphview/graphview.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <memory>
 
@@ -134,6 +136,34 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
     if (!graph)
         return false;
     out = drawForExport(*graph, doc, w, h);
+    return true;
+}
+
+bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type)
+{
+    const int w = rect.width();
+    const int h = rect.height();
+    CSrcDoc* doc = GetSrcDoc();
+    if (w <= 0 || h <= 0 || type == GraphTypeOverview || !doc)
+        return false;
+    if (type == GraphType3D) {
+        // The 3-D graph exists only as pixels of its window.
+        QImage image;
+        if (!RenderGraphToDib(image, rect, type))
+            return false;
+        QPainter painter(&device);
+        painter.drawImage(QRect(0, 0, w, h), image);
+        return true;
+    }
+    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);
+    if (!graph)
+        return false;
+    qrv::gdi::PainterTarget target(&device);
+    if (!target.IsActive())
+        return false;
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Picture({w, h}));
+    DrawGraphForExport(*graph, doc, dc, w, h);
+    target.End();
     return true;
 }
 

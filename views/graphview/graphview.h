@@ -117,6 +117,10 @@ public:
     // its window shows it, scaled into the rectangle. False, and `image`
     // unchanged, when nothing was drawn.
     bool RenderGraphToDib(QImage& image, qrv::Rect rect, int type);
+    // The graph of `type` recorded onto a picture device (an SVG generator)
+    // of the rectangle's size; the 3-D graph as its pixels. False when
+    // nothing was drawn.
+    bool RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type);
 
     CGraphStatusBar* StatusBar() const { return m_pStatusBar; }
     QToolBar* ToolBar() const { return m_pToolBar; }
