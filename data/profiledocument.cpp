@@ -2,6 +2,7 @@
 #include "platform/base/numeric.h"
 
 #include "data/profilechannels.h"
+#include "data/previewbitmap.h"
 #include "data/profilepreview.h"
 #include "data/profileresults.h"
 #include "data/profilescript.h"
@@ -385,8 +386,10 @@ bool CProfileDocument::AttachLink(int link, const std::string& path)
             }
         }
         loadOwnCopy(kLinkProduct);
+#ifndef QRV_READER_BUILD
         if (!path.empty())
             CProfileChannels::AddPaintTypeResultColumns(*this);
+#endif
         return true;
     }
     case kLinkProbe: {
@@ -409,15 +412,28 @@ bool CProfileDocument::AttachLink(int link, const std::string& path)
 void CProfileDocument::Recalculate()
 {
     std::erase_if(m_events, [](const qrv::CGraphEvents& e) { return e.m_Transient == 2; });
+#ifndef QRV_READER_BUILD
     CProfileChannels::Recalculate(*this);
+#endif
 }
 
+// The reader build computes nothing: no channels are derived and columns
+// take their stored parameters.
+#ifdef QRV_READER_BUILD
+int32_t CProfileDocument::GetResultColumnParameter(const CResultColumn& column, int i, int probe)
+{
+    return CTemplateDocument::GetResultColumnParameter(column, i, probe);
+}
+
+void CProfileDocument::AddDerivedChannels() {}
+#else
 int32_t CProfileDocument::GetResultColumnParameter(const CResultColumn& column, int i, int probe)
 {
     return ::GetResultColumnParameter(column, i, probe, this, nullptr);
 }
 
 void CProfileDocument::AddDerivedChannels() { CProfileChannels::AddDerivedChannels(*this); }
+#endif
 
 // --- Cure-curve cache --------------------------------------------------------------
 
@@ -433,6 +449,9 @@ bool CProfileDocument::buildCureCurves()
     if (m_bCureCurvesTried)
         return !m_cureCurves.empty();
     m_bCureCurvesTried = true;
+#ifdef QRV_READER_BUILD
+    return false;
+#else
     const int probes = GetProbeCount();
     const size_t samples = size_t(std::max(m_nSampleCount, 0));
     if (probes <= 0 || samples == 0)
@@ -456,6 +475,7 @@ bool CProfileDocument::buildCureCurves()
         m_cureCurves.clear();
     }
     return !m_cureCurves.empty();
+#endif
 }
 
 const float* CProfileDocument::GetProbeCureCurve(int n)
@@ -604,6 +624,26 @@ bool CProfileDocument::SetPreviewImage(int k, const std::vector<uint8_t>& bitmap
     if (k < 0 || k > 3 || bitmapFile.empty() || bitmapFile.size() > kMaxPreviewImageSize)
         return false;
     return SetStructValue(kTagPreviews, k, bitmapFile.data(), int(bitmapFile.size()));
+}
+
+int CProfileDocument::GetPreviewImage(int k, qrv::com::Bitmap& bitmap)
+{
+    bitmap = qrv::com::Bitmap();
+    const CDataDisk* b = FindBlock(kTagPreviews, k);
+    if (!isRawBlock(b) || !b->GetPayload())
+        return 0;
+    // The declared size is taken in its low 16 bits: a block of 64 KiB or
+    // more is no preview this program wrote.
+    const int32_t declared = b->GetDeclaredSize();
+    if (declared <= 0 || declared > int32_t(kMaxPreviewImageSize) || b->GetPayloadLength() > kMaxPreviewImageSize)
+        return 0;
+    const size_t size = size_t(declared & 0xFFFF);
+    if (size == 0 || b->GetPayloadLength() < size)
+        return 0;
+    const uint8_t* bytes = b->GetPayload();
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M' && !qrv::DecodeBitmapFileImage(bytes, size, bitmap))
+        return 0;  // a bitmap whose rows are not all there is unreadable
+    return 1;
 }
 
 bool CProfileDocument::GetSavedZoom(float zoom[4]) const
@@ -806,7 +846,12 @@ bool CProfileDocument::GetProbeName(int n, std::string& name)
                 if (GetShortValue(6, 16, i, 0) == 0)
                     ++number;
         }
+        // The reader's default names are English whatever the user's language.
+#ifdef QRV_READER_BUILD
+        std::string format;
+#else
         std::string format = qrv::LoadResourceString(1033);
+#endif
         if (format.empty())
             format = "Probe #%d";
         char text[256];
@@ -1028,7 +1073,9 @@ void CProfileDocument::FormatSampleTime(int64_t p, int style, int decimals, std:
     {
         PreserveModified keep(*this);
         if (GetInfo(ZLM_RELATIVE_TIME) != 0) {
+#ifndef QRV_READER_BUILD
             qrv::FormatDuration(text, int(std::clamp<int64_t>(p, INT32_MIN + 1, INT32_MAX)), decimals);
+#endif
             return;
         }
     }
@@ -1179,30 +1226,40 @@ bool CProfileDocument::Read(qrv::File& file, int type)
         if (stored.empty())
             continue;
         if (k == kLinkOvenSetup)
-            attachStoredLink(k, stored);  // expanded inside its library folder
+            attachStoredLink(k, stored);  // expanded inside its library folder; never in the reader
         else
             AttachLink(k, {});  // the profile's own copy
     }
     AllocZoomTable(0);
+#ifndef QRV_READER_BUILD
     {
         const int32_t columns = std::clamp(GetLongValue(10, 1, 4, 0), 0, kMaxAnnotationSlots);
         m_annotations.resize(size_t(columns));
     }
+    // The reader drops the record lists unread.
     readLists();
+#endif
     // Saved zoom of the 2-D graph.
     if (const CDataDisk* b = FindBlock(kTagRecords, qrv::kSavedZoomIndex);
         b && b->GetStruct(m_savedZoom, int(sizeof m_savedZoom), false)) {
         m_bSavedZoomKnown = true;
+#ifdef QRV_READER_BUILD
+        m_bSavedZoomValid = true;
+#else
         m_bSavedZoomValid = qrv::ReadSettingInt(kGraphOptions, "SaveZoom", 1) != 0;
+#endif
         const float y1 = m_savedZoom[1], y2 = m_savedZoom[3];
         const float span = std::abs(y1 - y2);
         if (!(y1 >= -272 && y2 >= -272 && span >= 0.1f && span <= 10000))
             m_bSavedZoomValid = false;
     }
+#ifndef QRV_READER_BUILD
+    // The reader recalculates nothing and runs no script.
     Recalculate();
     AddDerivedChannels();
     runEventScript();
     buildTriggerAnnotations();
+#endif
     m_bStructureOpen = true;
     return true;
 }
@@ -1241,6 +1298,7 @@ bool CProfileDocument::Write(qrv::File& file)
         if (m_bSavedZoomKnown || !FindBlock(kTagRecords, qrv::kSavedZoomIndex))
             SetStructValue(kTagRecords, qrv::kSavedZoomIndex, m_savedZoom, int(sizeof m_savedZoom));
     };
+#ifndef QRV_READER_BUILD
     if (!IsSavingAs()) {
         IProfilePreviewSource* source = qrv::GetProfilePreviewSource();
         if (source && qrv::ReadSettingInt(kGraphOptions, "SavePreview", 0) == 0 && source->CanDrawPreviews()) {
@@ -1262,6 +1320,7 @@ bool CProfileDocument::Write(qrv::File& file)
         if (qrv::ReadSettingInt(kGraphOptions, "SaveZoom", 1) != 0)
             storeZoom();
     }
+#endif
     if (!m_bListsRead && !IsDamaged())
         storeZoom();
     if (!IsDamaged())
