@@ -14,9 +14,11 @@ CFlatTabCtrl::CFlatTabCtrl(QWidget* parent) : QWidget(parent)
     makeFonts();
 }
 
-void CFlatTabCtrl::makeFonts()
+void CFlatTabCtrl::makeFonts() const
 {
-    // Both fonts H - 6 pixels high for a bar of height H.
+    if (m_fontsFor == height())
+        return;
+    m_fontsFor = height();
     const int pixels = std::max(4, height() - 6);
     m_normal = font();
     m_normal.setPixelSize(pixels);
@@ -59,6 +61,7 @@ QString CFlatTabCtrl::GetItemTooltipText(int item) const
 
 int CFlatTabCtrl::ItemWidth(int item) const
 {
+    makeFonts();
     const int h = height();
     return h + h / 2 + QFontMetrics(m_bold).horizontalAdvance(GetItemText(item));
 }
@@ -142,6 +145,7 @@ bool CFlatTabCtrl::event(QEvent* event)
 
 void CFlatTabCtrl::paintEvent(QPaintEvent*)
 {
+    makeFonts();
     const int h = height();
     const QPalette& pal = palette();
     const QColor face = pal.color(QPalette::Button), text = pal.color(QPalette::ButtonText);

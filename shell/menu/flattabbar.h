@@ -52,11 +52,13 @@ private:
         QString label;
         QString tooltip;
     };
-    void makeFonts();
+    // Both fonts are H - 6 pixels high for the bar's height H.
+    void makeFonts() const;
     int totalWidth() const;
 
     std::vector<Item> m_items;
     int m_selected = -1;
     int m_scroll = 0;
-    QFont m_normal, m_bold;
+    mutable QFont m_normal, m_bold;
+    mutable int m_fontsFor = -1;  // the height the fonts were made for
 };
