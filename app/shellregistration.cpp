@@ -1,5 +1,7 @@
 #include "app/shellregistration.h"
 
+#include "shell/desktop/desktopfiles.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -11,22 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct DocumentKind {
-    const char* mime;
-    const char* extension;
-    const char* comment;
-};
-constexpr DocumentKind kKinds[] = {
-    {"application/x-curaval-oven", "ovn", "Oven"},
-    {"application/x-curaval-oven-setup", "ost", "Oven set-up"},
-    {"application/x-curaval-probe-layout", "ply", "Probe layout"},
-    {"application/x-curaval-paint-type", "prd", "Paint type"},
-    {"application/x-curaval-template", "tem", "Template"},
-    {"application/x-curaval-profile", "qrv", "Profile"},
-    {"application/x-curaval-tolerance-band", "tolerance", "Tolerance band"},
-    {"application/x-curaval-tarvel-curve", "tarvel", "Reference cure curve"},
-};
-
 // Quotes a path for the Exec key of a desktop entry.
 std::string DesktopQuoted(const std::string& path)
 {
@@ -37,21 +23,6 @@ std::string DesktopQuoted(const std::string& path)
         out += c;
     }
     return out + "\"";
-}
-
-std::string XmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& error)
@@ -97,19 +68,20 @@ std::string ShellDataHome()
 bool RegisterShellFileTypes(const std::string& programPath, std::string& error)
 {
     const fs::path root = ShellDataHome();
-    std::string mimeTypes, xml;
-    xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-    for (const DocumentKind& kind : kKinds) {
+    std::string mimeTypes;
+    for (const auto& kind : qrv::shell::DocumentMimeTypes())
         mimeTypes += std::string(kind.mime) + ";";
-        xml += std::string("  <mime-type type=\"") + kind.mime + "\">\n    <comment>" + XmlEscaped(kind.comment) +
-               "</comment>\n    <glob pattern=\"*." + kind.extension + "\" case-sensitive=\"false\"/>\n  </mime-type>\n";
-    }
-    xml += "</mime-info>\n";
+    const std::string xml = qrv::shell::MimePackageXml();
     const std::string desktop = "[Desktop Entry]\nType=Application\nName=Curaval\nComment=Oven temperature profiles\n"
                                 "Exec=" + DesktopQuoted(programPath) + " %f\nTerminal=false\nCategories=Science;Engineering;\n"
                                 "MimeType=" + mimeTypes + "\n";
     if (!WriteText(root / kMimePackageFile, xml, error) || !WriteText(root / kDesktopEntryFile, desktop, error))
+        return false;
+    // The file managers' thumbnailer, service menus and actions, naming the
+    // helpers beside the program.
+    const fs::path folder = fs::path(programPath).parent_path();
+    if (!qrv::shell::WriteIntegrationFiles(root, qrv::shell::IntegrationFiles(folder, qrv::shell::CommandTextsOf(folder)),
+                                           error))
         return false;
     Refresh("update-mime-database", (root / "mime").string());
     Refresh("update-desktop-database", (root / "applications").string());
@@ -120,6 +92,8 @@ bool UnregisterShellFileTypes(std::string& error)
 {
     const fs::path root = ShellDataHome();
     bool ok = true;
+    if (!qrv::shell::RemoveIntegrationFiles(root, error))
+        ok = false;
     for (const char* file : {kDesktopEntryFile, kMimePackageFile}) {
         std::error_code ec;
         fs::remove(root / file, ec);
