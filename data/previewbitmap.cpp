@@ -1,5 +1,7 @@
 #include "data/previewbitmap.h"
 
+#include "data/profiledocument.h"
+
 #include <cstdlib>
 
 namespace qrv {
@@ -16,6 +18,7 @@ constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;
 // Larger sides are damage: a preview is a small picture.
 constexpr int64_t kMaxSide = 32768;
+constexpr int kTagPreviews = 24;
 
 }  // namespace
 
@@ -83,6 +86,26 @@ bool DecodeBitmapFileImage(const uint8_t* bytes, size_t size, com::Bitmap& out)
     }
     out = std::move(b);
     return true;
+}
+
+int GetPreviewImage(CProfileDocument& profile, int k, com::Bitmap& bitmap)
+{
+    bitmap = com::Bitmap();
+    const CDataDisk* b = profile.FindBlock(kTagPreviews, k);
+    if (!b || (b->GetKind() & 0x7FFF) != CDataDisk::KindStruct || !b->GetPayload())
+        return 0;
+    // The declared size is taken in its low 16 bits: a block of 64 KiB or
+    // more is no preview this program wrote.
+    const int32_t declared = b->GetDeclaredSize();
+    if (declared <= 0 || declared > int32_t(kMaxPreviewImageSize) || b->GetPayloadLength() > kMaxPreviewImageSize)
+        return 0;
+    const size_t size = size_t(declared & 0xFFFF);
+    if (size == 0 || b->GetPayloadLength() < size)
+        return 0;
+    const uint8_t* bytes = b->GetPayload();
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M' && !DecodeBitmapFileImage(bytes, size, bitmap))
+        return 0;  // a bitmap whose rows are not all there is unreadable
+    return 1;
 }
 
 }  // namespace qrv

@@ -2,7 +2,6 @@
 #include "platform/base/numeric.h"
 
 #include "data/profilechannels.h"
-#include "data/previewbitmap.h"
 #include "data/profilepreview.h"
 #include "data/profileresults.h"
 #include "data/profilescript.h"
@@ -624,26 +623,6 @@ bool CProfileDocument::SetPreviewImage(int k, const std::vector<uint8_t>& bitmap
     if (k < 0 || k > 3 || bitmapFile.empty() || bitmapFile.size() > kMaxPreviewImageSize)
         return false;
     return SetStructValue(kTagPreviews, k, bitmapFile.data(), int(bitmapFile.size()));
-}
-
-int CProfileDocument::GetPreviewImage(int k, qrv::com::Bitmap& bitmap)
-{
-    bitmap = qrv::com::Bitmap();
-    const CDataDisk* b = FindBlock(kTagPreviews, k);
-    if (!isRawBlock(b) || !b->GetPayload())
-        return 0;
-    // The declared size is taken in its low 16 bits: a block of 64 KiB or
-    // more is no preview this program wrote.
-    const int32_t declared = b->GetDeclaredSize();
-    if (declared <= 0 || declared > int32_t(kMaxPreviewImageSize) || b->GetPayloadLength() > kMaxPreviewImageSize)
-        return 0;
-    const size_t size = size_t(declared & 0xFFFF);
-    if (size == 0 || b->GetPayloadLength() < size)
-        return 0;
-    const uint8_t* bytes = b->GetPayload();
-    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M' && !qrv::DecodeBitmapFileImage(bytes, size, bitmap))
-        return 0;  // a bitmap whose rows are not all there is unreadable
-    return 1;
 }
 
 bool CProfileDocument::GetSavedZoom(float zoom[4]) const

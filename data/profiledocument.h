@@ -21,7 +21,6 @@
 #include "data/profilerecords.h"
 #include "data/readingword.h"
 #include "data/templatedocument.h"
-#include "platform/com/bitmap.h"
 
 #include <cstdint>
 #include <map>
@@ -176,11 +175,6 @@ public:
     // A complete bitmap file image into (24,k); false when k is not 0-3 or the
     // image is larger than a preview may be.
     bool SetPreviewImage(int k, const std::vector<uint8_t>& bitmapFile);
-    // Preview k read back: 0 when its block is missing, empty, 64 KiB or
-    // larger, or shorter than it declares; otherwise non-zero, with `bitmap`
-    // holding the picture when the block is a bitmap file image and left
-    // empty when it is something else.
-    int GetPreviewImage(int k, qrv::com::Bitmap& bitmap);
     bool GetSavedZoom(float zoom[4]) const;
     void SetSavedZoom(const float zoom[4]);
 

@@ -1,5 +1,6 @@
 #include "shell/reader/datafile.h"
 
+#include "data/previewbitmap.h"
 #include "data/readingword.h"
 #include "data/samplereader.h"
 #include "platform/file/file.h"
@@ -89,7 +90,7 @@ HRESULT CZLM_DataFile::get_varProfileAttribute(ZLM_ProfileAttributeType udType, 
         case ZLM_GRAPH_CURE_GRAPH_IMAGE:
         case ZLM_3D_GRAPH_IMAGE: {
             com::Bitmap bitmap;
-            if (!m_Profile.GetPreviewImage(int(udType) - 14, bitmap))
+            if (!GetPreviewImage(m_Profile, int(udType) - 14, bitmap))
                 *var = com::Variant::error(kNoPreview);
             else if (bitmap.empty())
                 *var = com::Variant::i4(0);  // a block that holds no bitmap file image

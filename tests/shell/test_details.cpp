@@ -1,5 +1,6 @@
 // The Details window of a profile: its fields, the stored pictures and the
 // flat tab bar that picks one.
+#include "lang/languagelibrary.h"
 #include "shell/client/readerclient.h"
 #include "shell/menu/detailswindow.h"
 #include "shell/menu/flattabbar.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -125,4 +127,26 @@ TEST(DetailsWindow, MissingPicturesEndTheRow)
     EXPECT_EQ(w.tabs(), nullptr);
     EXPECT_EQ(w.viewer(), nullptr);
     EXPECT_EQ(w.field(207)->text(), "");
+}
+
+TEST(DetailsWindow, TextsComeFromTheLanguageLibrary)
+{
+    const auto german = qrv::CLanguageModule::Open(std::string(QRV_BIN_DIR) + "/" + qrv::LanguageLibraryFileName(0x407));
+    ASSERT_TRUE(german);
+    TempDir dir;
+    CDetailsWindow w(detailsOf(fourPictures(), dir), [&](int id) {
+        const char* t = german->Find("strings", uint32_t(id));
+        return t ? QString::fromUtf8(t) : QString();
+    });
+    const auto labels = w.findChildren<QLabel*>();
+    QStringList texts;
+    for (const QLabel* l : labels)
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Seriennummer && Charge:"))) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Zeitpunkt des Laufs:")));
+    EXPECT_EQ(w.tabs()->GetItemTooltipText(1), QString::fromUtf8("Zeit-über-Grafik"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    if (const char* folder = std::getenv("QRV_GRAB_DIR"))
+        w.grab().save(QString::fromUtf8(folder) + "/details_window_de.png");
 }
