@@ -4,6 +4,7 @@
 // into fresh memory ("x_raw"). The reader reads the file once and decodes
 // no readings for either; aim: at most twice the raw read.
 #include "bench/floor.h"
+#include "shell/client/readerclient.h"
 #include "shell/columns/columns.h"
 #include "shell/infotip/infotip.h"
 #include "shell/thumbnail/thumbnail.h"
@@ -25,10 +26,17 @@ const std::string& profileFile()
         const auto dir = std::filesystem::temp_directory_path() / "qrv_shell_bench";
         std::filesystem::create_directories(dir);
         const auto p = (dir / "long.qrv").string();
-        fixture::File f = fixture::normalProfile();
+        fixture::File f;
         f.longs(17, 1, {kProbes, kSamples, 100, 1});
+        f.text(10, 3, "$3$Paints\\Blue.prd");
+        f.text(21, 0, "Line 3");
+        f.text(21, 2, "10234");
+        f.text(21, 7, "17");
+        f.date(5, fixture::kDownload);
+        f.date(6, fixture::kStartRun);
+        f.raw(24, 0, fixture::bitmapFile(100, 50, [](int x, int) { return x < 50 ? 0xFF0000u : 0x0000FFu; }));
         std::vector<uint32_t> words(kSamples);
-        for (int16_t probe = 2; probe < kProbes; ++probe) {
+        for (int16_t probe = 0; probe < kProbes; ++probe) {
             for (int s = 0; s < kSamples; ++s)
                 words[size_t(s)] = fixture::temperature(20.0 + probe + (s % 3000) * 0.05);
             f.readings(probe, words);
@@ -40,6 +48,9 @@ const std::string& profileFile()
 }
 
 double g_rawMs = 0;
+
+// The reader lives in the suite's program folder, not beside the bench.
+const bool g_readerFolder = (qrv::shell::UseReaderFolder(QRV_BIN_DIR), true);
 
 void BM_ReadBytesRaw(benchmark::State& state)
 {

@@ -9,9 +9,9 @@ namespace qrv::shell {
 
 namespace {
 
-const com::ClassRegistry& registry()
+com::ClassRegistry& registry()
 {
-    static const com::ClassRegistry r(com::ClassRegistry::programFolder());
+    static com::ClassRegistry r(com::ClassRegistry::programFolder());
     return r;
 }
 
@@ -28,6 +28,8 @@ bool civilSeconds(double date, CivilTime& t)
 }
 
 }  // namespace
+
+void UseReaderFolder(const std::filesystem::path& folder) { registry().setFolder(folder); }
 
 com::ComPtr<IZLM_DataFile> CreateReader(bool byClassId, std::string* why)
 {

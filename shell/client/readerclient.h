@@ -5,9 +5,14 @@
 
 #include "shell/reader/zlm_datafile.h"
 
+#include <filesystem>
 #include <string>
 
 namespace qrv::shell {
+
+// The folder whose class files name the reader: the program's own unless a
+// program that lives elsewhere (a bench) names the suite's program folder.
+void UseReaderFolder(const std::filesystem::path& folder);
 
 // A reader object of the program folder's class registry, by ProgID (or by
 // class id when byClassId); null when it cannot be created.
