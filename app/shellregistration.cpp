@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -23,27 +23,6 @@ std::string DesktopQuoted(const std::string& path)
         out += c;
     }
     return out + "\"";
-}
-
-bool WriteText(const fs::path& path, const std::string& text, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    const fs::path temporary = path.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            error = "Cannot write " + temporary.string();
-            return false;
-        }
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        error = "Cannot write " + path.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
 }
 
 // Runs a database tool when it is installed; its outcome does not matter.
@@ -75,13 +54,13 @@ bool RegisterShellFileTypes(const std::string& programPath, std::string& error)
     const std::string desktop = "[Desktop Entry]\nType=Application\nName=Curaval\nComment=Oven temperature profiles\n"
                                 "Exec=" + DesktopQuoted(programPath) + " %f\nTerminal=false\nCategories=Science;Engineering;\n"
                                 "MimeType=" + mimeTypes + "\n";
-    if (!WriteText(root / kMimePackageFile, xml, error) || !WriteText(root / kDesktopEntryFile, desktop, error))
-        return false;
-    // The file managers' thumbnailer, service menus and actions, naming the
-    // helpers beside the program.
+    // With them the file managers' thumbnailer, service menus and actions,
+    // naming the helpers beside the program.
     const fs::path folder = fs::path(programPath).parent_path();
-    if (!qrv::shell::WriteIntegrationFiles(root, qrv::shell::IntegrationFiles(folder, qrv::shell::CommandTextsOf(folder)),
-                                           error))
+    std::vector<qrv::shell::DesktopFile> files = qrv::shell::IntegrationFiles(folder, qrv::shell::CommandTextsOf(folder));
+    files.push_back({kMimePackageFile, xml});
+    files.push_back({kDesktopEntryFile, desktop});
+    if (!qrv::shell::WriteIntegrationFiles(root, files, error))
         return false;
     Refresh("update-mime-database", (root / "mime").string());
     Refresh("update-desktop-database", (root / "applications").string());
