@@ -181,6 +181,8 @@ int main(int argc, char** argv)
         std::printf("export=%s\nexport-tip=%s\ndetails=%s\ndetails-tip=%s\n", text(51908, "Export").c_str(),
                     text(51909, "Export the file").c_str(), text(51900, "Details").c_str(),
                     text(51910, "Show the run's details and graphs").c_str());
+        std::printf("column-comments=%s\ncolumn-author=%s\ncolumn-tip=%s\n", text(51913, "Comments").c_str(),
+                    text(51914, "Author").c_str(), text(51915, "Info tip").c_str());
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--info") == 0)
