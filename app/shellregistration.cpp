@@ -1,31 +1,17 @@
 #include "app/shellregistration.h"
 
+#include "shell/desktop/desktopfiles.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct DocumentKind {
-    const char* mime;
-    const char* extension;
-    const char* comment;
-};
-constexpr DocumentKind kKinds[] = {
-    {"application/x-curaval-oven", "ovn", "Oven"},
-    {"application/x-curaval-oven-setup", "ost", "Oven set-up"},
-    {"application/x-curaval-probe-layout", "ply", "Probe layout"},
-    {"application/x-curaval-paint-type", "prd", "Paint type"},
-    {"application/x-curaval-template", "tem", "Template"},
-    {"application/x-curaval-profile", "qrv", "Profile"},
-    {"application/x-curaval-tolerance-band", "tolerance", "Tolerance band"},
-    {"application/x-curaval-tarvel-curve", "tarvel", "Reference cure curve"},
-};
 
 // Quotes a path for the Exec key of a desktop entry.
 std::string DesktopQuoted(const std::string& path)
@@ -37,42 +23,6 @@ std::string DesktopQuoted(const std::string& path)
         out += c;
     }
     return out + "\"";
-}
-
-std::string XmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-bool WriteText(const fs::path& path, const std::string& text, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    const fs::path temporary = path.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            error = "Cannot write " + temporary.string();
-            return false;
-        }
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        error = "Cannot write " + path.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
 }
 
 // Runs a database tool when it is installed; its outcome does not matter.
@@ -97,19 +47,20 @@ std::string ShellDataHome()
 bool RegisterShellFileTypes(const std::string& programPath, std::string& error)
 {
     const fs::path root = ShellDataHome();
-    std::string mimeTypes, xml;
-    xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-    for (const DocumentKind& kind : kKinds) {
+    std::string mimeTypes;
+    for (const auto& kind : qrv::shell::DocumentMimeTypes())
         mimeTypes += std::string(kind.mime) + ";";
-        xml += std::string("  <mime-type type=\"") + kind.mime + "\">\n    <comment>" + XmlEscaped(kind.comment) +
-               "</comment>\n    <glob pattern=\"*." + kind.extension + "\" case-sensitive=\"false\"/>\n  </mime-type>\n";
-    }
-    xml += "</mime-info>\n";
+    const std::string xml = qrv::shell::MimePackageXml();
     const std::string desktop = "[Desktop Entry]\nType=Application\nName=Curaval\nComment=Oven temperature profiles\n"
                                 "Exec=" + DesktopQuoted(programPath) + " %f\nTerminal=false\nCategories=Science;Engineering;\n"
                                 "MimeType=" + mimeTypes + "\n";
-    if (!WriteText(root / kMimePackageFile, xml, error) || !WriteText(root / kDesktopEntryFile, desktop, error))
+    // With them the file managers' thumbnailer, service menus and actions,
+    // naming the helpers beside the program.
+    const fs::path folder = fs::path(programPath).parent_path();
+    std::vector<qrv::shell::DesktopFile> files = qrv::shell::IntegrationFiles(folder, qrv::shell::CommandTextsOf(folder));
+    files.push_back({kMimePackageFile, xml});
+    files.push_back({kDesktopEntryFile, desktop});
+    if (!qrv::shell::WriteIntegrationFiles(root, files, error))
         return false;
     Refresh("update-mime-database", (root / "mime").string());
     Refresh("update-desktop-database", (root / "applications").string());
@@ -120,6 +71,8 @@ bool UnregisterShellFileTypes(std::string& error)
 {
     const fs::path root = ShellDataHome();
     bool ok = true;
+    if (!qrv::shell::RemoveIntegrationFiles(root, error))
+        ok = false;
     for (const char* file : {kDesktopEntryFile, kMimePackageFile}) {
         std::error_code ec;
         fs::remove(root / file, ec);

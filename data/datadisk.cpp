@@ -32,12 +32,18 @@ constexpr int kFileWriteFailedId = 55000;
 
 void ReportBlockWriteError(int osError, const std::string& path)
 {
+#ifdef QRV_READER_BUILD
+    // The reader never writes and never shows a message.
+    (void)osError;
+    (void)path;
+#else
     // The file's name and the system's reason (a full disk, a quota, a lost
     // network share), not a bare error number.
     std::string text = qrv::LoadResourceString(kFileWriteFailedId);
     if (text.empty())
         text = "%1 could not be written: %2.";
     qrv::Ui().MessageBox(qrv::FillPlaceholders(text, {path, std::strerror(osError)}), "CDataDisk - Write", qrv::MB_OK);
+#endif
 }
 
 CDataDisk::CDataDisk(const uint8_t h[kHeaderSize])

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -35,7 +36,11 @@ bool SplitLibraryPath(const std::string& stored, int& library, std::string& rest
 {
     if (stored.empty() || stored[0] != '$')
         return false;
+#ifdef QRV_READER_BUILD
+    library = int(std::strtol(stored.c_str() + 1, nullptr, 10));  // the settings' parser, without the settings
+#else
     library = int(ParseLeadingLong(stored.substr(1)));
+#endif
     const size_t second = stored.find('$', 1);
     rest = second == std::string::npos ? std::string() : stored.substr(second + 1);
     return true;
@@ -111,7 +116,14 @@ std::string ExpandLibraryPath(const std::string& stored, bool* inside)
         return out;
     }
     std::string folder;
+#ifdef QRV_READER_BUILD
+    // The reader knows no library folders: a library path names nothing.
+    if (inside)
+        *inside = false;
+    return {};
+#else
     GetFolderSetting(library, folder);
+#endif
     const auto confined = ConfinedPath(folder, rest);
     if (!confined) {
         if (inside)

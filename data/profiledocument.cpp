@@ -385,8 +385,10 @@ bool CProfileDocument::AttachLink(int link, const std::string& path)
             }
         }
         loadOwnCopy(kLinkProduct);
+#ifndef QRV_READER_BUILD
         if (!path.empty())
             CProfileChannels::AddPaintTypeResultColumns(*this);
+#endif
         return true;
     }
     case kLinkProbe: {
@@ -409,15 +411,28 @@ bool CProfileDocument::AttachLink(int link, const std::string& path)
 void CProfileDocument::Recalculate()
 {
     std::erase_if(m_events, [](const qrv::CGraphEvents& e) { return e.m_Transient == 2; });
+#ifndef QRV_READER_BUILD
     CProfileChannels::Recalculate(*this);
+#endif
 }
 
+// The reader build computes nothing: no channels are derived and columns
+// take their stored parameters.
+#ifdef QRV_READER_BUILD
+int32_t CProfileDocument::GetResultColumnParameter(const CResultColumn& column, int i, int probe)
+{
+    return CTemplateDocument::GetResultColumnParameter(column, i, probe);
+}
+
+void CProfileDocument::AddDerivedChannels() {}
+#else
 int32_t CProfileDocument::GetResultColumnParameter(const CResultColumn& column, int i, int probe)
 {
     return ::GetResultColumnParameter(column, i, probe, this, nullptr);
 }
 
 void CProfileDocument::AddDerivedChannels() { CProfileChannels::AddDerivedChannels(*this); }
+#endif
 
 // --- Cure-curve cache --------------------------------------------------------------
 
@@ -433,6 +448,9 @@ bool CProfileDocument::buildCureCurves()
     if (m_bCureCurvesTried)
         return !m_cureCurves.empty();
     m_bCureCurvesTried = true;
+#ifdef QRV_READER_BUILD
+    return false;
+#else
     const int probes = GetProbeCount();
     const size_t samples = size_t(std::max(m_nSampleCount, 0));
     if (probes <= 0 || samples == 0)
@@ -456,6 +474,7 @@ bool CProfileDocument::buildCureCurves()
         m_cureCurves.clear();
     }
     return !m_cureCurves.empty();
+#endif
 }
 
 const float* CProfileDocument::GetProbeCureCurve(int n)
@@ -806,7 +825,12 @@ bool CProfileDocument::GetProbeName(int n, std::string& name)
                 if (GetShortValue(6, 16, i, 0) == 0)
                     ++number;
         }
+        // The reader's default names are English whatever the user's language.
+#ifdef QRV_READER_BUILD
+        std::string format;
+#else
         std::string format = qrv::LoadResourceString(1033);
+#endif
         if (format.empty())
             format = "Probe #%d";
         char text[256];
@@ -1029,7 +1053,9 @@ void CProfileDocument::FormatSampleTime(int64_t p, int style, int decimals, std:
     {
         PreserveModified keep(*this);
         if (GetInfo(ZLM_RELATIVE_TIME) != 0) {
+#ifndef QRV_READER_BUILD
             qrv::FormatDuration(text, int(std::clamp<int64_t>(p, INT32_MIN + 1, INT32_MAX)), decimals);
+#endif
             return;
         }
     }
@@ -1180,30 +1206,40 @@ bool CProfileDocument::Read(qrv::File& file, int type)
         if (stored.empty())
             continue;
         if (k == kLinkOvenSetup)
-            attachStoredLink(k, stored);  // expanded inside its library folder
+            attachStoredLink(k, stored);  // expanded inside its library folder; never in the reader
         else
             AttachLink(k, {});  // the profile's own copy
     }
     AllocZoomTable(0);
+#ifndef QRV_READER_BUILD
     {
         const int32_t columns = std::clamp(GetLongValue(10, 1, 4, 0), 0, kMaxAnnotationSlots);
         m_annotations.resize(size_t(columns));
     }
+    // The reader drops the record lists unread.
     readLists();
+#endif
     // Saved zoom of the 2-D graph.
     if (const CDataDisk* b = FindBlock(kTagRecords, qrv::kSavedZoomIndex);
         b && b->GetStruct(m_savedZoom, int(sizeof m_savedZoom), false)) {
         m_bSavedZoomKnown = true;
+#ifdef QRV_READER_BUILD
+        m_bSavedZoomValid = true;
+#else
         m_bSavedZoomValid = qrv::ReadSettingInt(kGraphOptions, "SaveZoom", 1) != 0;
+#endif
         const float y1 = m_savedZoom[1], y2 = m_savedZoom[3];
         const float span = std::abs(y1 - y2);
         if (!(y1 >= -272 && y2 >= -272 && span >= 0.1f && span <= 10000))
             m_bSavedZoomValid = false;
     }
+#ifndef QRV_READER_BUILD
+    // The reader recalculates nothing and runs no script.
     Recalculate();
     AddDerivedChannels();
     runEventScript();
     buildTriggerAnnotations();
+#endif
     m_bStructureOpen = true;
     return true;
 }
@@ -1242,6 +1278,7 @@ bool CProfileDocument::Write(qrv::File& file)
         if (m_bSavedZoomKnown || !FindBlock(kTagRecords, qrv::kSavedZoomIndex))
             SetStructValue(kTagRecords, qrv::kSavedZoomIndex, m_savedZoom, int(sizeof m_savedZoom));
     };
+#ifndef QRV_READER_BUILD
     if (!IsSavingAs()) {
         IProfilePreviewSource* source = qrv::GetProfilePreviewSource();
         if (source && qrv::ReadSettingInt(kGraphOptions, "SavePreview", 0) == 0 && source->CanDrawPreviews()) {
@@ -1263,6 +1300,7 @@ bool CProfileDocument::Write(qrv::File& file)
         if (qrv::ReadSettingInt(kGraphOptions, "SaveZoom", 1) != 0)
             storeZoom();
     }
+#endif
     if (!m_bListsRead && !IsDamaged())
         storeZoom();
     if (!IsDamaged())

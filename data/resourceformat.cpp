@@ -6,6 +6,27 @@
 
 namespace qrv {
 
+#ifdef QRV_READER_BUILD
+// The reader build has no language library: its built-in texts are these
+// English ones, whatever the user's language.
+std::string LoadResourceString(int id)
+{
+    switch (id) {
+    case 100: return "ZLM_FileStructure";
+    case 1009: return "End";
+    case 1010: return "Zone #1";
+    case 1011: return "#";
+    case 1033: return "Probe #%d";
+    case 1054: return "Constraint #%d";
+    case 1093: return "#%-2d- \"%s\"";
+    case 1172: return "Current";
+    case 1173: return "Full";
+    case 1174: return "Process";
+    default: return {};
+    }
+}
+#endif
+
 std::string FormatResourceText(const std::string& format, long number, const std::string& text)
 {
     std::string out;

@@ -23,9 +23,14 @@ CSubDocument* CSubDocument::GetAs(int type) { return m_nType == type ? this : nu
 
 bool CSubDocument::ExpandPath(std::string& path) const
 {
+#ifdef QRV_READER_BUILD
+    // The reader has no library folders: a stored path stays as it is.
+    return true;
+#else
     bool inside = true;
     path = qrv::ExpandLibraryPath(path, &inside);
     return inside;
+#endif
 }
 
 void CSubDocument::SetOwnModified(bool flag)
@@ -578,7 +583,12 @@ qrv::Colour CSubDocument::SplitColourWord(int32_t word, int& flag, int setting)
     flag = int(uint32_t(word) >> 24);
     if (flag != 0)
         return uint32_t(word) & 0xFFFFFF;
+#ifdef QRV_READER_BUILD
+    // No colour settings in the reader: an unset colour is black.
+    return 0;
+#else
     return qrv::GetColourSetting(setting) & 0xFFFFFF;
+#endif
 }
 
 void CreatePathFolders(const std::string& filePath)

@@ -8,7 +8,9 @@
 #include "settings/settings.h"
 #include "settings/units.h"
 
+#ifndef QRV_READER_BUILD
 #include <QString>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +32,7 @@ constexpr int kCureColumnTitle = 1299;
 bool validList(int list) { return list >= 0 && list < CTemplateDocument::kOverlayLists; }
 bool validLink(int link) { return link >= 0 && link <= 2; }
 
+#ifndef QRV_READER_BUILD
 // Every occurrence of `code` replaced; the replacement is not searched again.
 void replaceAll(std::string& text, const std::string& code, const std::string& with)
 {
@@ -53,6 +56,8 @@ std::string lineField(const std::string& text, int n)
     const size_t end = text.find('\n', start);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
+
+#endif
 
 }  // namespace
 
@@ -111,6 +116,12 @@ bool CTemplateDocument::ResolveLinkPath(const std::string& stored, std::string& 
 
 void CTemplateDocument::attachStoredLink(int link, const std::string& stored)
 {
+#ifdef QRV_READER_BUILD
+    // The reader opens no file a document names: a profile answers from its own blocks.
+    (void)link;
+    (void)stored;
+    return;
+#else
     std::string path;
     if (!ResolveLinkPath(stored, path)) {
         AttachLink(link, std::string());
@@ -121,6 +132,7 @@ void CTemplateDocument::attachStoredLink(int link, const std::string& stored)
         return;
     }
     AttachLink(link, path);
+#endif
 }
 
 CSubDocument* CTemplateDocument::GetAs(int type)
@@ -229,6 +241,9 @@ bool CTemplateDocument::SetOverlayFile(int list, int n, const std::string& path)
     return SetStringValue(11 + list, n, path);
 }
 
+// Result columns are the main program's: the reader build has no titles,
+// units or column texts.
+#ifndef QRV_READER_BUILD
 bool CTemplateDocument::GetResultColumn(int, int n, CResultColumn& record, std::string& title)
 {
     record = CResultColumn();
@@ -288,6 +303,8 @@ bool CTemplateDocument::SetResultColumn(int, int n, CResultColumn& record, const
     return b->SetStruct(buffer.data(), size);
 }
 
+#endif
+
 int32_t CTemplateDocument::GetResultColumnParameter(const CResultColumn& column, int i, int)
 {
     const int32_t stored = column.GetParameter(i);
@@ -301,6 +318,7 @@ int32_t CTemplateDocument::GetResultColumnParameter(const CResultColumn& column,
     }
 }
 
+#ifndef QRV_READER_BUILD
 bool CTemplateDocument::GetResultColumnTitle(int table, int n, CResultColumn& record, std::string& title,
                                              int temperatureUnit, int durationStyle)
 {
@@ -355,6 +373,8 @@ bool CTemplateDocument::GetResultColumnTitle(int table, int n, CResultColumn& re
     }
     return true;
 }
+
+#endif
 
 bool CTemplateDocument::GetScriptText(int n, std::string& text) { return GetStringValue(15, n, text); }
 bool CTemplateDocument::SetScriptText(int n, const std::string& text) { return SetStringValue(15, n, text); }

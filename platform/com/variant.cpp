@@ -19,6 +19,10 @@ Variant::Variant(const Variant& o) : vt_(o.vt_)
         v_ = std::get<BStr>(o.v_);
     else if (std::holds_alternative<uint8_t>(o.v_))
         v_ = std::get<uint8_t>(o.v_);
+    else if (std::holds_alternative<float>(o.v_))
+        v_ = std::get<float>(o.v_);
+    else if (const auto* d = std::get_if<std::unique_ptr<DoubleArray>>(&o.v_))
+        v_ = *d ? std::make_unique<DoubleArray>(**d) : nullptr;
 }
 
 Variant& Variant::operator=(const Variant& o)
@@ -35,6 +39,19 @@ Variant::~Variant() = default;
 Variant Variant::array(VariantArray a)
 {
     return Variant(VarType(VT_ARRAY | VT_VARIANT), std::make_unique<VariantArray>(std::move(a)));
+}
+
+Variant Variant::arrayR8(DoubleArray a)
+{
+    return Variant(VarType(VT_ARRAY | VT_R8), std::make_unique<DoubleArray>(std::move(a)));
+}
+
+const DoubleArray* Variant::asArrayR8() const
+{
+    if (vt_ != (VT_ARRAY | VT_R8))
+        return nullptr;
+    const auto* p = std::get_if<std::unique_ptr<DoubleArray>>(&v_);
+    return p ? p->get() : nullptr;
 }
 
 void Variant::clear()
@@ -90,6 +107,9 @@ bool Variant::toDouble(double& out) const
     case VT_DATE:
         out = std::get<double>(v_);
         return true;
+    case VT_R4:
+        out = std::get<float>(v_);
+        return true;
     default: {
         int32_t i = 0;
         if (!toInt32(i))
@@ -108,6 +128,10 @@ bool operator==(const Variant& a, const Variant& b)
     const VariantArray* y = b.asArray();
     if (x || y)
         return x && y && *x == *y;
+    const DoubleArray* dx = a.asArrayR8();
+    const DoubleArray* dy = b.asArrayR8();
+    if (dx || dy)
+        return dx && dy && *dx == *dy;
     return a.v_ == b.v_;
 }
 

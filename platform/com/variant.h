@@ -38,6 +38,7 @@ enum VarType : uint16_t {
     VT_NULL = 1,
     VT_I2 = 2,
     VT_I4 = 3,
+    VT_R4 = 4,
     VT_R8 = 5,
     VT_DATE = 7,
     VT_BSTR = 8,
@@ -119,6 +120,7 @@ private:
 
 class Variant;
 using VariantArray = SafeArray<Variant>;
+using DoubleArray = SafeArray<double>;
 
 // A tagged automation value. Copies are deep (an array is copied with its
 // elements). The default value is VT_EMPTY.
@@ -133,6 +135,7 @@ public:
 
     static Variant i2(int16_t v) { return Variant(VT_I2, v); }
     static Variant i4(int32_t v) { return Variant(VT_I4, v); }
+    static Variant r4(float v) { return Variant(VT_R4, v); }
     static Variant r8(double v) { return Variant(VT_R8, v); }
     static Variant date(DATE v) { return Variant(VT_DATE, v); }
     static Variant bstr(BStr v) { return Variant(VT_BSTR, std::move(v)); }
@@ -142,6 +145,8 @@ public:
     static Variant null() { return Variant(VT_NULL, std::monostate{}); }
     // VT_ARRAY | VT_VARIANT
     static Variant array(VariantArray a);
+    // VT_ARRAY | VT_R8
+    static Variant arrayR8(DoubleArray a);
 
     VarType type() const { return vt_; }
     bool isEmpty() const { return vt_ == VT_EMPTY; }
@@ -151,6 +156,7 @@ public:
     // The stored value for exactly the type named; null for any other type.
     const int16_t* asI2() const { return vt_ == VT_I2 ? std::get_if<int16_t>(&v_) : nullptr; }
     const int32_t* asI4() const { return vt_ == VT_I4 ? std::get_if<int32_t>(&v_) : nullptr; }
+    const float* asR4() const { return vt_ == VT_R4 ? std::get_if<float>(&v_) : nullptr; }
     const double* asR8() const { return vt_ == VT_R8 ? std::get_if<double>(&v_) : nullptr; }
     const DATE* asDate() const { return vt_ == VT_DATE ? std::get_if<double>(&v_) : nullptr; }
     const BStr* asBstr() const { return vt_ == VT_BSTR ? std::get_if<BStr>(&v_) : nullptr; }
@@ -158,6 +164,7 @@ public:
     const uint8_t* asUi1() const { return vt_ == VT_UI1 ? std::get_if<uint8_t>(&v_) : nullptr; }
     const VariantArray* asArray() const;
     VariantArray* asArray();
+    const DoubleArray* asArrayR8() const;
 
     // Numeric value of VT_I2, VT_I4, VT_UI1, VT_BOOL, VT_ERROR (as integer),
     // VT_R8 and VT_DATE; false for every other type (out unchanged).
@@ -168,7 +175,7 @@ public:
 
 private:
     using Storage = std::variant<std::monostate, int16_t, int32_t, double, BStr, uint8_t,
-                                 std::unique_ptr<VariantArray>>;
+                                 std::unique_ptr<VariantArray>, float, std::unique_ptr<DoubleArray>>;
     template <class V>
     Variant(VarType t, V v) : vt_(t), v_(std::move(v))
     {
