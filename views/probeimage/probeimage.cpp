@@ -417,6 +417,11 @@ void CProbeImageDrawing::drawPicture(DC& dc, bool paper)
             QPainter p(&image);
             m_pSvg->render(&p);
         }
+        if (!m_pSvg && !m_bLightly && image.size() != device) {
+            // Scaled without blending unless the picture is to be drawn
+            // lightly (smoothed), as the device would scale it.
+            image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        }
         dc.DrawImage(dst, image);
         return;
     }

@@ -7,6 +7,8 @@
 // printing draws a profile's layout with it too.
 #pragma once
 
+#include <algorithm>
+
 #include "platform/base/types.h"
 #include "ui/controls/view.h"
 
@@ -111,6 +113,7 @@ public:
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
     int Unit() const { return m_nUnit; }
+    void SetUnit(int unit) { m_nUnit = std::clamp(unit, 0, 5); }
     ProbePrintOptions& PrintOptions() { return m_print; }
     const std::string& PictureName() const { return m_strPicture; }
     bool HasPicture() const;

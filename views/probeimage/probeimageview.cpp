@@ -1,6 +1,7 @@
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
+#include "data/uiservices.h"
 #include "library/probesetup.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
@@ -202,7 +203,7 @@ QString CViewProbeImage::PaneText(int pane) const
     return pane >= 2 && pane <= 4 ? m_panes[pane - 2]->text() : QString();
 }
 
-void CViewProbeImage::fullReload(int)
+void CViewProbeImage::fullReload(int hint)
 {
     CSrcDoc* doc = GetDocument();
     CKeepUnmodified keep(doc);
@@ -210,9 +211,12 @@ void CViewProbeImage::fullReload(int)
         m_drawing.PrintOptions() = ProbePrintOptions::Read();
         m_bOptionsRead = true;
     }
-    if (doc && doc->HasDocumentType() && doc->GetProbeDocument())
+    if (doc && doc->HasDocumentType() && doc->GetProbeDocument()) {
         m_drawing.Load(doc->GetProbeDocument(), doc->GetProfileDocument());
-    else
+        // A document just opened or made shows the program's distance unit.
+        if (hint == 1)
+            m_drawing.SetUnit(qrv::Ui().DefaultDistanceUnit());
+    } else
         m_drawing.Unload();
     updateStatusPanes(true);
     relayout();

@@ -8,6 +8,7 @@
 
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
+#include "data/uiservices.h"
 #include "library/probesetup.h"
 #include "platform/gdi/targets.h"
 #include "settings/settings.h"
@@ -246,6 +247,22 @@ TEST_F(ProbeImage, ViewingALayoutMarksNothingModified)
     again.UpdateAllViews(nullptr, 208);
     QApplication::processEvents();
     EXPECT_FALSE(again.IsModified());
+}
+
+// A layout just opened shows the program's distance unit; a later reload
+// shows the layout's own.
+TEST_F(ProbeImage, AnOpenedLayoutShowsTheProgramsDistanceUnit)
+{
+    struct Services : qrv::UiServices {
+        int DefaultDistanceUnit() override { return 4; }  // feet
+    } services;
+    qrv::SetUiServices(&services);
+    CViewProbeImage view(ViewContext{&doc});
+    doc.UpdateAllViews(nullptr, 1);
+    EXPECT_EQ(view.Drawing().Unit(), 4);
+    doc.UpdateAllViews(nullptr, 2);
+    EXPECT_EQ(view.Drawing().Unit(), 0);  // the layout's millimetres
+    qrv::SetUiServices(nullptr);
 }
 
 TEST_F(ProbeImage, ThePrintedPageHoldsThePictureAndTheProbeTable)
