@@ -185,6 +185,8 @@ bool WriteProbeLayout(const fs::path& root, const char* name, int probes, const 
     CProbeDocument layout;
     layout.InitNew(kDocProbe, path.string(), 0, 0, 0);
     layout.SetName(name);
+    layout.SetLayoutValue(1, 2000);  // the product's area, in millimetres
+    layout.SetLayoutValue(2, 1000);
     layout.SetLayoutValue(6, probes);
     layout.SetImageDisplayed(false);
     for (int p = 0; p < probes; ++p) {
