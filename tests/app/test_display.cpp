@@ -23,6 +23,10 @@ namespace {
 // Chosen before the test environment makes the application.
 const bool kPlatformChosen = xdisplay::ChoosePlatform();
 
+// Showing a window on the X server takes a while on a machine busy with the
+// other tests; the waits end as soon as it is shown.
+constexpr int kExposeMs = 30000;
+
 class OnDisplay : public apptest::AppFixture {
 protected:
     void SetUp() override
@@ -57,7 +61,7 @@ protected:
 TEST_F(OnDisplay, TheFirstWindowFitsTheScreenWithItsFrame)
 {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame(), kExposeMs));
     // The window manager has framed the window (a busy machine takes a while).
     WaitFor([this] { return Frame()->frameGeometry() != Frame()->geometry(); }, 5000);
     QTest::qWait(300);
@@ -72,16 +76,16 @@ TEST_F(OnDisplay, TheFirstWindowFitsTheScreenWithItsFrame)
 TEST_F(OnDisplay, AMenuTipDoesNotOutliveMaximising)
 {
     ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame(), kExposeMs));
     QMenu* file = Frame()->menuBar()->actions().first()->menu();
     ASSERT_NE(file, nullptr);
     CMenuHintManager* tips = Frame()->MenuTips();
     tips->m_nDelay = 100;
     file->popup(Frame()->mapToGlobal(QPoint(10, 30)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file, kExposeMs));
     QAction* save = Frame()->Action(57603);
     QTest::mouseMove(file, file->actionGeometry(save).center());
-    ASSERT_TRUE(WaitFor([&] { return tips->IsTipVisible(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return tips->IsTipVisible(); }, 10000));
     GrabScreen("display-menu-tip");
     // Maximised from the window manager's side while the menu is open.
     Frame()->showMaximized();

@@ -48,7 +48,7 @@ TEST(GraphViewDisplay, ThreeDSceneReachesTheScreenWithZoneAndSurfaceColours)
         view.setWindowFlag(Qt::FramelessWindowHint);
         view.setGeometry(0, 0, 640, 516);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 30000));  // a busy X server takes a while
         view.OnInitialUpdate();
         ASSERT_TRUE(execute(view, ID_GRAPH_3D));
         ASSERT_EQ(view.GetGraphType(), GraphType3D);
