@@ -64,6 +64,33 @@ function(qrv_add_fuzzer)
   endif()
 endfunction()
 
+# qrv_add_sanitized_check(NAME n LABEL l SOURCES ... LIBS ... [TIMEOUT s])
+# A plain program with its own main that exits non-zero on a failure: a test
+# labelled `l` in the normal build, and in the fuzz build (ASan/UBSan) a test
+# labelled `fuzz`, so that `make fuzz` runs it under the sanitizers.
+function(qrv_add_sanitized_check)
+  cmake_parse_arguments(C "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT C_TIMEOUT)
+    set(C_TIMEOUT 120)
+  endif()
+  if(QRV_FUZZ)
+    set(label fuzz)
+  elseif(QRV_BUILD_TESTS)
+    set(label ${C_LABEL})
+  else()
+    return()
+  endif()
+  add_executable(${C_NAME} ${C_SOURCES})
+  target_link_libraries(${C_NAME} PRIVATE ${C_LIBS})
+  target_compile_definitions(${C_NAME} PRIVATE QRV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(QRV_FUZZ)
+    add_dependencies(fuzzers ${C_NAME})
+  endif()
+  add_test(NAME ${C_NAME} COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $<TARGET_FILE:${C_NAME}>)
+  set_tests_properties(${C_NAME} PROPERTIES LABELS ${label} TIMEOUT ${C_TIMEOUT})
+endfunction()
+
 # qrv_add_bench(NAME n SOURCES ... LIBS ...): a Google Benchmark program,
 # built with everything else and never run by the tests.
 function(qrv_add_bench)

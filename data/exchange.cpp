@@ -174,7 +174,17 @@ double parseMinutesSeconds(const std::string& value)
 }
 
 // Why a file could not be read, or that it was.
-enum class ReadOutcome { Imported, NotOpened, NotRegular, OutOfMemory, ReadFailed, NoHeader, NoReadings };
+enum class ReadOutcome {
+    Imported,
+    NotOpened,
+    NotRegular,
+    OutOfMemory,
+    ReadFailed,
+    NoHeader,
+    NoReadings,
+    NegativeCount,
+    ChannelsNotInRows,
+};
 
 // Bytes of an exchange file in pieces, from the file or from memory.
 class ByteSource {
@@ -1204,6 +1214,26 @@ bool storeReadings(CProfileDocument& profile, ProbeColumns& rows, int32_t sample
     return all;
 }
 
+// The reading fields of a data row: its fields outside double quotes, less
+// the time fields before the readings (two in version 2, one otherwise).
+int64_t readingFields(std::string_view line, const std::string& separator, int rowLayout)
+{
+    int64_t fields = 1;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+            ++i;
+        } else if (!quoted && line.compare(i, separator.size(), separator) == 0) {
+            ++fields;
+            i += separator.size();
+        } else {
+            ++i;
+        }
+    }
+    return std::max<int64_t>(fields - (rowLayout == 2 ? 2 : 1), 0);
+}
+
 ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProfileDocument& profile,
                      bool columnHeader, bool namesFromList)
 {
@@ -1239,6 +1269,12 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
     ProbeColumns rows(probes, declared > 0 ? std::min<int64_t>({declared, cap, byLength}) : 0);
     const uint64_t start = text.BytesTaken();
     bool anyReading = false;
+    // The channels the header declares need a row that holds them all; rows
+    // are counted only until one does. A plain table declares none.
+    int32_t channels = 0;
+    if (file.GetFormat() == 1)
+        file.GetInt(kTextKeyChannels, channels);
+    int64_t widest = 0;
     while (rows.Rows() < cap && text.NextLine(line)) {
         if (line.empty())
             continue;
@@ -1250,10 +1286,16 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
             rows.Expect(std::min<int64_t>(cap, int64_t(double(size - std::min(size, start)) / perRow * 17 / 16) + 1));
         }
         ReadingWord* row = rows.Row();
-        if (plainSeparators)
+        if (plainSeparators) {
             file.ParseRow(line, row, probes);
-        else
-            file.ParseRow(cp1252ToUtf8(line), row, probes);
+            if (widest < channels)
+                widest = std::max(widest, readingFields(line, file.GetSeparator(), file.GetRowLayout()));
+        } else {
+            const std::string converted = cp1252ToUtf8(line);
+            file.ParseRow(converted, row, probes);
+            if (widest < channels)
+                widest = std::max(widest, readingFields(converted, file.GetSeparator(), file.GetRowLayout()));
+        }
         for (int p = 0; p < probes && !anyReading; ++p)
             anyReading = row[p] != kReadingNoValue;
         if (!rows.Keep())
@@ -1270,6 +1312,8 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
         samples = std::min<int64_t>(cap, int64_t(text.LinesAfterHeader()));
     if (samples <= 0 || !anyReading)
         return ReadOutcome::NoReadings;
+    if (widest < channels)
+        return ReadOutcome::ChannelsNotInRows;
 
     CProbeDocument* layout = profile.GetProbeDocument();
     for (int i = 0; i < probes && layout; ++i) {
@@ -1377,8 +1421,11 @@ ReadOutcome importFrom(const std::string& path, ByteSource& source, CProfileDocu
     header = std::string();
     // A ".csv" file names its channels in its header.
     int32_t channels = 0;
-    if (!file.GetInt(kTextKeyChannels, channels) || channels <= 0)
+    if (!file.GetInt(kTextKeyChannels, channels) || channels == 0)
         return ReadOutcome::NoHeader;
+    int32_t readings = 0;
+    if (channels < 0 || (file.GetInt(kTextKeyReadings, readings) && readings < 0))
+        return ReadOutcome::NegativeCount;
     int32_t version = 1;
     if (!file.GetInt(kTextKeyVersion, version))
         version = 1;
@@ -1439,6 +1486,10 @@ bool ImportExchangeFile(const std::string& path, CProfileDocument& profile, std:
         error = reasonText(53504, "%s has no valid header: the number of channels is missing", path);
         break;
     case ReadOutcome::NoReadings: error = reasonText(53505, "no readings in %s", path); break;
+    case ReadOutcome::NegativeCount: error = ImportReason(kReasonNegativeCount, "The file holds a negative count."); break;
+    case ReadOutcome::ChannelsNotInRows:
+        error = ImportReason(kReasonChannelsNotInRows, "The file declares more channels than its readings hold.");
+        break;
     }
     return false;
 }

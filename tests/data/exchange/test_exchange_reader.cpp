@@ -427,6 +427,47 @@ TEST_F(ExchangeReader, FilesWithoutAHeaderOrWithoutReadingsAreRefused)
     }
 }
 
+TEST_F(ExchangeReader, CountsTheRowsDoNotBearOutAreRefusedWithTheReason)
+{
+    const auto file = [](const std::string& channels, const std::string& readings,
+                         std::initializer_list<std::string> rows) {
+        std::vector<std::string> lines = {":version=2", ":interval=0:01.00", ":number of channels=" + channels,
+                                          ":number of readings=" + readings,
+                                          "\"Absolute Time\",\"Relative Time\",\"P1\",\"P2\""};
+        lines.insert(lines.end(), rows);
+        return joinLines(lines, "\n");
+    };
+    const std::string negative = "The file holds a negative count.";
+    const std::string notInRows = "The file declares more channels than its readings hold.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;  // empty: imported
+    } cases[] = {
+        {"2^31 channels, rows of two", file("2147483648", "5", {"\"a\",\"0.0\",20.0,21.0", "\"b\",\"1.0\",20.5,21.5"}),
+         notInRows},
+        {"three channels, rows of two", file("3", "2", {"\"a\",\"0.0\",20.0,21.0", "\"b\",\"1.0\",20.5,21.5"}),
+         notInRows},
+        {"negative channels", file("-2", "2", {"\"a\",\"0.0\",20.0,21.0"}), negative},
+        {"negative readings", file("2", "-1", {"\"a\",\"0.0\",20.0,21.0"}), negative},
+        // Separators inside the quoted time are no reading fields.
+        {"separator in the time", file("3", "1", {"\"17 Dec, 10:00\",\"0.0\",20.0,21.0"}), notInRows},
+        // A missing reading is still a field, and one full row is enough.
+        {"missing readings, one full row", file("2", "2", {"\"a\",\"0.0\",20.0", "\"b\",\"1.0\",20.5,***"}), ""},
+        {"version 1", joinLines({":interval=0:01.00", ":number of channels=3", "0,20.0,21.0"}, "\n"), notInRows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "junk.csv").string();
+        writeFile(path, c.bytes);
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+        std::string error;
+        EXPECT_EQ(ImportExchangeFile(path, doc, error), c.reason.empty());
+        EXPECT_EQ(error, c.reason);
+    }
+}
+
 TEST_F(ExchangeReader, ANamedPipeIsRefusedWithoutWaitingForAWriter)
 {
     const std::string path = (dir / "pipe.csv").string();
