@@ -513,6 +513,9 @@ bool RiloProtocol::LiveValues(int16_t raw[6], int16_t calibrated[6]) const
 int RiloProtocol::RealTimeUpdate(int event)
 {
     auto failure = [&](int resumeStep) {
+        // A request that got no reply leaves no current values: the last
+        // answer is never handed out again as if it were new.
+        m_liveValid = false;
         ++m_failures;
         if (m_failures <= 4) {
             m_liveStep = resumeStep;

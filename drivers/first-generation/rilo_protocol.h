@@ -186,7 +186,8 @@ public:
     // more than 20 ticks have passed; the ticks waited.
     uint32_t StopLive();
     // Raw readings and calibrated values of the last full answer; false
-    // before the first answer since the start.
+    // before the first answer since the start and from a request that got no
+    // reply until the logger answers again.
     bool LiveValues(int16_t raw[6], int16_t calibrated[6]) const;
 
     // The data download's position, for its progress.

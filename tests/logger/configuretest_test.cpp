@@ -422,10 +422,7 @@ TEST_P(DroppedLogger, TheWindowStaysResponsiveKeepsTheReadingsAndSaysSo)
     window->reject();
 }
 
-// The first-generation wrapper keeps handing out its last values as new
-// readings once its logger is gone, so only the other two generations are
-// seen to stop.
-INSTANTIATE_TEST_SUITE_P(SecondAndDewPoint, DroppedLogger, ::testing::Values(kGenerations[0], kGenerations[1]),
+INSTANTIATE_TEST_SUITE_P(EachGeneration, DroppedLogger, ::testing::ValuesIn(kGenerations),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A port whose name gives no port number is not offered, so Test and OK
