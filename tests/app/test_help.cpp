@@ -1,12 +1,17 @@
 // Help in the running program: F1 on an editor page asks for the page's
-// topic, F1 elsewhere and the Contents command for the mode's topic; the
-// help commands are always enabled; the help set beside the program opens.
+// topic, F1 elsewhere and the Contents command for the mode's topic, in
+// every mode and in English and German; every help context the program sets
+// has its topic in the manual; the help commands are always enabled; the
+// manual beside the program opens, in English for a language without one.
 #include "tests/app/apptest.h"
 
+#include "library/dirtree.h"
 #include "library/oventree.h"
 #include "library/ovensetupview.h"
 #include "library/ovenview.h"
 #include "library/probesetup.h"
+#include "logger/userwizard.h"
+#include "ui/common/helptopics.h"
 #include "views/profile/profilesheet.h"
 
 #include <QLineEdit>
@@ -33,7 +38,10 @@ protected:
         std::string text;
         if (m_opened.size() == 1) {
             const QUrl& url = m_opened.front();
-            text = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName().toStdString() : url.toString().toStdString();
+            // "qj409/ovens.html": the language folder and the page.
+            const QFileInfo file(url.toLocalFile());
+            text = url.isLocalFile() ? (file.dir().dirName() + QLatin1Char('/') + file.fileName()).toStdString()
+                                     : url.toString().toStdString();
             if (url.hasFragment())
                 text += "#" + url.fragment().toStdString();
         } else {
@@ -52,11 +60,97 @@ protected:
     std::vector<QUrl> m_opened;
 };
 
-TEST_F(HelpTest, TheProgramFindsItsHelpSetPerLanguage)
+// "qj409/ovens.html#72160": where the manual of a language has a topic.
+std::string Topic(uint32_t context, const char* folder = "qj409")
+{
+    EXPECT_TRUE(qrv::IsKnownHelpContext(context)) << context << " has no topic in the manual";
+    return std::string(folder) + "/" + qrv::HelpPageOf(context) + "#" + std::to_string(context);
+}
+
+// The language's own manual when the build ships one, else the English one.
+std::string ShippedFolder(uint16_t language)
+{
+    const std::string folder = qrv::CHelp::HelpFolderName(language);
+    return QFileInfo::exists(QString::fromStdString(std::string(QRV_BIN_DIR) + "/help/" + folder + "/index.html"))
+               ? folder
+               : std::string("qj409");
+}
+
+TEST_F(HelpTest, TheProgramFindsItsManualPerLanguageAndEnglishStandsIn)
+{
+    StartRecording();
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+    EXPECT_EQ(ShippedFolder(1033), "qj409");
+    EXPECT_EQ(ShippedFolder(1031), "qj407");
+    for (uint16_t language : {1033, 1031, 1036, 1040, 1034, 2052}) {
+        m_app->SetLanguage(language);
+        QCoreApplication::processEvents();
+        Frame()->ExecuteCommand(32977);
+        EXPECT_EQ(TakeOpened(), Topic(41720, ShippedFolder(language).c_str())) << language;
+    }
+    m_app->SetLanguage(1033);
+}
+
+// F1 in the main window of every mode opens the mode's topic in the manual
+// of the language, English and German.
+TEST_F(HelpTest, F1InEveryModeOpensTheModesTopicInEnglishAndGerman)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())},
+                      [](CQRVApp&) { qrv::WriteSettingInt("OverView", "Level", 2); }));
+    m_app->Help().SetOpener([this](const QUrl& url) {
+        m_opened.push_back(url);
+        return true;
+    });
+    Frame()->show();
+    QApplication::setActiveWindow(Frame());
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+    struct ModeCase {
+        int mode;
+        uint32_t context;
+        const char* page;
+    };
+    const ModeCase modes[] = {{2, 72150, "ovens.html"},          {3, 72210, "oven-setups.html"},
+                              {4, 72260, "probe-layouts.html"},  {5, 41690, "paint-types.html"},
+                              {6, 72380, "templates.html"},      {7, 41720, "profiles.html"},
+                              {13, 72440, "tolerance-bands.html"}, {14, 72470, "cure-curves.html"}};
+    for (const auto& [language, folder] : {std::pair<uint16_t, std::string>{1033, "qj409"}, {1031, "qj407"}}) {
+        m_app->SetLanguage(language);
+        QCoreApplication::processEvents();
+        for (const ModeCase& c : modes) {
+            ASSERT_EQ(Frame()->SwitchMode(c.mode), 1) << c.mode;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(m_app->GetCurrentHelpContext(), c.context) << c.mode;
+            // F1 on the mode's browser, as a user in that mode would press it.
+            QWidget* browser = nullptr;
+            for (auto* ovens : Frame()->findChildren<CViewOvenTree*>())
+                if (ovens->isVisible())
+                    browser = ovens->GetTree();
+            for (auto* tree : Frame()->findChildren<CViewDirectoryTree*>())
+                if (tree->isVisible())
+                    browser = tree->GetTree();
+            ASSERT_NE(browser, nullptr) << c.mode;
+            F1(browser);
+            EXPECT_EQ(TakeOpened(), folder + "/" + c.page + "#" + std::to_string(c.context))
+                << "mode " << c.mode << " in " << folder;
+        }
+    }
+    m_app->SetLanguage(1033);
+}
+
+// Every page of the user settings wizard (a logger with every capability)
+// names a topic the manual has.
+TEST_F(HelpTest, EveryWizardPageHasItsTopicInTheManual)
 {
     ASSERT_TRUE(Start());
-    for (uint16_t language : {1033, 1031, 1036, 1040, 1034, 2052})
-        EXPECT_FALSE(m_app->Help().FindFile(qrv::CHelp::HtmlHelpFileName(language)).empty()) << language;
+    qrv::logger::CWizardLogger logger;
+    logger.m_nSerial = 4711;
+    logger.m_Capabilities.set();
+    logger.m_Settings.m_nInterval = 1000;
+    logger.m_Settings.m_nMaxPaintTypes = 14;
+    qrv::logger::CDlgResetDatalogger wizard(logger);
+    ASSERT_GE(wizard.Pages().size(), 5u);
+    for (const auto* page : wizard.Pages())
+        EXPECT_TRUE(qrv::IsKnownHelpContext(uint32_t(page->HelpContext()))) << "wizard page " << page->TemplateId();
 }
 
 // F1 on every page of the sheet of a library editor: the page's topic; on
@@ -78,10 +172,10 @@ void HelpTest::CheckEditorPages(CSheetView* view, const std::vector<uint32_t>& t
                 break;
             }
         F1(target);
-        EXPECT_EQ(TakeOpened(), "qj409.html#" + std::to_string(topics[size_t(i)])) << "page " << i;
+        EXPECT_EQ(TakeOpened(), Topic(topics[size_t(i)])) << "page " << i;
     }
     F1(sheet->tabBar());
-    EXPECT_EQ(TakeOpened(), "qj409.html#" + std::to_string(mode));
+    EXPECT_EQ(TakeOpened(), Topic(mode));
 }
 
 TEST_F(HelpTest, F1OnTheOvenEditorPagesAsksForTheirTopicsAndElsewhereForTheMode)
@@ -94,7 +188,7 @@ TEST_F(HelpTest, F1OnTheOvenEditorPagesAsksForTheirTopicsAndElsewhereForTheMode)
     auto* browser = Frame()->findChild<CViewOvenTree*>();
     ASSERT_NE(browser, nullptr);
     F1(browser->GetTree());
-    EXPECT_EQ(TakeOpened(), "qj409.html#72150");
+    EXPECT_EQ(TakeOpened(), Topic(72150));
 }
 
 TEST_F(HelpTest, F1OnTheSetUpAndProbeLayoutEditorPages)
@@ -119,9 +213,9 @@ TEST_F(HelpTest, F1OnAProfilePageAsksForItsTopic)
         int number;
         const char* topic;
     };
-    for (const Page& p : {Page{CModelessProfileSheet::kResults, "qj409.html#61990"},
-                          Page{CModelessProfileSheet::kNotes, "qj409.html#62000"},
-                          Page{CModelessProfileSheet::kDetails, "qj409.html#62010"}}) {
+    for (const Page& p : {Page{CModelessProfileSheet::kResults, "qj409/profile-sheet.html#61990"},
+                          Page{CModelessProfileSheet::kNotes, "qj409/profile-sheet.html#62000"},
+                          Page{CModelessProfileSheet::kDetails, "qj409/profile-sheet.html#62010"}}) {
         const int index = sheet->FindPageIndex(p.number);
         ASSERT_GE(index, 0) << p.number;
         sheet->SetActivePage(index);
@@ -130,7 +224,13 @@ TEST_F(HelpTest, F1OnAProfilePageAsksForItsTopic)
         EXPECT_EQ(TakeOpened(), p.topic);
     }
     F1(sheet->tabBar());
-    EXPECT_EQ(TakeOpened(), "qj409.html#41720");
+    EXPECT_EQ(TakeOpened(), Topic(41720));
+    // Every page the sheet has names a topic of the manual.
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        const int context = CModelessProfileSheet::HelpContextOf(sheet->GetPage(i));
+        if (context != 0)
+            EXPECT_TRUE(qrv::IsKnownHelpContext(uint32_t(context))) << "profile page " << i;
+    }
 }
 
 TEST_F(HelpTest, HelpCommandsAreEnabledAndOpenTheirTargets)
@@ -140,14 +240,14 @@ TEST_F(HelpTest, HelpCommandsAreEnabledAndOpenTheirTargets)
     for (int id : {32977, 57666, 57667, 57668, 33066, 33060})
         EXPECT_TRUE(Frame()->QueryCommand(id).enabled) << id;
     Frame()->ExecuteCommand(32977);
-    EXPECT_EQ(TakeOpened(), "qj409.html#41720");
+    EXPECT_EQ(TakeOpened(), Topic(41720));
     // A dialog that pushes its own context gets its own topic.
     m_app->PushHelpContext(31560);
     Frame()->ExecuteCommand(33060);
-    EXPECT_EQ(TakeOpened(), "qj409.html#31560");
+    EXPECT_EQ(TakeOpened(), Topic(31560));
     m_app->PopHelpContext();
     Frame()->ExecuteCommand(57667);
-    EXPECT_EQ(TakeOpened(), "qj409.html");
+    EXPECT_EQ(TakeOpened(), "qj409/index.html");
     Frame()->ExecuteCommand(33066);
     EXPECT_EQ(TakeOpened(), m_app->GetProductString(0));
 }

@@ -1,10 +1,13 @@
-// The program's help in a test: an English help page in a private folder,
+// The program's help in a test: the pages of an English manual in a private folder,
 // installed as the help in force while the object lives, and F1 pressed on a
 // widget answered with the topic asked for.
 #pragma once
 
 #include "tests/support/tempdir.h"
 #include "ui/common/help.h"
+#include "ui/common/helptopics.h"
+
+#include <filesystem>
 
 #include <QTest>
 #include <QUrl>
@@ -25,7 +28,11 @@ public:
                                          [] { return std::string(); },
                                          [] { return nullptr; }})
     {
-        std::ofstream(m_Dir.path() / "qj409.html") << "x";
+        const std::filesystem::path folder = m_Dir.path() / qrv::CHelp::HelpFolderName(1033);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "index.html") << "x";
+        for (const qrv::HelpTopic& topic : qrv::HelpTopics())
+            std::ofstream(folder / topic.page) << "x";
         m_Help.SetOpener([this](const QUrl& url) {
             m_Opened.push_back(url.fragment().toStdString());
             return true;

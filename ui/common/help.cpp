@@ -1,5 +1,7 @@
 #include "ui/common/help.h"
 
+#include "ui/common/helptopics.h"
+
 #include "ui/controls/uitexts.h"
 
 #include <QApplication>
@@ -60,7 +62,8 @@ void CHelp::ShowOpenFailure(QWidget* owner, const QUrl& url)
     box.exec();
 }
 
-std::string CHelp::HtmlHelpFileName(uint16_t languageId) { return "qj" + Hex(languageId) + ".html"; }
+std::string CHelp::HelpFolderName(uint16_t languageId) { return "qj" + Hex(languageId); }
+std::string CHelp::HtmlHelpFileName(uint16_t languageId) { return HelpFolderName(languageId) + "/index.html"; }
 std::string CHelp::PdfManualFileName(uint16_t languageId) { return "qj" + Hex(languageId) + ".pdf"; }
 
 std::string CHelp::FindFile(const std::string& fileName) const
@@ -80,30 +83,58 @@ uint16_t CHelp::Language() const { return m_Env.languageId ? m_Env.languageId() 
 QWidget* CHelp::Owner() const { return m_Env.owner ? m_Env.owner() : nullptr; }
 bool CHelp::Open(const QUrl& url) const { return m_Opener && m_Opener(url); }
 
-bool CHelp::ShowHtmlHelp(uint32_t context)
+QUrl CHelp::TopicUrl(uint16_t languageId, uint32_t context) const
 {
-    const std::string file = FindFile(HtmlHelpFileName(Language()));
-    if (file.empty())
-        return false;
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-    if (context != 0)
+    const std::string contents = FindFile(HtmlHelpFileName(languageId));
+    if (contents.empty())
+        return {};
+    const std::string page = HelpPageOf(context);
+    // A set still being translated borrows the pages it lacks.
+    std::string file = FindFile(HelpFolderName(languageId) + "/" + page);
+    if (file.empty() && languageId != kFallbackLanguage)
+        file = FindFile(HelpFolderName(kFallbackLanguage) + "/" + page);
+    const bool known = !file.empty() && IsKnownHelpContext(context);
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.empty() ? contents : file));
+    if (known)
         url.setFragment(QString::number(context));
+    return url;
+}
+
+bool CHelp::ShowHtmlHelpOf(uint16_t languageId, uint32_t context)
+{
+    const QUrl url = TopicUrl(languageId, context);
+    if (url.isEmpty())
+        return false;
     // The help file is there: a failure to show it is said as such.
     OpenOrReport(url);
     return true;
 }
 
+bool CHelp::ShowHtmlHelp(uint32_t context) { return ShowHtmlHelpOf(Language(), context); }
+
+bool CHelp::OpenPdfManualOf(uint16_t languageId)
+{
+    // The context is not passed on: the manual opens at its start.
+    const std::string file = FindFile(PdfManualFileName(languageId));
+    return !file.empty() && Open(QUrl::fromLocalFile(QString::fromStdString(file)));
+}
+
 void CHelp::ShowHelpTopic(uint32_t context)
 {
-    if (!ShowHtmlHelp(context))
-        ShowPdfManual();
+    const uint16_t language = Language();
+    if (ShowHtmlHelpOf(language, context) || OpenPdfManualOf(language))
+        return;
+    if (language != kFallbackLanguage &&
+        (ShowHtmlHelpOf(kFallbackLanguage, context) || OpenPdfManualOf(kFallbackLanguage)))
+        return;
+    if (m_Missing)
+        m_Missing(Owner());
 }
 
 void CHelp::ShowPdfManual()
 {
-    // The context is not passed on: the manual opens at its start.
-    const std::string file = FindFile(PdfManualFileName(Language()));
-    if (!file.empty() && Open(QUrl::fromLocalFile(QString::fromStdString(file))))
+    const uint16_t language = Language();
+    if (OpenPdfManualOf(language) || (language != kFallbackLanguage && OpenPdfManualOf(kFallbackLanguage)))
         return;
     if (m_Missing)
         m_Missing(Owner());

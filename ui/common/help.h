@@ -1,7 +1,10 @@
-// The program's help: one HTML help set per user-interface language
-// ("qj" + language id in lower-case hexadecimal + ".html", its topics named
-// by help context id as anchors), the PDF manual of the language as the
-// fallback, and the product's web page. Windows reach it through Help() and
+// The program's help: one HTML manual per user-interface language (the
+// folder "qj" + language id in lower-case hexadecimal, with "index.html" as
+// its contents page and one page per subject, each topic an element whose id
+// is its help context id; which page holds which context is the table of
+// helptopics.h), the PDF manual of the language ("qj" + id + ".pdf") as the
+// fallback, English when the language has neither, and the product's web
+// page. Windows reach it through Help() and
 // mark their help context with SetHelpContext; InstallF1Help makes F1 in a
 // window ask for the topic of the nearest marked widget around the focus,
 // or the help contents when there is none.
@@ -45,16 +48,26 @@ public:
     void SetOpenFailureReport(OpenFailureReport report) { m_OpenFailed = std::move(report); }
     static void ShowOpenFailure(QWidget* owner, const QUrl& url);
 
-    // "qj" + L + ".html" / ".pdf" for a language (L in lower-case hexadecimal).
+    // The language whose help stands in when a language has none.
+    static constexpr uint16_t kFallbackLanguage = 1033;
+    // "qj" + L (L in lower-case hexadecimal): the folder of the HTML manual;
+    // its contents page "qj" + L + "/index.html"; the manual "qj" + L + ".pdf".
+    static std::string HelpFolderName(uint16_t languageId);
     static std::string HtmlHelpFileName(uint16_t languageId);
     static std::string PdfManualFileName(uint16_t languageId);
+    // The address of a context's topic in the HTML manual of a language: its
+    // page (that of the fallback language when the language's set lacks the
+    // page) with the context as the fragment (none for 0 and for a context
+    // the manual does not know); empty when the language has no HTML manual.
+    QUrl TopicUrl(uint16_t languageId, uint32_t context) const;
     // The first folder that holds the file; empty when none does.
     std::string FindFile(const std::string& fileName) const;
 
     // True when the HTML help of the language exists; then it is opened at
-    // the context's anchor (0: the index page itself).
+    // the context's topic (0: the contents page).
     bool ShowHtmlHelp(uint32_t context);
-    // HTML help first; else the PDF manual; else the missing-help report.
+    // The language's HTML help, else its PDF manual; then the same in English;
+    // else the missing-help report.
     void ShowHelpTopic(uint32_t context);
     // Help for the current help context.
     void OnHelpContents();
@@ -75,6 +88,8 @@ public:
 
 private:
     uint16_t Language() const;
+    bool ShowHtmlHelpOf(uint16_t languageId, uint32_t context);
+    bool OpenPdfManualOf(uint16_t languageId);
     QWidget* Owner() const;
     bool Open(const QUrl& url) const;
 

@@ -26,7 +26,11 @@ namespace {
 
 using qrv::CHelp;
 
-void Touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
+void Touch(const std::filesystem::path& path)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
 
 // A help over a temporary folder whose opener and missing-help report only
 // record what they were asked.
@@ -59,17 +63,22 @@ struct HelpRig {
         if (opened.size() != 1)
             return "opened " + std::to_string(opened.size()) + " times";
         const QUrl& url = opened.front();
-        const std::string name = url.isLocalFile() ? std::filesystem::path(url.toLocalFile().toStdString()).filename().string()
-                                                   : url.toString().toStdString();
+        // Folder and file name: "qj409/ovens.html", "qj407.pdf".
+        std::string name = url.toString().toStdString();
+        if (url.isLocalFile()) {
+            const std::filesystem::path path = url.toLocalFile().toStdString();
+            name = path.extension() == ".pdf" ? path.filename().string()
+                                              : (path.parent_path().filename() / path.filename()).string();
+        }
         return url.hasFragment() ? name + "#" + url.fragment().toStdString() : name;
     }
 };
 
 TEST(HelpFiles, NamesFollowTheLanguageInLowerCaseHexadecimal)
 {
-    EXPECT_EQ(CHelp::HtmlHelpFileName(1033), "qj409.html");
-    EXPECT_EQ(CHelp::HtmlHelpFileName(1031), "qj407.html");
-    EXPECT_EQ(CHelp::HtmlHelpFileName(1036), "qj40c.html");
+    EXPECT_EQ(CHelp::HtmlHelpFileName(1033), "qj409/index.html");
+    EXPECT_EQ(CHelp::HtmlHelpFileName(1031), "qj407/index.html");
+    EXPECT_EQ(CHelp::HelpFolderName(1036), "qj40c");
     EXPECT_EQ(CHelp::PdfManualFileName(1034), "qj40a.pdf");
     EXPECT_EQ(CHelp::PdfManualFileName(2052), "qj804.pdf");
 }
@@ -105,14 +114,27 @@ TEST_P(HelpTopic, OpensTheRightFile)
 INSTANTIATE_TEST_SUITE_P(
     Table, HelpTopic,
     ::testing::Values(
-        TopicCase{"HtmlAtContext", 1033, {"qj409.html", "qj409.pdf"}, 72160, true, "qj409.html#72160", false},
-        TopicCase{"HtmlContextZeroIsTheIndex", 1033, {"qj409.html"}, 0, true, "qj409.html", false},
-        TopicCase{"GermanHtml", 1031, {"qj409.html", "qj407.html"}, 62020, true, "qj407.html#62020", false},
-        // The manual takes no context.
-        TopicCase{"GermanOnlyPdf", 1031, {"qj409.html", "qj407.pdf"}, 62020, true, "qj407.pdf", false},
+        TopicCase{"HtmlAtContext", 1033, {"qj409/index.html", "qj409/ovens.html", "qj409.pdf"}, 72160, true,
+                  "qj409/ovens.html#72160", false},
+        TopicCase{"HtmlContextZeroIsTheContents", 1033, {"qj409/index.html"}, 0, true, "qj409/index.html", false},
+        // A context the manual does not know opens the contents, no fragment.
+        TopicCase{"UnknownContextIsTheContents", 1033, {"qj409/index.html", "qj409/ovens.html"}, 99999, true,
+                  "qj409/index.html", false},
+        TopicCase{"GermanHtml", 1031,
+                  {"qj409/index.html", "qj409/profile-sheet.html", "qj407/index.html", "qj407/profile-sheet.html"},
+                  62020, true, "qj407/profile-sheet.html#62020", false},
+        // A set being translated borrows the English page it lacks.
+        TopicCase{"GermanSetWithoutThePage", 1031, {"qj409/index.html", "qj409/profile-sheet.html", "qj407/index.html"},
+                  62020, true, "qj409/profile-sheet.html#62020", false},
+        // The manual takes no context; the language's manual comes before English.
+        TopicCase{"GermanOnlyPdf", 1031, {"qj409/index.html", "qj407.pdf"}, 62020, true, "qj407.pdf", false},
         TopicCase{"ChineseOnlyPdf", 2052, {"qj804.pdf"}, 41720, true, "qj804.pdf", false},
-        // Another language's help does not stand in.
-        TopicCase{"NeitherForTheLanguage", 1036, {"qj409.html", "qj409.pdf"}, 72160, true, nullptr, true},
+        // A language without help of its own gets the English help.
+        TopicCase{"FrenchFallsBackToEnglish", 1036, {"qj409/index.html", "qj409/ovens.html", "qj409.pdf"}, 72160, true,
+                  "qj409/ovens.html#72160", false},
+        TopicCase{"FrenchFallsBackToTheEnglishPdf", 1036, {"qj409.pdf"}, 72160, true, "qj409.pdf", false},
+        // A file with the old single-page name is not a help set.
+        TopicCase{"OldSinglePageIsNoSet", 1033, {"qj409.html"}, 72160, true, nullptr, true},
         TopicCase{"NothingAtAll", 1033, {}, 0, true, nullptr, true},
         // A manual that no reader opens is reported like a missing one.
         TopicCase{"PdfWithoutReader", 1033, {"qj409.pdf"}, 72160, false, "qj409.pdf", true}),
@@ -123,21 +145,23 @@ TEST(Help, ShowHtmlHelpSaysWhetherTheHtmlHelpExists)
     HelpRig rig;
     EXPECT_FALSE(rig.help.ShowHtmlHelp(72160));
     EXPECT_TRUE(rig.opened.empty());
-    Touch(rig.dir / "qj409.html");
+    Touch(rig.dir / "qj409/index.html");
+    Touch(rig.dir / "qj409/ovens.html");
     EXPECT_TRUE(rig.help.ShowHtmlHelp(72160));
-    EXPECT_EQ(rig.Opened(), "qj409.html#72160");
+    EXPECT_EQ(rig.Opened(), "qj409/ovens.html#72160");
 }
 
 TEST(Help, ContentsFollowTheCurrentContextAndTheFirstFolderWins)
 {
     HelpRig rig;
-    Touch(rig.dir / "qj409.html");
-    std::filesystem::create_directories(rig.dir / "missing");
-    Touch(rig.dir / "missing" / "qj409.html");
+    Touch(rig.dir / "qj409/index.html");
+    Touch(rig.dir / "qj409/profiles.html");
+    Touch(rig.dir / "missing" / "qj409/index.html");
+    Touch(rig.dir / "missing" / "qj409/profiles.html");
     rig.context = 41720;
     rig.help.OnHelpContents();
-    ASSERT_EQ(rig.Opened(), "qj409.html#41720");
-    EXPECT_EQ(rig.opened.front().toLocalFile().toStdString(), (rig.dir / "missing" / "qj409.html").string());
+    ASSERT_EQ(rig.Opened(), "qj409/profiles.html#41720");
+    EXPECT_EQ(rig.opened.front().toLocalFile().toStdString(), (rig.dir / "missing" / "qj409/profiles.html").string());
 }
 
 TEST(Help, WebPageUsingHelpAndFinder)
@@ -154,10 +178,10 @@ TEST(Help, WebPageUsingHelpAndFinder)
     rig.help.OnUsingHelp();
     EXPECT_EQ(rig.Opened(), "acrohelp.pdf");
     rig.opened.clear();
-    Touch(rig.dir / "qj409.html");
+    Touch(rig.dir / "qj409/index.html");
     rig.context = 72150;
     rig.help.OnHelpFinder();
-    EXPECT_EQ(rig.Opened(), "qj409.html");
+    EXPECT_EQ(rig.Opened(), "qj409/index.html");
 }
 
 // Help that is there but that no program shows (no web browser installed)
@@ -166,10 +190,11 @@ TEST(Help, AFailureToShowTheHelpOrTheWebPageIsReported)
 {
     HelpRig rig;
     rig.openerWorks = false;
-    Touch(rig.dir / "qj409.html");
+    Touch(rig.dir / "qj409/index.html");
+    Touch(rig.dir / "qj409/ovens.html");
     EXPECT_TRUE(rig.help.ShowHtmlHelp(72160));
     ASSERT_EQ(rig.openFailures.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(rig.openFailures[0].toLocalFile().toStdString()).filename(), "qj409.html");
+    EXPECT_EQ(std::filesystem::path(rig.openFailures[0].toLocalFile().toStdString()).filename(), "ovens.html");
     EXPECT_EQ(rig.missingReports, 0) << "the help file is there";
     rig.help.OnWebPage();
     ASSERT_EQ(rig.openFailures.size(), 2u);
@@ -201,7 +226,8 @@ TEST(Help, TheOpenFailureMessageNamesTheFileInTheLanguageTable)
 TEST(F1Help, AsksForTheMarkedPageAroundTheFocusElseTheContents)
 {
     HelpRig rig;
-    Touch(rig.dir / "qj409.html");
+    Touch(rig.dir / "qj409/index.html");
+    Touch(rig.dir / "qj409/ovens.html");
     rig.context = 72150;
     qrv::SetHelp(&rig.help);
 
@@ -228,8 +254,8 @@ TEST(F1Help, AsksForTheMarkedPageAroundTheFocusElseTheContents)
         const char* expect;
     };
     tabs->setCurrentIndex(0);
-    for (const Press& p : {Press{firstEdit, "qj409.html#72160"}, Press{outside, "qj409.html#72150"},
-                           Press{tabs->tabBar(), "qj409.html#72150"}}) {
+    for (const Press& p : {Press{firstEdit, "qj409/ovens.html#72160"}, Press{outside, "qj409/ovens.html#72150"},
+                           Press{tabs->tabBar(), "qj409/ovens.html#72150"}}) {
         rig.opened.clear();
         p.at->setFocus();
         QTest::keyClick(p.at, Qt::Key_F1);
@@ -239,7 +265,7 @@ TEST(F1Help, AsksForTheMarkedPageAroundTheFocusElseTheContents)
     rig.opened.clear();
     secondEdit->setFocus();
     QTest::keyClick(secondEdit, Qt::Key_F1);
-    EXPECT_EQ(rig.Opened(), "qj409.html#72170");
+    EXPECT_EQ(rig.Opened(), "qj409/ovens.html#72170");
 
     // A dialog over the window has help of its own: the key is left alone.
     QDialog dialog(firstEdit);
