@@ -130,6 +130,8 @@ int main(int argc, char** argv)
         QString body = Body(text);
         // Each page begins a new sheet.
         body.replace(QRegularExpression(QStringLiteral("<h1\\b")), QStringLiteral("<h1 style=\"page-break-before: always\""));
+        // Ruled tables, as the stylesheet draws them on screen.
+        body.replace(QStringLiteral("<table>"), QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"));
         html += body;
     }
     html += QStringLiteral("</body></html>");

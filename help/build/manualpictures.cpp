@@ -42,7 +42,17 @@ using namespace qrv::logger;
 
 namespace {
 
-const fs::path kExamples = fs::path(QRV_SOURCE_DIR) / "examples";
+// The example library, copied to a plain folder so that the paths the
+// windows show read like a user's.
+fs::path kExamples;
+
+void CopyExamples()
+{
+    kExamples = fs::path(QDir::tempPath().toStdString()) / "Curaval";
+    std::error_code ec;
+    fs::remove_all(kExamples, ec);
+    fs::copy(fs::path(QRV_SOURCE_DIR) / "examples", kExamples, fs::copy_options::recursive);
+}
 
 void Settle(int milliseconds = 150)
 {
@@ -92,7 +102,7 @@ CWizardLogger WizardLogger()
     logger.m_nSerial = 4711;
     for (int n : {0, 2, 5, 6, 8, 11, 13})
         logger.m_Capabilities[size_t(n)] = true;
-    CLoggerSettings& s = logger.m_Settings;
+    logger::CLoggerSettings& s = logger.m_Settings;
     s.m_nInterval = 1000;
     s.m_nMaxPaintTypes = 14;
     s.m_bstrDescription = "Line 1";
@@ -157,7 +167,6 @@ void GrabBatchList(const fs::path& out, const fs::path& folder)
         b.m_nProbeMask = 0x3F;
         logger.m_Batches.push_back(b);
     }
-    fs::create_directories(folder);
     WriteSettingString("Logger", "folder", folder.string() + "/");
     CDlgBatchSelect select(logger, 2, nullptr);
     select.show();
@@ -189,6 +198,7 @@ int GrabLanguage(const fs::path& helpFolder, const std::string& folderName)
     const uint16_t language = uint16_t(std::stoul(folderName.substr(2), nullptr, 16));
     const fs::path out = helpFolder / folderName / "images";
     fs::create_directories(out);
+    CopyExamples();
     QTemporaryDir config;
     const fs::path configPath = config.path().toStdString();
     PrepareSettings(configPath, language);
@@ -232,10 +242,12 @@ int GrabLanguage(const fs::path& helpFolder, const std::string& folderName)
 
     GrabConfigureTest(frame, out);
     GrabWizard(out);
-    GrabBatchList(out, configPath / "runs");
+    GrabBatchList(out, kExamples / "Profiles");
 
     frame->hide();
     app->ExitInstance();
+    std::error_code ec;
+    fs::remove_all(kExamples, ec);
     return 0;
 }
 

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -148,7 +151,7 @@ TEST(Manual, NoDeadLinksOrPicturesInAnyLanguage)
     EXPECT_GT(links, 100);
 }
 
-std::string Run(const std::string& command)
+std::string RunCommand(const std::string& command)
 {
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -161,11 +164,13 @@ std::string Run(const std::string& command)
     return output;
 }
 
+// Text without blanks and hyphens: the PDF's text breaks lines, and joins a
+// word broken at its hyphen.
 std::string Squeeze(const std::string& text)
 {
     std::string out;
     for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != '-')
             out += c;
     return out;
 }
@@ -174,7 +179,7 @@ std::string Squeeze(const std::string& text)
 // from the same pages: the headings of the pages are in the PDF's text.
 TEST(Manual, TheBuildShipsEveryLanguageWithItsPdfManual)
 {
-    if (Run("command -v pdftotext").empty())
+    if (RunCommand("command -v pdftotext").empty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     static const std::regex h1(R"re(<h1[^>]*>([^<]*)</h1>)re");
     for (const std::string& language : Languages()) {
@@ -182,11 +187,11 @@ TEST(Manual, TheBuildShipsEveryLanguageWithItsPdfManual)
             EXPECT_EQ(Read(kBuiltHelp / language / page), Read(kHelp / language / page)) << language << "/" << page;
         const fs::path pdf = kBuiltHelp / (language + ".pdf");
         ASSERT_TRUE(fs::is_regular_file(pdf)) << pdf;
-        const std::string info = Run("pdfinfo '" + pdf.string() + "'");
+        const std::string info = RunCommand("pdfinfo '" + pdf.string() + "'");
         std::smatch pages;
         ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))"))) << info;
         EXPECT_GE(std::stoi(pages[1]), int(Pages(kHelp / language).size())) << "a sheet per page at least";
-        const std::string text = Squeeze(Run("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+        const std::string text = Squeeze(RunCommand("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
         for (const std::string& page : Pages(kHelp / language)) {
             const std::string html = Read(kHelp / language / page);
             std::smatch heading;
