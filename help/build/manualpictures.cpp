@@ -75,7 +75,7 @@ bool Save(QWidget* widget, const fs::path& folder, const char* name)
     return true;
 }
 
-void PrepareSettings(const fs::path& config, uint16_t language)
+void PrepareSettings(const fs::path& config)
 {
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (config / "share").c_str(), 1);
@@ -93,7 +93,6 @@ void PrepareSettings(const fs::path& config, uint16_t language)
     for (int n : {5, 6, 7})
         WriteSettingString("Path", std::to_string(n), (config / ("library" + std::to_string(n))).string() + "/");
     WriteSettingInt("OverView", "Level", 2);
-    (void)language;
 }
 
 CWizardLogger WizardLogger()
@@ -201,7 +200,7 @@ int GrabLanguage(const fs::path& helpFolder, const std::string& folderName)
     CopyExamples();
     QTemporaryDir config;
     const fs::path configPath = config.path().toStdString();
-    PrepareSettings(configPath, language);
+    PrepareSettings(configPath);
 
     auto app = std::make_unique<CQRVApp>(QRV_BIN_DIR);
     const fs::path profile = kExamples / "Profiles" / "10234-17__Powder panels.qrv";
