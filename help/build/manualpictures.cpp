@@ -173,9 +173,9 @@ void GrabBatchList(const fs::path& out, const fs::path& folder)
     Save(&select, out, "download-batches");
 }
 
-// The Configure and Test window as the command opens it (modal): grabbed
-// and closed from the event loop.
-void GrabConfigureTest(CMainFrame* frame, const fs::path& out)
+// A modal window as a command opens it: grabbed and closed from the event
+// loop.
+void GrabModal(CMainFrame* frame, int command, const fs::path& out, const char* name)
 {
     QTimer timer;
     int ticks = 0;
@@ -183,12 +183,12 @@ void GrabConfigureTest(CMainFrame* frame, const fs::path& out)
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || ++ticks < 5)
             return;
-        Save(modal, out, "configure-test");
+        Save(modal, out, name);
         modal->close();
         timer.stop();
     });
     timer.start(60);
-    frame->ExecuteCommand(33011);
+    frame->ExecuteCommand(command);
     timer.stop();
 }
 
@@ -239,7 +239,8 @@ int GrabLanguage(const fs::path& helpFolder, const std::string& folderName)
     if (auto* view = frame->findChild<CProfileDataView*>())
         Save(view, out, "profile-sheet");
 
-    GrabConfigureTest(frame, out);
+    GrabModal(frame, 33011, out, "configure-test");
+    GrabModal(frame, 32792, out, "options");
     GrabWizard(out);
     GrabBatchList(out, kExamples / "Profiles");
 
