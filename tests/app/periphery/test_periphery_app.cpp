@@ -6,6 +6,7 @@
 #include "app/periphery/aboutdlg.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 using apptest::AppFixture;
