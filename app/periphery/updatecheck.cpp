@@ -188,6 +188,7 @@ QString UpdateMessage(const UpdateCheckResult& result)
 UpdateCheckResult RunUpdateCheck(const UpdateCommandContext& context)
 {
     const std::string query = UpdateQueryAddress(context.queryAddress);
+    InitCurlOnce();  // here, before any other thread can use libcurl
     std::atomic<bool> cancel{false};
     HttpOptions options = context.options;
     options.cancel = &cancel;

@@ -415,3 +415,33 @@ TEST_F(TipOfTheDay, TheShippedTipsFilesHoldTipsInEnglishAndGerman)
     qrv::SetCurrentLanguageManager(nullptr);
     qrv::SetStringLoader(nullptr);
 }
+
+TEST(AboutBox, InGermanTheBoxAndTheSheetTakeTheirTextsFromTheLanguageTable)
+{
+    struct NoSettings : qrv::ILanguageSettings {
+        std::optional<uint32_t> ReadStoredLanguageId() override { return std::nullopt; }
+        void WriteStoredLanguageId(uint32_t) override {}
+    } settings;
+    qrv::CLanguageManager manager(&settings, QRV_BIN_DIR);
+    ASSERT_TRUE(manager.LoadLanguageLibrary(0x407).requestedLoaded);
+    qrv::SetCurrentLanguageManager(&manager);
+    qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+    {
+        CAboutDlg about(SampleInfo());
+        about.show();
+        for (int i = 0; i < 11; ++i)
+            about.OnTimer();
+        QApplication::processEvents();
+        EXPECT_EQ(about.windowTitle(), QString::fromUtf8("Info über Curaval (Professional)"));
+        EXPECT_EQ(about.SystemInfoButton()->text(), QStringLiteral("&Systeminfo..."));
+        GrabTo(about, "about-de.png");
+        CHelpSystem sheet(QRV_BIN_DIR);
+        sheet.show();
+        QApplication::processEvents();
+        EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Systeminformationen"));
+        EXPECT_EQ(sheet.DataList()->topLevelItem(0)->text(0), QStringLiteral("Betriebssystem :"));
+        GrabTo(sheet, "sysinfo-de.png");
+    }
+    qrv::SetCurrentLanguageManager(nullptr);
+    qrv::SetStringLoader(nullptr);
+}
