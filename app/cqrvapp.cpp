@@ -608,6 +608,9 @@ bool CQRVApp::InitInstance(const QStringList& arguments)
         QTimer::singleShot(0, m_pMainFrame, [frame = m_pMainFrame] { frame->ExecuteCommand(ID_MODE_PROFILES); });
     m_pMainFrame->show();
     m_pMainFrame->UpdateFrameTitle();
+    // g. The tip of the day moves on by one tip.
+    if (m_CmdInfo.m_bShowSplash)
+        OfferTipOfTheDay();
     m_pMainFrame->setAcceptDrops(true);
     m_IdleTimer.start();
     return true;
@@ -802,6 +805,18 @@ bool CQRVApp::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
             msg.ui->Enable(true);
         else
             OnFileNew();
+        return true;
+    case ID_APP_ABOUT:
+    case ID_HELP_UPDATE:
+    case ID_HELP_TIPS:
+        if (update)
+            msg.ui->Enable(true);
+        else if (id == ID_APP_ABOUT)
+            OnAppAbout();
+        else if (id == ID_HELP_UPDATE)
+            OnCheckForUpdates();
+        else
+            OnHintsAndTips();
         return true;
     case ID_TOOLS_OPTIONS:
         if (update)

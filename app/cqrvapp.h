@@ -52,6 +52,8 @@ enum : int {
     ID_HELP_USING = 57668,
     ID_CONTEXT_HELP = 33060,
     ID_HELP_WEB = 33066,
+    ID_HELP_UPDATE = 33067,
+    ID_HELP_TIPS = 107,
     ID_TOOLS_OPTIONS = 32792,
 };
 
@@ -180,6 +182,12 @@ public:
     // Tools > Options; the graph view's Options command (true on OK).
     void OnProgramOptions();
     bool ShowGraphOptions(int graphType, CViewGraphContainer& view);
+    // Help > About, Check for Updates, Hints & Tips; the tip of the day at
+    // start-up (made and dropped unseen: it moves on by one tip).
+    void OnAppAbout();
+    void OnCheckForUpdates();
+    void OnHintsAndTips();
+    void OfferTipOfTheDay();
 
     // Idle timer interval, milliseconds.
     static constexpr int kIdleInterval = 100;

@@ -17,6 +17,7 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -163,10 +164,7 @@ struct Pending {
     int id;
     const char* why;
 };
-constexpr Pending kPending[] = {
-    {33067, "Check for Updates: arrives with the update check"},
-    {57664, "About: arrives with the about box"},
-};
+constexpr std::array<Pending, 0> kPending{};
 
 // Every command of the menu bar and the tool bars, for each user level, is
 // answered by a handler through the router, or is one listed above, shown
@@ -254,6 +252,8 @@ private:
 // leaves the profiles mode is run last in a program of its own.
 TEST_F(AppFixture, EveryEnabledCommandRunsItsHandler)
 {
+    // Check for Updates asks a closed port on this computer, never the web.
+    ::setenv("QRV_UPDATE_URL", "https://127.0.0.1:9/latest.php?major=4&minor=0&build=94", 1);
     std::set<int> pending;
     for (const Pending& p : kPending)
         pending.insert(p.id);
