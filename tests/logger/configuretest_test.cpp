@@ -312,6 +312,13 @@ TEST_P(ConfigureTestRoad, TheRealTimeWindowFeedsTheLiveProfileEachSampleOnceAtIt
     EXPECT_FALSE(window->m_btnMore->isVisible());
     EXPECT_EQ(window->windowTitle().toStdString(), "Logger RealTime");
     EXPECT_EQ(window->m_bFeedLiveProfile, GetParam().feedsProfile ? 1 : 0);
+    {
+        const fs::path folder = fs::path(QRV_BIN_DIR).parent_path() / "test-output" / "logger";
+        fs::create_directories(folder);
+        QTest::qWait(50);
+        window->grab().save(
+            QString::fromStdString((folder / ("realtime-" + std::string(GetParam().name) + ".png")).string()));
+    }
 
     struct Seen {
         DATE time;
