@@ -17,7 +17,8 @@ PACKAGES = cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config \
   libgl-dev libglu1-mesa-dev libosmesa6-dev libpng-dev libjpeg-dev zlib1g-dev libbz2-dev \
   libcurl4-openssl-dev mdbtools-dev libglib2.0-dev libglib2.0-bin libqscintilla2-qt6-dev \
   libemf2svg-dev libwmf-dev fonts-urw-base35 libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 dbus xvfb xauth openbox qt6-translations-l10n locales lua5.4 python3 poppler-utils \
-  python3-aiosmtpd openssl chromium-headless-shell libsecret-1-dev libnautilus-extension-dev shared-mime-info xdg-utils fonts-wqy-microhei
+  python3-aiosmtpd openssl chromium-headless-shell libsecret-1-dev libnautilus-extension-dev shared-mime-info xdg-utils fonts-wqy-microhei \
+  gnome-keyring
 
 .PHONY: all deps configure build test fuzz fuzz-long run bench clean
 
@@ -77,6 +78,7 @@ RUNDIR = $(CURDIR)/$(BUILD)/run
 run: build
 	@mkdir -p $(RUNDIR)/config $(RUNDIR)/data
 	XDG_CONFIG_HOME=$(RUNDIR)/config $(BUILD)/bin/examplegen --settings examples $(RUNDIR)/data
+	cp -n views/export/templates/_standard.html views/export/templates/_email.html $(RUNDIR)/data/HTML/
 	XDG_CONFIG_HOME=$(RUNDIR)/config $(BUILD)/bin/curaval "examples/Profiles/10234-17__Powder panels.qrv"
 
 # Only the benchmark programs, without a display; a bench that fails fails the run.

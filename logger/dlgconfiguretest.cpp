@@ -104,9 +104,10 @@ CDlgConfigureTest::CDlgConfigureTest(ILiveHost& host, int mode, QWidget* parent)
     portRow->addWidget(m_cbPort, 1);
     portRow->addWidget(m_btnTest);
 
-    // Battery and live readings.
-    auto* batteryLabel = new QLabel(ResourceText(IDS_LIVE_BATTERY_STATUS, "Battery Status:"), this);
-    m_stBattery = new qrv::ui::CColourStatic(this);
+    // The logger: battery and live readings.
+    auto* loggerFrame = new QGroupBox(ResourceText(IDS_LIVE_LOGGER_FRAME, "Data Logger"), this);
+    auto* batteryLabel = new QLabel(ResourceText(IDS_LIVE_BATTERY_STATUS, "Battery Status:"), loggerFrame);
+    m_stBattery = new qrv::ui::CColourStatic(loggerFrame);
     m_stBattery->setObjectName(QStringLiteral("1262"));
     m_stBattery->setMinimumWidth(120);
     m_stBattery->setContentsMargins(4, 1, 4, 1);
@@ -115,18 +116,21 @@ CDlgConfigureTest::CDlgConfigureTest(ILiveHost& host, int mode, QWidget* parent)
     batteryRow->addWidget(m_stBattery);
     batteryRow->addStretch(1);
 
-    m_btnStart = new qrv::ui::CImageListButton(this);
+    m_btnStart = new qrv::ui::CImageListButton(loggerFrame);
     m_btnStart->setObjectName(QStringLiteral("1263"));
     m_btnStart->SetBitmap(kStartBitmap);
     m_btnStart->SetImageIndex(0);
     m_btnStart->setToolTip(ResourceText(IDS_LIVE_START, "Start the live readings"));
     m_btnStart->setAccessibleName(m_btnStart->toolTip());
-    m_Legend = new qrv::ui::CLegendButton(this);
+    m_Legend = new qrv::ui::CLegendButton(loggerFrame);
     m_Legend->setObjectName(QStringLiteral("1260"));
     m_Legend->setAccessibleName(ResourceText(IDS_LIVE_LEVELS, "Live readings"));
     auto* liveRow = new QHBoxLayout;
     liveRow->addWidget(m_btnStart, 0, Qt::AlignTop);
     liveRow->addWidget(m_Legend, 1);
+    auto* loggerLayout = new QVBoxLayout(loggerFrame);
+    loggerLayout->addLayout(batteryRow);
+    loggerLayout->addLayout(liveRow, 1);
 
     // The status of the last exchange: one line of fixed height.
     m_stStatus = new QLabel(this);
@@ -135,11 +139,16 @@ CDlgConfigureTest::CDlgConfigureTest(ILiveHost& host, int mode, QWidget* parent)
     m_stStatus->setFixedHeight(m_stStatus->fontMetrics().lineSpacing() * 2 + 4);
     m_stStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // The lower part: the logger's details.
+    // The part "Advanced >>" folds out: the frame "Extra" with the logger's
+    // details, filled by Test.
     m_btnMore = new qrv::ui::CMoreLessButton(this);
     m_btnMore->setObjectName(QStringLiteral("1203"));
-    m_pAdvanced = new QGroupBox(ResourceText(IDS_LIVE_LOGGER_FRAME, "Data Logger"), this);
-    m_lcInfo = new QTreeWidget(m_pAdvanced);
+    m_btnMore->SetCaptions(ResourceText(IDS_LIVE_ADVANCED, "&Advanced >>"),
+                           ResourceText(IDS_LIVE_ADVANCED_CLOSE, "<< &Less"));
+    auto* extra = new QGroupBox(ResourceText(IDS_LIVE_EXTRA, "Extra"), this);
+    extra->setObjectName(QStringLiteral("1168"));
+    m_pAdvanced = extra;
+    m_lcInfo = new QTreeWidget(extra);
     m_lcInfo->setObjectName(QStringLiteral("1067"));
     m_lcInfo->setColumnCount(2);
     m_lcInfo->setHeaderHidden(true);
@@ -153,9 +162,10 @@ CDlgConfigureTest::CDlgConfigureTest(ILiveHost& host, int mode, QWidget* parent)
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     face.setColor(QPalette::Text, face.color(QPalette::ButtonText));
     m_lcInfo->setPalette(face);
-    auto* advancedLayout = new QVBoxLayout(m_pAdvanced);
+    auto* advancedLayout = new QVBoxLayout(extra);
     advancedLayout->addWidget(m_lcInfo);
     m_pAdvanced->hide();
+    m_pAdvanced->setEnabled(false);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_btnOk = buttons->button(QDialogButtonBox::Ok);
@@ -169,8 +179,7 @@ CDlgConfigureTest::CDlgConfigureTest(ILiveHost& host, int mode, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(portRow);
-    layout->addLayout(batteryRow);
-    layout->addLayout(liveRow, 1);
+    layout->addWidget(loggerFrame, 1);
     layout->addWidget(m_stStatus);
     layout->addWidget(m_pAdvanced, 1);
     layout->addStretch(0);
@@ -245,7 +254,10 @@ void CDlgConfigureTest::FillPorts()
     const int32_t current = GetComPort();
     m_cbPort->clear();
     int selected = -1;
-    for (const CComPortInfo& port : PortsToOffer(std::move(ports))) {
+    const std::vector<CComPortInfo> offered = PortsToOffer(std::move(ports));
+    // From the last port to the first.
+    for (auto it = offered.rbegin(); it != offered.rend(); ++it) {
+        const CComPortInfo& port = *it;
         m_cbPort->addItem(Q(port.m_strFriendlyName), port.m_nIndex);
         const int row = m_cbPort->count() - 1;
         m_cbPort->setItemData(row, Q(port.m_strDevicePath), Qt::UserRole + 1);
@@ -522,11 +534,20 @@ void CDlgConfigureTest::OnTimer()
 
 void CDlgConfigureTest::OnMore()
 {
-    const bool collapse = !m_btnMore->IsCollapsed();
-    m_btnMore->SetCollapsed(collapse);
-    m_pAdvanced->setVisible(!collapse);
+    const bool expand = m_btnMore->IsCollapsed();
+    m_btnMore->SetCollapsed(!expand);
+    // Folded in, the part's controls can be reached neither by the mouse
+    // nor by the keyboard; a focus inside it moves on to the next tab stop.
+    const bool focusInside = m_pAdvanced->isAncestorOf(focusWidget());
+    m_pAdvanced->setEnabled(expand);
+    m_pAdvanced->setVisible(expand);
+    if (!expand && (focusInside || !focusWidget()))
+        focusNextChild();
+    m_btnMore->update();
     adjustSize();
 }
+
+bool CDlgConfigureTest::IsExpanded() const { return !m_btnMore->IsCollapsed(); }
 
 void CDlgConfigureTest::accept()
 {

@@ -77,6 +77,13 @@ enum : int {
     IDS_LIVE_LEVELS = 50335,
 };
 
+// Texts of the fold-out part (strings.finish.tsv).
+enum : int {
+    IDS_LIVE_ADVANCED = 50036,
+    IDS_LIVE_ADVANCED_CLOSE = 50037,
+    IDS_LIVE_EXTRA = 50038,
+};
+
 // Help topic of Configure and Test.
 constexpr uint32_t kHelpConfigureTest = 31560;
 
@@ -103,15 +110,18 @@ public:
     QTreeWidget* m_lcInfo = nullptr;
     qrv::ui::CMoreLessButton* m_btnMore = nullptr;
     QLabel* m_stStatus = nullptr;
-    QWidget* m_pAdvanced = nullptr;  // the part "More" shows
+    // The part "Advanced >>" folds out: the frame "Extra" with the logger's
+    // details. Folded in, it is hidden and disabled, out of the tab order.
+    QWidget* m_pAdvanced = nullptr;
     int32_t m_bRealTimeWindow = 0;
     uint8_t m_bFeedLiveProfile = 0;
 
     void OnTest();
     void OnStart();
     void OnTimer();
-    // Shows or hides the lower part.
+    // Folds the lower part out or in.
     void OnMore();
+    bool IsExpanded() const;
     // Ends the modeless window: live readings stopped and the link closed
     // now, the window itself deleted once control returns to the event loop.
     void DestroyModeless();

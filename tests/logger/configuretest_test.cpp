@@ -18,11 +18,13 @@
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
 #include "tests/logger/emulatorroad.h"
+#include "settings/settings.h"
 #include "ui/controls/editcontrols.h"
 #include "ui/controls/ownerbuttons.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -307,6 +312,13 @@ TEST_P(ConfigureTestRoad, TheRealTimeWindowFeedsTheLiveProfileEachSampleOnceAtIt
     EXPECT_FALSE(window->m_btnMore->isVisible());
     EXPECT_EQ(window->windowTitle().toStdString(), "Logger RealTime");
     EXPECT_EQ(window->m_bFeedLiveProfile, GetParam().feedsProfile ? 1 : 0);
+    {
+        const fs::path folder = fs::path(QRV_BIN_DIR).parent_path() / "test-output" / "logger";
+        fs::create_directories(folder);
+        QTest::qWait(50);
+        window->grab().save(
+            QString::fromStdString((folder / ("realtime-" + std::string(GetParam().name) + ".png")).string()));
+    }
 
     struct Seen {
         DATE time;
@@ -363,6 +375,120 @@ TEST_P(ConfigureTestRoad, TheRealTimeWindowFeedsTheLiveProfileEachSampleOnceAtIt
     window->accept();
     EXPECT_EQ(host->closedWithSave, std::optional<bool>(true));
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A second serial device, a pseudo-terminal of the test's own, configured
+// as COM3; closed at the end.
+class SecondPort {
+public:
+    SecondPort()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            if (const char* name = ::ptsname(m_master))
+                m_path = name;
+        if (!m_path.empty())
+            qrv::WriteSettingString("SerialPorts", "COM3", m_path);
+    }
+    ~SecondPort()
+    {
+        qrv::WriteSettingString("SerialPorts", "COM3", "");
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_master = -1;
+    std::string m_path;
+};
+
+TEST_P(ConfigureTestRoad, AdvancedFoldsOutTheExtraFrameAndPortsRunFromLastToFirst)
+{
+    SecondPort second;
+    ASSERT_FALSE(second.Path().empty());
+    AnswerBoxes();
+    const fs::path folder = fs::path(QRV_BIN_DIR).parent_path() / "test-output" / "logger";
+    fs::create_directories(folder);
+    // A port found without a number gets one the first time the ports are
+    // listed; from then on the list stays the same.
+    {
+        std::vector<CComPortInfo> settle;
+        EnumerateComPorts(settle, true);
+    }
+    qrv::SetStringLoader([](int id) { return qrv::LoadString(uint32_t(id)); });
+    for (const int language : {0x409, 0x407}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(languages.LoadLanguageLibrary(language).requestedLoaded);
+        CDlgConfigureTest dialog(*host, CDlgConfigureTest::kConfigureTest);
+        dialog.show();
+
+        // The ports from the last found to the first; the configured one chosen.
+        std::vector<int> indices;
+        for (int row = 0; row < dialog.m_cbPort->count(); ++row)
+            indices.push_back(dialog.m_cbPort->itemData(row).toInt());
+        std::vector<CComPortInfo> found;
+        EnumerateComPorts(found, true);
+        std::vector<int> lastToFirst;
+        for (const CComPortInfo& port : PortsToOffer(found))
+            lastToFirst.insert(lastToFirst.begin(), port.m_nIndex);
+        ASSERT_GE(indices.size(), 2u);
+        EXPECT_EQ(indices, lastToFirst);
+        const auto com7 = std::find(indices.begin(), indices.end(), kPortIndex);
+        const auto com3 = std::find(indices.begin(), indices.end(), 2);
+        ASSERT_NE(com7, indices.end());
+        ASSERT_NE(com3, indices.end());
+        EXPECT_EQ(dialog.SelectedPort(), kPortIndex);
+
+        // Offered once a test has found the logger, folded in.
+        EXPECT_FALSE(dialog.m_btnMore->isVisible());
+        dialog.m_btnTest->click();
+        ASSERT_TRUE(WaitForTest(dialog)) << dialog.m_stStatus->text().toStdString();
+        ASSERT_TRUE(dialog.m_btnMore->isVisible());
+        const QString open = language == 0x409 ? QStringLiteral("&Advanced >>") : QStringLiteral("&Erweitert >>");
+        const QString close = language == 0x409 ? QStringLiteral("<< &Less") : QStringLiteral("<< &Weniger");
+        EXPECT_EQ(dialog.m_btnMore->text(), open);
+        auto* extra = dialog.findChild<QGroupBox*>(QStringLiteral("1168"));
+        ASSERT_NE(extra, nullptr);
+        EXPECT_EQ(extra->title(), QStringLiteral("Extra"));
+        EXPECT_FALSE(dialog.IsExpanded());
+        EXPECT_FALSE(extra->isVisible());
+        EXPECT_FALSE(extra->isEnabled()) << "folded in, its controls cannot be reached";
+        QTest::qWait(50);
+        const int foldedHeight = dialog.height();
+        dialog.grab().save(QString::fromStdString(
+            (folder / ("advanced-closed-" + std::to_string(language) + ".png")).string()));
+
+        // Folded out: the frame with the logger's details.
+        dialog.m_btnMore->click();
+        QTest::qWait(50);
+        EXPECT_TRUE(dialog.IsExpanded());
+        EXPECT_TRUE(extra->isVisible());
+        EXPECT_TRUE(extra->isEnabled());
+        EXPECT_TRUE(dialog.m_lcInfo->isVisible());
+        EXPECT_GT(dialog.m_lcInfo->topLevelItemCount(), 3);
+        EXPECT_EQ(dialog.m_btnMore->text(), close);
+        EXPECT_GT(dialog.height(), foldedHeight);
+        dialog.grab().save(QString::fromStdString(
+            (folder / ("advanced-open-" + std::to_string(language) + ".png")).string()));
+
+        // And in again.
+        dialog.m_btnMore->click();
+        QTest::qWait(50);
+        EXPECT_FALSE(dialog.IsExpanded());
+        EXPECT_FALSE(extra->isVisible());
+        EXPECT_FALSE(extra->isEnabled());
+        EXPECT_EQ(dialog.m_btnMore->text(), open);
+        EXPECT_LE(dialog.height(), foldedHeight);
+
+        // Another port needs a new test: Start and Advanced go.
+        dialog.m_cbPort->setCurrentIndex(int(com3 - indices.begin()));
+        EXPECT_FALSE(dialog.m_btnMore->isVisible());
+        EXPECT_FALSE(dialog.m_btnStart->isVisible());
+        dialog.reject();
+    }
+    qrv::SetStringLoader(nullptr);
+    ASSERT_TRUE(languages.LoadLanguageLibrary(0x409).requestedLoaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachGeneration, ConfigureTestRoad, ::testing::ValuesIn(kGenerations),

@@ -98,7 +98,17 @@ CMoreLessButton::CMoreLessButton(QWidget* parent) : QPushButton(parent) { setTex
 
 QString CMoreLessButton::caption() const
 {
+    if (!m_strCollapsed.isEmpty())
+        return m_bCollapsed ? m_strCollapsed : m_strExpanded;
     return m_bCollapsed ? ResourceText(1216, "&More") : ResourceText(1217, "&Less");
+}
+
+void CMoreLessButton::SetCaptions(const QString& collapsed, const QString& expanded)
+{
+    m_strCollapsed = collapsed;
+    m_strExpanded = expanded;
+    setText(caption());
+    updateGeometry();
 }
 
 void CMoreLessButton::SetCollapsed(bool collapsed)
@@ -110,9 +120,15 @@ void CMoreLessButton::SetCollapsed(bool collapsed)
 QSize CMoreLessButton::sizeHint() const
 {
     const QFontMetrics fm = fontMetrics();
-    QString plain = caption();
-    plain.remove(QLatin1Char('&'));
-    return {fm.horizontalAdvance(plain) + 2 * fm.height() + 16, fm.height() + 10};
+    // Wide enough for either caption, so the button keeps its size.
+    int wide = 0;
+    for (QString plain : {m_bCollapsed ? caption() : QString(), !m_bCollapsed ? caption() : QString(),
+                          m_strCollapsed, m_strExpanded}) {
+        plain.remove(QLatin1Char('&'));
+        wide = std::max(wide, fm.horizontalAdvance(plain));
+    }
+    const int arrows = m_strCollapsed.isEmpty() ? fm.height() : 0;
+    return {wide + arrows + fm.height() + 16, fm.height() + 10};
 }
 
 void CMoreLessButton::DrawArrow(QPainter& p, const QRect& r, bool up)
@@ -140,7 +156,8 @@ void CMoreLessButton::paintEvent(QPaintEvent*)
         plain.remove(QLatin1Char('&'));
         const QFontMetrics fm(font());
         const int h = fm.height();
-        QRect textRect(0, 0, fm.horizontalAdvance(plain) + h, h);
+        const bool arrows = m_strCollapsed.isEmpty();
+        QRect textRect(0, 0, fm.horizontalAdvance(plain) + (arrows ? h : 0), h);
         textRect.moveCenter(client.center());
         if (isDown())
             textRect.translate(2, 2);
@@ -149,7 +166,8 @@ void CMoreLessButton::paintEvent(QPaintEvent*)
         p.setPen(isEnabled() ? palette().color(QPalette::ButtonText)
                              : palette().color(QPalette::Disabled, QPalette::ButtonText));
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
-        if (m_bCollapsed) {
+        if (!arrows) {
+        } else if (m_bCollapsed) {
             DrawArrow(p, arrowBox, false);
             DrawArrow(p, arrowBox.translated(0, h / 4), false);
         } else {

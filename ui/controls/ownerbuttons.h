@@ -40,6 +40,9 @@ class CMoreLessButton : public QPushButton {
 public:
     explicit CMoreLessButton(QWidget* parent = nullptr);
     void SetCollapsed(bool collapsed);
+    // Captions of the owner's own in place of "&More" and "&Less"; they
+    // carry their own direction marks, so no arrows are drawn beside them.
+    void SetCaptions(const QString& collapsed, const QString& expanded);
     bool IsCollapsed() const { return m_bCollapsed; }
     QSize sizeHint() const override;
     // Draws the two arrows, as rows of one-pixel lines, into a box.
@@ -51,6 +54,7 @@ protected:
 private:
     QString caption() const;
     bool m_bCollapsed = true;
+    QString m_strCollapsed, m_strExpanded;  // empty: "&More" and "&Less"
 };
 
 // A scroll-bar arrow: down (0) or up (1).

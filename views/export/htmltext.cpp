@@ -4,7 +4,13 @@
 #include "data/profiledocument.h"
 #include "views/results/resultstable.h"
 
+#include "data/productdocument.h"
+#include "settings/settings.h"
+#include "settings/units.h"
+
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 namespace qrv::views {
 
@@ -85,10 +91,139 @@ const std::string& GetHtmlStyleSheet()
     return sheet;
 }
 
+namespace {
+
+// What a results table was built from: the bytes of every block of the
+// profile and of the documents it links (readings, template columns, probe
+// layout, paint type), its zoom ranges, the unit, and the texts and
+// separators of the language it was written in. A fingerprint of the
+// content rather than a change counter: whatever road changed a document,
+// a changed byte means a new table.
+struct ResultsKey {
+    const CProfileDocument* profile = nullptr;
+    uint64_t content = 0;
+    int32_t samples = 0, probes = 0;
+    int unit = 0;
+    std::string texts;
+    bool operator==(const ResultsKey&) const = default;
+};
+
+// Eight independent lanes, each folding in one 64-bit word per step with an
+// exclusive or, a multiplication by an odd constant and a rotation (each
+// step a one-to-one map, so a change of any word changes its lane, and the
+// order of the words counts): one pass over the bytes at close to memory
+// speed.
+class ContentHash {
+public:
+    void Add(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        size_t i = 0;
+        for (; i + 64 <= size; i += 64) {
+            uint64_t w[8];
+            std::memcpy(w, p + i, 64);
+            for (int k = 0; k < 8; ++k)
+                m_lane[k] = step(m_lane[k], w[k]);
+        }
+        uint64_t tail = size;
+        for (; i < size; ++i)
+            tail = (tail << 8 | tail >> 56) ^ p[i];
+        m_lane[0] = step(m_lane[0], tail);
+        m_length += size;
+    }
+    void AddNumber(uint64_t value) { Add(&value, sizeof value); }
+    uint64_t Value() const
+    {
+        uint64_t h = m_length;
+        for (uint64_t lane : m_lane) {
+            h = (h ^ lane ^ (lane >> 29)) * kOdd;
+            h ^= h >> 32;
+        }
+        return h;
+    }
+
+private:
+    static constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    // The rotation brings the high bits, which the multiplication never
+    // carries down, back into the low ones for the next word.
+    static uint64_t step(uint64_t lane, uint64_t word)
+    {
+        const uint64_t m = (lane ^ word) * kOdd;
+        return (m << 31) | (m >> 33);
+    }
+    uint64_t m_lane[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint64_t m_length = 0;
+};
+
+void AddDocument(ContentHash& hash, const CSubDocument* document)
+{
+    if (!document) {
+        hash.AddNumber(0);
+        return;
+    }
+    hash.AddNumber(uint64_t(document->GetTypeNumber()));
+    for (const CDataDisk* block = document->GetFirstBlock(); block; block = block->m_pNext) {
+        uint8_t header[CDataDisk::kHeaderSize];
+        block->HeaderImage(header);
+        hash.Add(header, sizeof header);
+        hash.AddNumber(block->GetPayloadLength());
+        if (const uint8_t* payload = block->GetPayload())
+            hash.Add(payload, block->GetPayloadLength());
+    }
+    for (int n = -3; n + 3 < document->GetZoomTableCount(); ++n) {
+        int32_t start = 0, end = 0;
+        document->GetZoomRange(n, start, end);
+        hash.AddNumber(uint64_t(uint32_t(start)) << 32 | uint32_t(end));
+    }
+}
+
+ResultsKey KeyOf(CProfileDocument* profile, int unit)
+{
+    ResultsKey key;
+    key.profile = profile;
+    ContentHash hash;
+    AddDocument(hash, profile);
+    AddDocument(hash, profile->GetProbeDocument());
+    AddDocument(hash, profile->GetOwnProductDocument());
+    key.content = hash.Value();
+    key.samples = profile->GetSampleCount();
+    key.probes = profile->GetProbeCount();
+    key.unit = unit;
+    for (int n = 1; n <= 3; ++n)
+        key.texts += GetUnitText(n) + '\n';
+    for (int id : {1042, 1179, 1180, 1304})
+        key.texts += LoadResourceString(id) + '\n';
+    return key;
+}
+
+}  // namespace
+
+const ResultsTable& CurrentResultsTable(CProfileDocument* profile, int temperatureUnit)
+{
+    static std::mutex lock;
+    static ResultsKey lastKey;
+    static ResultsTable last;
+    static bool built = false;
+    static const ResultsTable none;
+    if (!profile)
+        return none;
+    std::lock_guard<std::mutex> hold(lock);
+    ResultsKey key = KeyOf(profile, temperatureUnit);
+    if (!built || !(key == lastKey)) {
+        built = false;
+        BuildResultsTable(profile, last, 0, temperatureUnit);
+        built = true;
+        // Building may make a missing block (a get creates it): the key is
+        // taken again, after the build.
+        lastKey = KeyOf(profile, temperatureUnit);
+    }
+    return last;
+}
+
 std::string BuildResultsHtml(CProfileDocument* profile, int temperatureUnit, bool openRows)
 {
-    ResultsTable table;
-    BuildResultsTable(profile, table, 0, temperatureUnit);
+    static const ResultsTable none;
+    const ResultsTable& table = profile ? CurrentResultsTable(profile, temperatureUnit) : none;
     std::string out = "<TABLE class=\"res\" border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#c0c0c0\">";
     const int k = table.probeRows;
     const int rows = table.columns > 0 ? std::min(table.rows, 1 + k + (table.hasPeakRow ? 1 : 0)) : 0;

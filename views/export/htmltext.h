@@ -8,6 +8,8 @@ class CProfileDocument;
 
 namespace qrv::views {
 
+struct ResultsTable;
+
 // Text for an HTML page: "&" "&amp;", "<<" "&laquo;", ">>" "&raquo;", "<"
 // "&lt;", ">" "&gt;", a line feed "<br>", '"' "&quot;", "'" "&#39;", "(c)"
 // "&copy;", "(r)" "&reg;", in that order. Safe in element text and in
@@ -20,6 +22,12 @@ std::string EncodeUrlPath(const std::string& fileName);
 
 // The pages' style sheet, byte for byte.
 const std::string& GetHtmlStyleSheet();
+
+// The results table (table 0) of the profile in `temperatureUnit`, built
+// again only when the profile, a document it links, the unit or the
+// language changed since the last table: the web page, the mail and the
+// clipboard of an unchanged profile share one computation.
+const ResultsTable& CurrentResultsTable(CProfileDocument* profile, int temperatureUnit);
 
 // The results table (table 0) in `temperatureUnit` as an HTML table; with
 // `openRows` the rows end without their filler cell and "</TR>".

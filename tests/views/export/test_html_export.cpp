@@ -9,7 +9,10 @@
 
 #include <QImage>
 
+#include <cctype>
+#include <functional>
 #include <map>
+#include <vector>
 
 using namespace exporttest;
 using qrv::views::HtmlReportFiles;
@@ -253,4 +256,140 @@ TEST_F(ExportFixture, WebPagePreviewShowsTheGraphFromAPrivateFolder)
         }
     EXPECT_GT(reddish, 100) << "the graph picture with its red curve is shown";
     screen.save(QString::fromStdString((std::filesystem::temp_directory_path() / "curaval-preview-shot.png").string()));
+}
+
+namespace {
+
+// The templates shipped for the HTML folder.
+std::string shippedTemplate(const std::string& name)
+{
+    return readFile(std::string(QRV_SOURCE_DIR) + "/views/export/templates/" + name);
+}
+
+// The "$KEY$" texts a page still holds.
+std::vector<std::string> placeholdersLeft(const std::string& page)
+{
+    std::vector<std::string> left;
+    for (size_t at = page.find('$'); at != std::string::npos; at = page.find('$', at + 1)) {
+        size_t end = at + 1;
+        while (end < page.size() && (std::isupper(static_cast<unsigned char>(page[end])) ||
+                                     std::isdigit(static_cast<unsigned char>(page[end])) || page[end] == '-' ||
+                                     page[end] == '_'))
+            ++end;
+        if (end < page.size() && page[end] == '$' && end > at + 1) {
+            left.push_back(page.substr(at, end - at + 1));
+            at = end;
+        }
+    }
+    return left;
+}
+
+}  // namespace
+
+TEST_F(ExportFixture, ShippedTemplatesGiveAPageWithEveryKeyReplaced)
+{
+    // A downloaded run: every fact the templates name is known.
+    graphtest::profileOf(*doc).SetDateTime(ZLM_DOWNLOAD_DATE_TIME, 45000.75);
+    for (const std::string name : {"_standard.html", "_email.html"}) {
+        SCOPED_TRACE(name);
+        const std::string shipped = shippedTemplate(name);
+        ASSERT_FALSE(shipped.empty()) << "the template ships with the program";
+        EXPECT_FALSE(placeholdersLeft(shipped).empty());
+        std::ofstream(htmlFolder() + name, std::ios::binary) << shipped;
+
+        const std::string page = (dir / (name.substr(1, name.size() - 6) + ".htm")).string();
+        HtmlReportFiles files;
+        std::string error;
+        ASSERT_TRUE(qrv::views::WriteHtmlReport(*view, name, page, files, error)) << error;
+        const std::string html = readFile(page);
+        EXPECT_EQ(placeholdersLeft(html), std::vector<std::string>{});
+        // The template's own page, not the built-in one, with the profile's
+        // texts escaped as everywhere else.
+        EXPECT_EQ(html.find("DTD HTML 4.0"), std::string::npos);
+        EXPECT_NE(html.find("Acme &amp; &lt;Sons&gt;"), std::string::npos);
+        EXPECT_NE(html.find("<TABLE class=\"res\""), std::string::npos);
+        EXPECT_NE(html.find("src=\"" + fileName(files.image) + "\""), std::string::npos);
+        EXPECT_NE(html.find("src=\"" + fileName(files.logo) + "\""), std::string::npos);
+        EXPECT_NE(html.find("&copy; Maker"), std::string::npos);
+        EXPECT_FALSE(hasUnescapedMarkup(html));
+        EXPECT_EQ(parsedScripts(page), "script=0 handlers=0\n");
+        EXPECT_TRUE(std::filesystem::exists(files.image));
+        EXPECT_TRUE(std::filesystem::exists(files.logo));
+
+        // The page as a browser shows it: the graph with its red curve.
+        const std::string browser = run("command -v chromium-headless-shell chromium 2>/dev/null | head -n 1");
+        if (browser.empty())
+            continue;
+        const std::string shot = (dir / (name + ".png")).string();
+        run(browser.substr(0, browser.size() - 1) + " --headless --no-sandbox --disable-gpu --hide-scrollbars "
+            "--window-size=1200,1000 --screenshot='" + shot + "' 'file://" + page + "' 2>/dev/null");
+        QImage screen(QString::fromStdString(shot));
+        ASSERT_FALSE(screen.isNull()) << "the browser wrote no screenshot";
+        int reddish = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QRgb p = screen.pixel(x, y);
+                reddish += qRed(p) > qGreen(p) + 80 && qRed(p) > qBlue(p) + 80;
+            }
+        EXPECT_GT(reddish, 100) << "the graph picture is shown";
+        screen.save(QString::fromStdString(
+            (std::filesystem::temp_directory_path() / ("curaval-template" + name + ".png")).string()));
+    }
+}
+
+TEST_F(ExportFixture, ResultsAreTakenAgainOnlyWhileTheProfileIsUnchanged)
+{
+    CProfileDocument& profile = graphtest::profileOf(*doc);
+    // Maximum over the whole run, average over the shown span, and the peak
+    // difference between the probes.
+    const struct {
+        int kind, range;
+    } columns[] = {{0, -2}, {4, -1}, {9, -2}};
+    profile.SetOption(4, int32_t(std::size(columns)));
+    for (size_t k = 0; k < std::size(columns); ++k) {
+        CResultColumn column;
+        column.SetKind(columns[k].kind);
+        column.SetZoomRange(columns[k].range);
+        column.SetIncludeAir(true);
+        column.SetIncludeVirtual(1);
+        ASSERT_TRUE(profile.SetResultColumn(0, int(k), column, "$$"));
+    }
+    auto fresh = [&](int unit) {
+        qrv::views::ResultsTable table;
+        qrv::views::BuildResultsTable(&profile, table, 0, unit);
+        return table.cells;
+    };
+    const qrv::views::ResultsTable& first = qrv::views::CurrentResultsTable(&profile, 0);
+    ASSERT_EQ(first.columns, 4);
+    const std::vector<std::string> before = first.cells;
+    EXPECT_EQ(before, fresh(0));
+    // Unchanged: the same table, not a new one.
+    EXPECT_EQ(&qrv::views::CurrentResultsTable(&profile, 0), &first);
+    EXPECT_EQ(qrv::views::CurrentResultsTable(&profile, 0).cells, before);
+
+    // Each change below changes the numbers; the table follows every one.
+    const std::function<void()> changes[] = {
+        [&] {  // the readings of the first probe, written into their block
+            std::vector<qrv::ReadingWord> words(size_t(profile.GetSampleCount()));
+            for (size_t s = 0; s < words.size(); ++s)
+                words[s] = qrv::EncodeTemperature(40.0 + 250.0 * (1 - std::exp(-double(s) / 90.0)));
+            profile.SetStructValue(18, 0, words.data(), int(words.size() * 4));
+            profile.ReloadCachedValues();
+        },
+        [&] {  // the zoom the results of the shown span are taken over
+            profile.SetZoomRange(-1, 10, 200);
+        },
+    };
+    std::vector<std::string> last = before;
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        const std::vector<std::string> now = qrv::views::CurrentResultsTable(&profile, 0).cells;
+        EXPECT_EQ(now, fresh(0));
+        last = now;
+    }
+    EXPECT_NE(last, before) << "the changes changed the results";
+    // Another unit is another table.
+    EXPECT_EQ(qrv::views::CurrentResultsTable(&profile, 1).cells, fresh(1));
+    EXPECT_NE(qrv::views::CurrentResultsTable(&profile, 1).cells, last);
 }
