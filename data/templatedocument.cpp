@@ -217,7 +217,27 @@ bool CTemplateDocument::ClearLink(int link)
     return true;
 }
 
-int CTemplateDocument::GetOverlayFileCount(int list) { return validList(list) ? GetOption(1 + list) : 0; }
+int CTemplateDocument::GetOverlayFileCount(int list)
+{
+    if (!validList(list))
+        return 0;
+    const int32_t count = GetOption(1 + list);
+    return BorneCount(count, kMaxOverlayFiles, HoldsBlock(11 + list, int64_t(count) - 1));
+}
+
+bool CTemplateDocument::CountsBorneOut()
+{
+    // A profile is a run that may exist nowhere else: it opens, and its
+    // counts are only taken as far as they are borne out.
+    if (GetTypeNumber() != kDocTemplate)
+        return true;
+    for (int list = 0; list < kOverlayLists; ++list) {
+        const int32_t count = qrv::PeekLong(*this, 10, 1, 1 + list);
+        if (BorneCount(count, kMaxOverlayFiles, HoldsBlock(11 + list, int64_t(count) - 1)) != count)
+            return false;
+    }
+    return true;
+}
 
 bool CTemplateDocument::SetOverlayFileCount(int list, int count)
 {
