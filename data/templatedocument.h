@@ -80,6 +80,10 @@ public:
     // Files of an overlay list: more than kMaxOverlayFiles only when the
     // template holds the last of them.
     static constexpr int kMaxOverlayFiles = 64;
+    // Options 4 to 8 count the columns of the result tables (the columns,
+    // blocks (14, n), are shared by all tables): more than kMaxResultColumns
+    // only when the document holds the last of them.
+    static constexpr int kMaxResultColumns = 64;
     int GetOverlayFileCount(int list);
     bool SetOverlayFileCount(int list, int count);
     bool GetOverlayFile(int list, int n, std::string& path);

@@ -56,6 +56,7 @@ std::vector<CountCase> cases()
         return int64_t(static_cast<CProductDocument&>(d).GetValue(CProductDocument::kConstraintCount));
     };
     auto overlays = [](CSubDocument& d) { return int64_t(static_cast<CTemplateDocument&>(d).GetOverlayFileCount(1)); };
+    auto columns = [](CSubDocument& d) { return int64_t(static_cast<CTemplateDocument&>(d).GetOption(5)); };
     std::vector<int32_t> many(40);
     for (int i = 0; i < 40; ++i)
         many[size_t(i)] = i * 100;
@@ -78,6 +79,8 @@ std::vector<CountCase> cases()
          CProductDocument::kMaxConstraints, false},
         {"overlay files", kDocTemplate, "lines.tem", longBlock(10, 1, {0, 0, kMost, 0}), overlays,
          CTemplateDocument::kMaxOverlayFiles, false},
+        {"result columns", kDocTemplate, "lines.tem", longBlock(10, 1, {0, 0, 0, 0, 0, kMost}), columns,
+         CTemplateDocument::kMaxResultColumns, false},
     };
 }
 

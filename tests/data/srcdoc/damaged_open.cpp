@@ -91,7 +91,7 @@ std::vector<Damage> damages()
     all.push_back({"counts past what the file holds",
                    concat({stringBlock(2, 4, "name"), shortBlock(2, 0, 0x7FFF), shortBlock(2, 9, 0x7FFF),
                            longBlock(6, 2, {0, 0, 0, 0, 0, 0, most}), longBlock(8, 1, {0, 0, most, most}),
-                           longBlock(10, 1, {0, most, most, most}), longBlock(2, 7, {0, 1000, 2000})}),
+                           longBlock(10, 1, {0, most, most, most, most, most}), longBlock(2, 7, {0, 1000, 2000})}),
                    false, true});
     return all;
 }
