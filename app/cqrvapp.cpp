@@ -17,6 +17,7 @@
 #include "library/registerviews.h"
 #include "platform/file/file.h"
 #include "platform/registry/registry.h"
+#include "platform/text/pathtext.h"
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "ui/common/filedialog.h"
@@ -182,13 +183,21 @@ void CCommandLineInfo::Parse(const QStringList& arguments)
             continue;
         }
         if (m_strFileName.empty()) {
-            m_strFileName = arg.toStdString();
+            m_strFileName = qrv::pathFromUtf16(arg.toStdU16String());
             if (m_nShellCommand == FileNew)
                 m_nShellCommand = FileOpen;
         } else if (m_nShellCommand == FilePrintTo && m_strPrinterName.empty()) {
             m_strPrinterName = arg.toStdString();
         }
     }
+}
+
+QStringList CCommandLineInfo::ArgumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(QString::fromStdU16String(qrv::pathToUtf16(argv[i])));
+    return arguments;
 }
 
 // --- Construction ------------------------------------------------------------------------

@@ -69,7 +69,11 @@ struct CCommandLineInfo {
 
     // "RegServer", "UnregServer", "Automation", "Embedding", "p", "pt",
     // "dde" after '-' or '/' (case-insensitive), anything else a file name.
+    // A file name keeps the bytes it was given (see ArgumentsOf).
     void Parse(const QStringList& arguments);
+    // The program's arguments as given: a byte that is no UTF-8 (a file name
+    // in Latin-1) survives the way through the toolkit's strings.
+    static QStringList ArgumentsOf(int argc, char** argv);
 };
 
 class CQRVApp : public QObject, public qrv::cmd::CmdTarget {

@@ -10,11 +10,13 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QRV"));
     QApplication::setApplicationName(QStringLiteral("curaval"));
+    // The arguments as given: a file name need not be UTF-8.
+    const QStringList arguments = CCommandLineInfo::ArgumentsOf(argc, argv);
     // A second start hands its file to the program that runs already.
-    if (qrv::automation::HandOffToRunningProgram(QApplication::arguments()))
+    if (qrv::automation::HandOffToRunningProgram(arguments))
         return 0;
     CQRVApp app;
-    if (!app.InitInstance(QApplication::arguments())) {
+    if (!app.InitInstance(arguments)) {
         app.ExitInstance();
         return app.ExitCode();
     }

@@ -1,5 +1,6 @@
 #include "data/ovendocument.h"
 
+#include "data/blockpeek.h"
 #include "data/resourceformat.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
@@ -88,7 +89,29 @@ bool COvenDocument::InitNew(int type, const std::string& path, int v1, int v2, i
     return std::filesystem::is_directory(folder, ec);
 }
 
-int COvenDocument::GetZoneCount() { return GetShortValue(2, 0, 0, 0); }
+namespace {
+// Zone z's length is element z of (2, 7); control c's colour and kind are
+// element c of (2, 10) and (2, 11), its name block (5, c).
+bool holdsZone(const CSubDocument& d, int64_t zone) { return d.HoldsElement(2, 7, zone) || d.HoldsBlock(3, zone); }
+bool holdsControl(const CSubDocument& d, int64_t control)
+{
+    return d.HoldsElement(2, 10, control) || d.HoldsElement(2, 11, control) || d.HoldsBlock(5, control);
+}
+}  // namespace
+
+int COvenDocument::GetZoneCount()
+{
+    const int count = GetShortValue(2, 0, 0, 0);
+    return BorneCount(count, kMaxZones, holdsZone(*this, count));
+}
+
+bool COvenDocument::CountsBorneOut()
+{
+    const int zones = qrv::PeekShort(*this, 2, 0, 0);
+    const int controls = qrv::PeekShort(*this, 2, 9, 0);
+    return BorneCount(zones, kMaxZones, holdsZone(*this, zones)) == zones &&
+           BorneCount(controls, kMaxControls, holdsControl(*this, controls - 1)) == controls;
+}
 
 bool COvenDocument::SetZoneCount(int count)
 {
@@ -98,7 +121,11 @@ bool COvenDocument::SetZoneCount(int count)
     return SetShortValue(2, 0, int16_t(count), 0);
 }
 
-int COvenDocument::GetControlsPerZone() { return GetShortValue(2, 9, 0, 0); }
+int COvenDocument::GetControlsPerZone()
+{
+    const int count = GetShortValue(2, 9, 0, 0);
+    return BorneCount(count, kMaxControls, holdsControl(*this, count - 1));
+}
 
 bool COvenDocument::SetControlsPerZone(int count)
 {

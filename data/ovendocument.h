@@ -25,6 +25,11 @@ public:
     void Clear() override;
     bool InitNew(int type, const std::string& path, int value1, int value2, int value3) override;
 
+    // As many zones and controls as the oven editor makes; more only when
+    // the oven holds the last of them.
+    static constexpr int kMaxZones = 30;
+    static constexpr int kMaxControls = 10;
+
     int GetZoneCount();
     // Changing a count makes every control available in every zone again.
     bool SetZoneCount(int count);
@@ -73,4 +78,7 @@ public:
 
 private:
     std::string m_strName;
+
+protected:
+    bool CountsBorneOut() override;
 };

@@ -62,7 +62,29 @@ bool CProbeDocument::InitNew(int type, const std::string& path, int v1, int v2, 
     return true;
 }
 
-int32_t CProbeDocument::GetLayoutValue(int n) { return n < 0 ? 0 : GetLongValue(6, 2, n, 0); }
+namespace {
+// Probe p's name is the block (7, p), its position and colour element p of
+// (6, 3), (6, 4) and (6, 5).
+bool holdsProbe(const CSubDocument& d, int64_t p)
+{
+    return d.HoldsBlock(7, p) || d.HoldsElement(6, 3, p) || d.HoldsElement(6, 4, p) || d.HoldsElement(6, 5, p);
+}
+constexpr int kProbeCountValue = 6;
+}  // namespace
+
+int32_t CProbeDocument::GetLayoutValue(int n)
+{
+    if (n < 0)
+        return 0;
+    const int32_t v = GetLongValue(6, 2, n, 0);
+    return n == kProbeCountValue ? BorneCount(v, kMaxProbes, holdsProbe(*this, int64_t(v) - 1)) : v;
+}
+
+bool CProbeDocument::CountsBorneOut()
+{
+    const int32_t probes = qrv::PeekLong(*this, 6, 2, kProbeCountValue);
+    return BorneCount(probes, kMaxProbes, holdsProbe(*this, int64_t(probes) - 1)) == probes;
+}
 
 bool CProbeDocument::SetLayoutValue(int n, int32_t value)
 {

@@ -26,6 +26,9 @@ public:
     void Clear() override;
     bool InitNew(int type, const std::string& path, int value1, int value2, int value3) override;
 
+    // Element n of (6, 2); element 6 is the number of probes, which stands
+    // above kMaxProbes only when the layout holds the last probe.
+    static constexpr int kMaxProbes = 255;
     int32_t GetLayoutValue(int n);
     bool SetLayoutValue(int n, int32_t value);
     bool IsImageDisplayed();
@@ -65,6 +68,9 @@ public:
     bool SetProbeLag(int probe, int32_t lag);
     std::string GetName() const { return m_strName; }
     bool SetName(const std::string& name);
+
+protected:
+    bool CountsBorneOut() override;
 
 private:
     void fillCaches();

@@ -61,6 +61,11 @@ bool CProductDocument::InitNew(int type, const std::string& path, int v1, int v2
     return true;
 }
 
+namespace {
+// Cure point n is element n of (8, 3) and (8, 4); constraint n the block (9, n).
+bool holdsCurePoint(const CSubDocument& d, int64_t n) { return d.HoldsElement(8, 3, n) || d.HoldsElement(8, 4, n); }
+}  // namespace
+
 int32_t CProductDocument::GetValue(int n)
 {
     if (n < 0)
@@ -68,10 +73,18 @@ int32_t CProductDocument::GetValue(int n)
     const int32_t v = GetLongValue(8, 1, n, 0);
     switch (n) {
     case kAlwaysOne: return 1;
-    case kCurePointCount: return v < 2 ? 2 : v;
-    case kConstraintCount: return v <= 0 ? 1 : v;
+    case kCurePointCount: return v < 2 ? 2 : BorneCount(v, kMaxCurePoints, holdsCurePoint(*this, int64_t(v) - 1));
+    case kConstraintCount: return v <= 0 ? 1 : BorneCount(v, kMaxConstraints, HoldsBlock(9, int64_t(v) - 1));
     default: return v;
     }
+}
+
+bool CProductDocument::CountsBorneOut()
+{
+    const int32_t points = qrv::PeekLong(*this, 8, 1, kCurePointCount);
+    const int32_t constraints = qrv::PeekLong(*this, 8, 1, kConstraintCount);
+    return BorneCount(points, kMaxCurePoints, holdsCurePoint(*this, int64_t(points) - 1)) == points &&
+           BorneCount(constraints, kMaxConstraints, HoldsBlock(9, int64_t(constraints) - 1)) == constraints;
 }
 
 bool CProductDocument::SetValue(int n, int32_t value) { return n >= 0 && SetLongValue(8, 1, value, n); }

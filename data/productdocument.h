@@ -26,6 +26,11 @@ public:
         kMaxTemperature = 6,
     };
 
+    // As many constraints and cure points as the paint-type editor makes;
+    // more only when the paint type holds the last of them.
+    static constexpr int kMaxConstraints = 20;
+    static constexpr int kMaxCurePoints = 20;
+
     explicit CProductDocument(IDocumentOwner* owner = nullptr);
 
     bool AttachBlocks(CDataDisk* first, int type) override;
@@ -46,6 +51,9 @@ public:
     bool SetConstraint(int n, const CConstraintRecord& record, const std::string& name);
     std::string GetName() const { return m_strName; }
     bool SetName(const std::string& name);
+
+protected:
+    bool CountsBorneOut() override;
 
 private:
     std::string m_strName;

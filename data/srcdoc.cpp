@@ -3,6 +3,7 @@
 #include "data/documenttype.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
+#include "platform/text/pathtext.h"
 #include "platform/text/textutil.h"
 #include "settings/settings.h"
 
@@ -45,6 +46,9 @@ const char* builtInPrompt(int id)
     case IDS_CHANGED_ON_DISK:
         return "%1 was changed by another program since it was opened or last saved here. Save over it and "
                "lose those changes?";
+    case IDP_LINKED_DOCUMENT_FAILED:
+        return "%1, which this document links to, could not be opened; the document is opened without it.";
+    case IDS_LINKED_DOCUMENT_DAMAGED: return "The file is damaged or is not a document of its kind";
     case IDS_OPENED_DAMAGED_PROFILE:
         return "The file %1 is damaged. It was opened as far as it could be read and cannot be saved over "
                "itself; save it under another name to keep what was read.";
@@ -237,6 +241,17 @@ void CSrcDoc::ReportSaveLoadException(const std::string& path, const std::except
 {
     if (dynamic_cast<const CUserException*>(error))
         return;  // reported where it was raised
+    if (defaultPromptId == IDP_LINKED_DOCUMENT_FAILED) {
+        // One message for a linked document whatever kept it from opening;
+        // the system's reason, or that the file is damaged, on its own line.
+        const auto* fe = dynamic_cast<const qrv::FileError*>(error);
+        std::string reason = fe && fe->osError() != 0 ? std::string(std::strerror(fe->osError()))
+                                                      : FillPrompt(IDS_LINKED_DOCUMENT_DAMAGED, {});
+        std::string name = path.substr(0, kMaxPromptPath);
+        qrv::Ui().MessageBox(FrameworkPrompt(IDP_LINKED_DOCUMENT_FAILED, qrv::displayPath(name)) + "\n" + reason + ".",
+                             "", qrv::MB_OK | qrv::MB_ICONWARNING);
+        return;
+    }
     int prompt = defaultPromptId;
     std::string name = path;
     std::string reason;  // the system's words where the prompt names no cause
@@ -271,7 +286,7 @@ void CSrcDoc::ReportSaveLoadException(const std::string& path, const std::except
     }
     if (name.size() > kMaxPromptPath)
         name.resize(kMaxPromptPath);
-    std::string text = FrameworkPrompt(prompt, name);
+    std::string text = FrameworkPrompt(prompt, qrv::displayPath(name));
     if (!reason.empty())
         text += "\n" + reason + ".";
     qrv::Ui().MessageBox(text, "", qrv::MB_OK | qrv::MB_ICONWARNING);

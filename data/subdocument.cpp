@@ -103,7 +103,24 @@ bool CSubDocument::Read(qrv::File& file, int type)
     m_nType = type;
     m_bStructureOpen = false;
     SetPath(file.path().string());
-    return ReadBlocks(file);
+    if (!ReadBlocks(file))
+        return false;
+    if (!CountsBorneOut()) {
+        m_bUnsound = true;
+        return false;
+    }
+    return true;
+}
+
+bool CSubDocument::HoldsElement(int tag, int index, int64_t n) const
+{
+    const CDataDisk* b = FindBlock(tag, index);
+    return b && n >= 0 && n < b->GetElementCount();
+}
+
+bool CSubDocument::HoldsBlock(int tag, int64_t n) const
+{
+    return n >= 0 && n <= 0x7FFF && FindBlock(tag, int(n)) != nullptr;
 }
 
 bool CSubDocument::WriteBlocks(qrv::File& file)
@@ -179,13 +196,14 @@ bool CSubDocument::InitNew(int type, const std::string&, int, int, int)
 bool CSubDocument::Open(const std::string& path, int type)
 {
     qrv::File file;
+    const int prompt = m_pLinkingDocument ? int(IDP_LINKED_DOCUMENT_FAILED) : int(AFX_IDP_FAILED_TO_OPEN_DOC);
     // Only regular files: a device or a pipe would block or never end.
     const bool regular = qrv::isRegularFile(path);
     if (!regular || !file.open(path, qrv::File::Read)) {
         if (m_pOwner) {
             const int code = !regular ? qrv::whyNotRegularFile(path) : file.lastError();
             const qrv::FileError error(code, path, "cannot open");
-            m_pOwner->ReportSaveLoadException(path, &error, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+            m_pOwner->ReportSaveLoadException(path, &error, false, prompt);
         }
         return false;
     }
@@ -195,14 +213,17 @@ bool CSubDocument::Open(const std::string& path, int type)
         if (file.length() != 0)
             Read(file, type);  // a damaged file opens as far as it reads; IsDamaged() tells
         file.close();
-        if (m_bUnsound)
+        // A linked document cut short is not used: what is missing of it
+        // would read as defaults (zones without lengths, a layout without
+        // probes) and a save of the linking document would keep the link.
+        if (m_bUnsound || (m_bDamaged && m_pLinkingDocument))
             throw std::runtime_error("not a document file");
     } catch (const std::exception& e) {
         Clear();
         file.close();
         if (m_pOwner) {
             const auto* fe = dynamic_cast<const qrv::FileError*>(&e);
-            m_pOwner->ReportSaveLoadException(path, fe, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+            m_pOwner->ReportSaveLoadException(path, fe, false, prompt);
         }
         return false;
     }

@@ -51,6 +51,11 @@ public:
 
 // Prompt ids of load and save failures, as the framework numbers them.
 enum : int { AFX_IDP_FAILED_TO_OPEN_DOC = 0xF103, AFX_IDP_FAILED_TO_SAVE_DOC = 0xF104 };
+// The prompt of a document that another one links to (a template's or a
+// profile's oven set-up, a set-up's oven...) and that cannot be opened: one
+// message, whatever the cause (missing, a folder, a dangling link, damaged),
+// with the cause on a line of its own.
+enum : int { IDP_LINKED_DOCUMENT_FAILED = 60012, IDS_LINKED_DOCUMENT_DAMAGED = 60013 };
 
 class CSubDocument : public IBlockOwner {
 public:
@@ -92,6 +97,21 @@ public:
                              int tag5 = -1);
     bool WasBlockCreated() const { return m_bCreated; }
     size_t GetBlockCount() const;
+
+    // A count a document keeps of its own items (zones, controls, probes,
+    // constraints, listed files), as far as the document bears it out: a
+    // count up to `limit` (as many as the program itself makes) stands; a
+    // larger one only when the document holds the last item it counts,
+    // otherwise it is taken as `limit`. So what is allocated or looped over
+    // for a count is bounded by what the file holds, not by what it says.
+    static int32_t BorneCount(int32_t count, int32_t limit, bool lastHeld)
+    {
+        return count <= limit || lastHeld ? count : limit;
+    }
+    // Whether the int16 or int32 array (tag, index) holds element n.
+    bool HoldsElement(int tag, int index, int64_t n) const;
+    // Whether the block (tag, n) exists; n beyond a 16-bit index never does.
+    bool HoldsBlock(int tag, int64_t n) const;
 
     // Keyed typed values.
     int16_t GetShortValue(int tag, int index, int n, int16_t defaultValue);
@@ -163,6 +183,10 @@ protected:
     void SetOwnModified(bool flag);
     // Reads every block of an open file into the list; false when reading stopped early.
     bool ReadBlocks(qrv::File& file);
+    // After a read: false when a count the document keeps claims more items
+    // than the program makes and the file holds (the read then fails and the
+    // file is refused as not sound).
+    virtual bool CountsBorneOut() { return true; }
     bool WriteBlocks(qrv::File& file);
 
     int32_t m_nType = 0;

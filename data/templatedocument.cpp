@@ -186,7 +186,17 @@ bool CTemplateDocument::SetName(const std::string& name)
     return SetStringValue(10, 0, name);
 }
 
-int32_t CTemplateDocument::GetOption(int n) { return n < 0 ? 0 : GetLongValue(10, 1, n, 0); }
+namespace {
+bool countsColumns(int option) { return option >= 4 && option < 4 + CTemplateDocument::kResultTables; }
+}  // namespace
+
+int32_t CTemplateDocument::GetOption(int n)
+{
+    if (n < 0)
+        return 0;
+    const int32_t v = GetLongValue(10, 1, n, 0);
+    return countsColumns(n) ? BorneCount(v, kMaxResultColumns, HoldsBlock(14, int64_t(v) - 1)) : v;
+}
 bool CTemplateDocument::SetOption(int n, int32_t value) { return n >= 0 && SetLongValue(10, 1, value, n); }
 
 bool CTemplateDocument::GetLinkPath(int link, std::string& path)
@@ -217,7 +227,32 @@ bool CTemplateDocument::ClearLink(int link)
     return true;
 }
 
-int CTemplateDocument::GetOverlayFileCount(int list) { return validList(list) ? GetOption(1 + list) : 0; }
+int CTemplateDocument::GetOverlayFileCount(int list)
+{
+    if (!validList(list))
+        return 0;
+    const int32_t count = GetOption(1 + list);
+    return BorneCount(count, kMaxOverlayFiles, HoldsBlock(11 + list, int64_t(count) - 1));
+}
+
+bool CTemplateDocument::CountsBorneOut()
+{
+    // A profile is a run that may exist nowhere else: it opens, and its
+    // counts are only taken as far as they are borne out.
+    if (GetTypeNumber() != kDocTemplate)
+        return true;
+    for (int list = 0; list < kOverlayLists; ++list) {
+        const int32_t count = qrv::PeekLong(*this, 10, 1, 1 + list);
+        if (BorneCount(count, kMaxOverlayFiles, HoldsBlock(11 + list, int64_t(count) - 1)) != count)
+            return false;
+    }
+    for (int table = 0; table < kResultTables; ++table) {
+        const int32_t count = qrv::PeekLong(*this, 10, 1, 4 + table);
+        if (BorneCount(count, kMaxResultColumns, HoldsBlock(14, int64_t(count) - 1)) != count)
+            return false;
+    }
+    return true;
+}
 
 bool CTemplateDocument::SetOverlayFileCount(int list, int count)
 {

@@ -77,6 +77,13 @@ public:
     // empty path) when the path would leave its library folder.
     bool ResolveLinkPath(const std::string& stored, std::string& path) const;
 
+    // Files of an overlay list: more than kMaxOverlayFiles only when the
+    // template holds the last of them.
+    static constexpr int kMaxOverlayFiles = 64;
+    // Options 4 to 8 count the columns of the result tables (the columns,
+    // blocks (14, n), are shared by all tables): more than kMaxResultColumns
+    // only when the document holds the last of them.
+    static constexpr int kMaxResultColumns = 64;
     int GetOverlayFileCount(int list);
     bool SetOverlayFileCount(int list, int count);
     bool GetOverlayFile(int list, int n, std::string& path);
@@ -119,6 +126,7 @@ public:
     void SetScriptOutput(const std::string& text) { m_strScriptOutput = text; }
 
 protected:
+    bool CountsBorneOut() override;
     // Resolves a stored link path and attaches it; a path that leaves its
     // library folder is reported through the owner and links nothing.
     void attachStoredLink(int link, const std::string& stored);

@@ -2,6 +2,7 @@
 
 #include "data/srcdoc.h"
 #include "data/uiservices.h"
+#include "platform/text/pathtext.h"
 #include "library/newnamedlg.h"
 #include "library/treebar.h"
 #include "platform/cmd/cmdtarget.h"
@@ -103,11 +104,14 @@ void CViewDirectoryTree::SyncToDocument()
     CSrcDoc* doc = GetDocument();
     if (!doc)
         return;
-    const QString path = QString::fromStdString(doc->GetPathName());
+    // The document's path as its bytes: a name that is no UTF-8 is opened
+    // as it is, not as the text shown for it.
+    const std::string bytes = doc->GetPathName();
+    const QString path = QString::fromStdU16String(qrv::pathToUtf16(bytes));
     if (path.isEmpty())
         return;
     if (!m_pTree->SelectPath(path, true))
-        doc->OpenDocumentOfType(path.toStdString(), GetLibraryKind());
+        doc->OpenDocumentOfType(bytes, GetLibraryKind());
 }
 
 void CViewDirectoryTree::RefreshTree()
@@ -148,7 +152,7 @@ bool CViewDirectoryTree::OpenSelected()
     if (!doc)
         return false;
     if (m_pTree->ItemIsFile(item))
-        return doc->OpenDocumentOfType(path.toStdString(), GetLibraryKind());
+        return doc->OpenDocumentOfType(qrv::pathFromUtf16(path.toStdU16String()), GetLibraryKind());
     return doc->SwitchToEmptyType(GetLibraryKind());
 }
 

@@ -4,6 +4,7 @@
 #include "library/librarynames.h"
 #include "library/librarytexts.h"
 #include "library/newnamedlg.h"
+#include "platform/text/pathtext.h"
 #include "ui/controls/uitexts.h"
 
 #include <QApplication>
@@ -33,6 +34,14 @@ namespace {
 
 constexpr int kFolderRole = Qt::UserRole;
 constexpr int kFilledRole = Qt::UserRole + 1;
+// The name as its bytes (lone surrogates for bytes that are no UTF-8), kept
+// only where it differs from the text shown.
+constexpr int kNameRole = Qt::UserRole + 2;
+
+QString shownName(const QString& name)
+{
+    return QString::fromStdString(qrv::displayPath(qrv::pathFromUtf16(name.toStdU16String())));
+}
 
 // Shows display names and edits the shown part of a name; the tree itself
 // renames the file and sets the item's text.
@@ -174,14 +183,23 @@ void CTreeFileCtrl::displayPath(const QString& folder, QTreeWidgetItem* parent)
         bool folder;
     };
     std::vector<Entry> folders, files;
-    const QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::System,
-                                                   QDir::Name)) {
-        if (info.isDir())
-            folders.push_back({info.fileName(), true});
-        else if (m_filter.isEmpty() || info.fileName().endsWith(m_filter, Qt::CaseInsensitive))
-            files.push_back({info.fileName(), false});
+    // Names as their bytes: one that is no UTF-8 is kept as it is for
+    // opening and shown with the replacement character.
+    std::error_code ec;
+    const std::filesystem::path base(qrv::pathFromUtf16(folder.toStdU16String()));
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string bytes = it->path().filename().string();
+        if (bytes.empty() || bytes[0] == '.')
+            continue;  // hidden
+        std::error_code kind;
+        const QString name = QString::fromStdU16String(qrv::pathToUtf16(bytes));
+        if (it->is_directory(kind))
+            folders.push_back({name, true});
+        else if (m_filter.isEmpty() || name.endsWith(m_filter, Qt::CaseInsensitive))
+            files.push_back({name, false});
     }
+    std::sort(folders.begin(), folders.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     std::stable_sort(folders.begin(), folders.end(),
                      [](const Entry& a, const Entry& b) { return QString::localeAwareCompare(a.name, b.name) < 0; });
     std::stable_sort(files.begin(), files.end(),
@@ -206,7 +224,9 @@ QTreeWidgetItem* CTreeFileCtrl::InsertFileItem(const QString& name, const QStrin
 {
     const QFileInfo info(path);
     const bool folder = info.isDir();
-    auto* item = new QTreeWidgetItem(QStringList(name));
+    auto* item = new QTreeWidgetItem(QStringList(shownName(name)));
+    if (item->text(0) != name)
+        item->setData(0, kNameRole, name);
     item->setData(0, kFolderRole, folder);
     item->setIcon(0, GetIcon(path));
     item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
@@ -244,8 +264,10 @@ QString CTreeFileCtrl::GetItemPath(const QTreeWidgetItem* item) const
     if (!item)
         return {};
     QStringList parts;
-    for (const QTreeWidgetItem* i = item; i; i = i->parent())
-        parts.prepend(i->text(0));
+    for (const QTreeWidgetItem* i = item; i; i = i->parent()) {
+        const QVariant name = i->data(0, kNameRole);
+        parts.prepend(name.isValid() ? name.toString() : i->text(0));
+    }
     QString path = parts.takeFirst();
     for (const QString& p : parts) {
         if (!path.endsWith(QLatin1Char('/')))
@@ -270,7 +292,8 @@ QTreeWidgetItem* CTreeFileCtrl::FindSibling(QTreeWidgetItem* parent, const QStri
     const int n = parent ? parent->childCount() : topLevelItemCount();
     for (int i = 0; i < n; ++i) {
         QTreeWidgetItem* child = parent ? parent->child(i) : topLevelItem(i);
-        if (child->text(0).compare(text, Qt::CaseInsensitive) == 0)
+        const QVariant name = child->data(0, kNameRole);
+        if ((name.isValid() ? name.toString() : child->text(0)).compare(text, Qt::CaseInsensitive) == 0)
             return child;
     }
     return nullptr;

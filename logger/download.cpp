@@ -211,9 +211,16 @@ int32_t CDataloggerComLink::DownloadNextBlock(CDownloadedRun& job, int32_t batch
     int32_t remaining = job.m_nSamples - job.m_nDone - 1;
     if (!job.HasBuffer() || job.IsAbandoned())
         remaining = -1;
+    // A download that the user stopped (Escape, closing) or whose window has
+    // gone ends here, nothing written: a logger that stopped answering would
+    // otherwise hold the logger thread for every chunk's retries.
+    if (remaining >= 0 && ((m_pCancel && *m_pCancel) ||
+                           (job.m_pProgress && job.m_nSamples > 0 &&
+                            !job.m_pProgress->SetPercent(int(int64_t(job.m_nDone) * 100 / job.m_nSamples))))) {
+        job.m_bAbandoned = true;
+        remaining = -1;
+    }
     if (remaining >= 0) {
-        if (job.m_pProgress && job.m_nSamples > 0)
-            job.m_pProgress->SetPercent(int(int64_t(job.m_nDone) * 100 / job.m_nSamples));
         uint32_t count = 0;
         TaskArray values;
         int16_t flag = 0;

@@ -11,6 +11,8 @@
 
 #include <fstream>
 #include <QSplitter>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using apptest::AppFixture;
 
@@ -165,4 +167,51 @@ TEST_F(ProgramProcess, RegisteringWritesAndUnregisteringRemovesTheDesktopFiles)
     EXPECT_EQ(Run({"/UnregServer"}), 0);
     EXPECT_FALSE(std::filesystem::exists(desktop));
     EXPECT_FALSE(std::filesystem::exists(mime));
+}
+
+// A file whose name holds a Latin-1 byte (0xE9) opens from the command line
+// and again from the recent-file list as the file it is, and its name shows
+// with the replacement character.
+TEST_F(AppFixture, AFileNameThatIsNotUtf8OpensAsItIs)
+{
+    const std::string bytes = (m_dir.path() / "Caf\xE9 run.qrv").string();
+    std::filesystem::copy_file(apptest::ExampleProfile(), bytes);
+    std::string program = "curaval";
+    std::string file = bytes;
+    char* argv[] = {program.data(), file.data()};
+    ASSERT_TRUE(Start(CCommandLineInfo::ArgumentsOf(2, argv).mid(1)));
+    ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), bytes);
+    EXPECT_EQ(m_app->GetDocument()->GetProfileDocument()->GetProbeCount(), 12);
+    EXPECT_TRUE(Frame()->windowTitle().startsWith(QString::fromUtf8("Caf\uFFFD run.qrv"))) << Frame()->windowTitle().toStdString();
+    Frame()->close();
+    m_app->ExitInstance();
+    m_app.reset();
+
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), bytes);
+}
+
+// The same file in the profiles library: the tree lists it with the
+// replacement character and opens it as the file it is.
+TEST_F(AppFixture, ALibraryFileWhoseNameIsNotUtf8IsListedAndOpens)
+{
+    const auto folder = m_dir.path() / "profiles";
+    std::filesystem::create_directories(folder);
+    const std::string bytes = (folder / "Caf\xE9 run.qrv").string();
+    std::filesystem::copy_file(apptest::ExampleProfile(), bytes);
+    qrv::WriteSettingString("Path", "8", folder.string() + "/");
+    ASSERT_TRUE(Start());
+    auto* tree = Frame()->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == QString::fromUtf8("Caf\uFFFD run.qrv"))
+            found = *it;
+    ASSERT_NE(found, nullptr);
+    tree->setCurrentItem(found);
+    QCoreApplication::processEvents();
+    ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), bytes);
 }

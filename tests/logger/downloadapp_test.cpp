@@ -21,6 +21,8 @@
 #include "ui/controls/checklistctrl.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,6 +89,8 @@ protected:
             offered = select->List()->rowCount();
             select->accept();
         } else if (auto* batch = qobject_cast<CDlgDownloadLogger*>(modal)) {
+            if (batch->IsDownloading() && whileDownloading)
+                whileDownloading(*batch);
             if (batch->IsDownloading() || !batch->DownloadButton()->isEnabled() ||
                 batch->property("seen").toInt() == batch->m_nBatchId)
                 return;
@@ -119,6 +123,8 @@ protected:
     QTimer driver;
     int offered = -1;
     std::string suffix;
+    // Called at each step while the per-batch dialog downloads.
+    std::function<void(CDlgDownloadLogger&)> whileDownloading;
     // The per-batch dialog's paint-type text as the last batch showed it.
     std::string paintTypeShown;
     bool paintTypeVisible = false;
@@ -202,6 +208,67 @@ TEST_F(DownloadAppTest, SecondGenerationLoggerRunsBecomeProfilesAndTheLastOneOpe
     com::DATE start = 0;
     ASSERT_TRUE(com::makeDate(2024, 4, 4, 10, 0, 0, start));
     EXPECT_NEAR(recent->GetDate(0), start, 1.0 / 86400);
+}
+
+// The second-generation logger stops answering in the middle of a batch (its
+// line stalls): Escape closes the per-batch dialog at once, the dialog says
+// what failed when the logger does not let go, nothing is saved, and the
+// command ends without waiting out every chunk's retries.
+TEST_F(DownloadAppTest, ALoggerThatStopsAnsweringMidDownloadCanBeLeft)
+{
+    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
+    emu::SetSerialNumber(model, 321);
+    emu::BatchSpec batch;
+    batch.batchId = 5;
+    batch.probeMask = 0x0003;
+    batch.sampleTime = 2;
+    for (int r = 0; r < 3000; ++r)
+        batch.samples.insert(batch.samples.end(), {int16_t(200 + r % 50), int16_t(210 + r % 40)});
+    emu::AddBatch(model, batch);
+    emu::Pyrox2Emulator logger(model);
+    // A line as slow as a real one, so that the batch is still coming when
+    // the logger stops answering.
+    logger.SetBaudRate(38400);
+    ASSERT_TRUE(logger.Start());
+    UsePort(logger.Path());
+    ASSERT_TRUE(Start());
+
+    QElapsedTimer sinceEscape;
+    bool stalled = false;
+    whileDownloading = [&](CDlgDownloadLogger& dialog) {
+        if (!stalled) {
+            // From its next reply on the logger says nothing for two minutes.
+            emu::LineFaults faults;
+            faults.stallAfter = 1;
+            faults.stallMs = 120000;
+            logger.SetLineFaults(faults);
+            stalled = true;
+            QTimer::singleShot(500, &dialog, [&dialog, &sinceEscape] {
+                sinceEscape.start();
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            });
+        }
+    };
+    bool closedInTime = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sinceEscape.isValid() && !closedInTime && !qobject_cast<CDlgDownloadLogger*>(QApplication::activeModalWidget()))
+            closedInTime = sinceEscape.elapsed() < 5000;
+    });
+    watch.start(20);
+    QElapsedTimer command;
+    command.start();
+    RunCommand();
+    watch.stop();
+    EXPECT_TRUE(stalled);
+    EXPECT_TRUE(closedInTime);
+    // The logger thread lets go of the stopped batch: the command does not
+    // wait out every chunk's retries against a silent logger (near a minute).
+    EXPECT_LT(command.elapsed(), 30000);
+    for (const std::string& m : m_messages)
+        EXPECT_EQ(m.rfind("The logger does not answer", 0), 0u) << m;
+    EXPECT_FALSE(fs::exists(runs / "321-5.qrv"));
+    EXPECT_TRUE(fs::is_empty(runs));
 }
 
 TEST_F(DownloadAppTest, DewPointLoggerRunKeepsItsLimits)

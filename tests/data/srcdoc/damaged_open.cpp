@@ -48,10 +48,17 @@ Bytes goodDocument()
     return concat({stringBlock(2, 4, "name"), longBlock(17, 1, {0, 0, 0, 0, 0, 0, 0})});
 }
 
+Bytes shortBlock(int16_t tag, int16_t index, int16_t value)
+{
+    const Bytes p{uint8_t(value), uint8_t(uint16_t(value) >> 8)};
+    return block(2, tag, index, 0, 3, 0, p);
+}
+
 struct Damage {
     const char* name;
     Bytes bytes;
-    bool emptyDocument = false;  // may open as an empty document, without a message
+    bool emptyDocument = false;  // opens as an empty document, without a message
+    bool profileOpens = false;   // a run opens without a message (its counts are taken as far as borne out)
 };
 
 std::vector<Damage> damages()
@@ -77,6 +84,15 @@ std::vector<Damage> damages()
     all.push_back({"random bytes", noise});
     // Random bytes after a sound first block.
     all.push_back({"random after a block", concat({stringBlock(2, 4, "name"), noise})});
+    // Sound blocks whose counts claim far more than the file holds: zones and
+    // controls of an oven, probes of a layout, cure points and constraints of
+    // a paint type, files of a template's overlay lists.
+    const int32_t most = 0x7FFFFFFF;
+    all.push_back({"counts past what the file holds",
+                   concat({stringBlock(2, 4, "name"), shortBlock(2, 0, 0x7FFF), shortBlock(2, 9, 0x7FFF),
+                           longBlock(6, 2, {0, 0, 0, 0, 0, 0, most}), longBlock(8, 1, {0, 0, most, most}),
+                           longBlock(10, 1, {0, most, most, most, most, most}), longBlock(2, 7, {0, 1000, 2000})}),
+                   false, true});
     return all;
 }
 
@@ -110,7 +126,17 @@ int main()
             std::fprintf(stderr, "%s: %s, %zu message(s)%s%s\n", where.c_str(), opened ? "opened" : "refused",
                          ui.messages.size(), ui.messages.empty() ? "" : ": ",
                          ui.messages.empty() ? "" : ui.messages.front().c_str());
-            if (damage.emptyDocument && opened && ui.messages.empty())
+            if (damage.emptyDocument) {
+                // An empty file is a block file without blocks, of every type.
+                if (!opened || !ui.messages.empty())
+                    fail(where, "an empty file did not open as an empty document without a message");
+                continue;
+            }
+            if (damage.profileOpens && t.type >= 6 && opened && ui.messages.empty())
+                continue;
+            // A set-up keeps no counts of its own; the oven beside it is
+            // refused as an oven and named as such.
+            if (damage.profileOpens && t.type == 2)
                 continue;
             if (ui.messages.size() != 1) {
                 fail(where, std::to_string(ui.messages.size()) + " messages, one expected");

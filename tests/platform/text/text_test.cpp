@@ -144,3 +144,24 @@ TEST(UserDate, OrderFollowsTheUserLocale)
 }
 
 }  // namespace
+
+#include "platform/text/pathtext.h"
+
+// File names are bytes: through UTF-16 and back they stay the same bytes,
+// also where they are no UTF-8, and are shown with the replacement character.
+TEST(PathText, BytesSurviveTheWayThroughUtf16AndShowAsReplacements)
+{
+    const std::string cases[] = {
+        "/tmp/Caf\xE9 run.qrv",              // Latin-1
+        "/tmp/Caf\xC3\xA9 run.qrv",          // UTF-8
+        "/tmp/\xF0\x9F\x94\xA5.qrv",         // beyond 16 bits
+        "/tmp/\xC3",                         // a sequence cut short at the end
+        "/tmp/\xED\xA0\x80\xC0\xAF\xFF.qrv",  // a surrogate, an overlong form, a byte never used
+    };
+    for (const std::string& bytes : cases)
+        EXPECT_EQ(qrv::pathFromUtf16(qrv::pathToUtf16(bytes)), bytes);
+    EXPECT_EQ(qrv::pathToUtf16("Caf\xE9"), u"Caf\xDCE9");
+    EXPECT_EQ(qrv::pathToUtf16("Caf\xC3\xA9"), u"Caf\u00E9");
+    EXPECT_EQ(qrv::displayPath("/tmp/Caf\xE9 run.qrv"), "/tmp/Caf\xEF\xBF\xBD run.qrv");
+    EXPECT_EQ(qrv::displayPath("/tmp/Caf\xC3\xA9"), "/tmp/Caf\xC3\xA9");
+}
