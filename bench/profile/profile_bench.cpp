@@ -117,24 +117,32 @@ void BM_OpenProfile(benchmark::State& state)
 }
 BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond);
 
+// Milliseconds per iteration of `step`, each run after `prepare`, which is not timed.
+template <class Prepare, class Step>
+double timeEachAfter(benchmark::State& state, Prepare prepare, Step step)
+{
+    double ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        ms += benchfloor::ElapsedMs(start);
+    }
+    return ms / double(std::max<int64_t>(state.iterations(), 1));
+}
+
 // The open from memory fresh from the system, as the first open of a program has it.
 void BM_OpenProfileFresh(benchmark::State& state)
 {
     const std::string& path = profileFile();
-    double ms = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchfloor::ForgetKeptMemory();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        {
-            CProfileDocument doc;
-            openProfile(doc, path);
-            benchmark::DoNotOptimize(doc.GetSampleCount());
-        }
-        ms += benchfloor::ElapsedMs(start);
-    }
-    benchfloor::ReportMultiples(state, ms / double(std::max<int64_t>(state.iterations(), 1)), {{"x_raw", g_rawMs}});
+    const double ms = timeEachAfter(state, benchfloor::ForgetKeptMemory, [&] {
+        CProfileDocument doc;
+        openProfile(doc, path);
+        benchmark::DoNotOptimize(doc.GetSampleCount());
+    });
+    benchfloor::ReportMultiples(state, ms, {{"x_raw", g_rawMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfileFresh)->Unit(benchmark::kMillisecond);
@@ -165,16 +173,8 @@ BENCHMARK(BM_OpenProfileAndBuildMergedTable)->Unit(benchmark::kMillisecond);
 void BM_OpenProfileAndBuildMergedTableFirstTime(benchmark::State& state)
 {
     const std::string& path = profileFile();
-    double ms = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        CMergedSampleTable::ForgetKeptLayouts();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        openWithTable(path);
-        ms += benchfloor::ElapsedMs(start);
-    }
-    benchfloor::ReportMultiples(state, ms / double(std::max<int64_t>(state.iterations(), 1)), {{"x_warm", g_warmMs}});
+    const double ms = timeEachAfter(state, CMergedSampleTable::ForgetKeptLayouts, [&] { openWithTable(path); });
+    benchfloor::ReportMultiples(state, ms, {{"x_warm", g_warmMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfileAndBuildMergedTableFirstTime)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "tests/support/tempdir.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -67,6 +68,17 @@ void buildProfile(CProfileDocument& doc, const Case& c, TempDir& dir, bool growi
     for (const auto& b : c.blocks)
         doc.GetAsynchBlocks().push_back(qrv::NewAsynchBlockOfData(uint16_t(b.probe), 0, 0,
                                                                   uint16_t(b.samples.size()), b.samples.data()));
+}
+
+// The case's profile written to `path`, after `change` (if any) changed it.
+void saveCase(const Case& c, TempDir& dir, const std::string& path,
+              const std::function<void(CProfileDocument&)>& change = {})
+{
+    CProfileDocument doc;
+    buildProfile(doc, c, dir);
+    if (change)
+        change(doc);
+    ASSERT_TRUE(doc.SaveAs(path));
 }
 
 int32_t referenceShift(const Case& c, int p)
@@ -238,11 +250,7 @@ TEST_P(SampleReaderTest, MergedRowsOfTheProfileOpenedFromItsFile)
 {
     const Case& c = GetParam();
     const auto path = (dir / (std::string(c.name) + ".qrv")).string();
-    {
-        CProfileDocument doc;
-        buildProfile(doc, c, dir);
-        ASSERT_TRUE(doc.SaveAs(path));
-    }
+    saveCase(c, dir, path);
     CProfileDocument doc;
     ASSERT_TRUE(doc.Open(path, kDocProfile));
     const std::vector<Row> expected = referenceTable(c, true);
@@ -445,11 +453,7 @@ TEST(SampleReader, LoadedReadingsOutliveAChangeOfTheProfilesReadings)
     TempDir dir;
     Case c{"change", 1000, 50, 2, 0, 0, {}, {}};
     const auto path = (dir / "change.qrv").string();
-    {
-        CProfileDocument doc;
-        buildProfile(doc, c, dir);
-        ASSERT_TRUE(doc.SaveAs(path));
-    }
+    saveCase(c, dir, path);
     CProfileDocument doc;
     ASSERT_TRUE(doc.Open(path, kDocProfile));
     CSampleReader reader(doc);
@@ -471,15 +475,12 @@ TEST(SampleReader, ShortReadingsOfAnOpenedProfileEndInZeros)
     TempDir dir;
     Case c{"short", 1000, 20, 2, 0, 0, {}, {}};
     const auto path = (dir / "short.qrv").string();
-    {
-        CProfileDocument doc;
-        buildProfile(doc, c, dir);
+    saveCase(c, dir, path, [](CProfileDocument& doc) {
         std::vector<ReadingWord> part(8);
         for (int32_t s = 0; s < 8; ++s)
             part[size_t(s)] = regularWord(1, s);
-        ASSERT_TRUE(doc.SetStructValue(18, 1, part.data(), int(part.size() * 4)));
-        ASSERT_TRUE(doc.SaveAs(path));
-    }
+        doc.SetStructValue(18, 1, part.data(), int(part.size() * 4));
+    });
     CProfileDocument doc;
     ASSERT_TRUE(doc.Open(path, kDocProfile));
     ASSERT_EQ(doc.GetSampleCount(), 20);
