@@ -76,6 +76,10 @@ public:
         return m_adopted ? m_adopted.get() : m_payload.empty() ? nullptr : m_payload.data();
     }
     bool WasRefused() const { return m_refused; }
+    // The payload's memory when the block holds it read only (read from a
+    // file or adopted): holding it keeps these bytes alive, whatever later
+    // happens to the block. Null when the block's bytes are its own.
+    const std::shared_ptr<const uint8_t>& GetSharedPayload() const { return m_adopted; }
 
     // Element count of an array block (payload length / element width).
     int GetElementCount() const;

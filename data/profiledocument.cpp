@@ -688,6 +688,42 @@ const ReadingWord* CProfileDocument::PeekProbeReadings(int n, size_t& words) con
     return words ? reinterpret_cast<const ReadingWord*>(b->GetPayload()) : nullptr;
 }
 
+bool CProfileDocument::BorrowProbe(int n, const ReadingWord*& readings, std::shared_ptr<const void>& keep)
+{
+    readings = nullptr;
+    keep.reset();
+    if (n < 0 || n >= m_nProbeCount)
+        return false;
+    if (!m_computed.count(n) && !m_live.count(n)) {
+        const CDataDisk* b = FindBlock(kTagReadings, n);
+        const size_t words = size_t(std::max(m_nCapacity, 1));
+        if (isRawBlock(b) && b->GetSharedPayload() && b->GetPayloadLength() / 4 >= words) {
+            keep = b->GetSharedPayload();
+            readings = reinterpret_cast<const ReadingWord*>(b->GetPayload());
+            ++m_nHandedOut;
+            return true;
+        }
+    }
+    // Computed probes and live buffers are handed out as they are; other
+    // readings are copied, zeros after what the block holds.
+    ReadingWord* buffer = nullptr;
+    if (!AllocateProbe(n, buffer))
+        return false;
+    if (!m_computed.count(n) && !m_live.count(n))
+        keep = std::shared_ptr<const void>(buffer, std::default_delete<ReadingWord[]>());
+    readings = buffer;
+    return true;
+}
+
+void CProfileDocument::ReturnProbe(int n, const ReadingWord*& readings, std::shared_ptr<const void>& keep)
+{
+    (void)n;
+    if (readings)
+        --m_nHandedOut;
+    readings = nullptr;
+    keep.reset();
+}
+
 bool CProfileDocument::FreeProbe(int n, ReadingWord*& buffer, bool writeBack)
 {
     if (n < 0 || n >= m_nProbeCount)

@@ -189,6 +189,14 @@ public:
     // to the capacity). Null with 0 words when the probe has none. The
     // pointer holds until the probe's readings are next changed.
     const qrv::ReadingWord* PeekProbeReadings(int n, size_t& words) const;
+    // The probe's readings to read only, capacity words as AllocateProbe
+    // gives them, without a copy where the profile holds them whole (a
+    // computed probe, a live buffer, or readings read from the file or
+    // adopted that cover the capacity); otherwise a copy. `keep` holds the
+    // memory for as long as the borrower needs it, also when the probe's
+    // readings are changed meanwhile. Counts as handed out until ReturnProbe.
+    bool BorrowProbe(int n, const qrv::ReadingWord*& readings, std::shared_ptr<const void>& keep);
+    void ReturnProbe(int n, const qrv::ReadingWord*& readings, std::shared_ptr<const void>& keep);
     int GetHandedOutBuffers() const { return m_nHandedOut; }
     // Appends a computed probe; -1 unless count equals the sample count.
     int AddComputedProbe(const qrv::ReadingWord* readings, int32_t count);

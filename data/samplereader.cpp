@@ -88,11 +88,14 @@ qrv::LargeArray<AsynchEntry> samplesInTimeOrder(const qrv::CAsynchBlockList& blo
 struct CMergedSampleTable::Layout {
     // What the rows were made from: the grid and, by block in list order,
     // the sample buffers (held, so that a buffer seen here is never another
-    // one at the same address) and the blocks' probes.
+    // one at the same address) and the blocks' probes. A profile whose
+    // buffers hold the same samples (the same file opened again) gets the
+    // layout too; its buffers are then held instead, so that its next
+    // tables are known by the buffers alone (only under the keeper's lock).
     int32_t samples = 0;
     int64_t interval = 0;
     bool withRegularRows = true;
-    std::vector<std::shared_ptr<const qrv::CSampleBuffer>> buffers;
+    mutable std::vector<std::shared_ptr<const qrv::CSampleBuffer>> buffers;
     std::vector<uint16_t> blockProbes;
 
     int rows = 0;
@@ -114,9 +117,22 @@ struct CMergedSampleTable::Layout {
         const auto& blocks = profile.GetAsynchBlocks();
         if (samples != n || interval != step || withRegularRows != regularRows || buffers.size() != blocks.size())
             return false;
-        for (size_t b = 0; b < blocks.size(); ++b)
-            if (buffers[b] != blocks[b].m_Samples || blockProbes[b] != blocks[b].m_Probe)
+        bool same = true;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            const auto& mine = buffers[b];
+            const auto& theirs = blocks[b].m_Samples;
+            if (blockProbes[b] != blocks[b].m_Probe || !mine != !theirs ||
+                (mine && mine->SizeInBytes() != theirs->SizeInBytes()))
                 return false;
+            same = same && mine == theirs;
+        }
+        if (same)
+            return true;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (buffers[b] != blocks[b].m_Samples && buffers[b] && buffers[b]->Bytes() != blocks[b].m_Samples->Bytes())
+                return false;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            buffers[b] = blocks[b].m_Samples;
         return true;
     }
 };
@@ -430,6 +446,7 @@ CSampleReader::CSampleReader(CProfileDocument& profile, int n) : m_profile(profi
     m_nProbes = std::max(0, profile.GetProbeCount());
     m_shifts.assign(size_t(m_nProbes), 0);
     m_buffers.assign(size_t(m_nProbes), nullptr);
+    m_keep.resize(size_t(m_nProbes));
     m_nStartOffset = 0;
     SelectProbe(n);
 }
@@ -439,6 +456,7 @@ CSampleReader::CSampleReader(CProfileDocument& profile) : m_profile(profile)
     m_nProbes = std::max(0, profile.GetProbeCount());
     m_shifts.assign(size_t(m_nProbes), 0);
     m_buffers.assign(size_t(m_nProbes), nullptr);
+    m_keep.resize(size_t(m_nProbes));
     m_nStartOffset = profile.GetOvenStartSample();
 }
 
@@ -453,14 +471,15 @@ bool CSampleReader::loadProbe(int n)
     m_shifts[size_t(n)] = m_profile.GetProbeShift(n);
     m_nStartOffset = m_profile.GetOvenStartSample();
     releaseProbe(n);
-    return m_profile.AllocateProbe(n, m_buffers[size_t(n)]);
+    return m_profile.BorrowProbe(n, m_buffers[size_t(n)], m_keep[size_t(n)]);
 }
 
 void CSampleReader::releaseProbe(int n)
 {
     if (m_buffers[size_t(n)])
-        m_profile.FreeProbe(n, m_buffers[size_t(n)], false);
+        m_profile.ReturnProbe(n, m_buffers[size_t(n)], m_keep[size_t(n)]);
     m_buffers[size_t(n)] = nullptr;
+    m_keep[size_t(n)].reset();
 }
 
 void CSampleReader::releaseAll()

@@ -154,7 +154,9 @@ private:
     CProfileDocument& m_profile;
     int m_nProbes = 0;
     std::vector<int32_t> m_shifts;
-    std::vector<qrv::ReadingWord*> m_buffers;
+    // Loaded readings (read only, borrowed from the profile) and what keeps each alive.
+    std::vector<const qrv::ReadingWord*> m_buffers;
+    std::vector<std::shared_ptr<const void>> m_keep;
     int m_nCurrent = -1;
     int32_t m_nStartOffset = 0;
     bool m_bAllLoaded = false;

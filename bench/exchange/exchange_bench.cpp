@@ -7,13 +7,11 @@
 #include "data/exchange.h"
 #include "data/profiledocument.h"
 
-#include "data/widepass.h"
+#include "bench/floor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,32 +29,7 @@ namespace {
 constexpr int kProbes = 32;
 constexpr int32_t kSamples = 216000;
 
-// A folder of this run, removed at its end.
-struct BenchFolder {
-    BenchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qrvbench.XXXXXX").string();
-        if (const char* made = ::mkdtemp(pattern.data()))
-            path = made;
-    }
-    ~BenchFolder()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
-
-const std::filesystem::path& benchFolder()
-{
-    static const BenchFolder folder;
-    if (folder.path.empty()) {
-        std::fprintf(stderr, "exchange_bench: no temporary folder\n");
-        std::exit(2);
-    }
-    return folder.path;
-}
+const std::filesystem::path& benchFolder() { return benchfloor::RunFolder(); }
 
 void buildProfile(CProfileDocument& doc, int32_t samples = kSamples)
 {
@@ -203,61 +175,16 @@ const std::string& scaledFile(int scale)
     return path;
 }
 
-// A value of /proc/self/status in kB (VmRSS, VmHWM).
-int64_t statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0)
-            return std::atoll(line.c_str() + std::strlen(key) + 1);
-    return -1;
-}
-
-// The memory kept from earlier passes given back: an import then starts
-// from memory fresh from the system, as the first one of a program does.
-void forgetKeptMemory()
-{
-    auto& kept = qrv::largearray::kept();
-    std::lock_guard lock(kept.mutex);
-    for (auto& [bytes, memory] : kept.buffers)
-        std::free(memory);
-    kept.buffers.clear();
-    kept.bytes = 0;
-    ::malloc_trim(0);
-}
-
-// The bytes a process grows by at most while importing the file: measured
-// in a child process of its own, whose memory kept from earlier passes is
-// given back first; -1 when it cannot be measured.
+// The bytes a process grows by at most while importing the file, measured
+// in a child process of its own from memory fresh from the system; -1 when
+// it cannot be measured.
 int64_t importPeakBytes(const std::string& path)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        forgetKeptMemory();
-        { std::ofstream("/proc/self/clear_refs") << "5"; }  // the peak from here
-        const int64_t before = statusKb("VmRSS");
-        int64_t grown = -1;
-        {
-            CProfileDocument doc;
-            doc.InitNew(kDocProfile, "read.qrv", 0, 0, 0);
-            if (ImportTextProfile(path, doc) && before >= 0)
-                grown = (statusKb("VmHWM") - before) * 1024;
-        }
-        const ssize_t written = ::write(fds[1], &grown, sizeof grown);
-        ::_exit(written == sizeof grown ? 0 : 1);
-    }
-    ::close(fds[1]);
-    int64_t grown = -1;
-    if (pid < 0 || ::read(fds[0], &grown, sizeof grown) != sizeof grown)
-        grown = -1;
-    ::close(fds[0]);
-    if (pid > 0)
-        ::waitpid(pid, nullptr, 0);
-    return grown;
+    return benchfloor::PeakGrowthBytes([&] {
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "read.qrv", 0, 0, 0);
+        return ImportTextProfile(path, doc);
+    });
 }
 
 // Import of the file with 1 and 10 times the rows, each from fresh memory
@@ -280,7 +207,7 @@ void BM_ImportScaled(benchmark::State& state)
     for (auto _ : state) {
         // Each import from fresh memory, at either size.
         state.PauseTiming();
-        forgetKeptMemory();
+        benchfloor::ForgetKeptMemory();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double system = systemTime();

@@ -1,10 +1,15 @@
 // Opening a long profile (32 probes x 216,000 samples, six hours at 100 ms,
 // with asynchronous readings) and building its merged sample table, beside
-// reading the same file's bytes raw: into memory fresh from the system, as
-// an open has it (its page faults are part of the floor), and into a warm,
-// reused buffer. The open, and the open with the merged table, report their
-// times as multiples of the fresh raw read ("x_raw") and of the warm one
-// ("x_warm"). Compare the ratios within one run.
+// reading the same file's bytes raw. Two floors: the bytes read into memory
+// fresh from the system, and into a warm, reused buffer. The open runs both
+// ways too: from memory fresh from the system (what the process kept from
+// earlier opens given back first, outside the timing) against the fresh
+// read ("x_raw"), and with the memory of earlier opens at hand against the
+// warm read ("x_warm"). Compare the ratios within one run.
+//
+// Memory: a longer profile (about 80 MB) opened in a child process of its
+// own; its peak growth over the file's size ("peak_x_file"), for the open
+// alone and for the open with the merged table.
 #include "data/profiledocument.h"
 #include "data/samplereader.h"
 #include "platform/file/file.h"
@@ -12,7 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -23,32 +31,41 @@ constexpr int kProbes = 32;
 constexpr int kSamples = 216000;
 constexpr int kInterval = 100;
 
+const std::filesystem::path& benchFolder() { return benchfloor::RunFolder(); }
+
+// A profile of kProbes probes and `samples` samples at kInterval, four
+// probes with `asynch` readings each, 250 ms apart.
+void writeProfile(const std::string& path, int samples, size_t asynch)
+{
+    CProfileDocument doc;
+    doc.InitNew(kDocProfile, "long", 0, 0, 0);
+    doc.SetProbeCount(kProbes);
+    doc.SetSampleInterval(kInterval);
+    doc.SetSampleCount(samples);
+    doc.SetOvenStartSample(600);
+    std::vector<qrv::ReadingWord> words(static_cast<size_t>(samples));
+    for (int p = 0; p < kProbes; ++p) {
+        for (int s = 0; s < samples; ++s)
+            words[size_t(s)] = qrv::EncodeTemperature(20.0 + p + (s % 3000) * 0.05);
+        doc.SetStructValue(18, p, words.data(), int(words.size() * 4));
+    }
+    std::vector<qrv::AsynchSample> readings(asynch);
+    for (int p = 0; p < 4; ++p) {
+        for (size_t i = 0; i < readings.size(); ++i)
+            readings[i] = {int64_t(i) * 250 + p * 7, qrv::EncodeTemperature(30.0 + double(i % 100))};
+        doc.AddAsynchBlock(p, 0, samples - 1, int32_t(readings.size()), readings.data());
+    }
+    if (!doc.SaveAs(path)) {
+        std::fprintf(stderr, "profile_bench: %s could not be written\n", path.c_str());
+        std::exit(2);
+    }
+}
+
 const std::string& profileFile()
 {
     static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() / "qrv_profile_bench";
-        std::filesystem::create_directories(dir);
-        const auto p = (dir / "long.qrv").string();
-        CProfileDocument doc;
-        doc.InitNew(kDocProfile, "long", 0, 0, 0);
-        doc.SetProbeCount(kProbes);
-        doc.SetSampleInterval(kInterval);
-        doc.SetSampleCount(kSamples);
-        doc.SetOvenStartSample(600);
-        std::vector<qrv::ReadingWord> words(kSamples);
-        for (int p = 0; p < kProbes; ++p) {
-            for (int s = 0; s < kSamples; ++s)
-                words[size_t(s)] = qrv::EncodeTemperature(20.0 + p + (s % 3000) * 0.05);
-            doc.SetStructValue(18, p, words.data(), int(words.size() * 4));
-        }
-        // Four probes with a reading every 250 ms of their own.
-        std::vector<qrv::AsynchSample> samples(60000);
-        for (int p = 0; p < 4; ++p) {
-            for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] = {int64_t(i) * 250 + p * 7, qrv::EncodeTemperature(30.0 + double(i % 100))};
-            doc.AddAsynchBlock(p, 0, kSamples - 1, int32_t(samples.size()), samples.data());
-        }
-        doc.SaveAs(p);
+        const auto p = (benchFolder() / "long.qrv").string();
+        writeProfile(p, kSamples, 60000);
         return p;
     }();
     return path;
@@ -79,38 +96,134 @@ void BM_ReadBytesRawWarm(benchmark::State& state)
 }
 BENCHMARK(BM_ReadBytesRawWarm)->Unit(benchmark::kMillisecond);
 
-// The open alone, against the same two raw reads.
+bool openProfile(CProfileDocument& doc, const std::string& path)
+{
+    qrv::File file(path, qrv::File::Read);
+    return doc.Read(file, kDocProfile);
+}
+
+// The open alone, with the memory of earlier opens at hand.
 void BM_OpenProfile(benchmark::State& state)
 {
     const std::string& path = profileFile();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CProfileDocument doc;
-        qrv::File file(path, qrv::File::Read);
-        doc.Read(file, kDocProfile);
+        openProfile(doc, path);
         benchmark::DoNotOptimize(doc.GetSampleCount());
     }
-    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start), {{"x_raw", g_rawMs}, {"x_warm", g_warmMs}});
+    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start), {{"x_warm", g_warmMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond);
 
+// Milliseconds per iteration of `step`, each run after `prepare`, which is not timed.
+template <class Prepare, class Step>
+double timeEachAfter(benchmark::State& state, Prepare prepare, Step step)
+{
+    double ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        ms += benchfloor::ElapsedMs(start);
+    }
+    return ms / double(std::max<int64_t>(state.iterations(), 1));
+}
+
+// The open from memory fresh from the system, as the first open of a program has it.
+void BM_OpenProfileFresh(benchmark::State& state)
+{
+    const std::string& path = profileFile();
+    const double ms = timeEachAfter(state, benchfloor::ForgetKeptMemory, [&] {
+        CProfileDocument doc;
+        openProfile(doc, path);
+        benchmark::DoNotOptimize(doc.GetSampleCount());
+    });
+    benchfloor::ReportMultiples(state, ms, {{"x_raw", g_rawMs}});
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_OpenProfileFresh)->Unit(benchmark::kMillisecond);
+
+void openWithTable(const std::string& path)
+{
+    CProfileDocument doc;
+    openProfile(doc, path);
+    CSampleReader reader(doc);
+    reader.PrepareRows();
+    benchmark::DoNotOptimize(reader.GetMergedTable()->GetRowCount());
+}
+
+// The open with the merged table, as the results and the graphs read it.
 void BM_OpenProfileAndBuildMergedTable(benchmark::State& state)
 {
     const std::string& path = profileFile();
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        CProfileDocument doc;
-        qrv::File file(path, qrv::File::Read);
-        doc.Read(file, kDocProfile);
-        CSampleReader reader(doc);
-        reader.PrepareRows();
-        benchmark::DoNotOptimize(reader.GetMergedTable()->GetRowCount());
-    }
-    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start), {{"x_raw", g_rawMs}, {"x_warm", g_warmMs}});
+    for (auto _ : state)
+        openWithTable(path);
+    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start), {{"x_warm", g_warmMs}});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfileAndBuildMergedTable)->Unit(benchmark::kMillisecond);
+
+// The same where no layout of the table is kept from an earlier open (a
+// profile opened for the first time).
+void BM_OpenProfileAndBuildMergedTableFirstTime(benchmark::State& state)
+{
+    const std::string& path = profileFile();
+    const double ms = timeEachAfter(state, CMergedSampleTable::ForgetKeptLayouts, [&] { openWithTable(path); });
+    benchfloor::ReportMultiples(state, ms, {{"x_warm", g_warmMs}});
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_OpenProfileAndBuildMergedTableFirstTime)->Unit(benchmark::kMillisecond);
+
+// The profile of the memory figures: 32 probes x 648,000 samples (18 hours
+// at 100 ms, about 80 MB), four probes with asynchronous readings.
+const std::string& memoryProfileFile()
+{
+    static const std::string path = [] {
+        const auto p = (benchFolder() / "memory.qrv").string();
+        writeProfile(p, 648000, 180000);
+        return p;
+    }();
+    return path;
+}
+
+// Peak memory of an open over the file's size, in a child process of its own.
+void BM_OpenPeakMemory(benchmark::State& state)
+{
+    const std::string& path = memoryProfileFile();
+    const double file = double(std::filesystem::file_size(path));
+    const bool table = state.range(0) != 0;
+    int64_t peak = -1;
+    for (auto _ : state) {
+        peak = benchfloor::PeakGrowthBytes([&] {
+            CMergedSampleTable::ForgetKeptLayouts();
+            CProfileDocument doc;
+            if (!openProfile(doc, path) || doc.GetSampleCount() <= 0)
+                return false;
+            if (table) {
+                CSampleReader reader(doc);
+                reader.PrepareRows();
+                if (!reader.GetMergedTable() || reader.GetMergedTable()->GetRowCount() <= 0)
+                    return false;
+            }
+            return true;
+        });
+        if (peak <= 0) {
+            state.SkipWithError("the peak could not be measured");
+            break;
+        }
+    }
+    if (peak > 0) {
+        state.counters["peak_MB"] = double(peak) / 1e6;
+        state.counters["file_MB"] = file / 1e6;
+        state.counters["peak_x_file"] = double(peak) / file;
+    }
+}
+BENCHMARK(BM_OpenPeakMemory)->ArgName("table")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A live run of 216,000 polls into one profile: each poll adds one sample.
 void BM_LiveAppend(benchmark::State& state)

@@ -1,5 +1,6 @@
 #include "platform/file/file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,7 @@ File& File::operator=(File&& o) noexcept
         m_buf = o.m_buf;
         m_bufStart = o.m_bufStart;
         m_bufEnd = o.m_bufEnd;
+        m_readAhead = o.m_readAhead;
         m_writing = o.m_writing;
         o.m_fd = -1;
         o.m_buf = nullptr;
@@ -135,12 +137,13 @@ void File::fillBuffer()
         m_buf = new char[kBufferSize];
     ssize_t n;
     do {
-        n = ::read(m_fd, m_buf, kBufferSize);
+        n = ::read(m_fd, m_buf, m_readAhead);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         throw FileError(errno, m_path.string(), "cannot read");
     m_bufStart = 0;
     m_bufEnd = size_t(n);
+    m_readAhead = std::min(m_readAhead * 2, kBufferSize);
 }
 
 size_t File::read(void* buffer, size_t count)
@@ -168,6 +171,7 @@ size_t File::read(void* buffer, size_t count)
             if (n == 0)
                 break;
             done += size_t(n);
+            m_readAhead = kSmallReadAhead;
             continue;
         }
         fillBuffer();

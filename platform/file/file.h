@@ -68,9 +68,14 @@ private:
     uint64_t m_pos = 0;  // logical position for the caller
     // One buffer, used for reading or for writing, never both at once.
     static constexpr size_t kBufferSize = 1 << 16;
+    static constexpr size_t kSmallReadAhead = 1 << 12;
     char* m_buf = nullptr;
     size_t m_bufStart = 0;  // for reading: valid bytes [m_bufStart, m_bufEnd)
     size_t m_bufEnd = 0;
+    // Bytes the next refill asks for: after a read large enough to bypass the
+    // buffer, a small refill, so that the bytes of a following large read are
+    // not copied twice; it doubles back to the buffer's size with each refill.
+    size_t m_readAhead = kBufferSize;
     bool m_writing = false;
 };
 

@@ -10,6 +10,7 @@
 #include "tests/support/tempdir.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -67,6 +68,17 @@ void buildProfile(CProfileDocument& doc, const Case& c, TempDir& dir, bool growi
     for (const auto& b : c.blocks)
         doc.GetAsynchBlocks().push_back(qrv::NewAsynchBlockOfData(uint16_t(b.probe), 0, 0,
                                                                   uint16_t(b.samples.size()), b.samples.data()));
+}
+
+// The case's profile written to `path`, after `change` (if any) changed it.
+void saveCase(const Case& c, TempDir& dir, const std::string& path,
+              const std::function<void(CProfileDocument&)>& change = {})
+{
+    CProfileDocument doc;
+    buildProfile(doc, c, dir);
+    if (change)
+        change(doc);
+    ASSERT_TRUE(doc.SaveAs(path));
 }
 
 int32_t referenceShift(const Case& c, int p)
@@ -230,6 +242,32 @@ TEST_P(SampleReaderTest, MergedRowsMatchTheReference)
     for (int p = 0; p < c.probes; ++p)
         for (int64_t t : {int64_t(-500), int64_t(6000), int64_t(25000), int64_t(123456)})
             EXPECT_EQ(reader.GetMergedTable()->LookupAsynchReading(p, t), referenceLookup(c, p, t));
+}
+
+// The same rows from the profile written to a file and opened again, where
+// the reader reads each probe's readings where the opened profile keeps them.
+TEST_P(SampleReaderTest, MergedRowsOfTheProfileOpenedFromItsFile)
+{
+    const Case& c = GetParam();
+    const auto path = (dir / (std::string(c.name) + ".qrv")).string();
+    saveCase(c, dir, path);
+    CProfileDocument doc;
+    ASSERT_TRUE(doc.Open(path, kDocProfile));
+    const std::vector<Row> expected = referenceTable(c, true);
+    CSampleReader reader(doc);
+    ASSERT_TRUE(reader.PrepareRows());
+    ASSERT_NE(reader.GetMergedTable(), nullptr);
+    ASSERT_EQ(reader.GetMergedTable()->GetRowCount(), int(expected.size()));
+    for (int32_t r = 0; r < int32_t(expected.size()); ++r)
+        for (int p = 0; p < c.probes; ++p)
+            ASSERT_EQ(reader.GetReadingAt(r, p), expected[size_t(r)].readings[size_t(p)]) << "row " << r << " probe " << p;
+    for (int p = 0; p < c.probes; ++p) {
+        size_t words = 0;
+        EXPECT_EQ(reader.GetLoadedBuffer(p), doc.PeekProbeReadings(p, words)) << "probe " << p << " was copied";
+    }
+    EXPECT_EQ(doc.GetHandedOutBuffers(), c.probes);
+    reader.ReleaseAllProbes();
+    EXPECT_EQ(doc.GetHandedOutBuffers(), 0);
 }
 
 TEST_P(SampleReaderTest, AsynchronousOnlyTable)
@@ -405,6 +443,89 @@ TEST(SampleReader, RowTimeSplitOfAnAsynchronousRow)
     EXPECT_EQ(hundredths, 1234);
     EXPECT_EQ(ms, 345);
     EXPECT_FALSE(reader.GetRowTimeSplit(999, hundredths, ms));
+}
+
+// A reader keeps the readings it loaded while the profile's readings are
+// replaced (a script, a save of a range): it reads what it loaded, from
+// memory that stays valid.
+TEST(SampleReader, LoadedReadingsOutliveAChangeOfTheProfilesReadings)
+{
+    TempDir dir;
+    Case c{"change", 1000, 50, 2, 0, 0, {}, {}};
+    const auto path = (dir / "change.qrv").string();
+    saveCase(c, dir, path);
+    CProfileDocument doc;
+    ASSERT_TRUE(doc.Open(path, kDocProfile));
+    CSampleReader reader(doc);
+    reader.LoadAllProbes();
+    const std::vector<ReadingWord> other(50, EncodeTemperature(-5));
+    ASSERT_TRUE(doc.SetStructValue(18, 1, other.data(), int(other.size() * 4)));
+    ASSERT_TRUE(reader.SelectProbe(1));
+    for (int32_t s = 0; s < 50; ++s)
+        ASSERT_EQ(reader.GetReading(s), regularWord(1, s)) << s;
+    // A new reader reads the new readings.
+    CSampleReader fresh(doc, 1);
+    EXPECT_EQ(fresh.GetReading(7), EncodeTemperature(-5));
+}
+
+// Readings shorter than the sample count (a damaged file) read as held,
+// then 0, as before the open read them where they are.
+TEST(SampleReader, ShortReadingsOfAnOpenedProfileEndInZeros)
+{
+    TempDir dir;
+    Case c{"short", 1000, 20, 2, 0, 0, {}, {}};
+    const auto path = (dir / "short.qrv").string();
+    saveCase(c, dir, path, [](CProfileDocument& doc) {
+        std::vector<ReadingWord> part(8);
+        for (int32_t s = 0; s < 8; ++s)
+            part[size_t(s)] = regularWord(1, s);
+        doc.SetStructValue(18, 1, part.data(), int(part.size() * 4));
+    });
+    CProfileDocument doc;
+    ASSERT_TRUE(doc.Open(path, kDocProfile));
+    ASSERT_EQ(doc.GetSampleCount(), 20);
+    CSampleReader reader(doc, 1);
+    for (int32_t s = 0; s < 20; ++s)
+        EXPECT_EQ(reader.GetReading(s), s < 8 ? regularWord(1, s) : ReadingWord(0)) << s;
+    ASSERT_TRUE(reader.SelectProbe(0));
+    EXPECT_EQ(reader.GetReading(19), regularWord(0, 19));
+}
+
+// The rows' layout of a profile is kept for the same file opened again,
+// and never given to a profile whose asynchronous readings differ.
+TEST(SampleReader, LayoutIsKeptForTheSameReadingsOpenedAgain)
+{
+    TempDir dir;
+    const ReadingWord w1 = EncodeTemperature(61), w2 = EncodeTemperature(62);
+    Case c{"kept", 1000, 30, 2, 0, 0, {}, {{0, {{1500, w1}, {2500, w2}}}, {1, {{2500, w1}}}}};
+    const auto path = (dir / "kept.qrv").string();
+    const auto changed = (dir / "changed.qrv").string();
+    {
+        CProfileDocument doc;
+        buildProfile(doc, c, dir);
+        ASSERT_TRUE(doc.SaveAs(path));
+        doc.GetAsynchBlocks().back() = qrv::NewAsynchBlockOfData(1, 0, 0, 1, std::vector<qrv::AsynchSample>{{3500, w1}}.data());
+        ASSERT_TRUE(doc.SaveAs(changed));
+    }
+    CMergedSampleTable::ForgetKeptLayouts();
+    CProfileDocument first, again, other;
+    ASSERT_TRUE(first.Open(path, kDocProfile));
+    ASSERT_TRUE(again.Open(path, kDocProfile));
+    ASSERT_TRUE(other.Open(changed, kDocProfile));
+    CSampleReader a(first), b(again), o(other);
+    a.PrepareRows();
+    b.PrepareRows();
+    o.PrepareRows();
+    EXPECT_EQ(a.GetMergedTable()->GetLayout(), b.GetMergedTable()->GetLayout());
+    EXPECT_NE(a.GetMergedTable()->GetLayout(), o.GetMergedTable()->GetLayout());
+    ASSERT_EQ(b.GetMergedTable()->GetRowCount(), 32);
+    ASSERT_EQ(o.GetMergedTable()->GetRowCount(), 33);
+    const int32_t at = b.RowOfSample(2) + 1;  // 2500 ms
+    EXPECT_EQ(b.GetReadingAt(at, 0), w2);
+    EXPECT_EQ(b.GetReadingAt(at, 1), w1);
+    EXPECT_EQ(o.GetReadingAt(at, 0), w2);
+    EXPECT_EQ(o.GetReadingAt(at, 1), kReadingNoValue);
+    EXPECT_EQ(o.GetReadingAt(o.RowOfSample(3) + 1, 1), w1);  // 3500 ms
 }
 
 }  // namespace
