@@ -2,6 +2,7 @@
 # make test  installs what is missing, builds, runs every test headless
 # make bench builds and runs the benchmarks (never part of make test)
 # make fuzz-long runs every fuzz target for FUZZ_SECONDS (default 600) each
+# make package builds the Debian package build/package/curaval_<version>_<arch>.deb
 
 BUILD      ?= build
 FUZZBUILD  ?= build-fuzz
@@ -17,9 +18,10 @@ PACKAGES = cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config \
   libgl-dev libglu1-mesa-dev libosmesa6-dev libpng-dev libjpeg-dev zlib1g-dev libbz2-dev \
   libcurl4-openssl-dev mdbtools-dev libglib2.0-dev libglib2.0-bin libqscintilla2-qt6-dev \
   libemf2svg-dev libwmf-dev fonts-urw-base35 libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 dbus xvfb xauth openbox qt6-translations-l10n locales lua5.4 python3 poppler-utils \
-  python3-aiosmtpd chromium-headless-shell libsecret-1-dev libnautilus-extension-dev shared-mime-info xdg-utils
+  python3-aiosmtpd chromium-headless-shell libsecret-1-dev libnautilus-extension-dev shared-mime-info xdg-utils \
+  dpkg-dev lintian
 
-.PHONY: all deps configure build test fuzz fuzz-long run bench clean
+.PHONY: all deps configure build test fuzz fuzz-long run bench package clean
 
 all: build
 
@@ -40,7 +42,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 
 configure: deps $(BUILD)/build.ninja
 
@@ -86,6 +88,13 @@ bench: build
 	    echo "== $$(basename $$b)"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; \
 	  fi; \
 	done
+
+# The package installs below /usr: a build tree configured for another
+# prefix is switched first (the paths the desktop files name follow).
+package: build
+	@grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$$' $(BUILD)/CMakeCache.txt || cmake -DCMAKE_INSTALL_PREFIX=/usr $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(FUZZBUILD)
