@@ -3,6 +3,7 @@
 # make bench builds and runs the benchmarks (never part of make test)
 # make fuzz-long runs every fuzz target for FUZZ_SECONDS (default 600) each
 # make package builds the Debian package build/package/curaval_<version>_<arch>.deb
+#              and an installation medium beside it (build/package/medium: run its setup)
 
 BUILD      ?= build
 FUZZBUILD  ?= build-fuzz
@@ -94,7 +95,17 @@ bench: build
 package: build
 	@grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$$' $(BUILD)/CMakeCache.txt || cmake -DCMAKE_INSTALL_PREFIX=/usr $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
+	rm -f $(BUILD)/package/curaval_*.deb
 	cd $(BUILD) && cpack -G DEB
+	@# An installation medium: setup with the identity library, its pages,
+	@# the manual and the package, as installed (stripped).
+	rm -rf $(BUILD)/package/root $(BUILD)/package/medium
+	dpkg-deb -x $(BUILD)/package/curaval_*.deb $(BUILD)/package/root
+	mkdir -p $(BUILD)/package/medium
+	cp -r $(BUILD)/package/root/usr/lib/*/curaval/setup $(BUILD)/package/root/usr/lib/*/curaval/txr.so \
+	  $(BUILD)/package/root/usr/lib/*/curaval/install*.htm $(BUILD)/package/root/usr/lib/*/curaval/help \
+	  $(BUILD)/package/curaval_*.deb $(BUILD)/package/medium/
+	rm -rf $(BUILD)/package/root
 
 clean:
 	rm -rf $(BUILD) $(FUZZBUILD)

@@ -394,25 +394,22 @@ TEST_F(SetupWindow, ARefusedOrFailedInstallationIsReported)
 {
     WriteFile(m_folder + "/curaval_4.0.0_amd64.deb", "package");
     AddTool(QStringLiteral("apt-get"));
-    AddTool(QStringLiteral("pkexec"), 126);
-    {
+    // pkexec's 126: the password dialog was dismissed; any other failure is
+    // the package tool's.
+    const struct {
+        int exitCode;
+        const char* told;
+    } cases[] = {{126, "permission was not given"}, {100, "could not be installed"}};
+    for (const auto& c : cases) {
+        AddTool(QStringLiteral("pkexec"), c.exitCode);
         CSetupDlg dlg(m_folder, m_prompts);
         QSignalSpy finished(&dlg, &CSetupDlg::installFinished);
         dlg.FollowLink(QStringLiteral("cmd:install"));
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(finished.wait(10000)) << c.exitCode;
         EXPECT_FALSE(finished[0][0].toBool());
-        EXPECT_TRUE(m_prompts->told.last().contains(QStringLiteral("permission was not given")))
-            << m_prompts->told.last().toStdString();
-    }
-    AddTool(QStringLiteral("pkexec"), 100);
-    {
-        CSetupDlg dlg(m_folder, m_prompts);
-        QSignalSpy finished(&dlg, &CSetupDlg::installFinished);
-        dlg.FollowLink(QStringLiteral("cmd:install"));
-        ASSERT_TRUE(finished.wait(10000));
-        EXPECT_FALSE(finished[0][0].toBool());
-        EXPECT_TRUE(m_prompts->told.last().contains(QStringLiteral("could not be installed")));
+        EXPECT_TRUE(m_prompts->told.last().contains(QLatin1String(c.told))) << m_prompts->told.last().toStdString();
         EXPECT_TRUE(m_prompts->warnings.last());
+        EXPECT_FALSE(dlg.IsInstalling());
     }
 }
 
