@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -64,24 +65,32 @@ public:
             box.setInformativeText(detail);
         box.exec();
     }
-    void ShowAbout(QWidget* parent) override
-    {
-        QDialog about(parent);
-        about.setWindowTitle(QStringLiteral("About Setup"));
-        auto* layout = new QVBoxLayout(&about);
-        auto* icon = new QLabel(&about);
-        icon->setPixmap(QIcon(QStringLiteral(":/setup/curaval.svg")).pixmap(48, 48));
-        layout->addWidget(icon, 0, Qt::AlignHCenter);
-        layout->addWidget(new QLabel(QString::fromUtf8(kAboutVersion), &about), 0, Qt::AlignHCenter);
-        layout->addWidget(new QLabel(QString::fromUtf8(kAboutRights), &about), 0, Qt::AlignHCenter);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
-        layout->addWidget(buttons);
-        about.exec();
-    }
+    void ShowAbout(QWidget* parent) override { MakeAboutDialog(parent)->exec(); }
 };
 
 }  // namespace
+
+std::unique_ptr<QDialog> MakeAboutDialog(QWidget* parent)
+{
+    InitSetupResources();
+    auto about = std::make_unique<QDialog>(parent);
+    about->setWindowTitle(QStringLiteral("About Setup"));
+    auto* layout = new QVBoxLayout(about.get());
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel(about.get());
+    icon->setPixmap(QIcon(QStringLiteral(":/setup/curaval.svg")).pixmap(48, 48));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(QString::fromUtf8(kAboutVersion), about.get()));
+    texts->addWidget(new QLabel(QString::fromUtf8(kAboutRights), about.get()));
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, about.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, about.get(), &QDialog::accept);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return about;
+}
 
 QString FindPackageFile(const QString& folder)
 {

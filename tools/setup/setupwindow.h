@@ -28,6 +28,9 @@ public:
     virtual void ShowAbout(QWidget* parent) = 0;
 };
 
+// The About box: Setup's own version text and rights notice.
+std::unique_ptr<QDialog> MakeAboutDialog(QWidget* parent);
+
 // The package of the suite on the installation medium: the newest
 // "curaval_*.deb" of the folder; empty when there is none.
 inline constexpr char kPackageName[] = "curaval";

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -455,6 +456,23 @@ TEST_F(SetupWindow, GrabOfTheWindow)
         // The page's banner is drawn: its dark blue fills the top left.
         EXPECT_EQ(image.pixelColor(10, 10), QColor(0x2c, 0x3e, 0x50));
     }
+}
+
+TEST(SetupAbout, GrabOfTheAboutBox)
+{
+    auto about = MakeAboutDialog(nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Setup"));
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about.get()));
+    const QStringList texts = [&] {
+        QStringList all;
+        for (const QLabel* label : about->findChildren<QLabel*>())
+            all << label->text();
+        return all;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Curaval  V4.0 Build 88")));
+    const QImage image = about->grab().toImage();
+    EXPECT_TRUE(image.save(QStringLiteral(QRV_BIN_DIR "/../tests-output/setup_about.png")));
 }
 
 }  // namespace
