@@ -2,6 +2,8 @@
 # make test  installs what is missing, builds, runs every test headless
 # make bench builds and runs the benchmarks (never part of make test)
 # make fuzz-long runs every fuzz target for FUZZ_SECONDS (default 600) each
+# make package builds the Debian package build/package/curaval_<version>_<arch>.deb
+#              and an installation medium beside it (build/package/medium: run its setup)
 
 BUILD      ?= build
 FUZZBUILD  ?= build-fuzz
@@ -18,9 +20,9 @@ PACKAGES = cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config \
   libcurl4-openssl-dev mdbtools-dev libglib2.0-dev libglib2.0-bin libqscintilla2-qt6-dev \
   libemf2svg-dev libwmf-dev fonts-urw-base35 libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 dbus xvfb xauth openbox qt6-translations-l10n locales lua5.4 python3 poppler-utils \
   python3-aiosmtpd openssl chromium-headless-shell libsecret-1-dev libnautilus-extension-dev shared-mime-info xdg-utils fonts-wqy-microhei \
-  gnome-keyring
+  gnome-keyring dpkg-dev lintian
 
-.PHONY: all deps configure build test fuzz fuzz-long run bench clean
+.PHONY: all deps configure build test fuzz fuzz-long run bench package clean
 
 all: build
 
@@ -41,7 +43,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 
 configure: deps $(BUILD)/build.ninja
 
@@ -88,6 +90,23 @@ bench: build
 	    echo "== $$(basename $$b)"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; \
 	  fi; \
 	done
+
+# The package installs below /usr: a build tree configured for another
+# prefix is switched first (the paths the desktop files name follow).
+package: build
+	@grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$$' $(BUILD)/CMakeCache.txt || cmake -DCMAKE_INSTALL_PREFIX=/usr $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS)
+	rm -f $(BUILD)/package/curaval_*.deb
+	cd $(BUILD) && cpack -G DEB
+	@# An installation medium: setup with the identity library, its pages,
+	@# the manual and the package, as installed (stripped).
+	rm -rf $(BUILD)/package/root $(BUILD)/package/medium
+	dpkg-deb -x $(BUILD)/package/curaval_*.deb $(BUILD)/package/root
+	mkdir -p $(BUILD)/package/medium
+	cp -r $(BUILD)/package/root/usr/lib/*/curaval/setup $(BUILD)/package/root/usr/lib/*/curaval/txr.so \
+	  $(BUILD)/package/root/usr/lib/*/curaval/install*.htm $(BUILD)/package/root/usr/lib/*/curaval/help \
+	  $(BUILD)/package/curaval_*.deb $(BUILD)/package/medium/
+	rm -rf $(BUILD)/package/root
 
 clean:
 	rm -rf $(BUILD) $(FUZZBUILD)

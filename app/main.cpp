@@ -2,11 +2,35 @@
 // with its idle work, and the shut-down.
 #include "app/automation/dbusserver.h"
 #include "app/cqrvapp.h"
+#include "identity/productidentity.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "--version": the product and version from the identity library beside the
+// program, without a display.
+int PrintVersion()
+{
+    qrv::CProductIdentity identity;
+    if (!identity.Load()) {
+        std::fprintf(stderr, "%s\n", qrv::IdentityLoadFailureMessage().c_str());
+        return 1;
+    }
+    std::printf("%s %s\n%s\n", identity.ProductName().c_str(), identity.CopyrightText(3).c_str(),
+                identity.CopyrightText(0).c_str());
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return PrintVersion();
     QApplication qt(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QRV"));
     QApplication::setApplicationName(QStringLiteral("curaval"));

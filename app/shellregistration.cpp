@@ -44,16 +44,21 @@ std::string ShellDataHome()
     return std::string(user && *user ? user : "/tmp") + "/.local/share";
 }
 
-bool RegisterShellFileTypes(const std::string& programPath, std::string& error)
+std::string DesktopEntryText(const std::string& programPath)
 {
-    const fs::path root = ShellDataHome();
     std::string mimeTypes;
     for (const auto& kind : qrv::shell::DocumentMimeTypes())
         mimeTypes += std::string(kind.mime) + ";";
+    return "[Desktop Entry]\nType=Application\nName=Curaval\nComment=Oven temperature profiles\n"
+           "Exec=" + DesktopQuoted(programPath) + " %f\nIcon=curaval\nTerminal=false\nCategories=Science;Engineering;\n"
+           "MimeType=" + mimeTypes + "\n";
+}
+
+bool RegisterShellFileTypes(const std::string& programPath, std::string& error)
+{
+    const fs::path root = ShellDataHome();
     const std::string xml = qrv::shell::MimePackageXml();
-    const std::string desktop = "[Desktop Entry]\nType=Application\nName=Curaval\nComment=Oven temperature profiles\n"
-                                "Exec=" + DesktopQuoted(programPath) + " %f\nTerminal=false\nCategories=Science;Engineering;\n"
-                                "MimeType=" + mimeTypes + "\n";
+    const std::string desktop = DesktopEntryText(programPath);
     // With them the file managers' thumbnailer, service menus and actions,
     // naming the helpers beside the program.
     const fs::path folder = fs::path(programPath).parent_path();

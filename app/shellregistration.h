@@ -7,6 +7,9 @@
 
 // The data folder registrations go to.
 std::string ShellDataHome();
+// The desktop entry of the program at `programPath` (per user and in the
+// package alike).
+std::string DesktopEntryText(const std::string& programPath);
 // Writes the desktop entry and the mime types; false with `error` set when
 // a file cannot be written. The desktop databases are refreshed when their
 // tools are installed.

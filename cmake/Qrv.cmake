@@ -103,3 +103,22 @@ function(qrv_add_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# qrv_install_program(<target> [COMMAND <name>])
+# Installs a program into the program folder beside its modules; with
+# COMMAND, also a relative link <bindir>/<name> to it, so that the program
+# is on the path while it still finds its folder through its resolved path.
+function(qrv_install_program target)
+  cmake_parse_arguments(P "" "COMMAND" "" ${ARGN})
+  install(TARGETS ${target} RUNTIME DESTINATION ${QRV_INSTALL_PROGRAMDIR})
+  if(P_COMMAND)
+    file(RELATIVE_PATH link_target /prefix/${CMAKE_INSTALL_BINDIR}
+      /prefix/${QRV_INSTALL_PROGRAMDIR}/$<TARGET_FILE_NAME:${target}>)
+    install(CODE "
+      set(qrv_bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      file(MAKE_DIRECTORY \"\${qrv_bindir}\")
+      file(REMOVE \"\${qrv_bindir}/${P_COMMAND}\")
+      file(CREATE_LINK \"${link_target}\" \"\${qrv_bindir}/${P_COMMAND}\" SYMBOLIC)
+      message(STATUS \"Installing: \${qrv_bindir}/${P_COMMAND} -> ${link_target}\")")
+  endif()
+endfunction()
