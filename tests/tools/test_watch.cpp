@@ -2,6 +2,7 @@
 // rescued log, the private folders, and the real `watch` started by a
 // stand-in program that is killed, ends normally or is told to terminate.
 #include "platform/companion/companionpaths.h"
+#include "platform/companion/crashwatchlink.h"
 #include "platform/registry/registry.h"
 #include "tests/tools/tools_test.h"
 #include "tools/watch/crashpage.h"
@@ -18,6 +19,9 @@
 #include <unistd.h>
 
 #include <regex>
+#include <thread>
+#include <fcntl.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -262,4 +266,160 @@ TEST(Watch, PageKeepsTheRestartChoiceHoweverItCloses)
     qrv::watch::CCrashPage page(QStringLiteral("Curaval"), QString(), false);
     page.accept();
     EXPECT_FALSE(page.wantsRestart());
+}
+
+namespace {
+
+// Pipes as the watchdog finds them, and a child to watch.
+struct WatchedChild {
+    WatchedChild()
+    {
+        int endPipe[2], startedPipe[2];
+        if (::pipe2(endPipe, O_CLOEXEC) != 0 || ::pipe2(startedPipe, O_CLOEXEC) != 0)
+            return;
+        pipes.endFd = endPipe[0];
+        endWrite = endPipe[1];
+        startedRead = startedPipe[0];
+        pipes.startedFd = startedPipe[1];
+        pid = ::fork();
+        if (pid == 0) {
+            ::execl("/bin/sleep", "sleep", "30", nullptr);
+            ::_exit(127);
+        }
+    }
+    ~WatchedChild()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (int fd : {pipes.endFd, pipes.startedFd, endWrite, startedRead})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    qrv::companion::WatchPipes pipes;
+    int endWrite = -1, startedRead = -1;
+    pid_t pid = -1;
+};
+
+}  // namespace
+
+TEST(Watch, WaitRecordsTheExecutableAndTellsCrashFromNormalEnd)
+{
+    {
+        WatchedChild child;
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(toolstest::WaitFor([&] {
+            return toolstest::ReadFile("/proc/" + std::to_string(child.pid) + "/cmdline").rfind("sleep", 0) == 0;
+        }, 5000));
+        qrv::companion::WatchResult result;
+        std::thread waiter([&] { result = qrv::companion::WaitForWatchedProgram(child.pid, child.pipes); });
+        char byte = 0;
+        EXPECT_EQ(::read(child.startedRead, &byte, 1), 1);  // watching now
+        ::kill(child.pid, SIGKILL);
+        waiter.join();
+        child.pipes.startedFd = -1;
+        EXPECT_EQ(result.outcome, qrv::companion::WatchOutcome::Crashed);
+        EXPECT_EQ(result.executable, fs::canonical("/bin/sleep").string());
+    }
+    {
+        // The byte wins even when the process has ended too.
+        WatchedChild child;
+        ASSERT_GT(child.pid, 0);
+        ASSERT_EQ(::write(child.endWrite, "N", 1), 1);
+        qrv::companion::WatchResult result;
+        std::thread waiter([&] { result = qrv::companion::WaitForWatchedProgram(child.pid, child.pipes); });
+        char byte = 0;
+        EXPECT_EQ(::read(child.startedRead, &byte, 1), 1);
+        ::kill(child.pid, SIGKILL);
+        waiter.join();
+        child.pipes.startedFd = -1;
+        EXPECT_EQ(result.outcome, qrv::companion::WatchOutcome::NormalEnd);
+    }
+    {
+        // Gone before the watchdog looked: nothing recorded, so nothing
+        // will be restarted, and the rescue goes on.
+        WatchedChild child;
+        ASSERT_GT(child.pid, 0);
+        ::kill(child.pid, SIGKILL);
+        ::waitpid(child.pid, nullptr, 0);
+        const pid_t gone = child.pid;
+        child.pid = -1;
+        const auto result = qrv::companion::WaitForWatchedProgram(gone, child.pipes);
+        EXPECT_NE(result.outcome, qrv::companion::WatchOutcome::NormalEnd);
+        EXPECT_TRUE(result.executable.empty());
+    }
+}
+
+TEST(Watch, ProgramFindsItsWatchdogBesideItAndStartsItOnlyWithADisplay)
+{
+    EXPECT_EQ(qrv::companion::FindCompanionProgram("watch"), QRV_BIN_DIR "/watch");
+    EXPECT_EQ(qrv::companion::FindCompanionProgram("ZLM_Report"), QRV_BIN_DIR "/ZLM_Report");
+    EXPECT_TRUE(qrv::companion::FindCompanionProgram("../bin/watch").empty());
+    EXPECT_TRUE(qrv::companion::FindCompanionProgram("no-such-program").empty());
+    ::unsetenv("QRV_CRASH_WATCH");
+    EXPECT_TRUE(qrv::companion::WantCrashWatch("xcb"));
+    EXPECT_TRUE(qrv::companion::WantCrashWatch("wayland"));
+    EXPECT_FALSE(qrv::companion::WantCrashWatch("offscreen"));
+    ::setenv("QRV_CRASH_WATCH", "1", 1);
+    EXPECT_TRUE(qrv::companion::WantCrashWatch("offscreen"));
+    ::setenv("QRV_CRASH_WATCH", "0", 1);
+    EXPECT_FALSE(qrv::companion::WantCrashWatch("xcb"));
+    ::unsetenv("QRV_CRASH_WATCH");
+}
+
+TEST(Watch, CuravalStartsItsWatchdogWhichTellsAKillFromATermination)
+{
+    for (const bool kill : {true, false}) {
+        toolstest::ScratchHome home;
+        const fs::path marker = home.root / "sender-started";
+        const fs::path sender = home.root / "sender.sh";
+        toolstest::WriteFile(sender, "#!/bin/sh\necho started > '" + marker.string() + "'\n");
+        fs::permissions(sender, fs::perms::owner_all);
+        QProcess curaval;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QRV_CRASH_WATCH", "1");
+        env.insert("QRV_REPORT_SENDER", QString::fromStdString(sender.string()));
+        env.insert("QRV_WATCH_NO_PAGE", "1");
+        env.insert("XDG_DATA_HOME", QString::fromStdString((home.root / "data").string()));
+        curaval.setProcessEnvironment(env);
+        curaval.start(QStringLiteral(QRV_BIN_DIR "/curaval"), {});
+        ASSERT_TRUE(curaval.waitForStarted(10000));
+        const pid_t pid = pid_t(curaval.processId());
+        const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+        // Its run log, then the watchdog as its child.
+        ASSERT_TRUE(toolstest::WaitFor([&] { return !toolstest::ReadFile(children).empty(); }, 60000)) << kill;
+        const pid_t watchPid = pid_t(std::stoi(toolstest::ReadFile(children)));
+        // The watchdog, once it runs its own program (not the moment between
+        // fork and exec), and its log before it.
+        ASSERT_TRUE(toolstest::WaitFor([&] {
+            return toolstest::ReadFile("/proc/" + std::to_string(watchPid) + "/cmdline").find("-pid:") != std::string::npos;
+        }, 30000)) << toolstest::ReadFile("/proc/" + std::to_string(watchPid) + "/cmdline");
+        // Watching: it holds a process file descriptor of curaval, and
+        // curaval (told so) has set up its end of the link a moment later.
+        ASSERT_TRUE(toolstest::WaitFor([&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(watchPid) + "/fd", ec))
+                if (fs::read_symlink(e.path(), ec).string().find("pidfd") != std::string::npos)
+                    return true;
+            return false;
+        }, 30000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto logs = filesIn(home.state / "Curaval");
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].filename().string().find("." + std::to_string(pid) + ".txt"), std::string::npos);
+        ::kill(pid, kill ? SIGKILL : SIGTERM);
+        curaval.waitForFinished(10000);
+        EXPECT_TRUE(toolstest::WaitFor([&] { return ended(watchPid); }, 20000)) << kill;
+        const auto reports = filesIn(home.state / "Curaval" / "Reports");
+        if (kill) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(toolstest::ReadFile(reports[0]).find("Curaval started, process " + std::to_string(pid)),
+                      std::string::npos);
+            EXPECT_TRUE(toolstest::WaitFor([&] { return fs::exists(marker); }, 10000));
+        } else {
+            EXPECT_TRUE(reports.empty());
+            EXPECT_FALSE(fs::exists(marker));
+        }
+    }
 }

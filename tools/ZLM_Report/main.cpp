@@ -9,8 +9,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // The output it inherited may go away with the program that started it
+    // (a killed curaval, a closed terminal): a write there must not end it.
+    ::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     qrv::CCompanionStartup startup;

@@ -97,7 +97,7 @@ bool CReportFrame::Create()
         m_Menu->addSeparator();
         m_Menu->addAction(Text(51014, "E&xit"), this, &CReportFrame::OnExit);
         m_Tray = new QSystemTrayIcon(senderIcon(), this);
-        const QString tip = QStringLiteral("'%1' Report Sender").arg(product);
+        const QString tip = Text(51010, "'%s' Report Sender", {product});
         m_Tray->setToolTip(tip);
         m_Tray->setContextMenu(m_Menu);
         connect(m_Tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -106,7 +106,7 @@ bool CReportFrame::Create()
         });
         connect(m_Tray, &QSystemTrayIcon::messageClicked, this, &CReportFrame::OnSend);
         m_Tray->show();
-        m_Tray->showMessage(tip, QStringLiteral("Click to send %1 reports").arg(product), QSystemTrayIcon::Information,
+        m_Tray->showMessage(tip, Text(51011, "Click to send %s reports", {product}), QSystemTrayIcon::Information,
                             10000);
     } else if (!ShowNotification()) {
         // Neither a tray nor notifications: the sheet opens at once.
@@ -130,8 +130,8 @@ bool CReportFrame::ShowNotification()
                                  Text(51041, "Send")};
     QDBusReply<uint> reply =
         notify.call(QStringLiteral("Notify"), Text(51042, "Report Sender"), m_NotificationId, QStringLiteral("curaval"),
-                    QStringLiteral("'%1' Report Sender").arg(product),
-                    QStringLiteral("Click to send %1 reports").arg(product), actions, QVariantMap{{"resident", true}},
+                    Text(51010, "'%s' Report Sender", {product}), Text(51011, "Click to send %s reports", {product}),
+                    actions, QVariantMap{{"resident", true}},
                     0);
     if (!reply.isValid())
         return false;

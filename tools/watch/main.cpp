@@ -11,6 +11,8 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
@@ -28,6 +30,9 @@ bool exists(const std::string& path)
 int main(int argc, char** argv)
 {
     using namespace qrv;
+    // The output it inherited may go away with the program that started it
+    // (a killed curaval, a closed terminal): a write there must not end it.
+    ::signal(SIGPIPE, SIG_IGN);
     const std::time_t started = std::time(nullptr);
     const companion::WatchPipes pipes = companion::TakeWatchPipes();
     QApplication app(argc, argv);
