@@ -3,6 +3,8 @@
 #include "app/automation/dbusserver.h"
 #include "app/cqrvapp.h"
 #include "identity/productidentity.h"
+#include "platform/companion/crashwatchlink.h"
+#include "platform/companion/runlog.h"
 
 #include <QApplication>
 
@@ -10,6 +12,17 @@
 #include <cstring>
 
 namespace {
+
+// The run log the crash watchdog rescues: the program's own messages.
+qrv::companion::CRunLog g_runLog;
+QtMessageHandler g_previousHandler = nullptr;
+
+void logMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_runLog.Write(text.toStdString());
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
 
 // "--version": the product and version from the identity library beside the
 // program, without a display.
@@ -44,7 +57,18 @@ int main(int argc, char** argv)
         app.ExitInstance();
         return app.ExitCode();
     }
+    // The crash watchdog, told at the end that the program ended normally.
+    qrv::companion::CCrashWatch watch;
+    if (qrv::companion::WantCrashWatch(QGuiApplication::platformName().toStdString())) {
+        std::string error;
+        if (!qrv::companion::StartProgramWatch(app.GetProductName(), g_runLog, watch, error))
+            qWarning("%s", error.c_str());
+        if (g_runLog.IsOpen())
+            g_previousHandler = qInstallMessageHandler(logMessage);
+    }
     const int status = QApplication::exec();
     const int exitStatus = app.ExitInstance();
+    g_runLog.Write("ended normally");
+    watch.SignalNormalEnd();
     return status != 0 ? status : exitStatus;
 }
