@@ -92,7 +92,8 @@ TEST_F(Package, EveryDeliverableSitsInTheProgramFolder)
                              "Logger.so", "Logger.classes", "Pyrox2.so", "Pyrox2.classes", "HygrelLogger_1.so",
                              "HygrelLogger_1.classes", "PX_RiloSoft.so", "PX_RiloSoft.classes", "rilodll.so",
                              "ZLM_FileStructure.so", "ZLM_FileStructure.classes", "install.htm", "install407.htm",
-                             "help/qj409.html", "help/qj804.html"})
+                             "help/qj409/index.html", "help/qj804/index.html", "help/qj409.pdf", "help/manual.css",
+                             "watch", "ZLM_Report", "Tools.tip"})
         EXPECT_TRUE(QFileInfo::exists(Program(QString::fromLatin1(name)))) << name;
     // Code-assist definitions beside the program.
     EXPECT_FALSE(QDir(Program({})).entryList({QStringLiteral("auto.*")}).isEmpty());
@@ -103,7 +104,9 @@ TEST_F(Package, EveryDeliverableSitsInTheProgramFolder)
     } commands[] = {{"curaval", "curaval"},
                     {"curaval-fileinfo", "curaval-fileinfo"},
                     {"curaval-thumbnailer", "ThumbPane"},
-                    {"curaval-setup", "setup"}};
+                    {"curaval-setup", "setup"},
+                    {"curaval-watch", "watch"},
+                    {"curaval-report", "ZLM_Report"}};
     for (const auto& c : commands) {
         const QFileInfo link(Root(QStringLiteral(QRV_INSTALL_PREFIX "/bin/")) + QString::fromLatin1(c.command));
         ASSERT_TRUE(link.isSymLink()) << c.command;
@@ -186,7 +189,7 @@ TEST_F(Package, DependsOnTheLibrariesItLinksAndTheQtPlatformPlugins)
     const ProgramRun r = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), s_deb, QStringLiteral("Depends")});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     for (const char* dep : {"libc6", "libqt6widgets6", "libqt6dbus6", "libpng16-16", "libcurl4",
-                            "libnautilus-extension4", "qt6-qpa-plugins"})
+                            "libnautilus-extension4", "libbz2-1.0", "qt6-qpa-plugins"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(dep))) << dep << " in " << r.out.toStdString();
 }
 

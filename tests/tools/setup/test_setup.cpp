@@ -199,11 +199,11 @@ TEST(SetupPage, EveryShippedTranslationHasTheSameLinks)
         EXPECT_TRUE(html.contains(QStringLiteral("*copy*"))) << name.toStdString();
         for (const char* link : {"cmd:install", "cmd:download", "cmd:explore", "cmd:about", "cmd:exit"})
             EXPECT_TRUE(html.contains(QString::fromLatin1("href=\"%1\"").arg(QLatin1String(link)))) << name.toStdString() << " " << link;
-        // The manual of the page's own language.
+        // The PDF manual of the page's own language, made from its help pages.
         const QString id = name.mid(7, name.size() - 11);
-        EXPECT_TRUE(html.contains(QStringLiteral("cmd:exehelp/qj%1.html").arg(id.isEmpty() ? QStringLiteral("409") : id)))
+        EXPECT_TRUE(html.contains(QStringLiteral("cmd:exehelp/qj%1.pdf").arg(id.isEmpty() ? QStringLiteral("409") : id)))
             << name.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QRV_SOURCE_DIR "/help/qj%1.html").arg(id.isEmpty() ? QStringLiteral("409") : id)));
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QRV_SOURCE_DIR "/help/qj%1/index.html").arg(id.isEmpty() ? QStringLiteral("409") : id)));
     }
 }
 
