@@ -6,6 +6,7 @@
 #include "tools/ZLM_Report/reportmail.h"
 #include "tools/ZLM_Report/senderstate.h"
 #include "tools/ZLM_Report/sendsheet.h"
+#include "tests/support/smtpsink.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,32 +37,7 @@ QApplication& app()
     return *a;
 }
 
-// The mail tests' loopback SMTP server (tests/views/export/smtp_sink.py).
-class SmtpSink {
-public:
-    SmtpSink(const fs::path& folder, bool refuse)
-    {
-        fs::create_directories(folder);
-        QStringList args = {QStringLiteral(QRV_SOURCE_DIR "/tests/views/export/smtp_sink.py"),
-                            QString::fromStdString(folder.string())};
-        if (refuse)
-            args << QStringLiteral("--refuse");
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        if (m_process.waitForStarted(10000) && m_process.waitForReadyRead(15000))
-            port = m_process.readLine().trimmed().toInt();
-    }
-    ~SmtpSink()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    int port = 0;
-
-private:
-    QProcess m_process;
-};
+using qrvtest::SmtpSink;
 
 std::string bunzip(const std::string& packed)
 {

@@ -7,6 +7,7 @@
 #include "tests/views/export/exporttest.h"
 #include "views/export/emailmessagedlg.h"
 #include "views/export/mailreport.h"
+#include "tests/support/smtpsink.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,33 +18,7 @@ using namespace exporttest;
 
 namespace {
 
-// The loopback SMTP server of smtp_sink.py, while it lives.
-class SmtpSink {
-public:
-    explicit SmtpSink(const std::filesystem::path& folder, bool refuse = false) : m_folder(folder)
-    {
-        std::filesystem::create_directories(folder);
-        QStringList args = {QStringLiteral(QRV_SOURCE_DIR "/tests/views/export/smtp_sink.py"),
-                            QString::fromStdString(folder.string())};
-        if (refuse)
-            args << QStringLiteral("--refuse");
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        if (m_process.waitForStarted(10000) && m_process.waitForReadyRead(15000))
-            port = m_process.readLine().trimmed().toInt();
-    }
-    ~SmtpSink()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    int port = 0;
-
-private:
-    std::filesystem::path m_folder;
-    QProcess m_process;
-};
+using qrvtest::SmtpSink;
 
 class MailFixture : public ExportFixture {
 protected:
