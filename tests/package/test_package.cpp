@@ -119,6 +119,8 @@ TEST_F(Package, EveryDeliverableSitsInTheProgramFolder)
     }
     EXPECT_TRUE(QFileInfo::exists(Root(QStringLiteral(QRV_INSTALL_PREFIX "/share/doc/curaval/copyright"))));
     EXPECT_TRUE(QFileInfo::exists(Root(QStringLiteral(QRV_INSTALL_PREFIX "/share/doc/curaval/changelog.gz"))));
+    for (const char* name : {"_standard.html", "_email.html"})
+        EXPECT_TRUE(QFileInfo::exists(Root(QStringLiteral(QRV_INSTALL_PREFIX "/share/doc/curaval/examples/HTML/") + QString::fromLatin1(name)))) << name;
 }
 
 TEST_F(Package, DesktopFilesNameTheInstalledPrograms)
