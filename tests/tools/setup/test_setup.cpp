@@ -472,6 +472,7 @@ TEST(SetupAbout, GrabOfTheAboutBox)
     }();
     EXPECT_TRUE(texts.contains(QStringLiteral("Curaval  V4.0 Build 88")));
     const QImage image = about->grab().toImage();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QRV_BIN_DIR "/../tests-output")));
     EXPECT_TRUE(image.save(QStringLiteral(QRV_BIN_DIR "/../tests-output/setup_about.png")));
 }
 
