@@ -138,6 +138,7 @@ int COutlook2Ctrl::AddImageItem(const QPixmap& icon, const QString& text, int sm
 void COutlook2Ctrl::RemoveAll()
 {
     m_Folders.clear();
+    m_strCaption.clear();  // the next first folder names the bar again
     m_nCurrentFolder = -1;
     m_pHotItem = nullptr;
     m_nHotFolder = -1;

@@ -228,3 +228,15 @@ TEST_F(AppFixture, ModeBarClicksSwitchTheModeThroughTheCommandLayer)
     QTest::qWait(100);
     Grab("mode-bar-small-icons");
 }
+
+TEST_F(AppFixture, ModeBarCaptionFollowsALanguageSwitch)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    COutlook2Ctrl* bar = Frame()->GetModeBar();
+    ASSERT_EQ(bar->Caption(), QStringLiteral("Shortcuts"));
+    m_app->SetLanguage(1031);
+    ASSERT_EQ(m_app->GetLanguageId(), 1031);
+    EXPECT_EQ(bar->Caption(), QString::fromUtf8("Verknüpfungen"));
+    m_app->SetLanguage(1033);
+    EXPECT_EQ(bar->Caption(), QStringLiteral("Shortcuts"));
+}
