@@ -12,6 +12,8 @@
 #include "ui/controls/ownerbuttons.h"
 #include "ui/controls/uitexts.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -318,6 +320,15 @@ void CDlgConfigureTest::AddRow(const QString& label, const QString& value)
     auto* item = new QTreeWidgetItem(m_lcInfo);
     item->setText(0, label);
     item->setText(1, value);
+    item->setToolTip(1, value);
+    // Long values (the logger's clock in a long date form) widen their column
+    // and the list instead of being cut.
+    const int widths[2] = {150, 220};
+    for (int column = 0; column < 2; ++column) {
+        m_lcInfo->resizeColumnToContents(column);
+        m_lcInfo->setColumnWidth(column, std::max(widths[column], m_lcInfo->columnWidth(column)));
+    }
+    m_lcInfo->setMinimumWidth(m_lcInfo->columnWidth(0) + m_lcInfo->columnWidth(1) + 2 * m_lcInfo->frameWidth() + 8);
 }
 
 void CDlgConfigureTest::OnTest()

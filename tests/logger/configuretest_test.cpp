@@ -467,6 +467,13 @@ TEST_P(ConfigureTestRoad, AdvancedFoldsOutTheExtraFrameAndPortsRunFromLastToFirs
         EXPECT_TRUE(extra->isEnabled());
         EXPECT_TRUE(dialog.m_lcInfo->isVisible());
         EXPECT_GT(dialog.m_lcInfo->topLevelItemCount(), 3);
+        // No value is cut: each column is as wide as its longest text.
+        for (int i = 0; i < dialog.m_lcInfo->topLevelItemCount(); ++i)
+            for (int column = 0; column < 2; ++column) {
+                const QTreeWidgetItem* item = dialog.m_lcInfo->topLevelItem(i);
+                const int needed = dialog.m_lcInfo->fontMetrics().horizontalAdvance(item->text(column));
+                EXPECT_LE(needed, dialog.m_lcInfo->columnWidth(column)) << item->text(column).toStdString();
+            }
         EXPECT_EQ(dialog.m_btnMore->text(), close);
         EXPECT_GT(dialog.height(), foldedHeight);
         dialog.grab().save(QString::fromStdString(
