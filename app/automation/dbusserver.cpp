@@ -236,7 +236,14 @@ QStringList CPyroxLoggerAdaptor::varDownloadData(const QString& strOperator, con
 
 bool CInstanceAdaptor::Open(const QString& file) { return m_Server.OpenFromSecondStart(S(file)); }
 
-bool CInstanceAdaptor::OpenPath(const QByteArray& file) { return m_Server.OpenFromSecondStart(file.toStdString()); }
+bool CInstanceAdaptor::OpenPath(const QByteArray& file)
+{
+    // A path never holds a zero byte: the system would stop reading it there
+    // and open another file than the one named.
+    if (file.contains('\0'))
+        return false;
+    return m_Server.OpenFromSecondStart(file.toStdString());
+}
 
 // --- The server ------------------------------------------------------------------------
 

@@ -498,6 +498,13 @@ TEST_F(AutomationBusTest, ASecondStartHandsOverAFileNameThatIsNotUtf8)
         client.Call(QStringLiteral("/Instance"), kInstanceInterface, "Open", {QString::fromStdString(plain)});
     EXPECT_TRUE(First(reply).toBool()) << reply.errorMessage().toStdString();
     EXPECT_EQ(m_app->GetDocument()->GetPathName(), plain);
+
+    // A zero byte would cut the path short at another file: refused.
+    const QByteArray cut = QByteArray::fromStdString(latin1 + std::string(1, '\0') + "x");
+    const QDBusMessage refused = client.Call(QStringLiteral("/Instance"), kInstanceInterface, "OpenPath", {cut});
+    EXPECT_EQ(refused.type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(First(refused).toBool());
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), plain);
 }
 
 TEST_F(AutomationBusTest, AProgramTheBusStartedEndsWhenItsLastClientLeaves)
