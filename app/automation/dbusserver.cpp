@@ -15,8 +15,9 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QEvent>
-#include <QFileInfo>
 #include <QWidget>
+
+#include <filesystem>
 
 namespace qrv::automation {
 
@@ -233,7 +234,16 @@ QStringList CPyroxLoggerAdaptor::varDownloadData(const QString& strOperator, con
 
 // --- A second start ----------------------------------------------------------------
 
-bool CInstanceAdaptor::Open(const QString& file) { return m_Server.OpenFromSecondStart(file); }
+bool CInstanceAdaptor::Open(const QString& file) { return m_Server.OpenFromSecondStart(S(file)); }
+
+bool CInstanceAdaptor::OpenPath(const QByteArray& file)
+{
+    // A path never holds a zero byte: the system would stop reading it there
+    // and open another file than the one named.
+    if (file.contains('\0'))
+        return false;
+    return m_Server.OpenFromSecondStart(file.toStdString());
+}
 
 // --- The server ------------------------------------------------------------------------
 
@@ -311,14 +321,14 @@ QDBusObjectPath CAutomationServer::NewLogger(const QString& client)
     return QDBusObjectPath(path);
 }
 
-bool CAutomationServer::OpenFromSecondStart(const QString& file)
+bool CAutomationServer::OpenFromSecondStart(const std::string& file)
 {
     m_bWindowShown = true;
     if (userTakesOver)
         userTakesOver();
     bool opened = true;
-    if (!file.isEmpty() && openFile)
-        opened = openFile(S(file));
+    if (!file.empty() && openFile)
+        opened = openFile(file);
     // The window is the user's now.
     if (m_pWindow) {
         m_pWindow->showNormal();
@@ -367,14 +377,26 @@ bool HandOffToRunningProgram(const QStringList& arguments)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kServiceName).value())
         return false;
-    QString file;
-    if (!info.m_strFileName.empty())
-        file = QFileInfo(Q(info.m_strFileName)).absoluteFilePath();
-    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, QStringLiteral("/Instance"), kInstanceInterface,
-                                                       QStringLiteral("Open"));
-    call << file;
+    // The path stays its bytes: a name need not be UTF-8.
+    std::string file;
+    if (!info.m_strFileName.empty()) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(info.m_strFileName, ec);
+        file = ec ? info.m_strFileName : absolute.string();
+    }
     // Opening may ask the user to save the document first.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 10 * 60 * 1000);
+    constexpr int kWait = 10 * 60 * 1000;
+    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, QStringLiteral("/Instance"), kInstanceInterface,
+                                                       QStringLiteral("OpenPath"));
+    call << QByteArray::fromStdString(file);
+    QDBusMessage reply = bus.call(call, QDBus::Block, kWait);
+    // A running program of an earlier build knows only the text form.
+    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        QDBusMessage text = QDBusMessage::createMethodCall(kServiceName, QStringLiteral("/Instance"), kInstanceInterface,
+                                                           QStringLiteral("Open"));
+        text << Q(file);
+        reply = bus.call(text, QDBus::Block, kWait);
+    }
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

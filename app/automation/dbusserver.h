@@ -99,6 +99,9 @@ public:
 public Q_SLOTS:
     // Opens the file (when one is named) in the main window and shows it.
     bool Open(const QString& file);
+    // The same with the path as its bytes ("ay"): a file name need not be
+    // UTF-8, which a bus string must be.
+    bool OpenPath(const QByteArray& file);
 
 private:
     CAutomationServer& m_Server;
@@ -123,8 +126,8 @@ public:
     int ClientCount() const { return int(m_Clients.size()); }
     QDBusObjectPath NewLogger(const QString& client);
     int LoggerCount() const { return int(m_Loggers.size()); }
-    // The file of a second start.
-    bool OpenFromSecondStart(const QString& file);
+    // The file of a second start (its path's bytes; empty for none).
+    bool OpenFromSecondStart(const std::string& file);
     IApplication& Application() { return m_Application; }
     QDBusConnection& Connection() { return m_Connection; }
     // The user has the window: a second start handed it over, or it is on
@@ -163,9 +166,9 @@ private:
 
 // A second start of the program: when the program already runs for this
 // user on the session bus and the command line asks to open a file (or
-// nothing), the running program gets the file, shows its window, and true
-// is returned (this start then ends). Print and automation starts never
-// hand off.
+// nothing), the running program gets the file (its absolute path's bytes),
+// shows its window, and true is returned (this start then ends). Print and
+// automation starts never hand off.
 bool HandOffToRunningProgram(const QStringList& arguments);
 
 // Starts serving the application object of `app` on the session bus, as a

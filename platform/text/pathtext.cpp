@@ -2,7 +2,10 @@
 
 #include "platform/text/cp1252.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 
 namespace qrv {
 
@@ -40,6 +43,34 @@ size_t validSequence(std::string_view bytes, size_t i, char32_t& cp)
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     return n;
+}
+
+bool isUtf8(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t n = validSequence(bytes, i, cp);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// The names in `folder` that `keep` accepts, sorted; none when the folder
+// cannot be read.
+std::vector<std::string> namesIn(const std::string& folder, const std::function<bool(const std::string&)>& keep)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (keep(name))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -104,6 +135,16 @@ std::string displayPath(std::string_view bytes)
         }
     }
     return out;
+}
+
+std::vector<std::string> namesNotUtf8(const std::string& folder)
+{
+    return namesIn(folder, [](const std::string& name) { return !isUtf8(name); });
+}
+
+std::vector<std::string> namesShownAs(const std::string& folder, std::string_view shown)
+{
+    return namesIn(folder, [shown](const std::string& name) { return displayPath(name) == shown; });
 }
 
 }  // namespace qrv

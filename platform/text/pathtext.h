@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qrv {
 
@@ -17,5 +18,15 @@ std::string pathFromUtf16(std::u16string_view text);
 // The path as valid UTF-8 for messages and titles: every byte outside a
 // valid sequence becomes U+FFFD.
 std::string displayPath(std::string_view bytes);
+
+// The names in `folder` that are not valid UTF-8, as their bytes, sorted.
+// The toolkit's own folder listings leave such names out. A folder that
+// cannot be read has none.
+std::vector<std::string> namesNotUtf8(const std::string& folder);
+
+// The names in `folder` that show as `shown` (displayPath of the name), as
+// their bytes, sorted: a name shown with U+FFFD leads back to the file or
+// files behind it.
+std::vector<std::string> namesShownAs(const std::string& folder, std::string_view shown);
 
 }  // namespace qrv

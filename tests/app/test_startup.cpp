@@ -5,7 +5,12 @@
 
 #include "data/profiledocument.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QMenuBar>
 #include <QProcess>
 
@@ -191,6 +196,39 @@ TEST_F(AppFixture, AFileNameThatIsNotUtf8OpensAsItIs)
     ASSERT_TRUE(Start());
     ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
     EXPECT_EQ(m_app->GetDocument()->GetPathName(), bytes);
+}
+
+// The same file through File Open: the dialog lists it apart (the toolkit's
+// listing leaves it out) and the profile opens as the file it is.
+TEST_F(AppFixture, AFileNameThatIsNotUtf8OpensThroughTheFileDialog)
+{
+    const auto folder = m_dir.path() / "runs";
+    std::filesystem::create_directories(folder);
+    const std::string bytes = (folder / "Caf\xE9 run.qrv").string();
+    std::filesystem::copy_file(apptest::ExampleProfile(), bytes);
+    qrv::WriteSettingString("Path", "8", folder.string() + "/");
+    ASSERT_TRUE(Start());
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        WaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* list = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("unlistedFiles")) : nullptr;
+        auto* box = dialog ? dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;
+        if (!list || !box || list->count() != 1) {
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        picked = true;
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        box->button(QDialogButtonBox::Open)->click();
+    });
+    m_app->OnFileOpenKind(33017);
+    ASSERT_TRUE(picked);
+    ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), bytes);
+    EXPECT_EQ(m_app->GetDocument()->GetProfileDocument()->GetProbeCount(), 12);
 }
 
 // The same file in the profiles library: the tree lists it with the

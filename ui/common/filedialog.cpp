@@ -1,9 +1,170 @@
 #include "ui/common/filedialog.h"
 
+#include "platform/text/pathtext.h"
 #include "ui/controls/uitexts.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+
+#include <filesystem>
+
+namespace {
+
+enum : int {
+    IDS_UNLISTED_FILES = 60050,
+    IDS_UNLISTED_CHOOSE = 60051,
+    IDS_UNLISTED_SEVERAL = 60052,
+    IDS_FILE_EXISTS_REPLACE = 7900,
+};
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+std::string Bytes(const QString& text) { return qrv::pathFromUtf16(text.toStdU16String()); }
+QString Shown(const std::string& bytes) { return QString::fromStdString(qrv::displayPath(bytes)); }
+
+}  // namespace
+
+CUnlistedFiles::CUnlistedFiles(QFileDialog* dialog) : QObject(dialog), m_dialog(dialog)
+{
+    m_edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (grid) {
+        m_label = new QLabel(qrv::ui::ResourceText(IDS_UNLISTED_FILES, "Files with &unreadable names:"), dialog);
+        m_list = new QComboBox(dialog);
+        m_list->setObjectName(QStringLiteral("unlistedFiles"));
+        m_list->setPlaceholderText(qrv::ui::ResourceText(IDS_UNLISTED_CHOOSE, "Choose a file"));
+        m_list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        m_label->setBuddy(m_list);
+        const int row = grid->rowCount();
+        grid->addWidget(m_label, row, 0);
+        auto* line = new QHBoxLayout;
+        line->addWidget(m_list);
+        line->addStretch(1);
+        grid->addLayout(line, row, 1, 1, grid->columnCount() - 1);
+        m_label->hide();
+        m_list->hide();
+        connect(m_list, &QComboBox::activated, this, [this](int index) {
+            if (m_edit && index >= 0) {
+                m_edit->setText(m_list->itemText(index));
+                m_edit->setFocus();
+            }
+        });
+    }
+    connect(dialog, &QFileDialog::directoryEntered, this, [this] { Refresh(); });
+    connect(dialog, &QFileDialog::filterSelected, this, [this] { Refresh(); });
+    // The folder a dialog opens in is set after it is made.
+    dialog->installEventFilter(this);
+    // After the dialog's own update, which finds no such file in its listing.
+    if (m_edit)
+        connect(m_edit, &QLineEdit::textChanged, this, [this] { UpdateAcceptButton(); });
+}
+
+bool CUnlistedFiles::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dialog && event->type() == QEvent::Show)
+        Refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+std::string CUnlistedFiles::NativePath(const QString& path, int* matches)
+{
+    std::string bytes = Bytes(path);
+    if (matches)
+        *matches = 1;
+    std::error_code ec;
+    if (!path.contains(QChar(kReplacement)) || std::filesystem::symlink_status(bytes, ec).type() !=
+                                                   std::filesystem::file_type::not_found)
+        return bytes;
+    const size_t slash = bytes.rfind('/');
+    // The folder with its '/', or nothing for a bare name.
+    const std::string folder = slash == std::string::npos ? std::string() : bytes.substr(0, slash + 1);
+    const std::vector<std::string> names = qrv::namesShownAs(folder, bytes.substr(folder.size()));
+    if (matches)
+        *matches = int(names.size());
+    if (names.size() != 1)
+        return bytes;
+    return folder + names.front();
+}
+
+CUnlistedFiles::Outcome CUnlistedFiles::Check(std::string& native)
+{
+    const QStringList files = m_dialog->selectedFiles();
+    if (files.isEmpty() || !files.first().contains(QChar(kReplacement)))
+        return Outcome::Plain;
+    int matches = 0;
+    native = NativePath(files.first(), &matches);
+    if (matches == 0 || native == Bytes(files.first()))
+        return Outcome::Plain;
+    const QString name = QFileInfo(files.first()).fileName();
+    if (matches > 1) {
+        QMessageBox::warning(m_dialog, qrv::ui::ProgramTitle(),
+                             qrv::ui::ResourceText(IDS_UNLISTED_SEVERAL,
+                                                   "Several files in this folder show as \"%1\". Rename all but "
+                                                   "one of them to open it here.")
+                                 .arg(name));
+        return Outcome::Stay;
+    }
+    if (m_dialog->acceptMode() == QFileDialog::AcceptSave && !m_dialog->testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question = qrv::ui::ResourceText(IDS_FILE_EXISTS_REPLACE,
+                                                       "The file '%s' already exists.\n\nDo you want to replace it?")
+                                     .replace(QStringLiteral("%s"), name);
+        if (QMessageBox::question(m_dialog, qrv::ui::ProgramTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes)
+            return Outcome::Stay;
+    }
+    return Outcome::Resolved;
+}
+
+void CUnlistedFiles::Refresh()
+{
+    if (!m_list)
+        return;
+    m_list->clear();
+    // Files only (a folder is entered, not chosen), of the file type chosen.
+    const QString filter = m_dialog->selectedNameFilter();
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('(')), close = filter.lastIndexOf(QLatin1Char(')'));
+    const QStringList patterns = open >= 0 && close > open
+                                     ? filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                     : QStringList();
+    std::string folder = Bytes(m_dialog->directory().absolutePath());
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    for (const std::string& name : qrv::namesNotUtf8(folder)) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder + name, ec))
+            continue;
+        const QString shown = Shown(name);
+        if (patterns.isEmpty() || QDir::match(patterns, shown))
+            m_list->addItem(shown);
+    }
+    m_list->setCurrentIndex(-1);
+    const bool any = m_list->count() > 0;
+    m_label->setVisible(any);
+    m_list->setVisible(any);
+}
+
+void CUnlistedFiles::UpdateAcceptButton()
+{
+    if (!m_edit || !m_edit->text().contains(QChar(kReplacement)))
+        return;
+    auto* box = m_dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* accept = box ? box->button(m_dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                                              : QDialogButtonBox::Save)
+                              : nullptr;
+    const QStringList files = m_dialog->selectedFiles();
+    int matches = 0;
+    if (accept && !files.isEmpty()) {
+        NativePath(files.first(), &matches);
+        if (matches >= 1)
+            accept->setEnabled(true);
+    }
+}
 
 CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExt, const std::string& fileName, unsigned flags,
                              const std::string& filter, QWidget* parent)
@@ -11,6 +172,7 @@ CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExt, const std
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    m_Unlisted = new CUnlistedFiles(this);
     m_ofn.defaultExt = defaultExt;
     m_ofn.file = fileName;
     m_ofn.flags = flags;
@@ -35,7 +197,7 @@ void CFileDialogEx::syncFromDialog()
 {
     const QStringList files = selectedFiles();
     if (!files.isEmpty())
-        m_ofn.file = files.first().toStdString();
+        m_ofn.file = CUnlistedFiles::NativePath(files.first());
     m_ofn.initialDir = directory().absolutePath().toStdString();
     const int index = int(m_Filters.indexOf(selectedNameFilter()));
     m_ofn.filterIndex = index < 0 ? 0 : index + 1;
@@ -64,18 +226,30 @@ int CFileDialogEx::DoModal()
     syncFromDialog();
     if (result != QDialog::Accepted)
         return IDCANCEL_DIALOG;
-    m_Chosen = selectedFiles();
+    // In the program's path form, which keeps a name's bytes.
+    m_Chosen.clear();
+    for (const QString& file : selectedFiles())
+        m_Chosen << QString::fromStdU16String(qrv::pathToUtf16(CUnlistedFiles::NativePath(file)));
     if (!m_Chosen.isEmpty())
-        m_ofn.file = m_Chosen.first().toStdString();
+        m_ofn.file = qrv::pathFromUtf16(m_Chosen.first().toStdU16String());
     return IDOK_DIALOG;
 }
 
 void CFileDialogEx::accept()
 {
+    std::string native;
+    const CUnlistedFiles::Outcome outcome = m_Unlisted->Check(native);
+    if (outcome == CUnlistedFiles::Outcome::Stay)
+        return;
     syncFromDialog();
     if (OnFileNameOK())
         return;
-    QFileDialog::accept();
+    // The toolkit does not know the file behind the shown name: it is
+    // accepted here, as found.
+    if (outcome == CUnlistedFiles::Outcome::Resolved)
+        QDialog::accept();
+    else
+        QFileDialog::accept();
 }
 
 CBrowseDirectory::CBrowseDirectory(const std::string& initialFolder, QWidget* parent) : QFileDialog(parent)

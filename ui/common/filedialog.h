@@ -5,11 +5,18 @@
 //   and see the running dialog's file name, folder and filter in m_ofn.
 // - CBrowseDirectory / BrowseForFolder: a folder picker that lists no files
 //   and takes a folder in its "Folder name" field.
+// - CUnlistedFiles: the files of the dialog's folder whose names are not
+//   valid UTF-8, which the toolkit's listing leaves out, in a row of their
+//   own; a name shown with U+FFFD leads back to the file behind it.
 #pragma once
 
 #include <QFileDialog>
 
 #include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
 
 // Dialog results.
 enum : int { IDOK_DIALOG = 1, IDCANCEL_DIALOG = 2 };
@@ -31,6 +38,44 @@ struct COpenFileName {
     std::string defaultExt;  // without the dot
     unsigned flags = 0;
     int filterIndex = 1;  // from 1
+};
+
+// A file name made on an older system may hold bytes that are not UTF-8
+// (Latin-1). The toolkit leaves such files out of its folder listing, and
+// the name it would show (with U+FFFD) is not the file's name. This row
+// below a dialog's own controls lists them, shown with U+FFFD; choosing one
+// puts that name into the file name field, and NativePath and Check lead
+// the shown name back to the file.
+class CUnlistedFiles : public QObject {
+    Q_OBJECT
+public:
+    explicit CUnlistedFiles(QFileDialog* dialog);
+
+    // The path on disk (bytes) of a path the dialog gives (selectedFiles):
+    // the path itself, or the one file of its folder whose name shows as the
+    // path's name. `matches`: how many files showed so (1 for a plain path).
+    static std::string NativePath(const QString& path, int* matches = nullptr);
+
+    // On accept, for the dialog's first chosen file: Plain when it needs
+    // nothing of this; Resolved when it stands for one file (in `native`,
+    // after the replace question of a save dialog was answered yes); Stay
+    // when the dialog must stay open (several files show as that name, the
+    // user was told, or replacing was declined).
+    enum class Outcome { Plain, Resolved, Stay };
+    Outcome Check(std::string& native);
+
+    QComboBox* List() const { return m_list; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Refresh();
+    void UpdateAcceptButton();
+    QFileDialog* m_dialog;
+    QLabel* m_label = nullptr;
+    QComboBox* m_list = nullptr;
+    QLineEdit* m_edit = nullptr;
 };
 
 class CFileDialogEx : public QFileDialog {
@@ -63,6 +108,8 @@ private:
     void syncFromDialog();
     QStringList m_Filters;
     QStringList m_Chosen;
+    CUnlistedFiles* m_Unlisted = nullptr;
+    std::string m_Resolved;  // the file behind a chosen name shown with U+FFFD
 };
 
 // The folder picker: opens in `initialFolder`; the chosen folder in GetPath().

@@ -3,6 +3,7 @@
 #include "data/importcommand.h"
 #include "data/importcommon.h"
 #include "settings/settings.h"
+#include "ui/common/filedialog.h"
 #include "ui/controls/uitexts.h"
 
 #include <QGridLayout>
@@ -58,19 +59,26 @@ CImportDlg::CImportDlg(QWidget* parent) : QFileDialog(parent)
         line->addWidget(m_choose);
         grid->addLayout(line, row + 1, 1, 1, grid->columnCount() - 1);
     }
+    m_unlisted = new CUnlistedFiles(this);
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { UpdatePreview(path); });
+    // A file the listing leaves out is chosen by its shown name.
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (text.contains(QChar(0xFFFD)) && !selectedFiles().isEmpty())
+                UpdatePreview(selectedFiles().front());
+        });
     connect(m_choose, &QPushButton::clicked, this, [this] { OnChooseTemplate(); });
 }
 
 std::string CImportDlg::GetSourcePath() const
 {
     const QStringList files = selectedFiles();
-    return files.isEmpty() ? std::string() : files.front().toStdString();
+    return files.isEmpty() ? std::string() : CUnlistedFiles::NativePath(files.front());
 }
 
 void CImportDlg::UpdatePreview(const QString& path)
 {
-    const std::string source = path.toStdString();
+    const std::string source = CUnlistedFiles::NativePath(path);
     std::error_code ec;
     std::string name;
     if (!source.empty() && std::filesystem::is_regular_file(source, ec)) {
@@ -112,9 +120,17 @@ void CImportDlg::OnChooseTemplate()
 
 void CImportDlg::accept()
 {
+    std::string native;
+    const CUnlistedFiles::Outcome outcome = m_unlisted->Check(native);
+    if (outcome == CUnlistedFiles::Outcome::Stay)
+        return;
     m_newFileName = m_name->text().toStdString();
     m_templatePath = m_template->GetText().toStdString();
-    QFileDialog::accept();
+    // The toolkit does not know the file behind the shown name.
+    if (outcome == CUnlistedFiles::Outcome::Resolved)
+        QDialog::accept();
+    else
+        QFileDialog::accept();
 }
 
 void CImportDlg::done(int result)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+class CUnlistedFiles;
 class QLineEdit;
 class QPushButton;
 
@@ -45,6 +46,7 @@ private:
     QLineEdit* m_name = nullptr;
     qrv::ui::CPathStatic* m_template = nullptr;
     QPushButton* m_choose = nullptr;
+    CUnlistedFiles* m_unlisted = nullptr;
     std::string m_targetFolder;
     std::string m_newFileName;
     std::string m_templatePath;

@@ -32,6 +32,10 @@
 #include <csignal>
 #include <fstream>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace qrv;
@@ -453,6 +457,54 @@ TEST_F(AutomationBusTest, ASecondStartOpensItsFileInTheFirstProgramsWindow)
     EXPECT_EQ(m_app->GetDocument()->GetPathName(), apptest::ExampleProfile());
     EXPECT_TRUE(Frame()->isVisible());
     EXPECT_EQ(Frame()->GetMode(), 7);
+}
+
+// A second start hands over a file whose name is not UTF-8, which a bus
+// text cannot carry, as its bytes, and the first program opens that file.
+// The name is given relative to the second start's folder. The text form of
+// the hand-off stays for other callers.
+TEST_F(AutomationBusTest, ASecondStartHandsOverAFileNameThatIsNotUtf8)
+{
+    const std::string latin1 = (m_dir.path() / "Caf\xE9 run.qrv").string();
+    fs::copy_file(apptest::ExampleProfile(), latin1);
+    ASSERT_TRUE(Start());
+    Frame()->show();
+    // Spawned by hand: the program's arguments are bytes, a QProcess's are text.
+    std::string program = std::string(QRV_BIN_DIR) + "/curaval";
+    std::string file = "Caf\xE9 run.qrv";
+    char* argv[] = {program.data(), file.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, m_dir.path().c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = -1;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the second start did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), latin1);
+    ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
+    EXPECT_EQ(m_app->GetDocument()->GetProfileDocument()->GetProbeCount(), 12);
+
+    const std::string plain = (m_dir.path() / "plain run.qrv").string();
+    fs::copy_file(apptest::ExampleProfile(), plain);
+    Client client("text");
+    const QDBusMessage reply =
+        client.Call(QStringLiteral("/Instance"), kInstanceInterface, "Open", {QString::fromStdString(plain)});
+    EXPECT_TRUE(First(reply).toBool()) << reply.errorMessage().toStdString();
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), plain);
+
+    // A zero byte would cut the path short at another file: refused.
+    const QByteArray cut = QByteArray::fromStdString(latin1 + std::string(1, '\0') + "x");
+    const QDBusMessage refused = client.Call(QStringLiteral("/Instance"), kInstanceInterface, "OpenPath", {cut});
+    EXPECT_EQ(refused.type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(First(refused).toBool());
+    EXPECT_EQ(m_app->GetDocument()->GetPathName(), plain);
 }
 
 TEST_F(AutomationBusTest, AProgramTheBusStartedEndsWhenItsLastClientLeaves)

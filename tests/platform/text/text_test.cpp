@@ -165,3 +165,26 @@ TEST(PathText, BytesSurviveTheWayThroughUtf16AndShowAsReplacements)
     EXPECT_EQ(qrv::displayPath("/tmp/Caf\xE9 run.qrv"), "/tmp/Caf\xEF\xBF\xBD run.qrv");
     EXPECT_EQ(qrv::displayPath("/tmp/Caf\xC3\xA9"), "/tmp/Caf\xC3\xA9");
 }
+
+#include "tests/support/tempdir.h"
+
+#include <fstream>
+
+// A folder listing by bytes finds the names the toolkit leaves out, and a
+// name shown with the replacement character leads back to every file that
+// shows that way.
+TEST(PathText, FolderNamesThatAreNotUtf8AreFoundByTheirShownName)
+{
+    TempDir dir;
+    for (const char* name : {"Caf\xE9 run.qrv", "Caf\xE8 run.qrv", "Caf\xC3\xA9 run.qrv", "plain.qrv", "\xFF"})
+        std::ofstream(dir.path() / name) << "x";
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(qrv::namesNotUtf8(folder), (std::vector<std::string>{"Caf\xE8 run.qrv", "Caf\xE9 run.qrv", "\xFF"}));
+    EXPECT_EQ(qrv::namesShownAs(folder, "Caf\xEF\xBF\xBD run.qrv"),
+              (std::vector<std::string>{"Caf\xE8 run.qrv", "Caf\xE9 run.qrv"}));
+    EXPECT_EQ(qrv::namesShownAs(folder, "\xEF\xBF\xBD"), (std::vector<std::string>{"\xFF"}));
+    EXPECT_EQ(qrv::namesShownAs(folder, "Caf\xC3\xA9 run.qrv"), (std::vector<std::string>{"Caf\xC3\xA9 run.qrv"}));
+    EXPECT_TRUE(qrv::namesShownAs(folder, "Cafe run.qrv").empty());
+    EXPECT_TRUE(qrv::namesNotUtf8(folder + "/missing").empty());
+    EXPECT_TRUE(qrv::namesNotUtf8(folder + "/plain.qrv").empty());
+}

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +158,36 @@ TEST_F(ImportDialogTest, ImportCommandWritesTheProfile)
     EXPECT_TRUE(ImportFiles(target.string() + "/", nullptr));
     CProfileDocument profile;
     ASSERT_TRUE(profile.Open((target / "run.qrv").string(), kDocProfile));
+    EXPECT_EQ(profile.GetSampleCount(), 2);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A file to import whose name holds a Latin-1 byte is left out of the
+// toolkit's listing: it is chosen from the dialog's own row, read as the file
+// it is, and the new profile's proposed name shows the replacement character.
+TEST_F(ImportDialogTest, ASourceWhoseNameIsNotUtf8IsChosenAndImported)
+{
+    const std::string bch = (source / "Caf\xE9 run.bch").string();
+    writeFile(bch, kBatch);
+    QString proposed;
+    std::string chosen;
+    onModal([&](QWidget* w) {
+        auto* dlg = dynamic_cast<CImportDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        auto* list = dlg->findChild<QComboBox*>(QStringLiteral("unlistedFiles"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1);
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        proposed = dlg->NameEdit()->text();
+        chosen = dlg->GetSourcePath();
+        dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
+    });
+    EXPECT_TRUE(ImportFiles(target.string() + "/", nullptr));
+    EXPECT_EQ(chosen, bch);
+    EXPECT_EQ(proposed, QString::fromUtf8("Caf\uFFFD run.qrv"));
+    CProfileDocument profile;
+    ASSERT_TRUE(profile.Open((target / "Caf\xEF\xBF\xBD run.qrv").string(), kDocProfile));
     EXPECT_EQ(profile.GetSampleCount(), 2);
     EXPECT_TRUE(ui.messages.empty());
 }
