@@ -71,8 +71,9 @@ void buildGenerated(CProfileDocument& doc, const Generated& g, TempDir& dir)
     layout->SetLayoutValue(7, 0);
     for (int p = 0; p < g.probes; ++p)
         layout->SetProbeLag(p, int32_t(gen() % 4) * 700);  // shifts of 0 to a few samples
-    if (g.lineSpeed > 0)
+    if (g.lineSpeed > 0) {
         ASSERT_TRUE(doc.SetLink(0, libraryfiles::writeOvenAndSetup(dir / g.name, {1000}, g.lineSpeed)));
+    }
     const int64_t span = int64_t(g.samples + 3) * std::max(g.interval, 1);
     std::uniform_int_distribution<int64_t> time(-span / 20, span);
     std::vector<int> owners;
