@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <type_traits>
 
 using qrv::kReadingNoValue;
 using qrv::ReadingWord;
@@ -70,6 +71,22 @@ void civilFromDays(int64_t z, int& y, unsigned& m, unsigned& d)
     y = int(yy + (m <= 2));
 }
 
+// Two lists of asynchronous blocks that make the same image.
+bool sameAsynchBlocks(const qrv::CAsynchBlockList& a, const qrv::CAsynchBlockList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto &x = a[i], &y = b[i];
+        if (x.m_Probe != y.m_Probe || x.m_First != y.m_First || x.m_Last != y.m_Last || x.m_Count != y.m_Count ||
+            !x.m_Samples != !y.m_Samples)
+            return false;
+        if (x.m_Samples && x.m_Samples != y.m_Samples && !x.m_Samples->SameBytes(*y.m_Samples))
+            return false;
+    }
+    return true;
+}
+
 template <typename List>
 void readList(CSubDocument& doc, int index, List& list, std::vector<std::string>& problems, const char* what)
 {
@@ -77,7 +94,12 @@ void readList(CSubDocument& doc, int index, List& list, std::vector<std::string>
     if (!b || b->GetPayloadLength() == 0 || !b->GetPayload())
         return;
     std::string error;
-    if (!qrv::ImageToList(b->GetPayload(), b->GetPayloadLength(), list, &error))
+    bool read = false;
+    if constexpr (std::is_same_v<List, qrv::CAsynchBlockList>)
+        read = qrv::ImageToList(b->GetPayload(), b->GetPayloadLength(), list, &error, b->GetSharedPayload());
+    else
+        read = qrv::ImageToList(b->GetPayload(), b->GetPayloadLength(), list, &error);
+    if (!read)
         problems.push_back(std::string("The ") + what + " list could not be read whole: " + error);
 }
 
@@ -105,6 +127,7 @@ void CProfileDocument::resetProfileState()
     m_limits.clear();
     m_asynch.clear();
     m_readImages.clear();
+    m_readAsynch.reset();
     m_copySnapshots[0].clear();
     m_copySnapshots[1].clear();
     m_bListsRead = false;
@@ -667,9 +690,11 @@ bool CProfileDocument::AllocateProbe(int n, ReadingWord*& buffer)
     return true;
 }
 
-const ReadingWord* CProfileDocument::PeekProbeReadings(int n, size_t& words) const
+const ReadingWord* CProfileDocument::PeekProbeReadings(int n, size_t& words, std::shared_ptr<const void>* keep) const
 {
     words = 0;
+    if (keep)
+        keep->reset();
     if (n < 0 || n >= m_nProbeCount)
         return nullptr;
     const size_t capacity = size_t(std::max(m_nCapacity, 1));
@@ -685,6 +710,8 @@ const ReadingWord* CProfileDocument::PeekProbeReadings(int n, size_t& words) con
     if (!isRawBlock(b) || !b->GetPayload())
         return nullptr;
     words = std::min<size_t>(b->GetPayloadLength() / 4, size_t(m_nCapacity));
+    if (keep && words)
+        *keep = b->GetSharedPayload();
     return words ? reinterpret_cast<const ReadingWord*>(b->GetPayload()) : nullptr;
 }
 
@@ -1173,7 +1200,7 @@ bool CProfileDocument::InitNew(int type, const std::string& path, int v1, int v2
     m_readImages[qrv::kEventListIndex] = qrv::ListToImage(m_events);
     m_readImages[qrv::kTriggerListIndex] = qrv::ListToImage(m_triggers);
     m_readImages[qrv::kLimitListIndex] = qrv::ListToImage(m_limits);
-    m_readImages[qrv::kAsynchBlockListIndex] = qrv::ListToImage(m_asynch);
+    m_readAsynch = m_asynch;
     return true;
 }
 
@@ -1193,7 +1220,7 @@ void CProfileDocument::readLists()
     m_readImages[qrv::kEventListIndex] = qrv::ListToImage(m_events);
     m_readImages[qrv::kTriggerListIndex] = qrv::ListToImage(m_triggers);
     m_readImages[qrv::kLimitListIndex] = qrv::ListToImage(m_limits);
-    m_readImages[qrv::kAsynchBlockListIndex] = qrv::ListToImage(m_asynch);
+    m_readAsynch = m_asynch;
 }
 
 void CProfileDocument::buildTriggerAnnotations()
@@ -1301,7 +1328,15 @@ void CProfileDocument::writeLists()
     store(qrv::kEventListIndex, qrv::ListToImage(m_events));
     store(qrv::kTriggerListIndex, qrv::ListToImage(m_triggers));
     store(qrv::kLimitListIndex, qrv::ListToImage(m_limits));
-    store(qrv::kAsynchBlockListIndex, qrv::ListToImage(m_asynch));
+    // The asynchronous blocks: compared with those read, field by field and
+    // sample by sample (the samples mostly still shared with them).
+    if (m_readAsynch && sameAsynchBlocks(*m_readAsynch, m_asynch))
+        return;
+    std::vector<uint8_t> image = qrv::ListToImage(m_asynch);
+    if (image.empty())
+        return;
+    StoreListImage(qrv::kAsynchBlockListIndex, image);
+    m_readAsynch = m_asynch;
 }
 
 bool CProfileDocument::Write(qrv::File& file)

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -187,8 +188,10 @@ public:
     // The probe's readings where they are kept, without a copy: `words` of
     // them (a buffer from AllocateProbe holds the same words, then zeros up
     // to the capacity). Null with 0 words when the probe has none. The
-    // pointer holds until the probe's readings are next changed.
-    const qrv::ReadingWord* PeekProbeReadings(int n, size_t& words) const;
+    // pointer holds until the probe's readings are next changed; `keep`, when
+    // given, gets what holds the words longer where there is such a thing
+    // (readings read from the file or adopted), null otherwise.
+    const qrv::ReadingWord* PeekProbeReadings(int n, size_t& words, std::shared_ptr<const void>* keep = nullptr) const;
     // The probe's readings to read only, capacity words as AllocateProbe
     // gives them, without a copy where the profile holds them whole (a
     // computed probe, a live buffer, or readings read from the file or
@@ -314,6 +317,10 @@ private:
     // Image of each list as it stood after reading: an unchanged list keeps
     // its block byte for byte, also when its image was damaged.
     std::map<int, std::vector<uint8_t>> m_readImages;
+    // The same for the asynchronous blocks, which can be large: the blocks
+    // themselves as they stood (their samples shared, not copied). Blocks
+    // equal in every field and sample make the same image.
+    std::optional<qrv::CAsynchBlockList> m_readAsynch;
     // State of the copies' blocks at the last sync: 0 probe layout, 1 paint type.
     std::map<uint32_t, CopyBlockState> m_copySnapshots[2];
 

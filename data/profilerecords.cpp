@@ -41,9 +41,10 @@ std::vector<uint8_t> listToImage(const List& list)
 }
 
 template <typename List>
-bool imageToList(const uint8_t* bytes, size_t length, List& list, std::string* error)
+bool imageToList(const uint8_t* bytes, size_t length, List& list, std::string* error,
+                 std::shared_ptr<const void> keep = {})
 {
-    CArchive ar(bytes, length);
+    CArchive ar(bytes, length, std::move(keep));
     try {
         const size_t count = ar.ReadCount();
         size_t read = 0;
@@ -240,7 +241,7 @@ AsynchSample CSampleBuffer::Sample(size_t i) const
     AsynchSample s;
     if (i >= SampleCount())
         return s;
-    const uint8_t* p = m_Bytes.data() + i * kAsynchSampleSize;
+    const uint8_t* p = Bytes().data() + i * kAsynchSampleSize;
     uint64_t t = 0;
     for (int b = 7; b >= 0; --b)
         t = (t << 8) | p[b];
@@ -273,7 +274,11 @@ void CAsynchBlockOfData::Serialize(CArchive& ar)
     m_Last = ar.ReadInt32();
     m_Count = ar.ReadUInt16();
     const uint32_t size = ar.ReadUInt32();
-    m_Samples = std::make_shared<const CSampleBuffer>(ar.ReadByteRun(size));
+    // Samples read from bytes that stay as they are are held where they lie.
+    if (ar.Keep())
+        m_Samples = std::make_shared<const CSampleBuffer>(ar.Keep(), ar.BorrowByteRun(size), size);
+    else
+        m_Samples = std::make_shared<const CSampleBuffer>(ar.ReadByteRun(size));
 }
 
 CAsynchBlockOfData NewAsynchBlockOfData(uint16_t probe, int32_t first, int32_t last, uint16_t count,
@@ -350,9 +355,10 @@ bool ImageToList(const uint8_t* bytes, size_t length, CLoggerLimitList& list, st
 {
     return imageToList(bytes, length, list, error);
 }
-bool ImageToList(const uint8_t* bytes, size_t length, CAsynchBlockList& list, std::string* error)
+bool ImageToList(const uint8_t* bytes, size_t length, CAsynchBlockList& list, std::string* error,
+                 std::shared_ptr<const void> keep)
 {
-    return imageToList(bytes, length, list, error);
+    return imageToList(bytes, length, list, error, std::move(keep));
 }
 bool ImageToList(const uint8_t* bytes, size_t length, CToleranceBandSectionList& list, std::string* error)
 {

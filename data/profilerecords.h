@@ -13,8 +13,10 @@
 #include "data/readingword.h"
 #include "data/recordarchive.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -125,20 +127,35 @@ struct AsynchSample {
 constexpr size_t kAsynchSampleSize = 12;
 
 // The samples of an asynchronous block as stored: 12 bytes each (int64 time,
-// uint32 reading word). Shared between copies of a block; the last owner frees it.
+// uint32 reading word). Shared between copies of a block; the last owner frees
+// it. Never changed once made: its bytes are its own, or the bytes of a file's
+// block where they were read, held without a copy.
 class CSampleBuffer {
 public:
     CSampleBuffer() = default;
-    explicit CSampleBuffer(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}
+    explicit CSampleBuffer(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)), m_Size(m_Bytes.size()) {}
+    // `size` bytes at `bytes`, in memory that `keep` holds and nothing changes any more.
+    CSampleBuffer(std::shared_ptr<const void> keep, const uint8_t* bytes, size_t size)
+        : m_Keep(std::move(keep)), m_Borrowed(bytes), m_Size(size)
+    {
+    }
     static std::shared_ptr<CSampleBuffer> FromSamples(const AsynchSample* samples, size_t count);
 
-    uint32_t SizeInBytes() const { return uint32_t(m_Bytes.size()); }
-    size_t SampleCount() const { return m_Bytes.size() / kAsynchSampleSize; }
+    uint32_t SizeInBytes() const { return uint32_t(m_Size); }
+    size_t SampleCount() const { return m_Size / kAsynchSampleSize; }
     AsynchSample Sample(size_t i) const;
-    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+    std::span<const uint8_t> Bytes() const { return {m_Borrowed ? m_Borrowed : m_Bytes.data(), m_Size}; }
+    bool SameBytes(const CSampleBuffer& other) const
+    {
+        const auto a = Bytes(), b = other.Bytes();
+        return a.size() == b.size() && (a.data() == b.data() || std::equal(a.begin(), a.end(), b.begin()));
+    }
 
 private:
     std::vector<uint8_t> m_Bytes;
+    std::shared_ptr<const void> m_Keep;
+    const uint8_t* m_Borrowed = nullptr;
+    size_t m_Size = 0;
 };
 
 class CAsynchBlockOfData {
@@ -206,7 +223,10 @@ bool ImageToList(const uint8_t* bytes, size_t length, CGraphMarkerList& list, st
 bool ImageToList(const uint8_t* bytes, size_t length, CGraphEventsList& list, std::string* error = nullptr);
 bool ImageToList(const uint8_t* bytes, size_t length, CLoggerTriggersList& list, std::string* error = nullptr);
 bool ImageToList(const uint8_t* bytes, size_t length, CLoggerLimitList& list, std::string* error = nullptr);
-bool ImageToList(const uint8_t* bytes, size_t length, CAsynchBlockList& list, std::string* error = nullptr);
+// `keep`, when given, holds the image's bytes, which nothing changes any more:
+// the blocks' samples are then held where they lie in it, not copied.
+bool ImageToList(const uint8_t* bytes, size_t length, CAsynchBlockList& list, std::string* error = nullptr,
+                 std::shared_ptr<const void> keep = {});
 bool ImageToList(const uint8_t* bytes, size_t length, CToleranceBandSectionList& list,
                  std::string* error = nullptr);
 

@@ -287,6 +287,10 @@ void CProfileResults::ensureRows()
         m_pTable = std::make_unique<CMergedSampleTable>(m_profile, CMergedSampleTable::AsynchronousColumnsOnly{});
         m_nRows = m_pTable->GetRowCount();
         m_pTimes = m_pTable->GetTimes();
+        // The row maps, made now if the table makes them only when asked
+        // for; without the memory the engine has no rows.
+        if (!m_pTimes || !m_pTable->GetSampleOfRow() || !m_pTable->GetRowOfSample())
+            m_nRows = 0;
         // Row times count from the oven start (the reader's row times).
         m_nTimeOffset = -int64_t(m_profile.GetOvenStartSample()) * m_profile.GetSampleInterval();
         m_nGridSamples = m_pTable->GetRegularSampleCount();

@@ -17,6 +17,11 @@ CArchive::CArchive(const uint8_t* bytes, size_t length)
 {
 }
 
+CArchive::CArchive(const uint8_t* bytes, size_t length, std::shared_ptr<const void> keep)
+    : m_storing(false), m_bytes(bytes), m_length(bytes ? length : 0), m_keep(std::move(keep))
+{
+}
+
 void CArchive::WriteInt16(uint16_t v)
 {
     const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
@@ -123,6 +128,15 @@ double CArchive::ReadDouble()
     double v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
+}
+
+const uint8_t* CArchive::BorrowByteRun(size_t count)
+{
+    if (count > Remaining())
+        throw CArchiveException(CArchiveException::BadLength, "length beyond the end of the archive image");
+    const uint8_t* run = m_bytes + m_pos;
+    m_pos += count;
+    return run;
 }
 
 std::vector<uint8_t> CArchive::ReadByteRun(size_t count)

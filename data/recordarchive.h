@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     CArchive();
     // A loading archive over bytes the caller keeps alive.
     CArchive(const uint8_t* bytes, size_t length);
+    // A loading archive over bytes that `keep` holds and nothing changes any
+    // more: records may keep runs of them without a copy (BorrowByteRun).
+    CArchive(const uint8_t* bytes, size_t length, std::shared_ptr<const void> keep);
 
     bool IsStoring() const { return m_storing; }
     bool IsLoading() const { return !m_storing; }
@@ -57,6 +61,11 @@ public:
     void ReadBytes(void* data, size_t count);
     // A byte run of a length read from the image, checked against the rest first.
     std::vector<uint8_t> ReadByteRun(size_t count);
+    // The same run where it lies in the image, checked the same way; the
+    // bytes live as long as what Keep() holds.
+    const uint8_t* BorrowByteRun(size_t count);
+    // What holds the image's bytes; null when the caller keeps them.
+    const std::shared_ptr<const void>& Keep() const { return m_keep; }
     size_t ReadCount();
     std::string ReadString();  // to UTF-8
     size_t Remaining() const { return m_length - m_pos; }
@@ -71,6 +80,7 @@ private:
     const uint8_t* m_bytes = nullptr;
     size_t m_length = 0;
     size_t m_pos = 0;
+    std::shared_ptr<const void> m_keep;
 };
 
 }  // namespace qrv

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <span>
 
@@ -99,9 +100,13 @@ struct CMergedSampleTable::Layout {
     std::vector<uint16_t> blockProbes;
 
     int rows = 0;
-    qrv::LargeArray<int64_t> times;
-    qrv::LargeArray<int32_t> sampleOfRow;  // -1 for a row of an asynchronous time
-    qrv::LargeArray<int32_t> rowOfSample;
+    // The rows are the regular samples alone: the maps follow from the
+    // interval and are made only when someone asks for them.
+    bool regularOnly = false;
+    mutable qrv::LargeArray<int64_t> times;
+    mutable qrv::LargeArray<int32_t> sampleOfRow;  // -1 for a row of an asynchronous time
+    mutable qrv::LargeArray<int32_t> rowOfSample;  // made when first asked for
+    mutable std::once_flag regularMapsMade, rowOfSampleMade;
     // The asynchronous readings at their rows, in the order they are written
     // (a later one overrides an earlier one at the same row).
     struct Write {
@@ -111,6 +116,48 @@ struct CMergedSampleTable::Layout {
     };
     std::unique_ptr<Write[]> writes;
     size_t writeCount = 0;
+
+    void makeRegularMaps() const
+    {
+        std::call_once(regularMapsMade, [this] {
+            if (!regularOnly)
+                return;
+            auto t = qrv::AllocateLargeArray<int64_t>(size_t(rows));
+            auto a = qrv::AllocateLargeArray<int32_t>(size_t(rows));
+            if (!t || !a)
+                return;
+            for (int r = 0; r < rows; ++r) {
+                t[size_t(r)] = int64_t(r) * interval;
+                a[size_t(r)] = r;
+            }
+            times = std::move(t);
+            sampleOfRow = std::move(a);
+        });
+    }
+    const int64_t* Times() const
+    {
+        makeRegularMaps();
+        return times.get();
+    }
+    const int32_t* SampleOfRow() const
+    {
+        makeRegularMaps();
+        return sampleOfRow.get();
+    }
+    const int32_t* RowOfSample() const
+    {
+        std::call_once(rowOfSampleMade, [this] {
+            const int32_t* of = SampleOfRow();
+            auto map = qrv::AllocateLargeArray<int32_t>(size_t(samples));
+            if (!map || !of)
+                return;
+            for (int r = 0; r < rows; ++r)
+                if (of[r] >= 0)
+                    map[size_t(of[r])] = r;
+            rowOfSample = std::move(map);
+        });
+        return rowOfSample.get();
+    }
 
     bool MadeFrom(const CProfileDocument& profile, int32_t n, int64_t step, bool regularRows) const
     {
@@ -129,7 +176,7 @@ struct CMergedSampleTable::Layout {
         if (same)
             return true;
         for (size_t b = 0; b < blocks.size(); ++b)
-            if (buffers[b] != blocks[b].m_Samples && buffers[b] && buffers[b]->Bytes() != blocks[b].m_Samples->Bytes())
+            if (buffers[b] != blocks[b].m_Samples && buffers[b] && !buffers[b]->SameBytes(*blocks[b].m_Samples))
                 return false;
         for (size_t b = 0; b < blocks.size(); ++b)
             buffers[b] = blocks[b].m_Samples;
@@ -177,17 +224,21 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     const size_t rows = size_t(n) + distinct;
     if (rows > size_t(INT32_MAX))
         throw std::bad_alloc();
+    if (distinct == 0) {
+        // One row per regular sample: nothing to keep but the count.
+        layout->regularOnly = true;
+        layout->rows = int(rows);
+        return layout;
+    }
     layout->times = qrv::AllocateLargeArray<int64_t>(rows);
     layout->sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);
-    layout->rowOfSample = qrv::AllocateLargeArray<int32_t>(size_t(n));
-    if (!layout->times || !layout->sampleOfRow || !layout->rowOfSample)
+    if (!layout->times || !layout->sampleOfRow)
         throw std::bad_alloc();
     layout->writes.reset(new CMergedSampleTable::Layout::Write[std::max<size_t>(total - first, 1)]);
     CMergedSampleTable::Layout::Write* writes = layout->writes.get();
     size_t written = 0;
     int64_t* times = layout->times.get();
     int32_t* sampleOfRow = layout->sampleOfRow.get();
-    int32_t* rowOfSample = layout->rowOfSample.get();
     auto write = [&](size_t r, const AsynchEntry& e) {
         writes[written++] = {uint32_t(r), e.reading, blocks[e.block].m_Probe};
     };
@@ -199,7 +250,6 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
         const int64_t t = asynch[k].time;
         for (; a < n && regular <= t; ++a, regular += interval) {
             times[r] = regular;
-            rowOfSample[a] = int32_t(r);
             sampleOfRow[r++] = a;
         }
         times[r] = t;
@@ -214,7 +264,6 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     }
     for (; a < n; ++a, regular += interval) {
         times[r] = regular;
-        rowOfSample[a] = int32_t(r);
         sampleOfRow[r++] = a;
     }
     layout->writeCount = written;
@@ -249,9 +298,11 @@ CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, bool withRegul
     buildOrEmpty(withRegularRows, true);
 }
 
-CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly) : m_profile(profile)
+CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly, bool withRegularRows,
+                                       const CSampleReader* loaded)
+    : m_profile(profile), m_pLoaded(loaded)
 {
-    buildOrEmpty(true, false);
+    buildOrEmpty(withRegularRows, false);
 }
 
 void CMergedSampleTable::buildOrEmpty(bool withRegularRows, bool allColumns)
@@ -264,8 +315,9 @@ void CMergedSampleTable::buildOrEmpty(bool withRegularRows, bool allColumns)
         m_layout.reset();
         m_times = nullptr;
         m_columns.reset();
+        m_columnAt.clear();
+        m_regular.clear();
         m_sampleOfRow = nullptr;
-        m_rowOfSample = nullptr;
         m_nRegular = 0;
     }
 }
@@ -286,9 +338,8 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     }
     m_nRows = m_layout->rows;
     m_nRegular = n;
-    m_times = m_layout->times.get();
-    m_sampleOfRow = m_layout->sampleOfRow.get();
-    m_rowOfSample = m_layout->rowOfSample.get();
+    m_times = m_layout->regularOnly ? nullptr : m_layout->times.get();
+    m_sampleOfRow = m_layout->regularOnly ? nullptr : m_layout->sampleOfRow.get();
     fillColumns(allColumns);
 }
 
@@ -310,6 +361,25 @@ void CMergedSampleTable::fillColumns(bool allColumns)
     for (int p = 0; p < m_nProbes; ++p)
         if (m_columnAt[size_t(p)] == 0)
             m_columnAt[size_t(p)] = columns++;
+    // The others are read where their regular readings are, from the
+    // reader's loaded buffers or where the profile keeps them.
+    if (!allColumns && n > 0) {
+        m_regular.resize(size_t(m_nProbes));
+        for (int p = 0; p < m_nProbes; ++p) {
+            if (m_columnAt[size_t(p)] >= 0)
+                continue;
+            Regular& g = m_regular[size_t(p)];
+            if (const ReadingWord* buffer = m_pLoaded ? m_pLoaded->GetLoadedBuffer(p) : nullptr) {
+                g.words = buffer;
+                g.held = size_t(std::max(profile.GetSampleCapacity(), 1));
+                g.shift = m_pLoaded->GetShift(p);
+                g.keep = m_pLoaded->m_keep[size_t(p)];
+            } else {
+                g.words = profile.PeekProbeReadings(p, g.held, &g.keep);
+                g.shift = profile.GetProbeShift(p);
+            }
+        }
+    }
     if (columns == 0)
         return;
     m_columns = qrv::AllocateLargeArray<ReadingWord>(size_t(columns) * rows);
@@ -372,6 +442,34 @@ void CMergedSampleTable::fillColumns(bool allColumns)
             m_columns[size_t(m_columnAt[w.probe]) * rows + w.row] = w.reading;
 }
 
+ReadingWord CMergedSampleTable::GetReading(int r, int p) const
+{
+    if (r < 0 || r >= m_nRows || p < 0 || p >= m_nProbes)
+        return kReadingNoValue;
+    if (const int at = m_columnAt.empty() ? -1 : m_columnAt[size_t(p)]; at >= 0 && m_columns)
+        return m_columns[size_t(at) * size_t(m_nRows) + size_t(r)];
+    const int32_t a = sampleOfRow(r);
+    if (a < 0 || size_t(p) >= m_regular.size())
+        return kReadingNoValue;
+    const Regular& g = m_regular[size_t(p)];
+    const int64_t at = int64_t(a) - g.shift;
+    if (at < 0 || at >= m_nRegular)
+        return kReadingNoValue;
+    return size_t(at) < g.held ? g.words[at] : 0;
+}
+
+const int32_t* CMergedSampleTable::GetSampleOfRow() const
+{
+    return m_sampleOfRow ? m_sampleOfRow : m_layout ? m_layout->SampleOfRow() : nullptr;
+}
+
+const int32_t* CMergedSampleTable::GetRowOfSample() const { return m_layout ? m_layout->RowOfSample() : nullptr; }
+
+const int64_t* CMergedSampleTable::GetTimes() const
+{
+    return m_times ? m_times : m_layout ? m_layout->Times() : nullptr;
+}
+
 const ReadingWord* CMergedSampleTable::GetRow(int r) const
 {
     if (m_nProbes == 0 || r < 0 || r >= m_nRows)
@@ -382,10 +480,8 @@ const ReadingWord* CMergedSampleTable::GetRow(int r) const
         if (!m_rows)
             return nullptr;
         for (size_t row = 0; row < rows; ++row) {
-            for (int p = 0; p < m_nProbes; ++p) {
-                const ReadingWord* column = GetColumn(p);
-                m_rows[row * stride + size_t(p)] = column ? column[row] : kReadingNoValue;
-            }
+            for (int p = 0; p < m_nProbes; ++p)
+                m_rows[row * stride + size_t(p)] = GetReading(int(row), p);
             m_rows[row * stride + size_t(m_nProbes)] = 0;
         }
     }
@@ -413,11 +509,17 @@ std::vector<int32_t> CMergedSampleTable::AsynchronousRowsOf(int p) const
 
 int64_t CMergedSampleTable::GetRowTime(int r) const
 {
-    return r >= 0 && r < m_nRows ? m_times[size_t(r)] : 0;
+    if (r < 0 || r >= m_nRows)
+        return 0;
+    return m_times ? m_times[size_t(r)] : int64_t(r) * m_interval;
 }
 
 int CMergedSampleTable::FindRow(int32_t n) const
 {
+    if (!m_times) {
+        // Row a is regular sample a, at a x interval (all at 0 at an interval of 0).
+        return m_interval > 0 ? std::clamp<int>(n, 0, m_nRows) : 0;
+    }
     const int64_t t = int64_t(n) * m_interval;
     return int(std::lower_bound(m_times, m_times + m_nRows, t) - m_times);
 }
@@ -587,15 +689,18 @@ bool CSampleReader::IsMergedMode() const { return !m_profile.IsGrowing(); }
 bool CSampleReader::PrepareRows()
 {
     LoadAllProbes();
+    // Only the probes with asynchronous readings get columns; the others
+    // are read from their loaded buffers through the row map.
     if (IsMergedMode() && !m_pTable)
-        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, true, this);
+        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, CMergedSampleTable::AsynchronousColumnsOnly{}, true,
+                                                        this);
     return true;
 }
 
 bool CSampleReader::PrepareMergedTable()
 {
     if (IsMergedMode() && !m_pTable)
-        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, false);
+        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, CMergedSampleTable::AsynchronousColumnsOnly{}, false);
     return true;
 }
 
@@ -638,10 +743,7 @@ ReadingWord CSampleReader::GetReadingAt(int32_t r, int p)
 {
     if (!IsMergedMode())
         return GetProbeReading(p, r);
-    const ReadingWord* column = m_pTable ? m_pTable->GetColumn(p) : nullptr;
-    if (!column || r < 0 || r >= m_pTable->GetRowCount())
-        return kReadingNoValue;
-    return column[r];
+    return m_pTable ? m_pTable->GetReading(r, p) : kReadingNoValue;
 }
 
 bool CSampleReader::FirstRow(int32_t& r) const

@@ -24,14 +24,16 @@ class CMergedSampleTable {
 public:
     // Builds the table: with regular rows it holds one row per regular sample
     // and one per asynchronous time at or after the first sample; without,
-    // one row per asynchronous time.
+    // one row per asynchronous time. Every probe gets a column of its own.
     // `loaded`: a reader whose loaded buffers and shifts the regular rows may
     // take instead of reading the profile's readings where it keeps them.
     CMergedSampleTable(CProfileDocument& profile, bool withRegularRows, const CSampleReader* loaded = nullptr);
-    // With regular rows, where only the probes that have asynchronous
-    // readings get a column; the others are read through the row map.
+    // The same rows, where only the probes that have asynchronous readings
+    // get a column; the others are read through the row map from their
+    // regular readings (GetReading), which the table holds on to.
     struct AsynchronousColumnsOnly {};
-    CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly);
+    CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly, bool withRegularRows = true,
+                       const CSampleReader* loaded = nullptr);
 
     // What the rows follow from alone: the regular grid (sample count and
     // interval) and the asynchronous samples, whose buffers never change
@@ -46,6 +48,11 @@ public:
 
     int GetRowCount() const { return m_nRows; }
     int GetProbeCount() const { return m_nProbes; }
+    // Probe p's reading at row r: its column's, or else its regular reading
+    // of the row's sample moved by its shift (no value at the row of an
+    // asynchronous time or where the shift leaves the run, 0 past the
+    // readings the profile holds); no value without the row or the probe.
+    qrv::ReadingWord GetReading(int r, int p) const;
     // The readings of row r (one per probe, then a spare word), null when
     // there is no such row. The rows are laid out when first asked for.
     const qrv::ReadingWord* GetRow(int r) const;
@@ -53,14 +60,17 @@ public:
     // or its column.
     const qrv::ReadingWord* GetColumn(int p) const;
     // The regular sample of each row (-1 for a row of an asynchronous time),
-    // and the row of each regular sample (sample count entries).
-    const int32_t* GetSampleOfRow() const { return m_sampleOfRow; }
-    const int32_t* GetRowOfSample() const { return m_rowOfSample; }
+    // and the row of each regular sample (sample count entries). Made when
+    // first asked for where the rows are the regular samples alone; null
+    // without the memory.
+    const int32_t* GetSampleOfRow() const;
+    const int32_t* GetRowOfSample() const;
     int32_t GetRegularSampleCount() const { return m_nRegular; }
     // Time of row r in milliseconds since the start of the run; 0 without the row.
     int64_t GetRowTime(int r) const;
-    // The times of every row, in row order.
-    const int64_t* GetTimes() const { return m_times; }
+    // The times of every row, in row order (as the row maps, made when
+    // first asked for; null without the memory).
+    const int64_t* GetTimes() const;
     // First row whose time is at or after n x interval; the row count when none.
     int FindRow(int32_t n) const;
     // The reading of probe p at time t from the profile's asynchronous blocks
@@ -75,6 +85,8 @@ private:
     void build(bool withRegularRows, bool allColumns);
     void buildOrEmpty(bool withRegularRows, bool allColumns);
     void fillColumns(bool allColumns);
+    // The regular sample of row r (the row is there).
+    int32_t sampleOfRow(int r) const { return m_sampleOfRow ? m_sampleOfRow[r] : r; }
 
     CProfileDocument& m_profile;
     const CSampleReader* m_pLoaded = nullptr;
@@ -82,12 +94,20 @@ private:
     int m_nRows = 0;
     int64_t m_interval = 0;
     std::shared_ptr<const Layout> m_layout;
-    const int64_t* m_times = nullptr;  // the layout's
+    // The layout's maps; null where the rows are the regular samples alone.
+    const int64_t* m_times = nullptr;
+    const int32_t* m_sampleOfRow = nullptr;
     // Probe p's readings of every row start at m_columnAt[p] x rows (-1: no column).
     qrv::LargeArray<qrv::ReadingWord> m_columns;
     std::vector<int> m_columnAt;
-    const int32_t* m_sampleOfRow = nullptr;  // the layout's
-    const int32_t* m_rowOfSample = nullptr;
+    // The regular readings of a probe without a column, held while the table lives.
+    struct Regular {
+        const qrv::ReadingWord* words = nullptr;
+        size_t held = 0;
+        int64_t shift = 0;
+        std::shared_ptr<const void> keep;
+    };
+    std::vector<Regular> m_regular;
     int32_t m_nRegular = 0;
     // The same row by row (probes + 1 words a row), made on the first GetRow.
     mutable std::unique_ptr<qrv::ReadingWord[]> m_rows;
@@ -147,6 +167,7 @@ public:
     bool IsMergedMode() const;
 
 private:
+    friend class CMergedSampleTable;  // takes the loaded buffers and what keeps them
     bool loadProbe(int n);
     void releaseProbe(int n);
     void releaseAll();

@@ -9,7 +9,8 @@
 //
 // Memory: a longer profile (about 80 MB) opened in a child process of its
 // own; its peak growth over the file's size ("peak_x_file"), for the open
-// alone and for the open with the merged table.
+// alone and for the open with the merged table, with asynchronous readings
+// and without (as an exchange import makes it).
 #include "data/profiledocument.h"
 #include "data/samplereader.h"
 #include "platform/file/file.h"
@@ -34,7 +35,7 @@ constexpr int kInterval = 100;
 const std::filesystem::path& benchFolder() { return benchfloor::RunFolder(); }
 
 // A profile of kProbes probes and `samples` samples at kInterval, four
-// probes with `asynch` readings each, 250 ms apart.
+// probes with `asynch` readings each, 250 ms apart (none without).
 void writeProfile(const std::string& path, int samples, size_t asynch)
 {
     CProfileDocument doc;
@@ -50,7 +51,7 @@ void writeProfile(const std::string& path, int samples, size_t asynch)
         doc.SetStructValue(18, p, words.data(), int(words.size() * 4));
     }
     std::vector<qrv::AsynchSample> readings(asynch);
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < 4 && asynch > 0; ++p) {
         for (size_t i = 0; i < readings.size(); ++i)
             readings[i] = {int64_t(i) * 250 + p * 7, qrv::EncodeTemperature(30.0 + double(i % 100))};
         doc.AddAsynchBlock(p, 0, samples - 1, int32_t(readings.size()), readings.data());
@@ -179,24 +180,29 @@ void BM_OpenProfileAndBuildMergedTableFirstTime(benchmark::State& state)
 }
 BENCHMARK(BM_OpenProfileAndBuildMergedTableFirstTime)->Unit(benchmark::kMillisecond);
 
-// The profile of the memory figures: 32 probes x 648,000 samples (18 hours
-// at 100 ms, about 80 MB), four probes with asynchronous readings.
-const std::string& memoryProfileFile()
+// The profiles of the memory figures: 32 probes x 648,000 samples (18 hours
+// at 100 ms, about 80 MB), four probes with asynchronous readings or none.
+const std::string& memoryProfileFile(bool asynch)
 {
-    static const std::string path = [] {
+    static const std::string with = [] {
         const auto p = (benchFolder() / "memory.qrv").string();
         writeProfile(p, 648000, 180000);
         return p;
     }();
-    return path;
+    static const std::string without = [] {
+        const auto p = (benchFolder() / "memory-regular.qrv").string();
+        writeProfile(p, 648000, 0);
+        return p;
+    }();
+    return asynch ? with : without;
 }
 
 // Peak memory of an open over the file's size, in a child process of its own.
 void BM_OpenPeakMemory(benchmark::State& state)
 {
-    const std::string& path = memoryProfileFile();
+    const std::string& path = memoryProfileFile(state.range(0) != 0);
     const double file = double(std::filesystem::file_size(path));
-    const bool table = state.range(0) != 0;
+    const bool table = state.range(1) != 0;
     int64_t peak = -1;
     for (auto _ : state) {
         peak = benchfloor::PeakGrowthBytes([&] {
@@ -223,7 +229,14 @@ void BM_OpenPeakMemory(benchmark::State& state)
         state.counters["peak_x_file"] = double(peak) / file;
     }
 }
-BENCHMARK(BM_OpenPeakMemory)->ArgName("table")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenPeakMemory)
+    ->ArgNames({"asynch", "table"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A live run of 216,000 polls into one profile: each poll adds one sample.
 void BM_LiveAppend(benchmark::State& state)

@@ -17,6 +17,7 @@
 #include "settings/units.h"
 
 #include <clocale>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -307,6 +308,76 @@ TEST_F(ProfileTest, TruncatedFileOpensAsFarAsItReadsAndIsNotSavedOver)
     const Bytes copy = readFile(dir / "copy.qrv");
     ASSERT_GE(copy.size(), f.lastBlockOffset);
     EXPECT_TRUE(std::equal(f.bytes.begin(), f.bytes.begin() + ptrdiff_t(f.lastBlockOffset), copy.begin()));
+}
+
+// The asynchronous samples are held where the file's block holds them, not
+// copied; a save writes their block again only when the blocks changed, and
+// the samples outlive the block's bytes being replaced.
+TEST_F(ProfileTest, AsynchronousBlocksAreHeldWhereReadAndWrittenOnlyWhenChanged)
+{
+    const Fixture f = profileFixture(setupPath);
+    writeFile(dir / "a.qrv", f.bytes);
+    const qrv::ReadingWord changedWord = EncodeTemperature(99.5);
+    struct Change {
+        const char* name;
+        std::function<void(CProfileDocument&)> change;
+        bool written;
+    };
+    const Change changes[] = {
+        {"none", [](CProfileDocument&) {}, false},
+        {"equal copy",
+         [](CProfileDocument& doc) {
+             auto& block = doc.GetAsynchBlocks()[0];
+             const auto bytes = block.m_Samples->Bytes();
+             block.m_Samples = std::make_shared<const qrv::CSampleBuffer>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+         },
+         false},
+        {"sample changed",
+         [&](CProfileDocument& doc) {
+             auto& block = doc.GetAsynchBlocks()[0];
+             const qrv::AsynchSample samples[] = {block.Sample(0), {5000, changedWord}};
+             block.m_Samples = qrv::CSampleBuffer::FromSamples(samples, 2);
+         },
+         true},
+        {"last changed", [](CProfileDocument& doc) { doc.GetAsynchBlocks()[0].m_Last = 4; }, true},
+        {"dropped", [](CProfileDocument& doc) { doc.DropAsynchBlocks(2); }, true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        CProfileDocument doc;
+        ASSERT_TRUE(openProfile(doc, dir / "a.qrv"));
+        ASSERT_EQ(doc.GetAsynchBlocks().size(), 1u);
+        const CDataDisk* block = doc.FindBlock(27, 7);
+        ASSERT_NE(block, nullptr);
+        const uint8_t* samples = doc.GetAsynchBlocks()[0].m_Samples->Bytes().data();
+        EXPECT_GE(samples, block->GetPayload());
+        EXPECT_LE(samples + 24, block->GetPayload() + block->GetPayloadLength());
+        c.change(doc);
+        writeProfile(doc, dir / "b.qrv");
+        const Bytes saved = readFile(dir / "b.qrv");
+        ASSERT_GE(saved.size(), f.bytes.size());
+        EXPECT_EQ(std::equal(f.bytes.begin(), f.bytes.end(), saved.begin()), !c.written);
+        // What the document holds still reads as before the save.
+        if (!doc.GetAsynchBlocks().empty()) {
+            EXPECT_EQ(doc.GetAsynchBlocks()[0].Sample(0).reading, EncodeTemperature(61.5));
+        }
+        // A second save of the unchanged document writes the same bytes.
+        writeProfile(doc, dir / "c.qrv");
+        EXPECT_EQ(readFile(dir / "c.qrv"), saved);
+        CProfileDocument again;
+        ASSERT_TRUE(openProfile(again, dir / "b.qrv"));
+        ASSERT_EQ(again.GetAsynchBlocks().size(), doc.GetAsynchBlocks().size());
+        for (size_t b = 0; b < doc.GetAsynchBlocks().size(); ++b) {
+            const auto &x = doc.GetAsynchBlocks()[b], &y = again.GetAsynchBlocks()[b];
+            EXPECT_EQ(x.m_Probe, y.m_Probe);
+            EXPECT_EQ(x.m_Last, y.m_Last);
+            ASSERT_EQ(x.SampleCount(), y.SampleCount());
+            for (size_t i = 0; i < x.SampleCount(); ++i) {
+                EXPECT_EQ(x.Sample(i).time, y.Sample(i).time);
+                EXPECT_EQ(x.Sample(i).reading, y.Sample(i).reading);
+            }
+        }
+    }
 }
 
 TEST_F(ProfileTest, DamagedListImageKeepsItsRecordsAndItsBlock)
