@@ -1,6 +1,7 @@
 #include "drivers/facade/zlm_general.h"
 
 #include "drivers/facade/conversions.h"
+#include "drivers/common/stop_event.h"
 #include "platform/com/classregistry.h"
 
 #include <chrono>
@@ -36,7 +37,8 @@ bool CZLM_General::riloLoggerAnswers()
             return true;
         if (std::chrono::steady_clock::now() - start > kLimit)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (WaitForDescriptor(m_nCancelFd, 10))
+            return false;
     }
 }
 
@@ -61,6 +63,7 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
     // nothing for a remote caller).
     if (style & LOGGER_STYLE_HYGRANT4) {
         if (SUCCEEDED(com::createInstance(CLSID_Hygrant4, m_pHygrant4))) {
+            m_pHygrant4->SetGenericValue(kOptionCancelEvent, m_nCancelFd);
             m_pHygrant4->SetGenericValue(kOptionDownload, download);
             m_pHygrant4->SetGenericValue(kOptionRealTime, realTime);
             result = m_pHygrant4->Open(lComPort, lStatus);
@@ -73,6 +76,7 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
 
     if (m_nActiveDriver == DRIVER_NONE && (style & LOGGER_STYLE_PYROX)) {
         if (SUCCEEDED(com::createInstance(CLSID_PX2, m_pPX2))) {
+            m_pPX2->SetGenericValue(kOptionCancelEvent, m_nCancelFd);
             m_pPX2->SetGenericValue(kOptionRealTime, realTime);
             m_pPX2->SetGenericValue(kOptionDownload, download);
             result = m_pPX2->Open(lComPort, lStatus);
@@ -107,6 +111,7 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
 
     if (m_nActiveDriver == DRIVER_NONE && (style & LOGGER_STYLE_HYGRANT)) {
         if (SUCCEEDED(com::createInstance(CLSID_Hygrel1, m_pHygrel))) {
+            m_pHygrel->SetGenericValue(kOptionCancelEvent, m_nCancelFd);
             m_pHygrel->SetGenericValue(kOptionDownload, download);
             m_pHygrel->SetGenericValue(kOptionRealTime, realTime);
             result = m_pHygrel->Open(lComPort, lStatus);

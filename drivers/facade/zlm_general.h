@@ -169,6 +169,7 @@ private:
     std::map<uint32_t, uint32_t> m_arrayRows;
     // The reading time last handed out by ReadProbeValuesEx.
     DATE m_dtLastLiveTime = 0;
+    int32_t m_nCancelFd = -1;
 };
 
 }  // namespace qrv::facade

@@ -337,7 +337,9 @@ HRESULT CPyrox2App::LoadCalibration()
     if (m_bCalibrationLoaded)
         return S_OK;
     // Both threads may ask at once; one of them reads the records.
-    std::lock_guard lock(m_csPort);
+    const auto lock = LockPort();
+    if (!lock.owns_lock())
+        return drivers::kStopAborted;
     if (m_bCalibrationLoaded)
         return S_OK;
     m_nNextReprobe = 0;
