@@ -63,9 +63,9 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
     // nothing for a remote caller).
     if (style & LOGGER_STYLE_HYGRANT4) {
         if (SUCCEEDED(com::createInstance(CLSID_Hygrant4, m_pHygrant4))) {
-            m_pHygrant4->SetGenericValue(kOptionCancelEvent, m_nCancelFd);
             m_pHygrant4->SetGenericValue(kOptionDownload, download);
             m_pHygrant4->SetGenericValue(kOptionRealTime, realTime);
+            HandCancelEvent(*m_pHygrant4);
             result = m_pHygrant4->Open(lComPort, lStatus);
             if (result == S_OK)
                 m_nActiveDriver = DRIVER_HYGRANT4;
@@ -76,9 +76,9 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
 
     if (m_nActiveDriver == DRIVER_NONE && (style & LOGGER_STYLE_PYROX)) {
         if (SUCCEEDED(com::createInstance(CLSID_PX2, m_pPX2))) {
-            m_pPX2->SetGenericValue(kOptionCancelEvent, m_nCancelFd);
             m_pPX2->SetGenericValue(kOptionRealTime, realTime);
             m_pPX2->SetGenericValue(kOptionDownload, download);
+            HandCancelEvent(*m_pPX2);
             result = m_pPX2->Open(lComPort, lStatus);
             if (result == S_OK)
                 m_nActiveDriver = DRIVER_PYROX2;
@@ -111,9 +111,9 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
 
     if (m_nActiveDriver == DRIVER_NONE && (style & LOGGER_STYLE_HYGRANT)) {
         if (SUCCEEDED(com::createInstance(CLSID_Hygrel1, m_pHygrel))) {
-            m_pHygrel->SetGenericValue(kOptionCancelEvent, m_nCancelFd);
             m_pHygrel->SetGenericValue(kOptionDownload, download);
             m_pHygrel->SetGenericValue(kOptionRealTime, realTime);
+            HandCancelEvent(*m_pHygrel);
             result = m_pHygrel->Open(lComPort, lStatus);
             if (result == S_OK)
                 m_nActiveDriver = DRIVER_HYGREL;
