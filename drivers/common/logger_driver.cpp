@@ -514,19 +514,25 @@ void CLoggerDriverApp::SettleLine()
 
 bool CLoggerDriverApp::LineOutOfSync()
 {
-    std::lock_guard lock(m_csPort);
     return m_bOutOfSync;
 }
 
 void CLoggerDriverApp::SetMarkerReply(const std::vector<uint8_t>& reply)
 {
-    std::lock_guard lock(m_csPort);
-    m_markerReply = reply;
+    // A caller that cancelled while a worker held the port leaves it to be
+    // learnt by the next exchange.
+    const auto lock = LockPort();
+    if (lock.owns_lock())
+        m_markerReply = reply;
 }
 
 std::vector<uint8_t> CLoggerDriverApp::KnownMarkerReply()
 {
-    std::lock_guard lock(m_csPort);
+    // Not known to a caller that cancelled while a worker held the port; its
+    // exchange ends at once in any case.
+    const auto lock = LockPort();
+    if (!lock.owns_lock())
+        return {};
     return m_markerReply;
 }
 

@@ -328,7 +328,9 @@ HRESULT CPyrox2App::ReadMemoryRange(int space, int address, int length, std::vec
 
 std::string CPyrox2App::LoggerName()
 {
-    std::lock_guard lock(m_csPort);
+    const auto lock = LockPort();
+    if (!lock.owns_lock())
+        return {};
     return m_strLoggerName;
 }
 
