@@ -137,8 +137,6 @@ TEST_F(StalledLineTest, CancelEndsARangeReadOnTheCallersThread)
         EXPECT_NE(hr, S_OK);
         EXPECT_GE(returned, cancelledAt) << "ended before the cancel, after " << MsSince(t0) << " ms";
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelledAt).count(), kBoundMs);
-        // Without the cancel the same read would have gone on retrying.
-        cancel.Reset();
         Close(rig);
     }
 }
