@@ -72,6 +72,22 @@ int32_t CDataloggerComLink::StyleFromFeatures(bool f0, bool f1, bool f2, bool f3
            (f2 ? LOGGER_STYLE_HYGRANT4 : 0);
 }
 
+void CDataloggerComLink::SetCancelFlag(const std::atomic<bool>* flag, const drivers::StopEvent* event)
+{
+    m_pCancel = flag;
+    m_pCancelEvent = event;
+    if (m_pFacade)
+        m_pFacade->SetGenericValue(facade::kOptionCancelEvent, event ? event->Fd() : -1);
+}
+
+bool CDataloggerComLink::PauseUnlessCancelled(std::chrono::milliseconds pause) const
+{
+    if (m_pCancelEvent)
+        return m_pCancelEvent->Wait(int(pause.count())) || Cancelled();
+    std::this_thread::sleep_for(pause);
+    return Cancelled();
+}
+
 // The facade is released without closing it: the owner closes the link first.
 CDataloggerComLink::~CDataloggerComLink() = default;
 
@@ -129,7 +145,8 @@ ReadyWait CDataloggerComLink::WaitUntilReady()
         if (status == last) {
             if (++unchanged > 10)
                 break;
-            std::this_thread::sleep_for(m_PollPause);
+            if (PauseUnlessCancelled(m_PollPause))
+                return ReadyWait::Cancelled;
         } else {
             last = status;
             unchanged = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "data/loggerlink.h"
+#include "drivers/common/stop_event.h"
 #include "drivers/facade/logger.h"
 #include "logger/loggerwrite.h"
 
@@ -232,8 +233,10 @@ public:
     // logger, on the thread the link runs on; none by default.
     void SetActivitySink(std::function<void(int)> sink) { m_ActivitySink = std::move(sink); }
 
-    // Set by the logger thread: a set flag ends waits at once.
-    void SetCancelFlag(const std::atomic<bool>* flag) { m_pCancel = flag; }
+    // Set by the logger thread: a set flag ends waits at once; the event,
+    // signalled with it, is handed to the facade so that the drivers' waits
+    // on this thread end too.
+    void SetCancelFlag(const std::atomic<bool>* flag, const drivers::StopEvent* event = nullptr);
     // Pause between two equal status reads (200 ms in the program).
     void SetPollPause(std::chrono::milliseconds pause) { m_PollPause = pause; }
     // How long the wait for a batch goes on while the logger's answer stays
@@ -261,6 +264,8 @@ public:
 
 private:
     bool Cancelled() const { return m_pCancel && m_pCancel->load(); }
+    // Waits `pause`, ending early on a cancel; true when cancelled.
+    bool PauseUnlessCancelled(std::chrono::milliseconds pause) const;
     void Activity(int state)
     {
         if (m_ActivitySink)
@@ -300,6 +305,7 @@ private:
     int32_t m_nStyle = 0;
 
     const std::atomic<bool>* m_pCancel = nullptr;
+    const drivers::StopEvent* m_pCancelEvent = nullptr;
     std::chrono::milliseconds m_PollPause{200};
     std::chrono::milliseconds m_ReadyTimeLimit{120000};
     std::string m_strProductTitle;

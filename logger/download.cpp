@@ -166,8 +166,10 @@ int32_t CDataloggerComLink::BeginDownload(CDownloadedRun& job, int32_t serial, i
             job.m_bAbandoned = true;
             return job.m_nFailures = kWaitTimedOut;
         }
-        if (status < LOGGER_FINISHED_OFFLOADING)
-            std::this_thread::sleep_for(m_PollPause);
+        if (status < LOGGER_FINISHED_OFFLOADING && PauseUnlessCancelled(m_PollPause)) {
+            job.m_bAbandoned = true;
+            return job.m_nFailures = kWaitStopped;
+        }
     }
 
     // The first chunk.

@@ -13,7 +13,7 @@ CLoggerThread::~CLoggerThread()
         std::lock_guard lock(m_Mutex);
         m_Stop = true;
     }
-    m_Cancel = true;
+    Cancel();
     m_Wake.notify_all();
     m_Thread.join();
 }
@@ -30,7 +30,7 @@ void CLoggerThread::Post(std::function<void(CDataloggerComLink&)> work)
 void CLoggerThread::Run(LinkFactory makeLink)
 {
     std::unique_ptr<CDataloggerComLink> link = makeLink();
-    link->SetCancelFlag(&m_Cancel);
+    link->SetCancelFlag(&m_Cancel, &m_CancelEvent);
     for (;;) {
         std::function<void(CDataloggerComLink&)> work;
         {

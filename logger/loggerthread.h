@@ -3,6 +3,7 @@
 // come back as futures or as calls queued to a Qt object's thread.
 #pragma once
 
+#include "drivers/common/stop_event.h"
 #include "logger/dataloggercom.h"
 
 #include <QCoreApplication>
@@ -66,10 +67,19 @@ public:
         });
     }
 
-    // Ends the waits of the running call (Escape, closing a window); the flag
-    // stays set until ClearCancel.
-    void Cancel() { m_Cancel = true; }
-    void ClearCancel() { m_Cancel = false; }
+    // Ends the waits of the running call (Escape, closing a window), down to
+    // the drivers' serial reads and pauses on this thread; the flag stays set
+    // until ClearCancel.
+    void Cancel()
+    {
+        m_Cancel = true;
+        m_CancelEvent.Set();
+    }
+    void ClearCancel()
+    {
+        m_Cancel = false;
+        m_CancelEvent.Reset();
+    }
     bool IsCancelled() const { return m_Cancel; }
     const std::atomic<bool>& CancelFlag() const { return m_Cancel; }
 
@@ -83,6 +93,9 @@ private:
     std::deque<std::function<void(CDataloggerComLink&)>> m_Queue;
     bool m_Stop = false;
     std::atomic<bool> m_Cancel{false};
+    // Signalled with m_Cancel, so that a wait ends at once rather than at
+    // its next look at the flag.
+    drivers::StopEvent m_CancelEvent{false};
     std::thread m_Thread;
 };
 

@@ -168,6 +168,9 @@ int32_t CDataloggerComLink::SendSettings(ISettingsWriteProgress& progress)
         result = hr;
         if (hr == S_OK)
             return false;
+        // A step cut short by Cancel is no failure of the logger.
+        if (cancelled())
+            return true;
         report.m_nResult = hr;
         status(line);
         if (hr < 0) {

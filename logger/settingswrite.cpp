@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPointer>
 
 namespace qrv::logger {
@@ -127,6 +128,14 @@ int WriteLoggerSettings(CLoggerThread& thread, QWidget* parent)
             loop.quit();
         });
     if (!caps.inlineRun) {
+        // The dialog's Cancel also ends the step in progress: a logger that
+        // stopped answering does not hold the write for its exchange's tries.
+        QTimer cancelWatch;
+        QObject::connect(&cancelWatch, &QTimer::timeout, [&dialog, &thread] {
+            if (dialog.IsCancelRequested() && !thread.IsCancelled())
+                thread.Cancel();
+        });
+        cancelWatch.start(50);
         dialog.DoModal();
     } else {
         CEscapeCancels escape(thread);

@@ -11,6 +11,9 @@ namespace qrv::drivers {
 namespace {
 
 thread_local const CLoggerDriverApp* t_workerOf = nullptr;
+// Set on a worker that leaves the live mode after the stop signal: its last
+// command runs with the port's own time-outs, cut short by nothing.
+thread_local bool t_leavingLiveMode = false;
 
 // The current local date and time as an automation date.
 double NowAsDate()
@@ -67,17 +70,27 @@ uint64_t CLoggerDriverApp::TickCount() const
                         .count());
 }
 
+int CLoggerDriverApp::CancelFd() const
+{
+    if (OnWorkerThread())
+        return m_pStopEvent.Fd();
+    if (t_leavingLiveMode)
+        return -1;
+    return m_nCancelFd;
+}
+
 bool CLoggerDriverApp::Pause(int ms)
 {
     if (OnWorkerThread())
         return m_pStopEvent.Wait(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return false;
+    return WaitForDescriptor(CancelFd(), ms);
 }
 
 bool CLoggerDriverApp::StopRequested() const
 {
-    return OnWorkerThread() && m_pStopEvent.IsSet();
+    if (OnWorkerThread())
+        return m_pStopEvent.IsSet();
+    return DescriptorSignalled(CancelFd());
 }
 
 bool CLoggerDriverApp::IsPortOpen()
@@ -242,6 +255,9 @@ long CLoggerDriverApp::SetOption(long id, long value)
     case kOptionOffloadThread:
         m_bOffloadEnabled = value != 0;
         break;
+    case kOptionCancelEvent:
+        m_nCancelFd = value >= 0 ? int(value) : -1;
+        break;
     default:
         break;
     }
@@ -259,6 +275,9 @@ long CLoggerDriverApp::GetOption(long id, long& value) const
         break;
     case kOptionOffloadThread:
         value = m_bOffloadEnabled ? 1 : 0;
+        break;
+    case kOptionCancelEvent:
+        value = m_nCancelFd;
         break;
     default:
         break;
@@ -370,8 +389,7 @@ HRESULT CLoggerDriverApp::ReadReply(size_t length, long minimum, std::vector<uin
     std::lock_guard lock(m_csPort);
     reply.assign(length + 1, 0);
     size_t received = 0;
-    const int cancelFd = OnWorkerThread() ? m_pStopEvent.Fd() : -1;
-    if (!m_hPort.Read(reply.data(), length, received, cancelFd)) {
+    if (!m_hPort.Read(reply.data(), length, received, CancelFd())) {
         reply.clear();
         return E_INVALIDARG;
     }
@@ -404,16 +422,30 @@ HRESULT CLoggerDriverApp::CheckReply(uint8_t command, const std::vector<uint8_t>
     return FAILED(hr) ? hr : CheckReplyChecksum(reply);
 }
 
+std::unique_lock<std::recursive_timed_mutex> CLoggerDriverApp::LockPort()
+{
+    std::unique_lock lock(m_csPort, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(20)))
+        if (StopRequested())
+            break;
+    return lock;
+}
+
 HRESULT CLoggerDriverApp::ExchangeCommand(const std::vector<uint8_t>& frame, const ReplySpec& spec,
                                           const ReplyCheck& check, std::vector<uint8_t>& reply)
 {
-    std::unique_lock<std::recursive_mutex> heldAcross;
-    if (spec.holdPortAcrossTries)
-        heldAcross = std::unique_lock(m_csPort);
+    std::unique_lock<std::recursive_timed_mutex> heldAcross;
+    if (spec.holdPortAcrossTries) {
+        heldAcross = LockPort();
+        if (!heldAcross.owns_lock())
+            return kStopAborted;
+    }
     HRESULT hr = E_FAIL;
     for (int attempt = 0; attempt < kCommandTries; ++attempt) {
         {
-            std::lock_guard lock(m_csPort);
+            const auto lock = LockPort();
+            if (!lock.owns_lock())
+                return kStopAborted;
             // A line that lost its place is found again before anything is
             // sent, so that no earlier request's answer is taken for this
             // one's.
@@ -439,16 +471,21 @@ HRESULT CLoggerDriverApp::ExchangeCommand(const std::vector<uint8_t>& frame, con
             hr = check(reply);
         if (SUCCEEDED(hr))
             return hr;
-        if (hr == E_HANDLE || StopRequested())
+        if (hr == E_HANDLE)
             return hr;
         // The answer did not come, came short or came damaged: it may still
         // be under way, or belong to an earlier request. The next try (or
         // the next command) first finds the line's place again; that
-        // exchange takes the place of a pause.
-        std::lock_guard lock(m_csPort);
-        m_bOutOfSync = true;
-        if (frame == MarkerFrame())
-            ++m_nMarkersOutstanding;
+        // exchange takes the place of a pause. A try cut short by a stop or
+        // a cancel leaves its request unanswered on the line just the same.
+        {
+            const auto lock = LockPort();
+            m_bOutOfSync = true;
+            if (lock.owns_lock() && frame == MarkerFrame())
+                ++m_nMarkersOutstanding;
+        }
+        if (StopRequested())
+            return hr;
     }
     return hr;
 }
@@ -477,19 +514,25 @@ void CLoggerDriverApp::SettleLine()
 
 bool CLoggerDriverApp::LineOutOfSync()
 {
-    std::lock_guard lock(m_csPort);
     return m_bOutOfSync;
 }
 
 void CLoggerDriverApp::SetMarkerReply(const std::vector<uint8_t>& reply)
 {
-    std::lock_guard lock(m_csPort);
-    m_markerReply = reply;
+    // A caller that cancelled while a worker held the port leaves it to be
+    // learnt by the next exchange.
+    const auto lock = LockPort();
+    if (lock.owns_lock())
+        m_markerReply = reply;
 }
 
 std::vector<uint8_t> CLoggerDriverApp::KnownMarkerReply()
 {
-    std::lock_guard lock(m_csPort);
+    // Not known to a caller that cancelled while a worker held the port; its
+    // exchange ends at once in any case.
+    const auto lock = LockPort();
+    if (!lock.owns_lock())
+        return {};
     return m_markerReply;
 }
 
@@ -659,6 +702,7 @@ int CLoggerDriverApp::RealTimeThread()
     // port's own time-outs rather than being cut short by the stop signal.
     if (entered) {
         t_workerOf = nullptr;
+        t_leavingLiveMode = true;
         LeaveLiveMode();
     }
     return 0;

@@ -32,6 +32,10 @@ enum DriverOption : long {
     kOptionRealTimeThread = 0,
     kOptionReadingInterval = 1,
     kOptionOffloadThread = 2,
+    // The caller's cancel event: a descriptor that becomes readable while the
+    // caller wants its calls to end (-1: none). Every wait of a call made on
+    // the caller's thread ends when it is signalled.
+    kOptionCancelEvent = 3,
 };
 
 // States of the offload thread's batch scan.
@@ -152,16 +156,24 @@ public:
     static HRESULT CheckReplyHeader(uint8_t command, const std::vector<uint8_t>& reply);
     static HRESULT CheckReplyChecksum(const std::vector<uint8_t>& reply);
 
+    // Takes m_csPort for an exchange. A worker may hold the port through a
+    // whole failed try on a silent line, so the wait for it ends on the
+    // calling thread's stop or cancel: the lock is then not held.
+    std::unique_lock<std::recursive_timed_mutex> LockPort();
+
     // True while the line has lost its place: a try failed and no marker
     // has been answered since.
     bool LineOutOfSync();
 
     // Waits; on a worker thread the wait ends when the workers are told to
-    // stop (then true is returned).
+    // stop, on the caller's thread when the caller cancels (then true is
+    // returned).
     bool Pause(int ms);
+    // True when the calling thread's waits are to end: a worker's because
+    // the workers are told to stop, the caller's because it cancelled.
     bool StopRequested() const;
 
-    std::recursive_mutex m_csPort;
+    std::recursive_timed_mutex m_csPort;
     std::recursive_mutex m_csReadings;
 
 protected:
@@ -229,6 +241,7 @@ protected:
     const long m_nDefaultReadingInterval;
     std::atomic<bool> m_bOffloadEnabled{true};
     std::atomic<bool> m_bRealTimeEnabled{true};
+    std::atomic<int> m_nCancelFd{-1};
     long m_nPort = 0;
     std::thread m_pOffloadThread;
     std::thread m_pRealTimeThread;
@@ -241,6 +254,8 @@ private:
     int OffloadThread();
     int RealTimeThread();
     bool OnWorkerThread() const;
+    // The descriptor that ends the calling thread's waits (-1: none).
+    int CancelFd() const;
     // Discards what arrives until the line has been quiet (see kSettleQuietMs).
     void SettleLine();
     // Sends the marker and discards everything up to its answer (and the
@@ -254,8 +269,10 @@ private:
     // learns the answer from two identical ones in a row while unknown.
     size_t FindMarkerReply(const std::vector<uint8_t>& window);
 
+    // Set under m_csPort, except by an exchange cut short while waiting for
+    // the port.
+    std::atomic<bool> m_bOutOfSync{false};
     // Under m_csPort.
-    bool m_bOutOfSync = false;
     std::vector<uint8_t> m_markerReply;
     int m_nMarkersOutstanding = 0;
     long PollingInterval() const;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
+#include <thread>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -49,6 +50,11 @@ bool StopEvent::IsSet() const
 
 bool StopEvent::Wait(int ms) const
 {
+    return WaitForDescriptor(m_fd, ms);
+}
+
+bool WaitForDescriptor(int fd, int ms)
+{
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
     for (;;) {
@@ -57,10 +63,16 @@ bool StopEvent::Wait(int ms) const
             const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             left = rest > 0 ? int(rest) : 0;
         }
-        pollfd fd{m_fd, POLLIN, 0};
-        const int rc = ::poll(&fd, 1, left);
-        if (rc > 0)
+        pollfd p{fd, POLLIN, 0};
+        const int rc = fd >= 0 ? ::poll(&p, 1, left) : 0;
+        if (rc > 0 && (p.revents & POLLIN))
             return true;
+        if (rc > 0 || fd < 0) {
+            // Nothing to wait on: the time passes all the same.
+            if (ms > 0)
+                std::this_thread::sleep_until(deadline);
+            return false;
+        }
         if (rc == 0)
             return false;
         if (errno != EINTR)

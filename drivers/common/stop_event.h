@@ -6,6 +6,13 @@
 
 namespace qrv::drivers {
 
+// Waits up to `ms` milliseconds (negative: no limit) until descriptor `fd`
+// is readable; true when it is. A descriptor that cannot be waited on (-1,
+// closed) is never signalled, and the wait then lasts its whole time.
+bool WaitForDescriptor(int fd, int ms);
+// True when descriptor `fd` is readable now.
+inline bool DescriptorSignalled(int fd) { return fd >= 0 && WaitForDescriptor(fd, 0); }
+
 class StopEvent {
 public:
     explicit StopEvent(bool signalled);

@@ -280,13 +280,17 @@ HRESULT CHygrelApp::ReadName(std::string& name)
 
 std::string CHygrelApp::LoggerName()
 {
-    std::lock_guard lock(m_csPort);
+    const auto lock = LockPort();
+    if (!lock.owns_lock())
+        return {};
     return m_strNamePart1 + m_strNamePart2;
 }
 
 DewPointCalibration CHygrelApp::Calibration()
 {
-    std::lock_guard lock(m_csPort);
+    const auto lock = LockPort();
+    if (!lock.owns_lock())
+        return {};
     return m_pCalibration;
 }
 

@@ -195,6 +195,12 @@ public:
     virtual HRESULT SetGenericValue(int32_t lValue, int32_t lValue1) = 0;
 };
 
+// Generic value: the caller's cancel event, a descriptor that becomes
+// readable while the caller wants its calls to end (-1 none). The facade
+// keeps it and hands it to every driver it opens; their waits on the
+// caller's thread (serial reads, pauses, retries) end when it is signalled.
+constexpr int32_t kOptionCancelEvent = 1003;
+
 class IZLM_General1 : public IZLM_General {
 public:
     static constexpr com::IID iid = Guid::parse("{6410211D-E48C-435D-809A-0A6F859054B3}");

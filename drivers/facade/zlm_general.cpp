@@ -1,6 +1,7 @@
 #include "drivers/facade/zlm_general.h"
 
 #include "drivers/facade/conversions.h"
+#include "drivers/common/stop_event.h"
 #include "platform/com/classregistry.h"
 
 #include <chrono>
@@ -36,7 +37,8 @@ bool CZLM_General::riloLoggerAnswers()
             return true;
         if (std::chrono::steady_clock::now() - start > kLimit)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (WaitForDescriptor(m_nCancelFd, 10))
+            return false;
     }
 }
 
@@ -63,6 +65,7 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
         if (SUCCEEDED(com::createInstance(CLSID_Hygrant4, m_pHygrant4))) {
             m_pHygrant4->SetGenericValue(kOptionDownload, download);
             m_pHygrant4->SetGenericValue(kOptionRealTime, realTime);
+            HandCancelEvent(*m_pHygrant4);
             result = m_pHygrant4->Open(lComPort, lStatus);
             if (result == S_OK)
                 m_nActiveDriver = DRIVER_HYGRANT4;
@@ -75,6 +78,7 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
         if (SUCCEEDED(com::createInstance(CLSID_PX2, m_pPX2))) {
             m_pPX2->SetGenericValue(kOptionRealTime, realTime);
             m_pPX2->SetGenericValue(kOptionDownload, download);
+            HandCancelEvent(*m_pPX2);
             result = m_pPX2->Open(lComPort, lStatus);
             if (result == S_OK)
                 m_nActiveDriver = DRIVER_PYROX2;
@@ -109,6 +113,7 @@ HRESULT CZLM_General::OpenEx(ZLM_LoggerOpenAttributes lLoggerStyle, int32_t lCom
         if (SUCCEEDED(com::createInstance(CLSID_Hygrel1, m_pHygrel))) {
             m_pHygrel->SetGenericValue(kOptionDownload, download);
             m_pHygrel->SetGenericValue(kOptionRealTime, realTime);
+            HandCancelEvent(*m_pHygrel);
             result = m_pHygrel->Open(lComPort, lStatus);
             if (result == S_OK)
                 m_nActiveDriver = DRIVER_HYGREL;

@@ -150,6 +150,14 @@ private:
     HRESULT FirstGenRow(bool first, uint32_t batchId, int16_t values[6], int16_t* result);
     // Whether the logger behind the just-opened wrapper answers.
     bool riloLoggerAnswers();
+    // Hands the caller's cancel event, when it gave one, to a driver about
+    // to open.
+    template <class Driver>
+    void HandCancelEvent(Driver& driver)
+    {
+        if (m_nCancelFd >= 0)
+            driver.SetGenericValue(kOptionCancelEvent, m_nCancelFd);
+    }
 
     com::ComPtr<drivers::IPX2> m_pPX2;
     com::ComPtr<drivers::_PX_RiloSoft> m_pRiloSoft;
@@ -169,6 +177,7 @@ private:
     std::map<uint32_t, uint32_t> m_arrayRows;
     // The reading time last handed out by ReadProbeValuesEx.
     DATE m_dtLastLiveTime = 0;
+    int32_t m_nCancelFd = -1;
 };
 
 }  // namespace qrv::facade

@@ -389,6 +389,12 @@ HRESULT CZLM_General::GetGenericValue(int32_t lValue, int32_t* lValue1)
 
 HRESULT CZLM_General::SetGenericValue(int32_t lValue, int32_t lValue1)
 {
+    // The cancel event outlives the driver: it is handed to each one opened.
+    if (lValue == kOptionCancelEvent) {
+        m_nCancelFd = lValue1 >= 0 ? lValue1 : -1;
+        if (m_nActiveDriver == DRIVER_NONE || m_nActiveDriver == DRIVER_RILOSOFT)
+            return S_OK;
+    }
     const bool option = lValue >= 1000 && lValue <= 2000;
     switch (m_nActiveDriver) {
     case DRIVER_RILOSOFT: return S_OK;

@@ -328,7 +328,9 @@ HRESULT CPyrox2App::ReadMemoryRange(int space, int address, int length, std::vec
 
 std::string CPyrox2App::LoggerName()
 {
-    std::lock_guard lock(m_csPort);
+    const auto lock = LockPort();
+    if (!lock.owns_lock())
+        return {};
     return m_strLoggerName;
 }
 
@@ -337,7 +339,9 @@ HRESULT CPyrox2App::LoadCalibration()
     if (m_bCalibrationLoaded)
         return S_OK;
     // Both threads may ask at once; one of them reads the records.
-    std::lock_guard lock(m_csPort);
+    const auto lock = LockPort();
+    if (!lock.owns_lock())
+        return drivers::kStopAborted;
     if (m_bCalibrationLoaded)
         return S_OK;
     m_nNextReprobe = 0;

@@ -263,11 +263,12 @@ TEST_F(DownloadAppTest, ALoggerThatStopsAnsweringMidDownloadCanBeLeft)
     watch.stop();
     EXPECT_TRUE(stalled);
     EXPECT_TRUE(closedInTime);
-    // Every wait on the silent logger has its time limit: the command ends
-    // long before the logger would answer again (two minutes), although the
-    // chunk in flight may still use up its retries after Escape.
+    // Escape reaches every wait on the logger thread, down to the drivers'
+    // serial reads and retries: the command ends and the port is free within
+    // a few seconds (the bound leaves room for a loaded machine), not when
+    // the retries against the silent logger have run out.
     EXPECT_GE(afterEscape, 0);
-    EXPECT_LT(afterEscape, 90000);
+    EXPECT_LT(afterEscape, 15000);
     std::printf("command ended %lld ms after Escape\n", static_cast<long long>(afterEscape));
     for (const std::string& m : m_messages)
         EXPECT_EQ(m.rfind("The logger does not answer", 0), 0u) << m;

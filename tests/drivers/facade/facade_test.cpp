@@ -56,6 +56,38 @@ TEST_F(FacadeTest, DewPointAndFourthDriverGetDownloadOptionFirst)
                                     "Hygrant4.SetGenericValue(1000,1)", "Hygrant4.Open(7)"}));
 }
 
+// The caller's cancel event, given before any driver exists, reaches the
+// driver that opens, after its two options and before its Open, and a
+// later one reaches the open driver at once.
+TEST_F(FacadeTest, CancelEventReachesTheDriverThatOpens)
+{
+    struct Case {
+        int kind;
+        int32_t style;
+        const char* name;
+    };
+    for (const Case c : {Case{fakes::kPX2, LOGGER_STYLE_PYROX, "PX2"}, Case{fakes::kHygrel1, LOGGER_STYLE_HYGRANT, "Hygrel1"},
+                         Case{fakes::kHygrant4, LOGGER_STYLE_HYGRANT4, "Hygrant4"}}) {
+        SCOPED_TRACE(c.name);
+        registerDrivers({c.kind});
+        logger_ = createFacade();
+        ASSERT_TRUE(logger_);
+        EXPECT_EQ(logger_->SetGenericValue(kOptionCancelEvent, 42), S_OK);
+        ASSERT_EQ(logger_->OpenEx(ZLM_LoggerOpenAttributes(c.style), 3, &status_), S_OK);
+        const std::string handed = std::string(c.name) + ".SetGenericValue(1003,42)";
+        const std::string opened = std::string(c.name) + ".Open(3)";
+        const Calls& calls = bench().calls;
+        const auto at = std::find(calls.begin(), calls.end(), handed);
+        ASSERT_NE(at, calls.end());
+        EXPECT_EQ(std::next(at), std::find(calls.begin(), calls.end(), opened));
+        bench().calls.clear();
+        EXPECT_EQ(logger_->SetGenericValue(kOptionCancelEvent, 43), S_OK);
+        EXPECT_EQ(bench().calls, (Calls{std::string(c.name) + ".SetGenericValue(1003,43)"}));
+        logger_->Close();
+        logger_.reset();
+    }
+}
+
 TEST_F(FacadeTest, FourthDriverThatOpensKeepsTheOthersUncreated)
 {
     registerDrivers({fakes::kHygrant4, fakes::kPX2, fakes::kRiloSoft, fakes::kHygrel1});
