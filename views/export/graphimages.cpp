@@ -23,7 +23,6 @@
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -185,7 +184,7 @@ bool RenderGraphSvg(CViewGraphContainer& view, int type, QSize size, QByteArray&
     CSrcDoc* doc = view.GetSrcDoc();
     if (!doc || size.isEmpty() || type == GraphType3D || type == GraphTypeOverview)
         return false;
-    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, &view, false);
+    std::unique_ptr<CGraph> graph = view.MakePictureGraph(type);
     if (!graph)
         return false;
     const int w = size.width(), h = size.height();
@@ -225,9 +224,15 @@ bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSi
             return false;
         }
     }
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = "\"" + path + "\" could not be written: " + file.errorString().toStdString();
+    // Written straight into the file, as the page the picture belongs to is:
+    // a picture beside a page needs no flush to the disk of its own.
+    QFile file(QString::fromStdString(path));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                         file.flush();
+    const QString reason = file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        error = "\"" + path + "\" could not be written: " + (written ? file.errorString() : reason).toStdString();
         return false;
     }
     return true;
