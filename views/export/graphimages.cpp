@@ -74,6 +74,11 @@ QByteArray encodeImage(const QImage& image, const char* format, int quality = -1
     return bytes;
 }
 
+// PNG at the fastest zlib level that still compresses (the writer's quality
+// 80): graph pictures are mostly flat colour, which that level packs nearly
+// as small as the default does in about half the time.
+QByteArray encodePng(const QImage& image) { return encodeImage(image, "png", 80); }
+
 // The footer of a graph picture: the document's path at the left, the rights
 // notice on the next line at the right, moved in by three text heights.
 void drawFooter(gdi::DC& dc, CSrcDoc* doc, const Rect& band)
@@ -218,7 +223,7 @@ bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSi
             error = "This graph cannot be drawn.";
             return false;
         }
-        bytes = format == ImageFormat::Png ? encodeImage(image, "png") : encodeImage(image, "jpeg", JpegQuality());
+        bytes = format == ImageFormat::Png ? encodePng(image) : encodeImage(image, "jpeg", JpegQuality());
         if (bytes.isEmpty()) {
             error = "The picture could not be encoded.";
             return false;
@@ -250,7 +255,7 @@ QMimeData* BuildGraphClipboard(CViewGraphContainer& view)
         QImage image;
         if (renderPicture(view, type, {rect.width(), rect.height()}, image)) {
             data->setImageData(image);
-            data->setData(QStringLiteral("image/png"), encodeImage(image, "png"));
+            data->setData(QStringLiteral("image/png"), encodePng(image));
         }
         // The vector picture has a band for the footer below the graph.
         QByteArray svg;
@@ -300,7 +305,7 @@ QMimeData* BuildReportPageClipboard(CViewGraphContainer& view)
     }
     if (drawn) {
         data->setImageData(page);
-        data->setData(QStringLiteral("image/png"), encodeImage(page, "png"));
+        data->setData(QStringLiteral("image/png"), encodePng(page));
         SvgOutput out(size, device.dpiX);
         gdi::PainterTarget target(static_cast<QPaintDevice*>(&out.Generator()));
         if (runPage(target)) {
