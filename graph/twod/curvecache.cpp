@@ -1,5 +1,8 @@
 #include "graph/twod/curvecache.h"
 
+#include "data/contenthash.h"
+#include "data/widepass.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,51 +14,73 @@ bool CCurveColumnCache::Window::operator==(const Window& o) const
 
 void CCurveColumnCache::Use(const Window& w)
 {
-    if (m_valid && m_window == w)
-        return;
-    m_curves.clear();
-    m_window = w;
-    m_valid = true;
+    auto kept = std::find_if(m_windows.begin(), m_windows.end(), [&](const WindowCurves& c) { return c.window == w; });
+    if (kept == m_windows.end()) {
+        if (m_windows.size() >= m_windowsKept)
+            m_windows.pop_back();
+        m_windows.insert(m_windows.begin(), WindowCurves{w, {}});
+    } else {
+        std::rotate(m_windows.begin(), kept, kept + 1);
+    }
 }
 
-const CCurveRuns* CCurveColumnCache::Find(const void* doc, int probe) const
+uint64_t CCurveColumnCache::Stamp(const qrv::ReadingWord* data, size_t words, int64_t shift) const
 {
-    const auto it = m_curves.find({doc, probe});
-    return it == m_curves.end() ? nullptr : &it->second;
+    if (!m_checked)
+        return 0;
+    qrv::ContentHash hash;
+    hash.AddNumber(uint64_t(shift));
+    hash.AddNumber(data ? words : 0);
+    if (data)
+        hash.Add(data, words * sizeof(qrv::ReadingWord));
+    // 0 stands for "not checked": a stamp never is.
+    return hash.Value() | 1;
 }
 
-CCurveRuns& CCurveColumnCache::Store(const void* doc, int probe)
+const CCurveRuns* CCurveColumnCache::Find(const void* doc, int probe, uint64_t stamp) const
+{
+    if (m_windows.empty())
+        return nullptr;
+    const auto& curves = m_windows.front().curves;
+    const auto it = curves.find({doc, probe});
+    return it == curves.end() || it->second.stamp != stamp ? nullptr : &it->second.runs;
+}
+
+CCurveRuns& CCurveColumnCache::Store(const void* doc, int probe, uint64_t stamp)
 {
     ++m_builds;
-    CCurveRuns& runs = m_curves[{doc, probe}];
-    runs.Clear();
-    return runs;
+    if (m_windows.empty())
+        m_windows.push_back({});
+    KeptCurve& kept = m_windows.front().curves[{doc, probe}];
+    kept.runs.Clear();
+    kept.stamp = stamp;
+    return kept.runs;
 }
 
 void CCurveColumnCache::Invalidate()
 {
-    m_curves.clear();
+    m_windows.clear();
     m_summaries.clear();
-    m_valid = false;
 }
 
 const CReadingSummary& CCurveColumnCache::Summary(const void* doc, int probe, const qrv::ReadingWord* data,
-                                                  size_t words)
+                                                  size_t words, uint64_t stamp)
 {
-    CReadingSummary& s = m_summaries[{doc, probe}];
-    if (s.Data() != data || s.Words() != words) {
-        s.Build(data, words);
+    KeptSummary& kept = m_summaries[{doc, probe}];
+    if (kept.summary.Data() != data || kept.summary.Words() != words || kept.stamp != stamp) {
+        kept.summary.Build(data, words);
+        kept.stamp = stamp;
         ++m_summaryBuilds;
     }
-    return s;
+    return kept.summary;
 }
 
 // ------------------------------------------------------------------ summaries
 
 namespace {
 
-// Adds the readings [from, to) to a node.
-void addWords(CReadingSummary::Node& n, const qrv::ReadingWord* data, size_t from, size_t to)
+// Adds the readings [from, to) to a node, word by word.
+void addEachWord(CReadingSummary::Node& n, const qrv::ReadingWord* data, size_t from, size_t to)
 {
     uint32_t lo = n.lo, hi = n.hi, kinds = n.kinds;
     for (size_t i = from; i < to; ++i) {
@@ -72,6 +97,39 @@ void addWords(CReadingSummary::Node& n, const qrv::ReadingWord* data, size_t fro
     n.lo = lo;
     n.hi = hi;
     n.kinds = kinds;
+}
+
+// Adds the readings [from, to) to a node. Sixteen words at a time first:
+// when they share their top byte (one kind, all valid, or all error words,
+// as a probe's readings mostly are), the extremes of the words are those of
+// their magnitudes and no word needs a look of its own.
+QRV_WIDE void addWords(CReadingSummary::Node& n, const qrv::ReadingWord* data, size_t from, size_t to)
+{
+    constexpr size_t kRun = 16;
+    size_t i = from;
+    for (; i + kRun <= to; i += kRun) {
+        uint32_t low = 0xFFFFFFFFu, high = 0, any = 0, all = 0xFFFFFFFFu;
+        for (size_t k = 0; k < kRun; ++k) {
+            const uint32_t w = data[i + k];
+            low = w < low ? w : low;
+            high = w > high ? w : high;
+            any |= w;
+            all &= w;
+        }
+        const uint32_t top = any >> 24;
+        if (((any ^ all) >> 24) != 0 || top == 0) {
+            // Mixed kinds or errors, or kind 0 where a zero word means no value.
+            addEachWord(n, data, i, i + kRun);
+        } else if (qrv::IsErrorReading(any)) {
+            n.kinds |= CReadingSummary::kInvalid;
+        } else {
+            const uint32_t kind = top & 0x7Fu;
+            n.kinds |= kind < 30 ? 1u << kind : CReadingSummary::kHighKinds;
+            n.lo = std::min(n.lo, qrv::ReadingMagnitude(low));
+            n.hi = std::max(n.hi, qrv::ReadingMagnitude(high));
+        }
+    }
+    addEachWord(n, data, i, to);
 }
 
 }  // namespace

@@ -260,6 +260,13 @@ void ReduceCurve(const CCurveReduction& r, const std::vector<CColumnSpan>& spans
                  CCurveRuns& out);
 
 // Reduced curves of one zoom window, by (document, probe).
+//
+// A graph's own cache learns of changes to its document from the hints the
+// graph gets. A cache that outlives those hints (one kept for the temporary
+// graphs that draw pictures) checks the readings themselves instead: each
+// curve and summary carries the stamp of the readings it was made from (a
+// fingerprint of their words, their count and the probe's shift), and is
+// taken again only for the same stamp.
 class CCurveColumnCache {
 public:
     // Everything the pixels of a reduced curve depend on.
@@ -272,27 +279,55 @@ public:
         bool operator==(const Window& o) const;
     };
 
-    // Drops everything kept when the window differs from the last one.
+    // Stamps of the readings for every curve and summary (see above).
+    void SetContentChecked(bool checked) { m_checked = checked; }
+    bool ContentChecked() const { return m_checked; }
+    // The stamp of `words` readings of a probe drawn with `shift`; 0 when the
+    // cache does not check content.
+    uint64_t Stamp(const qrv::ReadingWord* data, size_t words, int64_t shift) const;
+
+    // How many windows' curves are kept (the most recently used; 1 unless
+    // set): pictures of other sizes or kinds between two of the same size
+    // then find theirs again.
+    void SetWindowsKept(size_t windows) { m_windowsKept = windows < 1 ? 1 : windows; }
+    // Makes `w` the window of Find and Store: its curves when kept, none
+    // otherwise (dropping the least recently used window's beyond the number
+    // kept).
     void Use(const Window& w);
-    // The curve kept for (document, probe), null when none.
-    const CCurveRuns* Find(const void* doc, int probe) const;
-    CCurveRuns& Store(const void* doc, int probe);
+    // The curve kept for (document, probe) in the window in use from
+    // readings of `stamp`, null when none.
+    const CCurveRuns* Find(const void* doc, int probe, uint64_t stamp = 0) const;
+    CCurveRuns& Store(const void* doc, int probe, uint64_t stamp = 0);
     // Drops the reduced curves and the readings' summaries.
     void Invalidate();
     // The summary of a probe's readings, made when there is none for these
-    // readings (their place and count) since the last Invalidate.
-    const CReadingSummary& Summary(const void* doc, int probe, const qrv::ReadingWord* data, size_t words);
+    // readings (their place, count and stamp) since the last Invalidate.
+    const CReadingSummary& Summary(const void* doc, int probe, const qrv::ReadingWord* data, size_t words,
+                                   uint64_t stamp = 0);
     // How often summaries were made (for tests of their life).
     uint64_t SummaryBuilds() const { return m_summaryBuilds; }
-    size_t Size() const { return m_curves.size(); }
+    size_t Size() const { return m_windows.empty() ? 0 : m_windows.front().curves.size(); }
     // How often curves were reduced afresh (for tests of the cache's life).
     uint64_t Builds() const { return m_builds; }
 
 private:
-    bool m_valid = false;
-    Window m_window;
-    std::map<std::pair<const void*, int>, CCurveRuns> m_curves;
+    struct KeptCurve {
+        CCurveRuns runs;
+        uint64_t stamp = 0;
+    };
+    struct KeptSummary {
+        CReadingSummary summary;
+        uint64_t stamp = 0;
+    };
+    struct WindowCurves {
+        Window window;
+        std::map<std::pair<const void*, int>, KeptCurve> curves;
+    };
+    bool m_checked = false;
+    size_t m_windowsKept = 1;
+    // The window in use first, then the others kept, most recent first.
+    std::vector<WindowCurves> m_windows;
     uint64_t m_builds = 0;
-    std::map<std::pair<const void*, int>, CReadingSummary> m_summaries;
+    std::map<std::pair<const void*, int>, KeptSummary> m_summaries;
     uint64_t m_summaryBuilds = 0;
 };

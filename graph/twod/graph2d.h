@@ -243,7 +243,11 @@ public:
     const std::vector<uint32_t>& GetHiddenProbes() const { return m_arrHiddenProbes; }
     size_t OverlayProfileCount() const { return m_overlayProfiles.size(); }
     size_t ReferenceCurveCount() const { return m_referenceCurves.size(); }
-    CCurveColumnCache& CurveCache() { return m_curveCache; }
+    // The reduced curves the graph draws from: its own, or the cache handed
+    // to it (one that checks its readings' content, kept beside the graph
+    // for the temporary graphs that draw pictures). Null: its own again.
+    CCurveColumnCache& CurveCache() { return m_pSharedCurves ? *m_pSharedCurves : m_curveCache; }
+    void ShareCurveCache(CCurveColumnCache* cache) { m_pSharedCurves = cache; }
 
 protected:
     CSrcDoc* ViewDocument() const;
@@ -266,7 +270,8 @@ protected:
     void CutWalkColumns(CProfileDocument& P, int32_t startOffset, const SampleWalk& walk,
                         std::vector<CColumnSpan>& spans) const;
     // One probe's samples in the window reduced per pixel column.
-    void ReduceProbe(CProfileDocument& P, int probe, const std::vector<CColumnSpan>& spans, CCurveRuns& out);
+    void ReduceProbe(CProfileDocument& P, int probe, const std::vector<CColumnSpan>& spans, uint64_t stamp,
+                     CCurveRuns& out);
     void DrawZoneSetPoints(int zone, int left, int right);
     void DrawZoneLabel(int zone, int left, int right, int top);
     // The label in the zone's second colour, transparent, at the strip's top left.
@@ -316,6 +321,7 @@ protected:
     int32_t m_nHighlightZone = 0;
     // Per-column reduction of the long curves in view.
     CCurveColumnCache m_curveCache;
+    CCurveColumnCache* m_pSharedCurves = nullptr;
     // Drag state: the dragged marker (index in the profile's list), whether
     // the mouse moved, where the drag began and where it is now.
     int32_t m_nDragMarker = -1;

@@ -102,9 +102,15 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
     if (printing && dc.GetDeviceCaps(gdi::Cap::NumColours) == 2)
         dc.SetROP2(gdi::Rop2::CopyPen);
 
-    // The reduced curves of this window, when the lines are solid.
+    // The reduced curves of this window, when the lines are solid. A cache
+    // that checks the readings themselves needs no word of the document's
+    // changes, only the sample times the columns are cut by.
+    CCurveColumnCache& curves = CurveCache();
     CCurveColumnCache::Window key;
-    key.generation = m_pView ? m_pView->DocumentGeneration() : 0;
+    if (curves.ContentChecked())
+        key.generation = uint64_t(uint32_t(reader.GetStartOffset())) << 32 | uint32_t(P->GetSampleInterval());
+    else
+        key.generation = m_pView ? m_pView->DocumentGeneration() : 0;
     key.axes = m_rectAxes;
     key.values[0] = m_plot.GetXStart();
     key.values[1] = m_plot.GetXEnd();
@@ -115,7 +121,7 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
     key.s0 = walk.s0;
     key.s1 = walk.s1;
     key.excludedKind = m_nExcludedKind;
-    m_curveCache.Use(key);
+    curves.Use(key);
 
     CAntiAliasPainter painter;
     std::vector<CColumnSpan> spans;
@@ -148,14 +154,21 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
         };
 
         if (!dashed) {
-            const CCurveRuns* runs = m_curveCache.Find(P, i);
+            uint64_t stamp = 0;
+            if (curves.ContentChecked()) {
+                size_t words = 0;
+                const ReadingWord* data = P->PeekProbeReadings(i, words);
+                stamp = curves.Stamp(data, std::min(words, size_t(std::max(0, P->GetSampleCount()))),
+                                     P->GetProbeShift(i));
+            }
+            const CCurveRuns* runs = curves.Find(P, i, stamp);
             if (!runs) {
                 if (!cut) {
                     CutWalkColumns(*P, reader.GetStartOffset(), walk, spans);
                     cut = true;
                 }
-                CCurveRuns& fresh = m_curveCache.Store(P, i);
-                ReduceProbe(*P, i, spans, fresh);
+                CCurveRuns& fresh = curves.Store(P, i, stamp);
+                ReduceProbe(*P, i, spans, stamp, fresh);
                 runs = &fresh;
             }
             for (size_t r = 0; r < runs->RunCount(); ++r) {
@@ -226,7 +239,8 @@ void C2DGraph::CutWalkColumns(CProfileDocument& P, int32_t startOffset, const Sa
                [&](int64_t k) { return map.XToPixel(float(interval * (double(k) - startOffset) / 1000.0)); }, spans);
 }
 
-void C2DGraph::ReduceProbe(CProfileDocument& P, int probe, const std::vector<CColumnSpan>& spans, CCurveRuns& out)
+void C2DGraph::ReduceProbe(CProfileDocument& P, int probe, const std::vector<CColumnSpan>& spans, uint64_t stamp,
+                           CCurveRuns& out)
 {
     // Sample k holds the reading at k less the probe's shift, as the sample
     // reader gives it; the readings are read in place.
@@ -236,7 +250,7 @@ void C2DGraph::ReduceProbe(CProfileDocument& P, int probe, const std::vector<CCo
     r.shift = P.GetProbeShift(probe);
     r.excludedKind = m_nExcludedKind;
     r.map = &m_plot.AxisMap();
-    const CReadingSummary* summary = r.data ? &m_curveCache.Summary(&P, probe, r.data, r.words) : nullptr;
+    const CReadingSummary* summary = r.data ? &CurveCache().Summary(&P, probe, r.data, r.words, stamp) : nullptr;
     ReduceCurve(r, spans, summary, out);
 }
 

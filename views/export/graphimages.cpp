@@ -23,7 +23,6 @@
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -74,6 +73,11 @@ QByteArray encodeImage(const QImage& image, const char* format, int quality = -1
         return {};
     return bytes;
 }
+
+// PNG at the fastest zlib level that still compresses (the writer's quality
+// 80): graph pictures are mostly flat colour, which that level packs nearly
+// as small as the default does in about half the time.
+QByteArray encodePng(const QImage& image) { return encodeImage(image, "png", 80); }
 
 // The footer of a graph picture: the document's path at the left, the rights
 // notice on the next line at the right, moved in by three text heights.
@@ -185,7 +189,7 @@ bool RenderGraphSvg(CViewGraphContainer& view, int type, QSize size, QByteArray&
     CSrcDoc* doc = view.GetSrcDoc();
     if (!doc || size.isEmpty() || type == GraphType3D || type == GraphTypeOverview)
         return false;
-    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, &view, false);
+    std::unique_ptr<CGraph> graph = view.MakePictureGraph(type);
     if (!graph)
         return false;
     const int w = size.width(), h = size.height();
@@ -219,15 +223,21 @@ bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSi
             error = "This graph cannot be drawn.";
             return false;
         }
-        bytes = format == ImageFormat::Png ? encodeImage(image, "png") : encodeImage(image, "jpeg", JpegQuality());
+        bytes = format == ImageFormat::Png ? encodePng(image) : encodeImage(image, "jpeg", JpegQuality());
         if (bytes.isEmpty()) {
             error = "The picture could not be encoded.";
             return false;
         }
     }
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = "\"" + path + "\" could not be written: " + file.errorString().toStdString();
+    // Written straight into the file, as the page the picture belongs to is:
+    // a picture beside a page needs no flush to the disk of its own.
+    QFile file(QString::fromStdString(path));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                         file.flush();
+    const QString reason = file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        error = "\"" + path + "\" could not be written: " + (written ? file.errorString() : reason).toStdString();
         return false;
     }
     return true;
@@ -245,7 +255,7 @@ QMimeData* BuildGraphClipboard(CViewGraphContainer& view)
         QImage image;
         if (renderPicture(view, type, {rect.width(), rect.height()}, image)) {
             data->setImageData(image);
-            data->setData(QStringLiteral("image/png"), encodeImage(image, "png"));
+            data->setData(QStringLiteral("image/png"), encodePng(image));
         }
         // The vector picture has a band for the footer below the graph.
         QByteArray svg;
@@ -295,7 +305,7 @@ QMimeData* BuildReportPageClipboard(CViewGraphContainer& view)
     }
     if (drawn) {
         data->setImageData(page);
-        data->setData(QStringLiteral("image/png"), encodeImage(page, "png"));
+        data->setData(QStringLiteral("image/png"), encodePng(page));
         SvgOutput out(size, device.dpiX);
         gdi::PainterTarget target(static_cast<QPaintDevice*>(&out.Generator()));
         if (runPage(target)) {

@@ -1,5 +1,6 @@
 #include "views/export/htmltext.h"
 
+#include "data/contenthash.h"
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
 #include "views/results/resultstable.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace qrv::views {
 
@@ -108,54 +110,7 @@ struct ResultsKey {
     bool operator==(const ResultsKey&) const = default;
 };
 
-// Eight independent lanes, each folding in one 64-bit word per step with an
-// exclusive or, a multiplication by an odd constant and a rotation (each
-// step a one-to-one map, so a change of any word changes its lane, and the
-// order of the words counts): one pass over the bytes at close to memory
-// speed.
-class ContentHash {
-public:
-    void Add(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        size_t i = 0;
-        for (; i + 64 <= size; i += 64) {
-            uint64_t w[8];
-            std::memcpy(w, p + i, 64);
-            for (int k = 0; k < 8; ++k)
-                m_lane[k] = step(m_lane[k], w[k]);
-        }
-        uint64_t tail = size;
-        for (; i < size; ++i)
-            tail = (tail << 8 | tail >> 56) ^ p[i];
-        m_lane[0] = step(m_lane[0], tail);
-        m_length += size;
-    }
-    void AddNumber(uint64_t value) { Add(&value, sizeof value); }
-    uint64_t Value() const
-    {
-        uint64_t h = m_length;
-        for (uint64_t lane : m_lane) {
-            h = (h ^ lane ^ (lane >> 29)) * kOdd;
-            h ^= h >> 32;
-        }
-        return h;
-    }
-
-private:
-    static constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
-    // The rotation brings the high bits, which the multiplication never
-    // carries down, back into the low ones for the next word.
-    static uint64_t step(uint64_t lane, uint64_t word)
-    {
-        const uint64_t m = (lane ^ word) * kOdd;
-        return (m << 31) | (m >> 33);
-    }
-    uint64_t m_lane[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    uint64_t m_length = 0;
-};
-
-void AddDocument(ContentHash& hash, const CSubDocument* document)
+void AddDocument(qrv::ContentHash& hash, const CSubDocument* document)
 {
     if (!document) {
         hash.AddNumber(0);
@@ -181,7 +136,7 @@ ResultsKey KeyOf(CProfileDocument* profile, int unit)
 {
     ResultsKey key;
     key.profile = profile;
-    ContentHash hash;
+    qrv::ContentHash hash;
     AddDocument(hash, profile);
     AddDocument(hash, profile->GetProbeDocument());
     AddDocument(hash, profile->GetOwnProductDocument());
@@ -229,6 +184,15 @@ std::string BuildResultsHtml(CProfileDocument* profile, int temperatureUnit, boo
     const int rows = table.columns > 0 ? std::min(table.rows, 1 + k + (table.hasPeakRow ? 1 : 0)) : 0;
     CProbeDocument* layout = profile ? profile->GetProbeDocument() : nullptr;
     const int probeCount = layout ? profile->GetProbeCount() : 0;
+    // The probe of each results row (the layout's result probes in order),
+    // found in one pass rather than a pass over the probes for every row.
+    std::vector<int> rowProbes;
+    if (layout) {
+        CSubDocument::PreserveModified keep(*layout);
+        for (int p = 0; p < probeCount; ++p)
+            if (layout->IsResultProbe(p))
+                rowProbes.push_back(p);
+    }
     for (int row = 0; row < rows; ++row) {
         out += "<TR>";
         for (int column = 0; column < table.columns; ++column) {
@@ -251,7 +215,7 @@ std::string BuildResultsHtml(CProfileDocument* profile, int temperatureUnit, boo
                 if (peakRow) {
                     out += " ";
                 } else {
-                    const int probe = profile->GetResultProbe(row - 1);
+                    const int probe = row - 1 < int(rowProbes.size()) ? rowProbes[size_t(row - 1)] : 0;
                     if (layout && probe >= 0 && probe < probeCount && layout->IsProbeEnabled(probe)) {
                         int flag = 0;
                         const uint32_t c = layout->GetProbeColour(probe, flag);

@@ -2,6 +2,7 @@
 
 #include "data/srcdoc.h"
 #include "graph/base/graph.h"
+#include "graph/twod/graph2d.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
 #include "views/graphview/graphview.h"
@@ -110,6 +111,27 @@ QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
 
 }  // namespace
 
+std::unique_ptr<CGraph> CViewGraphContainer::MakePictureGraph(int type)
+{
+    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);
+    auto* twoD = dynamic_cast<C2DGraph*>(graph.get());
+    if (!twoD)
+        return graph;
+    CSrcDoc* doc = GetSrcDoc();
+    const void* profile = doc ? doc->GetProfileDocument() : nullptr;
+    if (!m_pictureCurves || profile != m_pictureProfile) {
+        // Another profile: nothing of the last one's is wanted again.
+        m_pictureCurves = std::make_unique<CCurveColumnCache>();
+        m_pictureCurves->SetContentChecked(true);
+        // The main picture, the 2-D and dew-point pictures of a page and the
+        // preview each have their own window.
+        m_pictureCurves->SetWindowsKept(4);
+        m_pictureProfile = profile;
+    }
+    twoD->ShareCurveCache(m_pictureCurves.get());
+    return graph;
+}
+
 bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type)
 {
     const int w = rect.width();
@@ -132,7 +154,7 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
                                           : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return true;
     }
-    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);
+    std::unique_ptr<CGraph> graph = MakePictureGraph(type);
     if (!graph)
         return false;
     out = drawForExport(*graph, doc, w, h);
@@ -155,7 +177,7 @@ bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect r
         painter.drawImage(QRect(0, 0, w, h), image);
         return true;
     }
-    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, this, false);
+    std::unique_ptr<CGraph> graph = MakePictureGraph(type);
     if (!graph)
         return false;
     qrv::gdi::PainterTarget target(&device);

@@ -24,6 +24,7 @@
 #include "data/srcdoc.h"
 #include "graph/base/graph.h"
 #include "graph/host/graphcursors.h"
+#include "graph/twod/curvecache.h"
 #include "lang/languagelibrary.h"
 #include "platform/cmd/cmdrouter.h"
 #include "platform/gdi/dc.h"

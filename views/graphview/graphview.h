@@ -34,6 +34,7 @@
 #include "ui/controls/view.h"
 #include "views/graphview/graphkinds.h"
 
+class CCurveColumnCache;
 class CGraph;
 class CGraphStatusBar;
 class CGraphPreviewSource;
@@ -121,6 +122,11 @@ public:
     // of the rectangle's size; the 3-D graph as its pixels. False when
     // nothing was drawn.
     bool RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type);
+    // A temporary graph of `type` for a picture (not interactive), null for a
+    // kind without one. The 2-D kinds draw their curves through the view's
+    // picture cache, which outlives them: each picture checks it against the
+    // readings and reduces again only what changed.
+    std::unique_ptr<CGraph> MakePictureGraph(int type);
 
     CGraphStatusBar* StatusBar() const { return m_pStatusBar; }
     QToolBar* ToolBar() const { return m_pToolBar; }
@@ -225,6 +231,11 @@ private:
     int m_nReportKind = 3;
     uint64_t m_generation = 1;
     int m_nReadoutPaneWidth = 0;
+
+    // The reduced curves of the pictures' temporary graphs, and the profile
+    // they were made for.
+    std::unique_ptr<CCurveColumnCache> m_pictureCurves;
+    const void* m_pictureProfile = nullptr;
 
     // Retained image of the graph's content and its key.
     QImage m_image;

@@ -227,3 +227,139 @@ TEST(ColumnReduction, SummaryGivesTheRunsOfEverySample)
         }
     }
 }
+
+// A cache handed to one temporary graph after another (as the pictures of a
+// view are drawn) hears of no change: it checks the readings themselves.
+// Unchanged readings are not reduced again, whatever the document's
+// generation; a reading changed in place (no hint, same count) is; and every
+// picture is the picture of a graph with a cache of its own.
+TEST(ColumnReduction, SharedCacheChecksTheReadings)
+{
+    qrv::WriteSettingInt("OverView", "SmoothLines", 0);
+    ProfileSpec spec;
+    for (int p = 0; p < 3; ++p)
+        spec.probes.push_back(curve(20000, [p](int s) { return 40.0 + (s % 900) * 0.15 + 3 * p; }));
+    auto doc = profileDoc(spec);
+    HeadlessGraphHost host(doc.get());
+    CCurveColumnCache shared;
+    shared.SetContentChecked(true);
+    shared.SetWindowsKept(2);
+    auto picture = [&](qrv::Rect rect, bool share) {
+        C2DGraph g(&host, false);
+        if (share)
+            g.ShareCurveCache(&shared);
+        Canvas c(rect.width(), rect.height());
+        paint(g, *c.dc, doc.get(), rect);
+        c.Finish();
+        return c.image;
+    };
+    const qrv::Rect big{0, 0, 640, 480}, small{0, 0, 320, 240};
+    const QImage first = picture(big, true);
+    EXPECT_EQ(shared.Builds(), 3u);
+    EXPECT_EQ(shared.SummaryBuilds(), 3u);
+    EXPECT_EQ(first, picture(big, false)) << "the same pixels as a graph's own cache";
+
+    ++host.generation;  // the view's generation counts nothing here
+    EXPECT_EQ(picture(big, true), first);
+    EXPECT_EQ(shared.Builds(), 3u);
+    // Another size between two pictures of the first: both windows are kept.
+    const QImage other = picture(small, true);
+    EXPECT_EQ(other, picture(small, false));
+    EXPECT_EQ(shared.Builds(), 6u);
+    EXPECT_EQ(picture(big, true), first);
+    EXPECT_EQ(shared.Builds(), 6u);
+    EXPECT_EQ(shared.SummaryBuilds(), 3u);
+
+    // The middle probe's readings rewritten, no hint sent (within the run's
+    // extremes, so the window stays).
+    CProfileDocument& profile = profileOf(*doc);
+    std::vector<qrv::ReadingWord> words =
+        curve(20000, [](int s) { return s > 6000 && s < 9000 ? 60.0 : 40.0 + (s % 900) * 0.15 + 3; });
+    profile.SetStructValue(18, 1, words.data(), int(words.size() * 4));
+    profile.ReloadCachedValues();
+    const QImage changed = picture(big, true);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed, picture(big, false));
+    EXPECT_EQ(shared.Builds(), 7u) << "only the changed probe is reduced again";
+    EXPECT_EQ(shared.SummaryBuilds(), 4u);
+}
+
+// The stamps themselves: the same buffer with one word changed, or drawn
+// with another shift, is other readings.
+TEST(ColumnReduction, StampsTellReadingsChangedInPlace)
+{
+    std::vector<qrv::ReadingWord> words(1000, T(50));
+    CCurveColumnCache plain;
+    EXPECT_EQ(plain.Stamp(words.data(), words.size(), 0), 0u) << "a graph's own cache takes no stamps";
+    CCurveColumnCache cache;
+    cache.SetContentChecked(true);
+    const int doc = 0;
+    const uint64_t before = cache.Stamp(words.data(), words.size(), 0);
+    EXPECT_NE(before, 0u);
+    EXPECT_NE(cache.Stamp(words.data(), words.size(), 4), before);
+    EXPECT_NE(cache.Stamp(words.data(), words.size() - 1, 0), before);
+    cache.Summary(&doc, 0, words.data(), words.size(), before);
+    cache.Store(&doc, 0, before);
+    EXPECT_EQ(cache.Stamp(words.data(), words.size(), 0), before);
+    EXPECT_NE(cache.Find(&doc, 0, before), nullptr);
+
+    words[777] = T(80);
+    const uint64_t after = cache.Stamp(words.data(), words.size(), 0);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(cache.Find(&doc, 0, after), nullptr);
+    const CReadingSummary& summary = cache.Summary(&doc, 0, words.data(), words.size(), after);
+    EXPECT_EQ(cache.SummaryBuilds(), 2u);
+    EXPECT_EQ(summary.Range(0, words.size() - 1).hi, qrv::ReadingMagnitude(T(80)));
+}
+
+// The block summaries against the readings taken one by one, over ranges of
+// every length, for runs of one kind, of kinds beyond the bit set, of kind 0
+// (where a zero word holds no value), of error words, and mixed.
+TEST(ColumnReduction, SummaryRangesMatchEveryWord)
+{
+    using qrv::ReadingWord;
+    const std::function<ReadingWord(size_t)> runs[] = {
+        [](size_t k) { return (qrv::kReadingKindTemperature << 24) | uint32_t(300000 + (k * 7919) % 90000); },
+        [](size_t k) { return (40u << 24) | uint32_t((k * 31) % 5000); },
+        [](size_t k) { return k % 5 == 0 ? ReadingWord(0) : ReadingWord((k * 13) % 700); },
+        [](size_t) { return qrv::kReadingSensorFault; },
+        [](size_t k) {
+            return k % 3 == 0 ? qrv::kReadingNoValue
+                              : ((k % 2 ? qrv::kReadingKindHumidity : qrv::kReadingKindTemperature) << 24) |
+                                    uint32_t(1000 + k % 400);
+        },
+    };
+    std::mt19937 random(7);
+    std::vector<ReadingWord> data;
+    // Runs of every kind above, of lengths that fall across block edges.
+    for (int r = 0; r < 60; ++r) {
+        const auto& make = runs[size_t(r) % std::size(runs)];
+        const size_t length = 1 + random() % 90;
+        for (size_t k = 0; k < length; ++k)
+            data.push_back(make(data.size()));
+    }
+    CReadingSummary summary;
+    summary.Build(data.data(), data.size());
+    std::uniform_int_distribution<size_t> at(0, data.size() - 1);
+    for (int trial = 0; trial < 3000; ++trial) {
+        size_t a = at(random), b = at(random);
+        if (a > b)
+            std::swap(a, b);
+        CReadingSummary::Node expected;
+        for (size_t i = a; i <= b; ++i) {
+            const ReadingWord w = data[i];
+            if (!qrv::IsValidReading(w)) {
+                expected.kinds |= CReadingSummary::kInvalid;
+                continue;
+            }
+            const uint32_t kind = qrv::ReadingKind(w);
+            expected.kinds |= kind < 30 ? 1u << kind : CReadingSummary::kHighKinds;
+            expected.lo = std::min(expected.lo, qrv::ReadingMagnitude(w));
+            expected.hi = std::max(expected.hi, qrv::ReadingMagnitude(w));
+        }
+        const CReadingSummary::Node got = summary.Range(a, b);
+        ASSERT_EQ(got.kinds, expected.kinds) << a << ".." << b;
+        ASSERT_EQ(got.lo, expected.lo) << a << ".." << b;
+        ASSERT_EQ(got.hi, expected.hi) << a << ".." << b;
+    }
+}

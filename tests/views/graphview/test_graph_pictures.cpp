@@ -7,7 +7,10 @@
 
 #include "data/profiledocument.h"
 #include "data/profilepreview.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/targets.h"
 #include "tests/views/graphview/graphviewtest.h"
+#include "views/graphview/graphimage.h"
 
 using namespace graphviewtest;
 
@@ -34,7 +37,67 @@ int countColour(const QImage& image, QRgb colour, QRect area = {})
     return n;
 }
 
+// The picture a new graph with nothing kept draws of the document as it is.
+QImage freshPicture(CViewGraphContainer& view, int type, int w, int h)
+{
+    std::unique_ptr<CGraph> graph = CreateGraphOfType(type, &view, false);
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!graph)
+        return image;
+    qrv::gdi::PainterTarget target(&image);
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Display({w, h}));
+    DrawGraphForExport(*graph, view.GetSrcDoc(), dc, w, h);
+    target.End();
+    return image;
+}
+
 }  // namespace
+
+// The view keeps what its temporary graphs reduced for the next picture; a
+// picture must still be the picture of the profile as it is now: again the
+// same while nothing changed (other pictures drawn in between), and a new
+// one after readings change without any word to the view.
+TEST(GraphPictures, PicturesFollowTheProfileWithoutHints)
+{
+    graphtest::ProfileSpec spec;
+    for (int p = 0; p < 3; ++p)
+        spec.probes.push_back(
+            graphtest::curve(40000, [p](int s) { return 20 + (170 - 10 * p) * (1 - std::exp(-s / (2500.0 + 300 * p))); }));
+    spec.colours = {kRed, qrv::rgb(0, 160, 0), qrv::rgb(0, 0, 255)};
+    auto doc = graphtest::profileDoc(spec);
+    auto view = makeView(doc.get());
+    CProfileDocument& profile = graphtest::profileOf(*doc);
+    for (const int type : {GraphType2D, GraphTypeDewPoint}) {
+        SCOPED_TRACE(type);
+        QImage first, again, preview;
+        ASSERT_TRUE(view->RenderGraphToDib(first, {0, 0, 600, 300}, type));
+        EXPECT_EQ(first, freshPicture(*view, type, 600, 300));
+        ASSERT_TRUE(view->RenderGraphToDib(preview, {0, 0, 100, 50}, type));
+        EXPECT_EQ(preview, freshPicture(*view, type, 100, 50));
+        ASSERT_TRUE(view->RenderGraphToDib(again, {0, 0, 600, 300}, type));
+        EXPECT_EQ(again, first);
+
+        // The first probe cools half way through: written into its block,
+        // no hint sent.
+        std::vector<qrv::ReadingWord> words = graphtest::curve(40000, [](int s) {
+            return s < 20000 ? 20 + 170 * (1 - std::exp(-s / 2500.0)) : 60.0;
+        });
+        profile.SetStructValue(18, 0, words.data(), int(words.size() * 4));
+        profile.ReloadCachedValues();
+        QImage changed;
+        ASSERT_TRUE(view->RenderGraphToDib(changed, {0, 0, 600, 300}, type));
+        EXPECT_NE(changed, first);
+        EXPECT_EQ(changed, freshPicture(*view, type, 600, 300));
+
+        // And back, for the next kind.
+        profile.SetStructValue(18, 0, spec.probes[0].data(), int(spec.probes[0].size() * 4));
+        profile.ReloadCachedValues();
+        QImage restored;
+        ASSERT_TRUE(view->RenderGraphToDib(restored, {0, 0, 600, 300}, type));
+        EXPECT_EQ(restored, first);
+    }
+}
 
 TEST(GraphPictures, RenderDrawsATemporaryGraphOfTheType)
 {
