@@ -4,6 +4,11 @@
 #include "tests/app/apptest.h"
 
 #include "data/profiledocument.h"
+#include "logger/downloadcommand.h"
+#include "platform/text/pathtext.h"
+#include "ui/controls/uitexts.h"
+#include "ui/import/dlgimportrilosoft.h"
+#include "views/pages/templatepages.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 
 #include <fstream>
@@ -252,4 +258,104 @@ TEST_F(AppFixture, ALibraryFileWhoseNameIsNotUtf8IsListedAndOpens)
     QCoreApplication::processEvents();
     ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
     EXPECT_EQ(m_app->GetDocument()->GetPathName(), bytes);
+}
+
+namespace {
+
+// Once the next file dialog is open: goes to `folder`, chooses the first
+// file of the row the toolkit's listing leaves out, as a user would, and
+// accepts; a question the dialog asks then is answered yes.
+void ChooseUnlistedFileIn(const std::string& folder, bool* picked)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, folder, picked] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->setDirectory(QString::fromStdString(folder));
+        emit dialog->directoryEntered(dialog->directory().absolutePath());
+        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("unlistedFiles"));
+        auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!list || !box || list->count() != 1) {
+            dialog->reject();
+            return;
+        }
+        *picked = true;
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        QTest::qWait(50);
+        // Saving over the file asks first.
+        if (dialog->acceptMode() == QFileDialog::AcceptSave) {
+            auto* answer = new QTimer;
+            QObject::connect(answer, &QTimer::timeout, [answer] {
+                if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    answer->stop();
+                    answer->deleteLater();
+                    question->button(QMessageBox::Yes)->click();
+                }
+            });
+            answer->start(10);
+        }
+        box->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save)
+            ->click();
+    });
+    timer->start(10);
+}
+
+}  // namespace
+
+// The program's pickers reach a file whose name holds a Latin-1 byte and
+// hand on the file it is: each opens its dialog, the file is chosen from the
+// dialog's own row, and what the picker gives back names that file.
+TEST_F(AppFixture, PickersHandOnAFileWhoseNameIsNotUtf8)
+{
+    const auto folder = m_dir.path() / "Latin-1 names";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(Start());
+    struct Picker {
+        const char* what;
+        const char* name;  // the file's name, with a Latin-1 byte
+        std::function<std::string()> run;  // the path the picker gives back, as bytes
+    };
+    const Picker pickers[] = {
+        {"Save As of a document without a path", "Caf\xE9 run.qrv", [&] { return Frame()->AskSavePath("Untitled"); }},
+        {"library file of the download", "Ofen \xE9.tem",
+         [&] {
+             qrv::ui::CPathStatic field;
+             if (!qrv::logger::ChooseLibraryFile(Frame(), "tem", 1153, 1154, 4, &field))
+                 return std::string();
+             return qrv::ui::PathBytes(field.GetText());
+         }},
+        {"link of a template", "Pulver \xE9.prd",
+         [&] {
+             const LinkFileRequest request =
+                 MakeLinkRequest(1277, "Paint-Types", 1278, "Paint-Types", "prd", 6, std::string());
+             return qrv::ui::PathBytes(ChooseLinkFile(Frame(), request));
+         }},
+        {"database of the import", "Alt \xE9.mdb",
+         [&] {
+             CDlgImportRiloSoft dialog(2, Frame());
+             dialog.OnBrowseSource();
+             return qrv::ui::PathBytes(dialog.SourceStatic()->GetText());
+         }},
+        {"template of the import", "Vorlage \xE9.tem",
+         [&] {
+             CDlgImportRiloSoft dialog(2, Frame());
+             dialog.OnBrowseTemplate();
+             return qrv::ui::PathBytes(dialog.TemplateStatic()->GetText());
+         }},
+    };
+    for (const Picker& picker : pickers) {
+        SCOPED_TRACE(picker.what);
+        const std::string bytes = (folder / picker.name).string();
+        std::ofstream(bytes) << "x";
+        bool picked = false;
+        ChooseUnlistedFileIn(folder.string(), &picked);
+        const std::string chosen = picker.run();
+        EXPECT_TRUE(picked);
+        EXPECT_EQ(chosen, bytes) << qrv::displayPath(chosen);
+        std::filesystem::remove(bytes);
+    }
 }

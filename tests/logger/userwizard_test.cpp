@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -277,6 +279,52 @@ TEST(UserWizardPages, PaintTypeFilesAreNamedCutAndCheckedAsTheyAreAdded)
         << messages[2];
     // The list is full: adding is off.
     EXPECT_FALSE(wizard.m_pPaintTypes->m_pAdd->isEnabled());
+    registry::Registry::instance().configure("ZLM Curaval");
+}
+
+// A paint-type file whose name holds a Latin-1 byte, added through the Add
+// command's file dialog: chosen from the dialog's row of files the toolkit
+// leaves out, it is read as the file it is.
+TEST(UserWizardPages, APaintTypeFileWhoseNameIsNotUtf8IsAddedThroughTheDialog)
+{
+    TempDir dir;
+    registry::Registry::instance().setFiles(dir.path() / "user.reg", dir.path() / "machine.reg", true);
+    const fs::path source = fs::path(QRV_SOURCE_DIR) / "examples" / "PaintTypes" / "Polyester powder 180.prd";
+    const std::string latin1 = (dir.path() / "Pulver \xE9.prd").string();
+    fs::copy_file(source, latin1);
+    CWizardLogger logger = LoggerWith({8, 13});
+    CDlgResetDatalogger wizard(logger);
+    wizard.show();
+    wizard.next();
+    int listed = -1;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->setDirectory(QString::fromStdString(dir.path().string()));
+        emit dialog->directoryEntered(dialog->directory().absolutePath());
+        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("unlistedFiles"));
+        listed = list ? list->count() : 0;
+        if (listed != 1) {
+            dialog->reject();
+            return;
+        }
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        QTest::qWait(50);
+        dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
+    });
+    timer->start(10);
+    wizard.m_pPaintTypes->m_pAdd->trigger();
+    EXPECT_EQ(listed, 1);
+    const auto& list = wizard.m_pPaintTypes->m_List;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].m_strFile, latin1);
+    EXPECT_GE(list[0].m_PointCount, 2) << "the file was read";
+    EXPECT_EQ(list[0].m_Name, "Pulver \xEF\xBF\xBD");  // shown with the replacement character
     registry::Registry::instance().configure("ZLM Curaval");
 }
 
