@@ -4,6 +4,7 @@
 // record sent on Finish, then read back through the driver, field by field.
 // A step the logger refuses and a port that goes away while the settings are
 // sent end as failures, never with the success text.
+#include "data/librarypath.h"
 #include "data/readingword.h"
 #include "lang/languagelibrary.h"
 #include "logger/curespec.h"
@@ -322,7 +323,7 @@ TEST(UserWizardPages, APaintTypeFileWhoseNameIsNotUtf8IsAddedThroughTheDialog)
     EXPECT_EQ(listed, 1);
     const auto& list = wizard.m_pPaintTypes->m_List;
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].m_strFile, latin1);
+    EXPECT_EQ(ExpandLibraryPath(list[0].m_strFile), latin1);
     EXPECT_GE(list[0].m_PointCount, 2) << "the file was read";
     EXPECT_EQ(list[0].m_Name, "Pulver \xEF\xBF\xBD");  // shown with the replacement character
     registry::Registry::instance().configure("ZLM Curaval");
