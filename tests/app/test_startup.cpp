@@ -309,7 +309,7 @@ void ChooseUnlistedFileIn(const std::string& folder, bool* picked)
 // The program's pickers reach a file whose name holds a Latin-1 byte and
 // hand on the file it is: each opens its dialog, the file is chosen from the
 // dialog's own row, and what the picker gives back names that file.
-TEST_F(AppFixture, PickersHandOnAFileWhoseNameIsNotUtf8)
+TEST_F(AppFixture, FileDialogOfEveryPickerReachesAFileWhoseNameIsNotUtf8)
 {
     const auto folder = m_dir.path() / "Latin-1 names";
     std::filesystem::create_directories(folder);

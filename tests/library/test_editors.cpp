@@ -389,7 +389,7 @@ TEST_F(EditorTest, MovingAProbeShowsItsNewLagAndTellsTheOtherViews)
 // A picture whose name holds a Latin-1 byte: the picker lists it in the
 // dialog's row of files the toolkit leaves out, and the layout keeps the
 // file as it is, shown with the replacement character.
-TEST_F(EditorTest, APictureWhoseNameIsNotUtf8IsChosenAsItIs)
+TEST_F(EditorTest, ProbeSetupPictureWhoseNameIsNotUtf8IsChosenAsItIs)
 {
     CViewProbeSetup view(ViewContext{&doc});
     ASSERT_TRUE(doc.NewDocumentOfType((dir / "a.ply").string(), 3));
