@@ -8,6 +8,7 @@
 #include "platform/text/pathtext.h"
 #include "ui/controls/uitexts.h"
 #include "ui/import/dlgimportrilosoft.h"
+#include "tests/support/unlistedpick.h"
 #include "views/pages/templatepages.h"
 
 #include <QComboBox>
@@ -260,52 +261,6 @@ TEST_F(AppFixture, ALibraryFileWhoseNameIsNotUtf8IsListedAndOpens)
     EXPECT_EQ(m_app->GetDocument()->GetPathName(), bytes);
 }
 
-namespace {
-
-// Once the next file dialog is open: goes to `folder`, chooses the first
-// file of the row the toolkit's listing leaves out, as a user would, and
-// accepts; a question the dialog asks then is answered yes.
-void ChooseUnlistedFileIn(const std::string& folder, bool* picked)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, folder, picked] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->setDirectory(QString::fromStdString(folder));
-        emit dialog->directoryEntered(dialog->directory().absolutePath());
-        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("unlistedFiles"));
-        auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (!list || !box || list->count() != 1) {
-            dialog->reject();
-            return;
-        }
-        *picked = true;
-        list->setCurrentIndex(0);
-        emit list->activated(0);
-        QTest::qWait(50);
-        // Saving over the file asks first.
-        if (dialog->acceptMode() == QFileDialog::AcceptSave) {
-            auto* answer = new QTimer;
-            QObject::connect(answer, &QTimer::timeout, [answer] {
-                if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    answer->stop();
-                    answer->deleteLater();
-                    question->button(QMessageBox::Yes)->click();
-                }
-            });
-            answer->start(10);
-        }
-        box->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save)
-            ->click();
-    });
-    timer->start(10);
-}
-
-}  // namespace
-
 // The program's pickers reach a file whose name holds a Latin-1 byte and
 // hand on the file it is: each opens its dialog, the file is chosen from the
 // dialog's own row, and what the picker gives back names that file.
@@ -351,10 +306,10 @@ TEST_F(AppFixture, FileDialogOfEveryPickerReachesAFileWhoseNameIsNotUtf8)
         SCOPED_TRACE(picker.what);
         const std::string bytes = (folder / picker.name).string();
         std::ofstream(bytes) << "x";
-        bool picked = false;
-        ChooseUnlistedFileIn(folder.string(), &picked);
+        int listed = -1;
+        testsupport::ChooseUnlistedFile(folder.string(), &listed);
         const std::string chosen = picker.run();
-        EXPECT_TRUE(picked);
+        EXPECT_EQ(listed, 1);
         EXPECT_EQ(chosen, bytes) << qrv::displayPath(chosen);
         std::filesystem::remove(bytes);
     }

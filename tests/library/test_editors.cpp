@@ -12,6 +12,7 @@
 #include "library/registerviews.h"
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unlistedpick.h"
 #include "ui/controls/uitexts.h"
 #include "ui/controls/viewfactory.h"
 
@@ -407,25 +408,7 @@ TEST_F(EditorTest, ProbeSetupPictureWhoseNameIsNotUtf8IsChosenAsItIs)
     ASSERT_NE(browse, nullptr);
     ASSERT_TRUE(browse->isEnabled());
     int listed = -1;
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, &listed] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("unlistedFiles"));
-        listed = list ? list->count() : 0;
-        if (listed != 1) {
-            dialog->reject();
-            return;
-        }
-        list->setCurrentIndex(0);
-        emit list->activated(0);
-        QTest::qWait(50);
-        dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
-    });
-    timer->start(10);
+    testsupport::ChooseUnlistedFile("", &listed);
     browse->click();
     EXPECT_EQ(listed, 1);
     // The layout file keeps its texts in the Western code page: the name

@@ -26,6 +26,7 @@
 #include "tests/logger/emulatorroad.h"
 #include "tests/support/recordinghelp.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unlistedpick.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -298,27 +299,7 @@ TEST(UserWizardPages, APaintTypeFileWhoseNameIsNotUtf8IsAddedThroughTheDialog)
     wizard.show();
     wizard.next();
     int listed = -1;
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->setDirectory(QString::fromStdString(dir.path().string()));
-        emit dialog->directoryEntered(dialog->directory().absolutePath());
-        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("unlistedFiles"));
-        listed = list ? list->count() : 0;
-        if (listed != 1) {
-            dialog->reject();
-            return;
-        }
-        list->setCurrentIndex(0);
-        emit list->activated(0);
-        QTest::qWait(50);
-        dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
-    });
-    timer->start(10);
+    testsupport::ChooseUnlistedFile(dir.path().string(), &listed);
     wizard.m_pPaintTypes->m_pAdd->trigger();
     EXPECT_EQ(listed, 1);
     const auto& list = wizard.m_pPaintTypes->m_List;
