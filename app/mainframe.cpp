@@ -44,7 +44,6 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QPainter>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -1306,8 +1305,13 @@ std::string CMainFrame::AskSaveAsPath(const std::string& currentPath, int docume
 
 std::string CMainFrame::AskSavePath(const std::string& title)
 {
-    const QString path = QFileDialog::getSaveFileName(this, QString(), Q(title));
-    return path.toStdString();
+    // Proposes the document's title in the current folder; the chosen path
+    // comes back as its bytes.
+    CFileDialogEx dialog(false, std::string(), title, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, std::string(), this);
+    const int answer = m_RunFileDialog ? m_RunFileDialog(dialog) : dialog.DoModal();
+    if (answer != IDOK_DIALOG)
+        return {};
+    return dialog.m_ofn.file;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

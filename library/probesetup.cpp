@@ -4,11 +4,11 @@
 #include "library/editorfields.h"
 #include "settings/settings.h"
 #include "settings/units.h"
+#include "ui/common/filedialog.h"
 #include "ui/controls/uitexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 using qrv::ui::DialogText;
 using qrv::ui::ResourceText;
@@ -173,6 +175,7 @@ public:
         m_name->setMinimumWidth(300);
         m_browse = new QToolButton(this);
         m_browse->setText(QStringLiteral("..."));
+        m_browse->setObjectName(QStringLiteral("browseImage"));
         m_browse->setToolTip(ResourceText(59021, "Choose the picture file"));
         m_unit = new QComboBox(this);
         const char* english[6] = {"mm (millimeters)", "cm (centimeters)", "m (meters)", "inches ", "feet", "feet & inches"};
@@ -230,7 +233,7 @@ protected:
         std::string name;
         if (layout)
             layout->GetImageName(name);
-        m_name->SetText(q(name));
+        m_name->SetText(qrv::ui::PathText(name));
         m_display->setChecked(layout && layout->IsImageDisplayed());
         {
             const QSignalBlocker quiet(m_unit);
@@ -272,18 +275,24 @@ private:
             return;
         std::string name;
         layout->GetImageName(name);
-        QString start = QFileInfo(q(name)).absolutePath();
-        if (name.empty())
-            start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        const QStringList filters = qrv::ui::FilterListFromResource(ResourceText(
-            303, "Images (*.bmp, *.wmf, *.emf, *.jpg, *.png)|*.bmp;*.wmf;*.emf;*.jpg;*.png|Bitmaps (*.bmp)|*.bmp|"
-                 "Metafiles (*.wmf, *.emf)|*.wmf;*.emf|Jpeg (*.jpeg)|*.jpg|All Files (*.*)|*.*||"));
-        const QString chosen = QFileDialog::getOpenFileName(this, DialogText(166, 1078, "&Display image:").remove('&'),
-                                                            start, filters.join(QStringLiteral(";;")));
-        if (chosen.isEmpty() || Current() != layout)
+        // The folder of the picture in use (its name's bytes), else the
+        // user's pictures.
+        std::error_code ec;
+        const std::string start =
+            name.empty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString()
+                         : std::filesystem::absolute(std::filesystem::path(name), ec).parent_path().string();
+        CFileDialogEx dialog(
+            true, std::string(), std::string(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+            ResourceText(303, "Images (*.bmp, *.wmf, *.emf, *.jpg, *.png)|*.bmp;*.wmf;*.emf;*.jpg;*.png|Bitmaps "
+                              "(*.bmp)|*.bmp|Metafiles (*.wmf, *.emf)|*.wmf;*.emf|Jpeg (*.jpeg)|*.jpg|All Files (*.*)|*.*||")
+                .toStdString(),
+            this);
+        dialog.m_ofn.title = DialogText(166, 1078, "&Display image:").remove('&').toStdString();
+        dialog.m_ofn.initialDir = start;
+        if (dialog.DoModal() != IDOK_DIALOG || dialog.m_ofn.file.empty() || Current() != layout)
             return;
-        layout->SetImageName(chosen.toStdString());
-        m_name->SetText(chosen);
+        layout->SetImageName(dialog.m_ofn.file);
+        m_name->SetText(qrv::ui::PathText(dialog.m_ofn.file));
         Notify(HINT_PROBE_PICTURE);
     }
 

@@ -187,7 +187,7 @@ CDlgBatchSelect::CDlgBatchSelect(const CLoggerSnapshot& logger, int userLevel, Q
     // The folder and the template of the last download.
     m_strFolder = ReadSettingString("Logger", "folder", ProfilesFolder());
     const std::string templatePath = ReadSettingString("logger", "template", kDefaultTemplate);
-    m_pTemplate->SetText(Q(templatePath));
+    m_pTemplate->SetText(qrv::ui::PathText(templatePath));
     WriteSettingString("logger", "template", templatePath);
     FillBatchList(m_strFolder);
     qrv::SetHelpContext(this, kHelpBatchSelect);
@@ -246,7 +246,7 @@ void CDlgBatchSelect::accept()
     for (int row = 0; row < m_pList->rowCount(); ++row)
         if (m_pList->IsItemChecked(row))
             m_ChosenIds.push_back(BatchIdFromColumnText(m_pList->item(row, 1)->text()));
-    WriteSettingString("logger", "template", m_pTemplate->GetText().toStdString());
+    WriteSettingString("logger", "template", qrv::ui::PathBytes(m_pTemplate->GetText()));
     WriteSettingString("Logger", "folder", m_strFolder);
     QDialog::accept();
 }

@@ -131,13 +131,13 @@ bool ChooseLibraryFile(QWidget* parent, const std::string& extension, int titleI
     char text[1024];
     std::snprintf(text, sizeof text, format.constData(), name.toUtf8().constData(), extension.c_str(),
                   extension.c_str());
-    std::string initial = ExpandLibraryPath(path->GetText().toStdString());
+    std::string initial = ExpandLibraryPath(qrv::ui::PathBytes(path->GetText()));
     CFileDialogEx dialog(true, extension, initial, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, text, parent);
     dialog.m_ofn.title = ResourceText(titleId, "Select").toStdString();
     GetFolderSetting(library, dialog.m_ofn.initialDir);
     if (dialog.DoModal() != IDOK_DIALOG)
         return false;
-    path->SetText(Q(LibraryPathOf(dialog.m_ofn.file, library)));
+    path->SetText(qrv::ui::PathText(LibraryPathOf(dialog.m_ofn.file, library)));
     return true;
 }
 

@@ -10,8 +10,10 @@
 #include "logger/wizardfields.h"
 #include "platform/com/date.h"
 #include "platform/file/file.h"
+#include "platform/text/pathtext.h"
 #include "settings/settings.h"
 #include "settings/units.h"
+#include "ui/common/filedialog.h"
 #include "ui/common/help.h"
 #include "ui/controls/uitexts.h"
 
@@ -20,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -632,10 +633,12 @@ CPageResetLoggerPaintTypes::CPageResetLoggerPaintTypes(CDlgResetDatalogger& shee
         std::string folder;
         GetFolderSetting(kPaintTypeLibrary, folder);
         const QString name = ResourceText(1278, "Paint-Types");
-        const QStringList files = QFileDialog::getOpenFileNames(this, ResourceText(1277, "Paint-Types"), Q(folder),
-                                                                name + " (*.prd)");
-        if (!files.isEmpty())
-            AddFiles(files);
+        CFileDialogEx dialog(true, std::string(), std::string(), OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                             (name + " (*.prd)|*.prd||").toStdString(), this);
+        dialog.m_ofn.title = ResourceText(1277, "Paint-Types").toStdString();
+        dialog.m_ofn.initialDir = folder;
+        if (dialog.DoModal() == IDOK_DIALOG && !dialog.GetPathNames().isEmpty())
+            AddFiles(dialog.GetPathNames());
     });
 }
 
@@ -710,7 +713,8 @@ void CPageResetLoggerPaintTypes::AddFiles(const QStringList& files)
         if (int32_t(m_List.size()) >= most)
             break;
         CLoggerPaintType paint;
-        const std::string full = QFileInfo(file).completeBaseName().toStdString();
+        // The name as the user reads it (a byte that is not UTF-8 shows as U+FFFD).
+        const std::string full = displayPath(qrv::ui::PathBytes(QFileInfo(file).completeBaseName()));
         paint.m_Name = CutToCharacters(full, kPaintTypeNameLength);
         const bool wasCut = paint.m_Name != full;
         if (std::any_of(m_List.begin(), m_List.end(), [&](const CLoggerPaintType& p) { return p.m_Name == paint.m_Name; })) {
@@ -718,7 +722,7 @@ void CPageResetLoggerPaintTypes::AddFiles(const QStringList& files)
             continue;
         }
         try {
-            File in(file.toStdString(), File::Read);
+            File in(qrv::ui::PathBytes(file), File::Read);
             CProductDocument document;
             if (document.Read(in, kPaintTypeDocument)) {
                 const std::string name = paint.m_Name;
@@ -733,11 +737,11 @@ void CPageResetLoggerPaintTypes::AddFiles(const QStringList& files)
                                     paint.m_Name.c_str()));
             continue;
         }
-        paint.m_strFile = LibraryPathOf(file.toStdString(), kPaintTypeLibrary);
+        paint.m_strFile = LibraryPathOf(qrv::ui::PathBytes(file), kPaintTypeLibrary);
         paint.m_bDiffers = 1;
         m_List.push_back(paint);
         if (wasCut)
-            cut << QString("\n  '%1' %2").arg(Q(paint.m_Name), file);
+            cut << QString("\n  '%1' %2").arg(Q(paint.m_Name), Q(displayPath(qrv::ui::PathBytes(file))));
     }
     Refill();
     if (!m_List.empty())
@@ -848,7 +852,7 @@ void CPageResetLogger3::Enter()
     if (first && mode == 3)
         m_nSelection = m_nActivePaintType;
     m_pCombo->setCurrentIndex(std::clamp(m_nSelection, 0, m_pCombo->count() - 1));
-    m_pPath->SetText(Q(m_strPaintType));
+    m_pPath->SetText(qrv::ui::PathText(m_strPaintType));
     Evaluate();
 }
 
@@ -858,12 +862,12 @@ void CPageResetLogger3::Evaluate()
     const int fixed = int(m_Fixed.size());
     const std::vector<CLoggerPaintType>& paints = m_Sheet.Settings().m_PaintTypes;
     if (index == 0 && m_nCustom != 0) {
-        m_pPath->SetText(Q(m_strPaintType));
+        m_pPath->SetText(qrv::ui::PathText(m_strPaintType));
         m_Temps = m_CurrentTemps;
         m_Times = m_CurrentTimes;
     } else if (index == m_nAutomatic) {
         try {
-            const auto path = ResolveLibraryFile(m_pPath->GetText().toStdString());
+            const auto path = ResolveLibraryFile(qrv::ui::PathBytes(m_pPath->GetText()));
             if (path) {
                 File in(path->string(), File::Read);
                 CProductDocument document;
@@ -911,7 +915,7 @@ void CPageResetLogger3::Evaluate()
 void CPageResetLogger3::Leave()
 {
     StorePoints();
-    m_strPaintType = m_pPath->GetText().toStdString();
+    m_strPaintType = qrv::ui::PathBytes(m_pPath->GetText());
     m_nSelection = m_pCombo->currentIndex();
 }
 

@@ -318,7 +318,7 @@ void CProgramOptionsDownloadExpress::LoadPage()
     m_pOverwrite->button(overwrite)->setChecked(true);
     m_pRelativeDir->setText(Q(qrv::ReadSettingString("ExpressDownload", "RelativeDir", "")));
     m_pOperator->setText(Q(qrv::ReadSettingString("ExpressDownload", "OperatorName", "")));
-    m_pTemplate->SetText(Q(qrv::ReadSettingString("ExpressDownload", "TemplateToUse", "")));
+    m_pTemplate->SetText(qrv::ui::PathText(qrv::ReadSettingString("ExpressDownload", "TemplateToUse", "")));
 }
 
 void CProgramOptionsDownloadExpress::SavePage()
@@ -326,18 +326,18 @@ void CProgramOptionsDownloadExpress::SavePage()
     qrv::WriteSettingInt("ExpressDownload", "Overwrite", std::max(0, m_pOverwrite->checkedId()));
     qrv::WriteSettingString("ExpressDownload", "RelativeDir", S(m_pRelativeDir->text()));
     qrv::WriteSettingString("ExpressDownload", "OperatorName", S(m_pOperator->text()));
-    qrv::WriteSettingString("ExpressDownload", "TemplateToUse", S(m_pTemplate->GetText()));
+    qrv::WriteSettingString("ExpressDownload", "TemplateToUse", qrv::ui::PathBytes(m_pTemplate->GetText()));
 }
 
 void CProgramOptionsDownloadExpress::OnBrowseTemplate()
 {
-    CFileDialogEx dialog(true, "tem", S(m_pTemplate->GetText()), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+    CFileDialogEx dialog(true, "tem", qrv::ui::PathBytes(m_pTemplate->GetText()), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
                          S(FillTexts(ResourceText(1069, "%s (*.%s)|*.%s|All Files (*.*)|*.*||"), {QString(), "tem", "tem"})),
                          this);
     dialog.m_ofn.title = S(ResourceText(1153, "Select template"));
     qrv::GetFolderSetting(4, dialog.m_ofn.initialDir);
     if (dialog.DoModal() == IDOK_DIALOG)
-        m_pTemplate->SetText(Q(dialog.m_ofn.file));
+        m_pTemplate->SetText(qrv::ui::PathText(dialog.m_ofn.file));
     else
         m_pBrowse->setFocus();
 }
@@ -441,7 +441,7 @@ void CProgramOptionsCompanyDetails::LoadPage()
     LoadCompanyDetails(details);
     m_pCompany->setText(Q(details.m_strCompany));
     m_pSite->setText(Q(details.m_strSite));
-    m_pLogoPath->SetText(Q(details.m_strLogo));
+    m_pLogoPath->SetText(qrv::ui::PathText(details.m_strLogo));
     m_pStretch->setChecked(details.m_nStretch != 0);
     m_pLogo->SetPicture(details.m_strLogo);
 }
@@ -449,7 +449,7 @@ void CProgramOptionsCompanyDetails::LoadPage()
 void CProgramOptionsCompanyDetails::SavePage()
 {
     // Machine-wide: a user without the rights writes nothing, as the page says.
-    const std::string company = S(m_pCompany->text()), site = S(m_pSite->text()), logo = S(m_pLogoPath->GetText());
+    const std::string company = S(m_pCompany->text()), site = S(m_pSite->text()), logo = qrv::ui::PathBytes(m_pLogoPath->GetText());
     qrv::WriteKeyString("4.0", "Company", company.c_str());
     qrv::WriteKeyString("4.0", "Site", site.c_str());
     qrv::WriteKeyString("4.0", "Logo", logo.c_str());
@@ -458,10 +458,10 @@ void CProgramOptionsCompanyDetails::SavePage()
 
 void CProgramOptionsCompanyDetails::OnBrowseLogo()
 {
-    std::string path = S(m_pLogoPath->GetText());
+    std::string path = qrv::ui::PathBytes(m_pLogoPath->GetText());
     if (!BrowseForPicture(path, this))
         return;
-    m_pLogoPath->SetText(Q(path));
+    m_pLogoPath->SetText(qrv::ui::PathText(path));
     m_pLogo->SetPicture(path);
 }
 

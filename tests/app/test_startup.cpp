@@ -4,6 +4,12 @@
 #include "tests/app/apptest.h"
 
 #include "data/profiledocument.h"
+#include "logger/downloadcommand.h"
+#include "platform/text/pathtext.h"
+#include "ui/controls/uitexts.h"
+#include "ui/import/dlgimportrilosoft.h"
+#include "tests/support/unlistedpick.h"
+#include "views/pages/templatepages.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 
 #include <fstream>
@@ -252,4 +259,58 @@ TEST_F(AppFixture, ALibraryFileWhoseNameIsNotUtf8IsListedAndOpens)
     QCoreApplication::processEvents();
     ASSERT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
     EXPECT_EQ(m_app->GetDocument()->GetPathName(), bytes);
+}
+
+// The program's pickers reach a file whose name holds a Latin-1 byte and
+// hand on the file it is: each opens its dialog, the file is chosen from the
+// dialog's own row, and what the picker gives back names that file.
+TEST_F(AppFixture, FileDialogOfEveryPickerReachesAFileWhoseNameIsNotUtf8)
+{
+    const auto folder = m_dir.path() / "Latin-1 names";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(Start());
+    struct Picker {
+        const char* what;
+        const char* name;  // the file's name, with a Latin-1 byte
+        std::function<std::string()> run;  // the path the picker gives back, as bytes
+    };
+    const Picker pickers[] = {
+        {"Save As of a document without a path", "Caf\xE9 run.qrv", [&] { return Frame()->AskSavePath("Untitled"); }},
+        {"library file of the download", "Ofen \xE9.tem",
+         [&] {
+             qrv::ui::CPathStatic field;
+             if (!qrv::logger::ChooseLibraryFile(Frame(), "tem", 1153, 1154, 4, &field))
+                 return std::string();
+             return qrv::ui::PathBytes(field.GetText());
+         }},
+        {"link of a template", "Pulver \xE9.prd",
+         [&] {
+             const LinkFileRequest request =
+                 MakeLinkRequest(1277, "Paint-Types", 1278, "Paint-Types", "prd", 6, std::string());
+             return qrv::ui::PathBytes(ChooseLinkFile(Frame(), request));
+         }},
+        {"database of the import", "Alt \xE9.mdb",
+         [&] {
+             CDlgImportRiloSoft dialog(2, Frame());
+             dialog.OnBrowseSource();
+             return qrv::ui::PathBytes(dialog.SourceStatic()->GetText());
+         }},
+        {"template of the import", "Vorlage \xE9.tem",
+         [&] {
+             CDlgImportRiloSoft dialog(2, Frame());
+             dialog.OnBrowseTemplate();
+             return qrv::ui::PathBytes(dialog.TemplateStatic()->GetText());
+         }},
+    };
+    for (const Picker& picker : pickers) {
+        SCOPED_TRACE(picker.what);
+        const std::string bytes = (folder / picker.name).string();
+        std::ofstream(bytes) << "x";
+        int listed = -1;
+        testsupport::ChooseUnlistedFile(folder.string(), &listed);
+        const std::string chosen = picker.run();
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(chosen, bytes) << qrv::displayPath(chosen);
+        std::filesystem::remove(bytes);
+    }
 }

@@ -12,14 +12,24 @@
 #include "library/registerviews.h"
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unlistedpick.h"
+#include "ui/controls/uitexts.h"
 #include "ui/controls/viewfactory.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -375,4 +385,39 @@ TEST_F(EditorTest, MovingAProbeShowsItsNewLagAndTellsTheOtherViews)
     ASSERT_FALSE(other.hints.empty());
     EXPECT_EQ(other.hints.back().id, HINT_PROBE_POSITION);
     EXPECT_EQ(other.hints.back().Number(), 0);
+}
+
+// A picture whose name holds a Latin-1 byte: the picker lists it in the
+// dialog's row of files the toolkit leaves out, and the layout keeps the
+// file as it is, shown with the replacement character.
+TEST_F(EditorTest, ProbeSetupPictureWhoseNameIsNotUtf8IsChosenAsItIs)
+{
+    CViewProbeSetup view(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "a.ply").string(), 3));
+    CProbeDocument* layout = doc.GetProbeDocument();
+    const fs::path pictures = dir.path() / "pictures";
+    fs::create_directories(pictures);
+    const std::string latin1 = (pictures / "Ofen \xE9.png").string();
+    std::ofstream(latin1) << "x";
+    std::ofstream(pictures / "old.png") << "x";
+    layout->SetImageName((pictures / "old.png").string());  // the picker opens in its folder
+    layout->SetImageDisplayed(true);
+    view.OnUpdate(nullptr, 2);
+    CModelessPropertySheet* sheet = view.GetSheet();
+    auto* browse = child<QToolButton>(sheet, 1, "browseImage");
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(browse->isEnabled());
+    int listed = -1;
+    testsupport::ChooseUnlistedFile("", &listed);
+    browse->click();
+    EXPECT_EQ(listed, 1);
+    // The layout file keeps its texts in the Western code page: the name
+    // taken is the chosen one, not the one the picker opened on.
+    std::string name;
+    layout->GetImageName(name);
+    EXPECT_NE(name, (pictures / "old.png").string());
+    EXPECT_EQ(name.substr(0, pictures.string().size()), pictures.string());
+    auto* shown = sheet->GetPage(1)->findChild<qrv::ui::CPathStatic*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toolTip(), QString::fromStdString((pictures / "Ofen \uFFFD.png").string()));
 }

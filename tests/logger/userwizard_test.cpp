@@ -4,6 +4,7 @@
 // record sent on Finish, then read back through the driver, field by field.
 // A step the logger refuses and a port that goes away while the settings are
 // sent end as failures, never with the success text.
+#include "data/librarypath.h"
 #include "data/readingword.h"
 #include "lang/languagelibrary.h"
 #include "logger/curespec.h"
@@ -25,10 +26,13 @@
 #include "tests/logger/emulatorroad.h"
 #include "tests/support/recordinghelp.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unlistedpick.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -277,6 +281,32 @@ TEST(UserWizardPages, PaintTypeFilesAreNamedCutAndCheckedAsTheyAreAdded)
         << messages[2];
     // The list is full: adding is off.
     EXPECT_FALSE(wizard.m_pPaintTypes->m_pAdd->isEnabled());
+    registry::Registry::instance().configure("ZLM Curaval");
+}
+
+// A paint-type file whose name holds a Latin-1 byte, added through the Add
+// command's file dialog: chosen from the dialog's row of files the toolkit
+// leaves out, it is read as the file it is.
+TEST(UserWizardPages, APaintTypeFileWhoseNameIsNotUtf8IsAddedThroughTheDialog)
+{
+    TempDir dir;
+    registry::Registry::instance().setFiles(dir.path() / "user.reg", dir.path() / "machine.reg", true);
+    const fs::path source = fs::path(QRV_SOURCE_DIR) / "examples" / "PaintTypes" / "Polyester powder 180.prd";
+    const std::string latin1 = (dir.path() / "Pulver \xE9.prd").string();
+    fs::copy_file(source, latin1);
+    CWizardLogger logger = LoggerWith({8, 13});
+    CDlgResetDatalogger wizard(logger);
+    wizard.show();
+    wizard.next();
+    int listed = -1;
+    testsupport::ChooseUnlistedFile(dir.path().string(), &listed);
+    wizard.m_pPaintTypes->m_pAdd->trigger();
+    EXPECT_EQ(listed, 1);
+    const auto& list = wizard.m_pPaintTypes->m_List;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(ExpandLibraryPath(list[0].m_strFile), latin1);
+    EXPECT_GE(list[0].m_PointCount, 2) << "the file was read";
+    EXPECT_EQ(list[0].m_Name, "Pulver \xEF\xBF\xBD");  // shown with the replacement character
     registry::Registry::instance().configure("ZLM Curaval");
 }
 

@@ -270,7 +270,7 @@ int CBrowseDirectory::DoModal()
     if (exec() != QDialog::Accepted)
         return IDCANCEL_DIALOG;
     const QStringList chosen = selectedFiles();
-    m_strPath = chosen.isEmpty() ? directory().absolutePath().toStdString() : chosen.first().toStdString();
+    m_strPath = Bytes(chosen.isEmpty() ? directory().absolutePath() : chosen.first());
     return IDOK_DIALOG;
 }
 

@@ -2,6 +2,7 @@
 
 #include "lang/languagelibrary.h"
 #include "settings/settings.h"
+#include "platform/text/pathtext.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -74,11 +75,15 @@ CPathStatic::CPathStatic(QWidget* parent) : QLabel(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+QString PathText(const std::string& bytes) { return QString::fromStdU16String(qrv::pathToUtf16(bytes)); }
+
+std::string PathBytes(const QString& text) { return qrv::pathFromUtf16(text.toStdU16String()); }
+
 void CPathStatic::SetText(const QString& text)
 {
     m_full = text;
     // A library path shows its folder's display name ("<Templates>x.tem").
-    std::string shown = text.left(511).toStdString();
+    std::string shown = qrv::displayPath(PathBytes(text.left(511)));
     if (!shown.empty() && shown[0] == '$')
         qrv::ExpandResourceToken(shown, true);
     m_shown = QString::fromStdString(shown);

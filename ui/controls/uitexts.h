@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace qrv::ui {
 
 // The program's title ("Curaval (Basic)"), the caption of its message
@@ -29,12 +31,19 @@ QString DialogText(int dialog, int control, const char* english);
 // never show twice; "*.*" becomes "*".
 QStringList FilterListFromResource(const QString& filters);
 
+// A path's bytes in the toolkit's text form and back: a byte that is not
+// part of valid UTF-8 (a Latin-1 name) survives the round trip, so a path
+// chosen in a file dialog or shown in a path label opens the file it names.
+QString PathText(const std::string& bytes);
+std::string PathBytes(const QString& text);
+
 // `path` shortened in the middle ("/home/.../run 12.qrv") to fit `width`
 // pixels of `metrics`.
 QString ElidePath(const QString& path, const QFontMetrics& metrics, int width);
 
 // A label that shows a path shortened in the middle to its width, with the
-// whole path as its tool tip; GetText gives the whole path back. A library
+// whole path as its tool tip; GetText gives the whole path back (in the
+// PathText form; bytes that are not UTF-8 show as U+FFFD). A library
 // path ("$4$default.tem") is shown with the display name of its folder in
 // place of the token. As a link
 // (SetLink) it shows the path underlined and emits linkActivated on a click.

@@ -5,6 +5,7 @@
 #include "data/riloimport.h"
 #include "data/uiservices.h"
 #include "settings/settings.h"
+#include "ui/common/filedialog.h"
 #include "ui/common/uihelpers.h"
 #include "ui/controls/uitexts.h"
 
@@ -12,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,19 +56,25 @@ QString defaultDatabase()
 {
     const std::string last = qrv::ReadSettingString(kSection, kLastDatabase);
     if (!last.empty())
-        return QString::fromStdString(last);
+        return qrv::ui::PathText(last);
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("rilosoft.mdb");
 }
 
 // The folder a path field names: the folder itself, or the folder of a file;
 // `fallback` when neither exists.
-QString folderOfField(const QString& path, const QString& fallback)
+std::string folderOfField(const std::string& path, const std::string& fallback)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return info.absoluteFilePath();
-    if (info.absoluteDir().exists())
-        return info.absolutePath();
+    // The path's bytes throughout: a name that is not UTF-8 is a folder too.
+    std::error_code ec;
+    if (path.empty())
+        return fallback;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec)
+        return fallback;
+    if (std::filesystem::is_directory(full, ec))
+        return full.string();
+    if (std::filesystem::is_directory(full.parent_path(), ec))
+        return full.parent_path().string();
     return fallback;
 }
 
@@ -150,7 +156,7 @@ CDlgImportRiloSoft::CDlgImportRiloSoft(int userLevel, QWidget* parent) : QDialog
     m_targetLabel = new QLabel(DialogText(kDialogTemplate, IDC_TARGET_LABEL, "Target Folder:"), batchGroup);
     m_targetLabel->setObjectName(QString::number(IDC_TARGET_LABEL));
     m_target = pathStatic(batchGroup, IDC_TARGET);
-    m_target->SetText(QString::fromStdString(folderSetting(kProfileFolder)));
+    m_target->SetText(qrv::ui::PathText(folderSetting(kProfileFolder)));
     m_browseTarget =
         browseButton(batchGroup, IDC_BROWSE_TARGET, ResourceText(kTipChooseFolder, "Choose the target folder"));
     grid->addWidget(m_targetLabel, 1, 0);
@@ -159,7 +165,7 @@ CDlgImportRiloSoft::CDlgImportRiloSoft(int userLevel, QWidget* parent) : QDialog
     m_templateLabel = new QLabel(DialogText(kDialogTemplate, IDC_TEMPLATE_LABEL, "Template:"), batchGroup);
     m_templateLabel->setObjectName(QString::number(IDC_TEMPLATE_LABEL));
     m_template = pathStatic(batchGroup, IDC_TEMPLATE);
-    m_template->SetText(QString::fromStdString(folderSetting(kTemplateFolder) + "default.tem"));
+    m_template->SetText(qrv::ui::PathText(folderSetting(kTemplateFolder) + "default.tem"));
     m_browseTemplate =
         browseButton(batchGroup, IDC_BROWSE_TEMPLATE, ResourceText(kTipChooseTemplate, "Choose a template"));
     grid->addWidget(m_templateLabel, 2, 0);
@@ -219,50 +225,52 @@ void CDlgImportRiloSoft::UpdateControls()
 
 void CDlgImportRiloSoft::OnBrowseSource()
 {
-    QFileDialog chooser(this, ResourceText(kTitleChooseDatabase, "Choose the database"));
-    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setNameFilters({ResourceText(kFilterDatabase, "RiloSoft/Brenix V2.X databases") + " (*.mdb)",
-                            ResourceText(kFilterAllFiles, "All files") + " (*)"});
-    const QFileInfo current(m_source->GetText());
-    chooser.setDirectory(folderOfField(current.absoluteFilePath(),
-                                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
-    if (current.isFile())
-        chooser.selectFile(current.absoluteFilePath());
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
-        m_source->SetText(chooser.selectedFiles().front());
+    CFileDialogEx chooser(true, std::string(), std::string(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                          (ResourceText(kFilterDatabase, "RiloSoft/Brenix V2.X databases") + "|*.mdb|" +
+                           ResourceText(kFilterAllFiles, "All files") + "|*||")
+                              .toStdString(),
+                          this);
+    chooser.m_ofn.title = ResourceText(kTitleChooseDatabase, "Choose the database").toStdString();
+    const std::string current = qrv::ui::PathBytes(m_source->GetText());
+    chooser.m_ofn.initialDir = folderOfField(
+        current, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(current, ec))
+        chooser.m_ofn.file = std::filesystem::absolute(current, ec).string();
+    if (chooser.DoModal() == IDOK_DIALOG && !chooser.m_ofn.file.empty())
+        m_source->SetText(qrv::ui::PathText(chooser.m_ofn.file));
 }
 
 void CDlgImportRiloSoft::OnBrowseTarget()
 {
-    QFileDialog chooser(this, ResourceText(kTitleChooseFolder, "Choose the target folder"));
-    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
-    chooser.setFileMode(QFileDialog::Directory);
-    chooser.setOption(QFileDialog::ShowDirsOnly, true);
-    chooser.setDirectory(folderOfField(m_target->GetText(), QString::fromStdString(folderSetting(kProfileFolder))));
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
-        QString folder = chooser.selectedFiles().front();
-        if (!folder.endsWith('/'))
+    CBrowseDirectory chooser(folderOfField(qrv::ui::PathBytes(m_target->GetText()), folderSetting(kProfileFolder)),
+                             this);
+    chooser.setWindowTitle(ResourceText(kTitleChooseFolder, "Choose the target folder"));
+    if (chooser.DoModal() == IDOK_DIALOG && !chooser.GetPath().empty()) {
+        std::string folder = chooser.GetPath();
+        if (folder.back() != '/')
             folder += '/';
-        m_target->SetText(folder);
+        m_target->SetText(qrv::ui::PathText(folder));
     }
 }
 
 void CDlgImportRiloSoft::OnBrowseTemplate()
 {
-    QFileDialog chooser(this, ResourceText(kTitleChooseTemplate, "Choose a template"));
-    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setNameFilters({ResourceText(1154, "Templates") + " (*.tem)", ResourceText(kFilterAllFiles, "All files") + " (*)"});
-    chooser.setDirectory(
-        folderOfField(m_template->GetText(), QString::fromStdString(folderSetting(kTemplateFolder))));
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
-        m_template->SetText(chooser.selectedFiles().front());
+    CFileDialogEx chooser(true, std::string(), std::string(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                          (ResourceText(1154, "Templates") + "|*.tem|" + ResourceText(kFilterAllFiles, "All files") +
+                           "|*||")
+                              .toStdString(),
+                          this);
+    chooser.m_ofn.title = ResourceText(kTitleChooseTemplate, "Choose a template").toStdString();
+    chooser.m_ofn.initialDir =
+        folderOfField(qrv::ui::PathBytes(m_template->GetText()), folderSetting(kTemplateFolder));
+    if (chooser.DoModal() == IDOK_DIALOG && !chooser.m_ofn.file.empty())
+        m_template->SetText(qrv::ui::PathText(chooser.m_ofn.file));
 }
 
 void CDlgImportRiloSoft::OnOK()
 {
-    const std::string database = m_source->GetText().toStdString();
+    const std::string database = qrv::ui::PathBytes(m_source->GetText());
     std::error_code ec;
     if (!std::filesystem::is_regular_file(database, ec)) {
         qrv::Ui().MessageBox(qrv::FormatResource(ResourceText(1293, "File '%s' does not exist. Please specify a valid "
@@ -275,9 +283,9 @@ void CDlgImportRiloSoft::OnOK()
     qrv::RiloImportOptions options;
     options.importPaintTypes = m_paintTypes->isChecked();
     options.importBatches = m_batches->isChecked();
-    options.targetFolder = m_target->GetText().toStdString();
+    options.targetFolder = qrv::ui::PathBytes(m_target->GetText());
     options.paintTypeFolder = folderSetting(kPaintTypeFolder);
-    options.templatePath = m_template->GetText().toStdString();
+    options.templatePath = qrv::ui::PathBytes(m_template->GetText());
     options.databaseSize = std::filesystem::file_size(database, ec);
     if (ec)
         options.databaseSize = 0;

@@ -116,14 +116,14 @@ QString ChooseLinkFile(QWidget* parent, const LinkFileRequest& request)
 {
     if (chooser())
         return chooser()(parent, request);
-    CTemplateLinkFileDialog dialog(true, request.extension.toStdString(), request.startPath.toStdString(),
+    CTemplateLinkFileDialog dialog(true, request.extension.toStdString(), qrv::ui::PathBytes(request.startPath),
                                    OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, std::string(), parent);
     dialog.setNameFilters(request.filters);
     dialog.m_ofn.title = request.title.toStdString();
-    dialog.m_ofn.initialDir = request.folder.toStdString();
+    dialog.m_ofn.initialDir = qrv::ui::PathBytes(request.folder);
     if (dialog.DoModal() != IDOK_DIALOG)
         return {};
-    return q(dialog.m_ofn.file);
+    return qrv::ui::PathText(dialog.m_ofn.file);
 }
 
 LinkFileRequest MakeLinkRequest(int titleId, const char* title, int typeNameId, const char* typeName,
@@ -133,8 +133,8 @@ LinkFileRequest MakeLinkRequest(int titleId, const char* title, int typeNameId, 
     std::string folder;
     qrv::GetFolderSetting(folderSetting, folder);
     r.title = ResourceText(titleId, title);
-    r.folder = q(folder);
-    r.startPath = currentFull.empty() ? r.folder : q(currentFull);
+    r.folder = qrv::ui::PathText(folder);
+    r.startPath = currentFull.empty() ? r.folder : qrv::ui::PathText(currentFull);
     r.extension = QString::fromLatin1(extension);
     // String 1069 is "%s (*.%s)|*.%s|All Files (*.*)|*.*||": the type name and the extension twice.
     QString filters = ResourceText(1069, "%s (*.%s)|*.%s|All Files (*.*)|*.*||");
@@ -283,8 +283,8 @@ void CTemplateLinksPage::Load(CTemplateDocument* document)
     if (document)
         for (int k = 0; k < 3; ++k)
             document->GetLinkPath(k, links[k]);
-    m_paintPath->SetText(q(links[1]));
-    m_probePath->SetText(q(links[2]));
+    m_paintPath->SetText(qrv::ui::PathText(links[1]));
+    m_probePath->SetText(qrv::ui::PathText(links[2]));
     // Without its mode a link is shown disabled and cannot be chosen.
     m_paintPath->setEnabled(on && ModeAvailable(32831));
     m_paintBrowse->setVisible(ModeAvailable(32831));
@@ -371,9 +371,9 @@ void CTemplateLinksPage::BrowseLink(int link)
     if (chosen.isEmpty() || Current() != doc)
         return;
     const std::string stored =
-        MakeLibraryLinkPath(chosen.toStdString(), request.folder.toStdString(), kind.folderSetting);
+        MakeLibraryLinkPath(qrv::ui::PathBytes(chosen), qrv::ui::PathBytes(request.folder), kind.folderSetting);
     doc->SetLink(link, stored);
-    (link == 1 ? m_paintPath : m_probePath)->SetText(q(stored));
+    (link == 1 ? m_paintPath : m_probePath)->SetText(qrv::ui::PathText(stored));
     Notify(UpdateHint(HINT_LIBRARY_LINKS, 1));
 }
 
@@ -571,7 +571,7 @@ void CTemplateOveralPage::BrowseEntry()
     const QString chosen = ChooseLinkFile(this, request);
     if (chosen.isEmpty() || Current() != doc)
         return;
-    item->setText(q(MakeLibraryLinkPath(chosen.toStdString(), request.folder.toStdString(), t.folderSetting)));
+    item->setText(q(MakeLibraryLinkPath(qrv::ui::PathBytes(chosen), qrv::ui::PathBytes(request.folder), t.folderSetting)));
 }
 
 bool CTemplateOveralPage::commandEnabled(int id) const

@@ -51,12 +51,13 @@ bool SplitOvenSetupLink(const std::string& link, std::string& oven, std::string&
 // What a link or overlay file dialog is opened with.
 struct LinkFileRequest {
     QString title;
+    // Paths in the qrv::ui::PathText form, which keeps a name's bytes.
     QString startPath;  // the current file, or the library folder
     QString folder;     // the library folder
     QString extension;  // without the dot
     QStringList filters;
 };
-// Asks for one existing file; empty when cancelled. The program's own runs
+// Asks for one existing file (in the PathText form); empty when cancelled. The program's own runs
 // the link file dialog; tests install their own.
 using LinkFileChooser = std::function<QString(QWidget* parent, const LinkFileRequest& request)>;
 void SetLinkFileChooser(LinkFileChooser chooser);

@@ -181,7 +181,7 @@ std::string PickLibraryLink(CSrcDoc* document, CProfileDocument& profile, const 
     const QString chosen = ChooseLinkFile(parent, request);
     if (chosen.isEmpty())
         return {};
-    profile.SetLink(link, MakeLibraryLinkPath(chosen.toStdString(), request.folder.toStdString(), folderSetting));
+    profile.SetLink(link, MakeLibraryLinkPath(qrv::ui::PathBytes(chosen), qrv::ui::PathBytes(request.folder), folderSetting));
     if (document)
         document->UpdateAllViews(nullptr, 320);
     std::string stored;
