@@ -113,7 +113,10 @@ private:
 // Block summaries of one probe's readings.
 class CReadingSummary {
 public:
-    static constexpr size_t kBlock = 16;
+    // Words a leaf summarises: the summaries of a probe take about a tenth of
+    // its readings' memory (a quarter would be more than an open profile may
+    // cost beside its file), and a range scans at most two part-leaves.
+    static constexpr size_t kBlock = 64;
     // Bits of Node::kinds: bit k for a valid reading of kind k below 30,
     // bit 30 for a valid reading of a higher kind, bit 31 for an invalid word.
     static constexpr uint32_t kHighKinds = 1u << 30;
