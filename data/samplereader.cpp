@@ -17,6 +17,16 @@ using qrv::ReadingWord;
 
 namespace {
 
+// A probe's regular reading of sample a moved by its shift: no value where
+// the shift leaves the run's n samples, 0 past the `held` readings it has.
+ReadingWord ShiftedReading(const ReadingWord* words, size_t held, int64_t n, int64_t shift, int64_t a)
+{
+    const int64_t at = a - shift;
+    if (at < 0 || at >= n)
+        return kReadingNoValue;
+    return size_t(at) < held ? words[at] : 0;
+}
+
 // One asynchronous sample and the block it comes from (its index in the list).
 struct AsynchEntry {
     int64_t time;
@@ -412,10 +422,8 @@ void CMergedSampleTable::fillColumns(bool allColumns)
             ReadingWord* into = moved.back().get();
             if (!into)
                 throw std::bad_alloc();
-            for (int32_t a = 0; a < n; ++a) {
-                const int64_t at = int64_t(a) - shift;
-                into[size_t(a)] = at < 0 || at >= n ? kReadingNoValue : size_t(at) < held ? buffer[at] : 0;
-            }
+            for (int32_t a = 0; a < n; ++a)
+                into[size_t(a)] = ShiftedReading(buffer, held, n, shift, a);
             regular = into;
         }
         if (rows == size_t(n)) {
@@ -452,10 +460,7 @@ ReadingWord CMergedSampleTable::GetReading(int r, int p) const
     if (a < 0 || size_t(p) >= m_regular.size())
         return kReadingNoValue;
     const Regular& g = m_regular[size_t(p)];
-    const int64_t at = int64_t(a) - g.shift;
-    if (at < 0 || at >= m_nRegular)
-        return kReadingNoValue;
-    return size_t(at) < g.held ? g.words[at] : 0;
+    return ShiftedReading(g.words, g.held, m_nRegular, g.shift, a);
 }
 
 const int32_t* CMergedSampleTable::GetSampleOfRow() const
