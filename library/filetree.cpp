@@ -40,7 +40,7 @@ constexpr int kNameRole = Qt::UserRole + 2;
 
 QString shownName(const QString& name)
 {
-    return QString::fromStdString(qrv::displayPath(qrv::pathFromUtf16(name.toStdU16String())));
+    return QString::fromStdString(qrv::displayPath(qrv::ui::PathBytes(name)));
 }
 
 // Shows display names and edits the shown part of a name; the tree itself
@@ -186,13 +186,13 @@ void CTreeFileCtrl::displayPath(const QString& folder, QTreeWidgetItem* parent)
     // Names as their bytes: one that is no UTF-8 is kept as it is for
     // opening and shown with the replacement character.
     std::error_code ec;
-    const std::filesystem::path base(qrv::pathFromUtf16(folder.toStdU16String()));
+    const std::filesystem::path base(qrv::ui::PathBytes(folder));
     for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string bytes = it->path().filename().string();
         if (bytes.empty() || bytes[0] == '.')
             continue;  // hidden
         std::error_code kind;
-        const QString name = QString::fromStdU16String(qrv::pathToUtf16(bytes));
+        const QString name = qrv::ui::PathText(bytes);
         if (it->is_directory(kind))
             folders.push_back({name, true});
         else if (m_filter.isEmpty() || name.endsWith(m_filter, Qt::CaseInsensitive))

@@ -25,7 +25,6 @@ enum : int {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-std::string Bytes(const QString& text) { return qrv::pathFromUtf16(text.toStdU16String()); }
 QString Shown(const std::string& bytes) { return QString::fromStdString(qrv::displayPath(bytes)); }
 
 }  // namespace
@@ -74,7 +73,7 @@ bool CUnlistedFiles::eventFilter(QObject* watched, QEvent* event)
 
 std::string CUnlistedFiles::NativePath(const QString& path, int* matches)
 {
-    std::string bytes = Bytes(path);
+    std::string bytes = qrv::ui::PathBytes(path);
     if (matches)
         *matches = 1;
     std::error_code ec;
@@ -99,7 +98,7 @@ CUnlistedFiles::Outcome CUnlistedFiles::Check(std::string& native)
         return Outcome::Plain;
     int matches = 0;
     native = NativePath(files.first(), &matches);
-    if (matches == 0 || native == Bytes(files.first()))
+    if (matches == 0 || native == qrv::ui::PathBytes(files.first()))
         return Outcome::Plain;
     const QString name = QFileInfo(files.first()).fileName();
     if (matches > 1) {
@@ -132,7 +131,7 @@ void CUnlistedFiles::Refresh()
     const QStringList patterns = open >= 0 && close > open
                                      ? filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)
                                      : QStringList();
-    std::string folder = Bytes(m_dialog->directory().absolutePath());
+    std::string folder = qrv::ui::PathBytes(m_dialog->directory().absolutePath());
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     for (const std::string& name : qrv::namesNotUtf8(folder)) {
@@ -229,9 +228,9 @@ int CFileDialogEx::DoModal()
     // In the program's path form, which keeps a name's bytes.
     m_Chosen.clear();
     for (const QString& file : selectedFiles())
-        m_Chosen << QString::fromStdU16String(qrv::pathToUtf16(CUnlistedFiles::NativePath(file)));
+        m_Chosen << qrv::ui::PathText(CUnlistedFiles::NativePath(file));
     if (!m_Chosen.isEmpty())
-        m_ofn.file = qrv::pathFromUtf16(m_Chosen.first().toStdU16String());
+        m_ofn.file = qrv::ui::PathBytes(m_Chosen.first());
     return IDOK_DIALOG;
 }
 
@@ -270,7 +269,7 @@ int CBrowseDirectory::DoModal()
     if (exec() != QDialog::Accepted)
         return IDCANCEL_DIALOG;
     const QStringList chosen = selectedFiles();
-    m_strPath = Bytes(chosen.isEmpty() ? directory().absolutePath() : chosen.first());
+    m_strPath = qrv::ui::PathBytes(chosen.isEmpty() ? directory().absolutePath() : chosen.first());
     return IDOK_DIALOG;
 }
 
