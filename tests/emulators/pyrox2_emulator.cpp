@@ -157,6 +157,17 @@ void SetCalibration(Pyrox2Model& m, int pack, const CalibrationSpec& s)
         b[i] = 0xEE;
 }
 
+BatchSpec LongTwoProbeBatch(uint16_t batchId, int rows)
+{
+    BatchSpec batch;
+    batch.batchId = batchId;
+    batch.probeMask = 0x0003;
+    batch.sampleTime = 2;
+    for (int r = 0; r < rows; ++r)
+        batch.samples.insert(batch.samples.end(), {int16_t(200 + r % 50), int16_t(210 + r % 40)});
+    return batch;
+}
+
 void AddBatch(Pyrox2Model& m, const BatchSpec& batch)
 {
     const size_t base = size_t(batch.slot) * 51200;

@@ -98,6 +98,9 @@ struct BatchSpec {
     std::vector<int16_t> samples;  // rows of one sample per recorded probe
 };
 void AddBatch(Pyrox2Model& m, const BatchSpec& batch);
+// A batch of two probes and `rows` rows at two seconds, long enough to be
+// still coming over a slow line when a test stops the logger.
+BatchSpec LongTwoProbeBatch(uint16_t batchId, int rows);
 
 // ---- the emulator --------------------------------------------------------------
 

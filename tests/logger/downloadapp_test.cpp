@@ -220,13 +220,7 @@ TEST_F(DownloadAppTest, ALoggerThatStopsAnsweringMidDownloadCanBeLeft)
 {
     emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
     emu::SetSerialNumber(model, 321);
-    emu::BatchSpec batch;
-    batch.batchId = 5;
-    batch.probeMask = 0x0003;
-    batch.sampleTime = 2;
-    for (int r = 0; r < 3000; ++r)
-        batch.samples.insert(batch.samples.end(), {int16_t(200 + r % 50), int16_t(210 + r % 40)});
-    emu::AddBatch(model, batch);
+    emu::AddBatch(model, emu::LongTwoProbeBatch(5, 3000));
     emu::Pyrox2Emulator logger(model);
     // A line as slow as a real one, so that the batch is still coming when
     // the logger stops answering.

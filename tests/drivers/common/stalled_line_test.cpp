@@ -47,13 +47,7 @@ struct Family {
 Rig SecondGeneration()
 {
     emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
-    emu::BatchSpec batch;
-    batch.batchId = 5;
-    batch.probeMask = 0x0003;
-    batch.sampleTime = 2;
-    for (int r = 0; r < 3000; ++r)
-        batch.samples.insert(batch.samples.end(), {int16_t(200 + r % 50), int16_t(210 + r % 40)});
-    emu::AddBatch(model, batch);
+    emu::AddBatch(model, emu::LongTwoProbeBatch(5, 3000));
     Rig rig;
     rig.logger = std::make_unique<emu::Pyrox2Emulator>(model);
     rig.app = std::make_unique<pyrox2::CPyrox2App>();
