@@ -6,6 +6,7 @@
 #include "platform/text/textutil.h"
 #include "settings/settings.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -79,6 +80,7 @@ bool CDataDisk::Read(qrv::File& file, uint64_t fileLength)
 {
     if (m_length == 0)
         return true;
+    m_stamp = NewStamp();
     const uint64_t pos = file.position();
     const uint64_t left = fileLength > pos ? fileLength - pos : 0;
     if (uint64_t(m_length) > left) {
@@ -116,8 +118,15 @@ bool CDataDisk::Write(qrv::File& file) const
     return true;
 }
 
+uint64_t CDataDisk::NewStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CDataDisk::changed()
 {
+    m_stamp = NewStamp();
     if (m_owner)
         m_owner->BlockChanged();
 }

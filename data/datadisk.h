@@ -95,6 +95,15 @@ public:
 
     void HeaderImage(uint8_t out[kHeaderSize]) const;
 
+    // A number no other state of any block has had in this program: a block
+    // gets a new one when it is made and with every change of its header or
+    // payload (all of which go through the methods above). Two equal stamps
+    // are the same bytes, so a cache can tell an unchanged block without
+    // reading its payload.
+    uint64_t Stamp() const { return m_stamp; }
+    // A number of the same series for state kept beside the blocks.
+    static uint64_t NewStamp();
+
 private:
     template <typename T>
     bool getElement(T& value, int n, uint16_t kind) const;
@@ -119,4 +128,5 @@ private:
     // Adopted bytes (m_length of them), read only; m_payload is then empty.
     std::shared_ptr<const uint8_t> m_adopted;
     IBlockOwner* m_owner = nullptr;
+    uint64_t m_stamp = NewStamp();
 };

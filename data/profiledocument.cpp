@@ -715,6 +715,14 @@ const ReadingWord* CProfileDocument::PeekProbeReadings(int n, size_t& words, std
     return words ? reinterpret_cast<const ReadingWord*>(b->GetPayload()) : nullptr;
 }
 
+uint64_t CProfileDocument::ProbeReadingsStamp(int n) const
+{
+    if (n < 0 || n >= m_nProbeCount || m_computed.count(n) || m_live.count(n))
+        return 0;
+    const CDataDisk* b = FindBlock(kTagReadings, n);
+    return isRawBlock(b) && b->GetPayload() ? b->Stamp() : 0;
+}
+
 bool CProfileDocument::BorrowProbe(int n, const ReadingWord*& readings, std::shared_ptr<const void>& keep)
 {
     readings = nullptr;
@@ -1278,6 +1286,7 @@ bool CProfileDocument::Read(qrv::File& file, int type)
     {
         const int32_t columns = std::clamp(GetLongValue(10, 1, 4, 0), 0, kMaxAnnotationSlots);
         m_annotations.resize(size_t(columns));
+        m_annotationStamp = CDataDisk::NewStamp();
     }
     // The reader drops the record lists unread.
     readLists();

@@ -192,6 +192,10 @@ public:
     // given, gets what holds the words longer where there is such a thing
     // (readings read from the file or adopted), null otherwise.
     const qrv::ReadingWord* PeekProbeReadings(int n, size_t& words, std::shared_ptr<const void>* keep = nullptr) const;
+    // The stamp of the block PeekProbeReadings gives the readings from
+    // (CDataDisk::Stamp); 0 when they are kept elsewhere (computed or live
+    // readings), whose words then tell their state.
+    uint64_t ProbeReadingsStamp(int n) const;
     // The probe's readings to read only, capacity words as AllocateProbe
     // gives them, without a copy where the profile holds them whole (a
     // computed probe, a live buffer, or readings read from the file or

@@ -1,5 +1,8 @@
 #include "data/subdocument.h"
 
+#ifndef QRV_READER_BUILD
+#include "data/contenthash.h"
+#endif
 #include "data/librarypath.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
@@ -518,8 +521,27 @@ bool CSubDocument::SetZoomRange(int n, int32_t start, int32_t end)
     return true;
 }
 
+#ifndef QRV_READER_BUILD
+void CSubDocument::AddStateTo(qrv::ContentHash& hash) const
+{
+    hash.AddNumber(uint64_t(uint32_t(m_nType)));
+    for (const CDataDisk* block = m_pFirst; block; block = block->m_pNext) {
+        uint8_t header[CDataDisk::kHeaderSize];
+        block->HeaderImage(header);
+        hash.Add(header, sizeof header);
+        hash.AddNumber(block->Stamp());
+    }
+    hash.AddNumber(m_zoom.size());
+    if (!m_zoom.empty())
+        hash.Add(m_zoom.data(), m_zoom.size() * sizeof m_zoom[0]);
+    hash.AddNumber(m_annotationStamp);
+    hash.AddNumber(m_annotations.size());
+}
+#endif
+
 bool CSubDocument::AddAnnotation(const CGraphAnnotation& annotation)
 {
+    m_annotationStamp = CDataDisk::NewStamp();
     m_annotations.push_back(annotation);
     return true;
 }
@@ -534,6 +556,7 @@ int CSubDocument::FindAnnotation(int key) const
 
 int CSubDocument::SetAnnotation(const CGraphAnnotation& annotation)
 {
+    m_annotationStamp = CDataDisk::NewStamp();
     const int at = FindAnnotation(annotation.m_Key);
     if (at >= 0) {
         m_annotations[size_t(at)] = annotation;
@@ -545,6 +568,7 @@ int CSubDocument::SetAnnotation(const CGraphAnnotation& annotation)
 
 int CSubDocument::RemoveAnnotation(int kind)
 {
+    m_annotationStamp = CDataDisk::NewStamp();
     std::erase_if(m_annotations, [kind](const CGraphAnnotation& a) { return a.m_Kind == kind; });
     return int(m_annotations.size());
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace qrv {
+class ContentHash;
 class File;
 class FileError;
 }  // namespace qrv
@@ -157,6 +158,12 @@ public:
 
     // This document's own modified mark.
     bool IsModified() const { return m_bModified; }
+    // Adds what tells this document's state apart to `hash` without reading
+    // its payloads: its type, every block's header and stamp in list order,
+    // the zoom ranges and the annotations' stamp. Equal additions are the
+    // same blocks with the same bytes; any change of a block, the list, the
+    // zoom table or the annotations adds something else.
+    void AddStateTo(qrv::ContentHash& hash) const;
     // A document linked by this one passes its changes up to it.
     void SetLinkingDocument(CSubDocument* parent) { m_pLinkingDocument = parent; }
     // True when the last read stopped early: a header cut short or a payload
@@ -196,6 +203,8 @@ protected:
     bool m_bOwnsBlocks = true;
     uint8_t m_bSavingAs = 0;
     std::vector<CGraphAnnotation> m_annotations;
+    // New with every change of the annotations (see AddStateTo).
+    uint64_t m_annotationStamp = CDataDisk::NewStamp();
     std::vector<std::pair<int32_t, int32_t>> m_zoom;
     std::string m_strTitle;
     std::string m_strPath;

@@ -144,6 +144,17 @@ registry::Store& MachineSettingsStore()
     return Registry::instance().machine();
 }
 
+uint64_t SettingsGeneration()
+{
+    registry::Store& user = UserSettingsStore();
+    registry::Store& machine = MachineSettingsStore();
+    // Generations are unique across stores; the stores' addresses tell a
+    // switch between two stores that have never been read.
+    uint64_t key = user.generation() * 0x9E3779B97F4A7C15ull ^ machine.generation();
+    key = key * 0xBF58476D1CE4E5B9ull ^ uint64_t(reinterpret_cast<uintptr_t>(&user));
+    return key * 0x94D049BB133111EBull ^ uint64_t(reinterpret_cast<uintptr_t>(&machine));
+}
+
 std::string UserSectionKey(const std::string& section)
 {
     std::lock_guard lock(roots().mutex);

@@ -29,6 +29,9 @@ bool UsesProfileFile();
 // profile file, the section name itself).
 registry::Store& UserSettingsStore();
 registry::Store& MachineSettingsStore();
+// Changes whenever a setting of either store may read otherwise (see
+// registry::Store::generation).
+uint64_t SettingsGeneration();
 std::string UserSectionKey(const std::string& section);
 std::string MachineSectionKey(const std::string& section);
 // A stored value as a text reader takes it, whatever its type.

@@ -4,9 +4,11 @@
 // write's (aim: within 5).
 //
 // The export is measured as the program runs it for a profile the user has
-// open: its results table has been computed once already (by the first
-// page, mail or copy of that profile) and is taken again while the profile
-// is unchanged. BM_PageSteps/1 shows what computing that table costs.
+// open and has not changed since its last page, preview or mail: its results
+// table and its encoded pictures were made once already and are taken again
+// while nothing they come from changed. x_write_drawn is the same page with
+// the pictures drawn and encoded anew (after any change to what the graph
+// shows); BM_PageSteps/1 shows what computing the results table costs.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -78,11 +80,14 @@ Fixture& fixture()
         made.folder = std::filesystem::temp_directory_path() / "qrv-export-bench";
         std::filesystem::create_directories(made.folder);
         // The profile as the user has it open: its graph drawn once, its
-        // results computed.
+        // results computed, a page of it written once (a preview).
         QImage shown;
         made.view->RenderGraphToDib(shown, made.view->GetGraphRect(), made.view->GetGraphType());
         CGraph* graph = made.view->GetGraph();
         qrv::views::CurrentResultsTable(p, graph ? graph->GetTemperatureUnit() : made.view->DefaultTemperatureUnit());
+        qrv::views::HtmlReportFiles files;
+        std::string error;
+        qrv::views::WriteHtmlReport(*made.view, "", (made.folder / "preview.htm").string(), files, error);
         return made;
     }();
     return f;
@@ -127,6 +132,27 @@ void BM_HtmlExport(benchmark::State& state)
     benchfloor::ReportMultiples(state, g_exportMs, {{"x_write", g_writeMs}});
 }
 
+double g_drawnMs = 0;
+
+// The same page with its pictures drawn and encoded anew each time: the
+// graph told to draw again, as any change to what it shows does.
+void BM_HtmlExportPicturesDrawn(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::string page = (f.folder / "page.htm").string();
+    qrv::views::HtmlReportFiles files;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        f.view->InvalidateContent(false);
+        std::string error;
+        if (!qrv::views::WriteHtmlReport(*f.view, "", page, files, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    g_drawnMs = benchfloor::PerIterationMs(state, start);
+}
+
 // The floor: the same bytes written into new files.
 void BM_WriteSameBytes(benchmark::State& state)
 {
@@ -150,11 +176,14 @@ void BM_HtmlExportOverWrite(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(g_exportMs);
     benchfloor::ReportMultiples(state, g_exportMs, {{"x_write", g_writeMs}});
+    if (g_writeMs > 0)
+        state.counters["x_write_drawn"] = g_drawnMs / g_writeMs;
 }
 
 }  // namespace
 
-BENCHMARK(BM_HtmlExport)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HtmlExport)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_HtmlExportPicturesDrawn)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HtmlExportOverWrite)->Iterations(1);
 

@@ -24,14 +24,18 @@ void CCurveColumnCache::Use(const Window& w)
     }
 }
 
-uint64_t CCurveColumnCache::Stamp(const qrv::ReadingWord* data, size_t words, int64_t shift) const
+uint64_t CCurveColumnCache::Stamp(const qrv::ReadingWord* data, size_t words, int64_t shift,
+                                  uint64_t blockStamp) const
 {
     if (!m_checked)
         return 0;
     qrv::ContentHash hash;
     hash.AddNumber(uint64_t(shift));
     hash.AddNumber(data ? words : 0);
-    if (data)
+    hash.AddNumber(blockStamp);
+    if (data && blockStamp != 0)
+        hash.AddNumber(uint64_t(reinterpret_cast<uintptr_t>(data)));
+    else if (data)
         hash.Add(data, words * sizeof(qrv::ReadingWord));
     // 0 stands for "not checked": a stamp never is.
     return hash.Value() | 1;

@@ -267,9 +267,10 @@ void ReduceCurve(const CCurveReduction& r, const std::vector<CColumnSpan>& spans
 // A graph's own cache learns of changes to its document from the hints the
 // graph gets. A cache that outlives those hints (one kept for the temporary
 // graphs that draw pictures) checks the readings themselves instead: each
-// curve and summary carries the stamp of the readings it was made from (a
-// fingerprint of their words, their count and the probe's shift), and is
-// taken again only for the same stamp.
+// curve and summary carries the stamp of the readings it was made from (of
+// the block holding them, or a fingerprint of words kept elsewhere, with
+// their count and the probe's shift), and is taken again only for the same
+// stamp.
 class CCurveColumnCache {
 public:
     // Everything the pixels of a reduced curve depend on.
@@ -286,8 +287,10 @@ public:
     void SetContentChecked(bool checked) { m_checked = checked; }
     bool ContentChecked() const { return m_checked; }
     // The stamp of `words` readings of a probe drawn with `shift`; 0 when the
-    // cache does not check content.
-    uint64_t Stamp(const qrv::ReadingWord* data, size_t words, int64_t shift) const;
+    // cache does not check content. `blockStamp` is the stamp of the block
+    // the words are in (which changes with every change of them), or 0 for
+    // words kept elsewhere: their fingerprint is taken then.
+    uint64_t Stamp(const qrv::ReadingWord* data, size_t words, int64_t shift, uint64_t blockStamp) const;
 
     // How many windows' curves are kept (the most recently used; 1 unless
     // set): pictures of other sizes or kinds between two of the same size

@@ -159,7 +159,7 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
                 size_t words = 0;
                 const ReadingWord* data = P->PeekProbeReadings(i, words);
                 stamp = curves.Stamp(data, std::min(words, size_t(std::max(0, P->GetSampleCount()))),
-                                     P->GetProbeShift(i));
+                                     P->GetProbeShift(i), P->ProbeReadingsStamp(i));
             }
             const CCurveRuns* runs = curves.Find(P, i, stamp);
             if (!runs) {

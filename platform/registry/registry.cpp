@@ -3,6 +3,7 @@
 #include "platform/file/file.h"
 #include "platform/text/textutil.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -784,8 +785,33 @@ Store::Stamp Store::stampNow() const
     return s;
 }
 
+namespace {
+
+thread_local int t_scopeDepth = 0;
+thread_local uint64_t t_scope = 0;
+
+}  // namespace
+
+ReadScope::ReadScope()
+{
+    static std::atomic<uint64_t> next{1};
+    if (t_scopeDepth++ == 0)
+        t_scope = next.fetch_add(1, std::memory_order_relaxed);
+}
+
+ReadScope::~ReadScope()
+{
+    if (--t_scopeDepth == 0)
+        t_scope = 0;
+}
+
 void Store::refresh() const
 {
+    if (t_scope != 0) {
+        if (m_scopeChecked == t_scope)
+            return;
+        m_scopeChecked = t_scope;
+    }
     const Stamp now = stampNow();
     if (now == m_stamp)
         return;
@@ -795,6 +821,20 @@ void Store::refresh() const
     if (!now.exists || !readWhole(m_file, text, error) || !m_cache.parse(text, error))
         m_cache = Document{m_syntax};
     m_stamp = now;
+    m_generation = newGeneration();
+}
+
+uint64_t Store::newGeneration()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t Store::generation() const
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    return m_generation;
 }
 
 std::optional<Value> Store::value(std::string_view key, std::string_view name) const
@@ -897,6 +937,7 @@ bool Store::modify(Change change)
         // Nothing changed: the file is neither rewritten nor synced.
         m_cache = std::move(doc);
         m_stamp = stampNow();
+        m_generation = newGeneration();
         m_lastError.clear();
         return true;
     }
@@ -911,6 +952,7 @@ bool Store::modify(Change change)
     }
     m_cache = std::move(doc);
     m_stamp = stampNow();
+    m_generation = newGeneration();
     m_lastError.clear();
     return true;
 }

@@ -128,6 +128,18 @@ private:
 // naming the file). Called on the thread that made the change.
 void SetUnreadableSettingsNotice(std::function<void(const std::string& reason)> notice);
 
+// While one lives on a thread, each store looks at its file for changes only
+// at its first read on that thread: the reads of one piece of work (a page,
+// a picture) see one state of the settings, without a look at the file for
+// every value. Scopes nest; the outermost one counts.
+class ReadScope {
+public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+};
+
 class Store {
 public:
     Store(std::filesystem::path file, bool writable, Syntax syntax = Syntax::Regedit);
@@ -148,6 +160,12 @@ public:
     bool deleteKey(std::string_view key);  // with all keys below it
     std::string lastError() const;
 
+    // Changes whenever what the values read changes (this program's change
+    // or another program's, seen as the next read sees it); never the same
+    // number for two states of any store. Caches of what was made from
+    // settings keep it to know they are still good.
+    uint64_t generation() const;
+
 private:
     struct Stamp {
         uint64_t ino = 0, size = 0;
@@ -166,6 +184,10 @@ private:
     mutable std::mutex m_mutex;
     mutable Document m_cache;
     mutable Stamp m_stamp;
+    mutable uint64_t m_generation = 0;
+    // The read scope in which the file was last looked at (0: none).
+    mutable uint64_t m_scopeChecked = 0;
+    static uint64_t newGeneration();
     std::string m_lastError;
     bool m_toldUnreadable = false;
 };

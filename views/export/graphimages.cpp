@@ -5,6 +5,7 @@
 #include "graph/base/graph.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
+#include "platform/registry/registry.h"
 #include "settings/settings.h"
 #include "ui/controls/uitexts.h"
 #include "views/export/exporttexts.h"
@@ -211,8 +212,17 @@ bool RenderGraphSvg(CViewGraphContainer& view, int type, QSize size, QByteArray&
 bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSize size, const std::string& path,
                     std::string& error)
 {
+    const registry::ReadScope settingsRead;
+    // The same picture of an unchanged graph is encoded once: a page, its
+    // preview and its mail ask for the same pictures.
+    const int quality = format == ImageFormat::Jpeg ? JpegQuality() : -1;
+    const std::string formatName = (format == ImageFormat::Svg   ? std::string("svg")
+                                    : format == ImageFormat::Png ? std::string("png")
+                                                                 : "jpeg " + std::to_string(quality));
     QByteArray bytes;
-    if (format == ImageFormat::Svg) {
+    if (const QByteArray* kept = view.FindKeptPicture(view.PictureKey(type, size, formatName))) {
+        bytes = *kept;
+    } else if (format == ImageFormat::Svg) {
         if (!RenderGraphSvg(view, type, size, bytes)) {
             error = "This graph has no vector picture.";
             return false;
@@ -223,12 +233,15 @@ bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSi
             error = "This graph cannot be drawn.";
             return false;
         }
-        bytes = format == ImageFormat::Png ? encodePng(image) : encodeImage(image, "jpeg", JpegQuality());
+        bytes = format == ImageFormat::Png ? encodePng(image) : encodeImage(image, "jpeg", quality);
         if (bytes.isEmpty()) {
             error = "The picture could not be encoded.";
             return false;
         }
     }
+    // Kept under the key taken after drawing: a first drawing may make
+    // blocks the documents lacked.
+    view.KeepPicture(view.PictureKey(type, size, formatName), bytes);
     // Written straight into the file, as the page the picture belongs to is:
     // a picture beside a page needs no flush to the disk of its own.
     QFile file(QString::fromStdString(path));
@@ -245,6 +258,7 @@ bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSi
 
 QMimeData* BuildGraphClipboard(CViewGraphContainer& view)
 {
+    const registry::ReadScope settingsRead;
     CSrcDoc* doc = view.GetSrcDoc();
     if (!doc)
         return nullptr;
@@ -281,6 +295,7 @@ QMimeData* BuildGraphClipboard(CViewGraphContainer& view)
 
 QMimeData* BuildReportPageClipboard(CViewGraphContainer& view)
 {
+    const registry::ReadScope settingsRead;
     CSrcDoc* doc = view.GetSrcDoc();
     if (!doc)
         return nullptr;

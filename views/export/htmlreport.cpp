@@ -6,6 +6,7 @@
 #include "data/srcdoc.h"
 #include "data/templatedocument.h"
 #include "graph/base/graph.h"
+#include "platform/registry/registry.h"
 #include "platform/text/cp1252.h"
 #include "settings/settings.h"
 #include "ui/common/uihelpers.h"
@@ -491,6 +492,8 @@ private:
 bool WriteHtmlReport(CViewGraphContainer& view, const std::string& templateName, const std::string& htmlPath,
                      HtmlReportFiles& files, std::string& error)
 {
+    // One page, one state of the settings.
+    const qrv::registry::ReadScope settingsRead;
     files = HtmlReportFiles();
     CHtmlWriter out;
     if (!out.Open(htmlPath)) {

@@ -6,6 +6,7 @@
 #include "views/results/resultstable.h"
 
 #include "data/productdocument.h"
+#include "platform/registry/registry.h"
 #include "settings/settings.h"
 #include "settings/units.h"
 
@@ -95,12 +96,12 @@ const std::string& GetHtmlStyleSheet()
 
 namespace {
 
-// What a results table was built from: the bytes of every block of the
-// profile and of the documents it links (readings, template columns, probe
-// layout, paint type), its zoom ranges, the unit, and the texts and
-// separators of the language it was written in. A fingerprint of the
-// content rather than a change counter: whatever road changed a document,
-// a changed byte means a new table.
+// What a results table was built from: the state of the profile and of the
+// documents it links (readings, template columns, probe layout, paint type:
+// every block as its stamp tells it, zoom ranges), the unit, and the texts
+// and separators of the language it was written in. Every change of a block
+// gives it a new stamp, whatever road made the change, so an unchanged key
+// is an unchanged profile without reading its readings again.
 struct ResultsKey {
     const CProfileDocument* profile = nullptr;
     uint64_t content = 0;
@@ -116,20 +117,7 @@ void AddDocument(qrv::ContentHash& hash, const CSubDocument* document)
         hash.AddNumber(0);
         return;
     }
-    hash.AddNumber(uint64_t(document->GetTypeNumber()));
-    for (const CDataDisk* block = document->GetFirstBlock(); block; block = block->m_pNext) {
-        uint8_t header[CDataDisk::kHeaderSize];
-        block->HeaderImage(header);
-        hash.Add(header, sizeof header);
-        hash.AddNumber(block->GetPayloadLength());
-        if (const uint8_t* payload = block->GetPayload())
-            hash.Add(payload, block->GetPayloadLength());
-    }
-    for (int n = -3; n + 3 < document->GetZoomTableCount(); ++n) {
-        int32_t start = 0, end = 0;
-        document->GetZoomRange(n, start, end);
-        hash.AddNumber(uint64_t(uint32_t(start)) << 32 | uint32_t(end));
-    }
+    document->AddStateTo(hash);
 }
 
 ResultsKey KeyOf(CProfileDocument* profile, int unit)
@@ -177,6 +165,7 @@ const ResultsTable& CurrentResultsTable(CProfileDocument* profile, int temperatu
 
 std::string BuildResultsHtml(CProfileDocument* profile, int temperatureUnit, bool openRows)
 {
+    const qrv::registry::ReadScope settingsRead;
     static const ResultsTable none;
     const ResultsTable& table = profile ? CurrentResultsTable(profile, temperatureUnit) : none;
     std::string out = "<TABLE class=\"res\" border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#c0c0c0\">";

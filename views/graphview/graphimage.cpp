@@ -1,13 +1,19 @@
 #include "views/graphview/graphimage.h"
 
+#include "data/contenthash.h"
+#include "data/profiledocument.h"
 #include "data/srcdoc.h"
+#include "data/templatedocument.h"
 #include "graph/base/graph.h"
 #include "graph/twod/graph2d.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
+#include "settings/settings.h"
 #include "views/graphview/graphview.h"
 
 #include <QPainter>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -130,6 +136,96 @@ std::unique_ptr<CGraph> CViewGraphContainer::MakePictureGraph(int type)
     }
     twoD->ShareCurveCache(m_pictureCurves.get());
     return graph;
+}
+
+namespace {
+
+void addState(qrv::ContentHash& hash, const CSubDocument* document)
+{
+    if (document)
+        document->AddStateTo(hash);
+    else
+        hash.AddNumber(0);
+}
+
+// An overlay file by its name and its date, size and identity on disk.
+void addFileState(qrv::ContentHash& hash, const std::string& path)
+{
+    hash.AddNumber(path.size());
+    hash.Add(path.data(), path.size());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        hash.AddNumber(0);
+        return;
+    }
+    hash.AddNumber(uint64_t(st.st_ino));
+    hash.AddNumber(uint64_t(st.st_size));
+    hash.AddNumber(uint64_t(st.st_mtim.tv_sec) * 1000000000ull + uint64_t(st.st_mtim.tv_nsec));
+}
+
+constexpr size_t kPicturesKept = 6;
+
+}  // namespace
+
+uint64_t CViewGraphContainer::PictureKey(int type, QSize size, const std::string& format)
+{
+    CSrcDoc* doc = GetSrcDoc();
+    if (!doc || type == GraphType3D || type == GraphTypeOverview || size.isEmpty())
+        return 0;
+    qrv::ContentHash hash;
+    hash.AddNumber(uint64_t(uint32_t(type)));
+    hash.AddNumber(uint64_t(uint32_t(size.width())) << 32 | uint32_t(size.height()));
+    hash.AddNumber(format.size());
+    hash.Add(format.data(), format.size());
+    hash.AddNumber(m_generation);
+    hash.AddNumber(qrv::SettingsGeneration());
+    const std::string path = doc->GetPathName();
+    hash.AddNumber(path.size());
+    hash.Add(path.data(), path.size());
+    addState(hash, doc->GetSubDocument());
+    if (CTemplateDocument* tmpl = doc->GetTemplateDocument()) {
+        CSubDocument::PreserveModified keep(*tmpl);
+        addState(hash, tmpl->GetProbeDocument());
+        addState(hash, tmpl->GetLinkedProductDocument());
+        addState(hash, tmpl->GetOvenSetupDocument());
+        addState(hash, tmpl->GetOvenDocument());
+        if (CProfileDocument* profile = doc->GetProfileDocument())
+            addState(hash, profile->GetOwnProductDocument());
+        for (const auto& overlay : tmpl->GetOverlayDocuments())
+            addState(hash, overlay.get());
+        for (int list = 0; list < 2; ++list) {
+            const int count = std::clamp(tmpl->GetOverlayFileCount(list), 0, 4096);
+            hash.AddNumber(uint64_t(count));
+            for (int i = 0; i < count; ++i) {
+                std::string file;
+                tmpl->GetOverlayFile(list, i, file);
+                tmpl->ExpandPath(file);
+                addFileState(hash, file);
+            }
+        }
+    }
+    // 0 stands for "not kept": a key never is.
+    return hash.Value() | 1;
+}
+
+const QByteArray* CViewGraphContainer::FindKeptPicture(uint64_t key) const
+{
+    if (key == 0)
+        return nullptr;
+    for (const auto& [kept, bytes] : m_keptPictures)
+        if (kept == key)
+            return &bytes;
+    return nullptr;
+}
+
+void CViewGraphContainer::KeepPicture(uint64_t key, QByteArray bytes)
+{
+    if (key == 0 || bytes.isEmpty())
+        return;
+    std::erase_if(m_keptPictures, [key](const auto& kept) { return kept.first == key; });
+    if (m_keptPictures.size() >= kPicturesKept)
+        m_keptPictures.pop_back();
+    m_keptPictures.insert(m_keptPictures.begin(), {key, std::move(bytes)});
 }
 
 bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type)

@@ -612,6 +612,8 @@ void CViewGraphContainer::resizeEvent(QResizeEvent*)
 void CViewGraphContainer::InvalidateContent(bool)
 {
     m_image = QImage();
+    // Whatever made the graph draw anew may change the pictures too.
+    m_keptPictures.clear();
     update();
 }
 

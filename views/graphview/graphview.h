@@ -127,6 +127,16 @@ public:
     // picture cache, which outlives them: each picture checks it against the
     // readings and reduces again only what changed.
     std::unique_ptr<CGraph> MakePictureGraph(int type);
+    // Encoded pictures kept for the next export of an unchanged graph. The
+    // key of a picture of `type` at `size` encoded as `format` (a name with
+    // its quality) covers everything its pixels come from: the view's
+    // generation, the state of the document and of every document it links
+    // or overlays (overlay files by their names and dates on disk), and the
+    // settings. 0 for a kind that is not kept (the 3-D graph, whose view
+    // turns without telling the documents).
+    uint64_t PictureKey(int type, QSize size, const std::string& format);
+    const QByteArray* FindKeptPicture(uint64_t key) const;
+    void KeepPicture(uint64_t key, QByteArray bytes);
 
     CGraphStatusBar* StatusBar() const { return m_pStatusBar; }
     QToolBar* ToolBar() const { return m_pToolBar; }
@@ -236,6 +246,8 @@ private:
     // they were made for.
     std::unique_ptr<CCurveColumnCache> m_pictureCurves;
     const void* m_pictureProfile = nullptr;
+    // Encoded pictures by key, the most recently used first.
+    std::vector<std::pair<uint64_t, QByteArray>> m_keptPictures;
 
     // Retained image of the graph's content and its key.
     QImage m_image;

@@ -1,6 +1,7 @@
 // Keyed access, the modified marks, zoom ranges, annotations and library paths
 // of the sub-document base.
 #include "blockbytes.h"
+#include "data/contenthash.h"
 #include "data/librarypath.h"
 #include "data/subdocument.h"
 #include "platform/file/file.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 using namespace blockbytes;
 
@@ -203,6 +207,51 @@ TEST_F(SubDocumentTest, Annotations)
     EXPECT_EQ(doc.SetAnnotation(CGraphAnnotation(1, 9)), 4);
     EXPECT_EQ(doc.RemoveAnnotation(1), 1);
     EXPECT_EQ(doc.GetAnnotations()[0].m_Kind, 2);
+}
+
+// The state a cache keeps of a document: the same while nothing changes,
+// another after every kind of change, including one that writes the same
+// length of other bytes and one that puts back what was there.
+TEST_F(SubDocumentTest, StateChangesWithEveryChangeOfBlocksZoomOrAnnotations)
+{
+    CSubDocument d;
+    d.SetLongValue(10, 0, 1, 0);
+    d.SetStringValue(24, 0, "text");
+    const int32_t words[4] = {1, 2, 3, 4};
+    d.SetStructValue(18, 0, words, sizeof words);
+    auto state = [&] {
+        qrv::ContentHash hash;
+        d.AddStateTo(hash);
+        return hash.Value();
+    };
+    std::vector<uint64_t> seen{state()};
+    EXPECT_EQ(state(), seen[0]);
+    EXPECT_EQ(d.GetLongValue(10, 0, 0, -1), 1);
+    EXPECT_EQ(state(), seen[0]) << "a read changes nothing";
+
+    const std::function<void()> changes[] = {
+        [&] { d.SetLongValue(10, 0, 2, 0); },
+        [&] { d.SetLongValue(10, 0, 1, 0); },  // back to the first bytes: still a change
+        [&] { d.SetStringValue(24, 0, "txet"); },
+        [&] {
+            const int32_t other[4] = {1, 2, 3, 5};
+            d.SetStructValue(18, 0, other, sizeof other);
+        },
+        [&] { d.FindBlock(10, 0)->AppendLongs(words, 1); },
+        [&] { d.FindBlock(18, 0)->AdoptStruct(std::shared_ptr<const uint8_t>(new uint8_t[8]{}, std::default_delete<uint8_t[]>()), 8); },
+        [&] { d.FindBlock(24, 0)->TakeOver(CDataDisk(24, 0, CDataDisk::KindString, 0)); },
+        [&] { d.SetShortValue(11, 0, 7, 0); },
+        [&] { d.RemoveBlocks(10, -1); },
+        [&] { d.SetZoomRange(0, 5, 9); },
+        [&] { d.AddAnnotation(CGraphAnnotation(CGraphAnnotation::Line, 1)); },
+        [&] { d.RemoveAnnotation(CGraphAnnotation::Line); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        const uint64_t now = state();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), now), 0) << "change " << i;
+        seen.push_back(now);
+    }
 }
 
 TEST_F(SubDocumentTest, ParseLibraryPath)

@@ -290,21 +290,21 @@ TEST(ColumnReduction, StampsTellReadingsChangedInPlace)
 {
     std::vector<qrv::ReadingWord> words(1000, T(50));
     CCurveColumnCache plain;
-    EXPECT_EQ(plain.Stamp(words.data(), words.size(), 0), 0u) << "a graph's own cache takes no stamps";
+    EXPECT_EQ(plain.Stamp(words.data(), words.size(), 0, 0), 0u) << "a graph's own cache takes no stamps";
     CCurveColumnCache cache;
     cache.SetContentChecked(true);
     const int doc = 0;
-    const uint64_t before = cache.Stamp(words.data(), words.size(), 0);
+    const uint64_t before = cache.Stamp(words.data(), words.size(), 0, 0);
     EXPECT_NE(before, 0u);
-    EXPECT_NE(cache.Stamp(words.data(), words.size(), 4), before);
-    EXPECT_NE(cache.Stamp(words.data(), words.size() - 1, 0), before);
+    EXPECT_NE(cache.Stamp(words.data(), words.size(), 4, 0), before);
+    EXPECT_NE(cache.Stamp(words.data(), words.size() - 1, 0, 0), before);
     cache.Summary(&doc, 0, words.data(), words.size(), before);
     cache.Store(&doc, 0, before);
-    EXPECT_EQ(cache.Stamp(words.data(), words.size(), 0), before);
+    EXPECT_EQ(cache.Stamp(words.data(), words.size(), 0, 0), before);
     EXPECT_NE(cache.Find(&doc, 0, before), nullptr);
 
     words[777] = T(80);
-    const uint64_t after = cache.Stamp(words.data(), words.size(), 0);
+    const uint64_t after = cache.Stamp(words.data(), words.size(), 0, 0);
     EXPECT_NE(after, before);
     EXPECT_EQ(cache.Find(&doc, 0, after), nullptr);
     const CReadingSummary& summary = cache.Summary(&doc, 0, words.data(), words.size(), after);

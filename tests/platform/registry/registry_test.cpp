@@ -103,6 +103,37 @@ TEST(RegistryStore, SeesChangesMadeByAnotherProgram)
     EXPECT_EQ(a.value(kKey, "X")->text, "2");
 }
 
+// Inside a read scope a store looks at its file once: one piece of work
+// reads one state. Its own changes show at once; another program's after the
+// scope. The generation follows every state a read can see.
+TEST(RegistryStore, ReadScopeSeesOneStateOfTheFile)
+{
+    TempDir dir;
+    Store a(dir / "u.reg", true), other(dir / "u.reg", true);
+    ASSERT_TRUE(a.setValue(kKey, "X", Value::ofString("1")));
+    const uint64_t before = a.generation();
+    EXPECT_EQ(a.generation(), before) << "unchanged file, same generation";
+    {
+        const qrv::registry::ReadScope scope;
+        EXPECT_EQ(a.value(kKey, "X")->text, "1");
+        ASSERT_TRUE(other.setValue(kKey, "X", Value::ofString("2")));
+        EXPECT_EQ(a.value(kKey, "X")->text, "1") << "the state the scope began with";
+        EXPECT_EQ(a.generation(), before);
+        {
+            const qrv::registry::ReadScope inner;
+            EXPECT_EQ(a.value(kKey, "X")->text, "1") << "an inner scope is part of the outer one";
+        }
+        ASSERT_TRUE(a.setValue(kKey, "Y", Value::ofString("own")));
+        EXPECT_EQ(a.value(kKey, "Y")->text, "own");
+        EXPECT_EQ(a.value(kKey, "X")->text, "2") << "a change re-reads the file under its lock";
+    }
+    const uint64_t after = a.generation();
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(other.setValue(kKey, "X", Value::ofString("3")));
+    EXPECT_EQ(a.value(kKey, "X")->text, "3");
+    EXPECT_NE(a.generation(), after);
+}
+
 TEST(RegistryStore, ReadOnlyStoreRefusesWrites)
 {
     TempDir dir;

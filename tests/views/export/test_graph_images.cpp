@@ -156,3 +156,93 @@ TEST_F(ExportFixture, CopyToClipboardPutsTheFirstReportPage)
     EXPECT_FALSE(data->hasHtml());
     page.save(QString::fromStdString((std::filesystem::temp_directory_path() / "curaval-copied-page.png").string()));
 }
+
+// A picture of an unchanged graph is encoded once and written again as it
+// was; after any change to what it is drawn from, the picture written is the
+// one a fresh drawing gives.
+TEST_F(ExportFixture, KeptPicturesAreTakenOnlyWhileNothingTheyAreDrawnFromChanged)
+{
+    CProfileDocument& profile = graphtest::profileOf(*doc);
+    // An overlay profile read from a file for every picture.
+    graphtest::ProfileSpec other;
+    other.probes.push_back(graphtest::curve(600, [](int) { return 120.0; }));
+    const std::string overlayPath = (dir / "overlay.qrv").string();
+    ASSERT_TRUE(graphtest::profileDoc(other)->SaveToFile(overlayPath));
+    ASSERT_TRUE(profile.SetOverlayFile(0, 0, overlayPath));
+
+    const QSize size(500, 300);
+    int written = 0;
+    auto save = [&](ImageFormat format) {
+        const std::string path = (dir / ("p" + std::to_string(written++) + ".img")).string();
+        std::string error;
+        EXPECT_TRUE(qrv::views::SaveGraphImage(*view, GraphType2D, format, size, path, error)) << error;
+        return readFile(path);
+    };
+    auto kept = [&](const std::string& format) {
+        return view->FindKeptPicture(view->PictureKey(GraphType2D, size, format)) != nullptr;
+    };
+    // What a drawing from scratch gives now.
+    auto drawnAfresh = [&](ImageFormat format) {
+        view->InvalidateContent(false);
+        EXPECT_FALSE(kept("png"));
+        return save(format);
+    };
+
+    const std::string first = save(ImageFormat::Png);
+    ASSERT_TRUE(kept("png"));
+    EXPECT_EQ(save(ImageFormat::Png), first) << "taken again unchanged";
+    EXPECT_FALSE(kept("svg")) << "each format is a picture of its own";
+    EXPECT_EQ(view->PictureKey(GraphType3D, size, "png"), 0u) << "the turning 3-D graph is never kept";
+
+    const struct {
+        const char* what;
+        bool visible;  // the picture itself changes
+        std::function<void()> change;
+    } changes[] = {
+        {"readings written into their block", true,
+         [&] {
+             std::vector<qrv::ReadingWord> words(size_t(profile.GetSampleCount()));
+             for (size_t s = 0; s < words.size(); ++s)
+                 words[s] = qrv::EncodeTemperature(30.0 + 60.0 * double(s) / double(words.size()));
+             profile.SetStructValue(18, 0, words.data(), int(words.size() * 4));
+             profile.ReloadCachedValues();
+         }},
+        {"an annotation", false,
+         [&] {
+             CGraphAnnotation note(CGraphAnnotation::Line, 0);
+             note.SetPoints(10, 50, 200, 150);
+             profile.AddAnnotation(note);
+         }},
+        {"a zoom range", false, [&] { profile.SetZoomRange(-1, 100, 300); }},
+        {"a probe's colour in the layout", true,
+         [&] {
+             CProbeDocument* layout = profile.GetProbeDocument();
+             ASSERT_NE(layout, nullptr);
+             layout->SetProbeColour(0, 1, qrv::rgb(0, 0, 255));
+         }},
+        {"a setting changed by this program", false, [&] { qrv::SetColourSetting(4, qrv::rgb(10, 20, 30)); }},
+        {"a setting changed by another program", false,
+         [&] {
+             qrv::registry::Store another(dir / "user.reg", true);
+             ASSERT_TRUE(another.setValue("HKEY_CURRENT_USER\\Software\\QRV\\Elsewhere", "Value", qrv::registry::Value::ofDword(7)));
+         }},
+        {"the overlay file replaced on disk", true,
+         [&] {
+             graphtest::ProfileSpec hotter;
+             hotter.probes.push_back(graphtest::curve(600, [](int) { return 170.0; }));
+             ASSERT_TRUE(graphtest::profileDoc(hotter)->SaveToFile(overlayPath));
+         }},
+    };
+    std::string last = first;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_FALSE(kept("png")) << "a change is never answered with the picture from before it";
+        const std::string now = save(ImageFormat::Png);
+        EXPECT_TRUE(kept("png"));
+        EXPECT_EQ(now, drawnAfresh(ImageFormat::Png));
+        if (c.visible)
+            EXPECT_NE(now, last);
+        last = now;
+    }
+}
