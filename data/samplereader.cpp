@@ -35,62 +35,108 @@ struct AsynchEntry {
 };
 
 // Every asynchronous sample of the blocks in time order and, at one time, in
-// the order of the blocks and of their samples; `total` gets their count.
-// Blocks whose samples are in time order (as loggers write them) are merged
-// two by two, each pass linear; otherwise the samples are sorted.
-qrv::LargeArray<AsynchEntry> samplesInTimeOrder(const qrv::CAsynchBlockList& blocks, size_t& total)
-{
-    total = 0;
-    for (const auto& block : blocks)
-        total += block.SampleCount();
-    qrv::LargeArray<AsynchEntry> entries = qrv::AllocateLargeArray<AsynchEntry>(total);
-    if (!entries)
-        throw std::bad_alloc();
-    // The blocks' runs: [runs[k], runs[k + 1]).
-    std::vector<size_t> runs{0};
-    bool ordered = true;
-    size_t k = 0;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        const size_t n = blocks[b].SampleCount();
-        if (n == 0)
-            continue;
-        // The stored samples: 12 bytes each, a 64-bit time and a reading word (little-endian host).
-        const uint8_t* bytes = blocks[b].m_Samples->Bytes().data();
-        int64_t previous = INT64_MIN;
-        for (size_t i = 0; i < n; ++i, bytes += qrv::kAsynchSampleSize) {
-            AsynchEntry& e = entries[k++];
-            std::memcpy(&e.time, bytes, 8);
-            std::memcpy(&e.reading, bytes + 8, 4);
-            e.block = uint32_t(b);
-            ordered = ordered && previous <= e.time;
-            previous = e.time;
+// the order of the blocks and of their samples, read one by one. Blocks whose
+// samples are in time order (as loggers write them) are merged as they are
+// read, without a copy; otherwise the samples are copied and sorted.
+class TimeOrderedSamples {
+public:
+    explicit TimeOrderedSamples(const qrv::CAsynchBlockList& blocks) : m_blocks(blocks)
+    {
+        bool ordered = true;
+        for (const auto& block : blocks) {
+            const size_t n = block.SampleCount();
+            m_total += n;
+            const uint8_t* bytes = n ? block.m_Samples->Bytes().data() : nullptr;
+            for (size_t i = 1; i < n && ordered; ++i)
+                ordered = timeAt(bytes, i - 1) <= timeAt(bytes, i);
         }
-        runs.push_back(k);
+        if (!ordered)
+            sortAll();
+        Rewind();
     }
-    auto earlier = [](const AsynchEntry& x, const AsynchEntry& y) { return x.time < y.time; };
-    if (!ordered) {
-        std::stable_sort(entries.get(), entries.get() + total, earlier);
-        return entries;
+    size_t Total() const { return m_total; }
+
+    void Rewind()
+    {
+        m_next = 0;
+        if (m_sorted)
+            return;
+        m_cursor.assign(m_blocks.size(), 0);
+        m_heap.clear();
+        for (size_t b = 0; b < m_blocks.size(); ++b)
+            if (m_blocks[b].SampleCount() > 0)
+                m_heap.push_back({timeAt(bytesOf(b), 0), uint32_t(b)});
+        std::make_heap(m_heap.begin(), m_heap.end(), later);
     }
-    // The runs merged two by two, a run before a later one at equal times,
-    // until one is left.
-    qrv::LargeArray<AsynchEntry> merged;
-    if (runs.size() > 2 && !(merged = qrv::AllocateLargeArray<AsynchEntry>(total)))
-        throw std::bad_alloc();
-    while (runs.size() > 2) {
-        std::vector<size_t> joined{0};
-        for (size_t r = 0; r + 1 < runs.size(); r += 2) {
-            const size_t from = runs[r], middle = runs[r + 1];
-            const size_t to = r + 2 < runs.size() ? runs[r + 2] : middle;
-            std::merge(entries.get() + from, entries.get() + middle, entries.get() + middle, entries.get() + to,
-                       merged.get() + from, earlier);
-            joined.push_back(to);
+
+    // The next sample; false after the last.
+    bool Next(AsynchEntry& e)
+    {
+        if (m_sorted) {
+            if (m_next >= m_total)
+                return false;
+            e = m_sorted[m_next++];
+            return true;
         }
-        std::swap(entries, merged);
-        runs.swap(joined);
+        if (m_heap.empty())
+            return false;
+        std::pop_heap(m_heap.begin(), m_heap.end(), later);
+        const Head head = m_heap.back();
+        const uint8_t* bytes = bytesOf(head.block);
+        size_t& i = m_cursor[head.block];
+        e.time = head.time;
+        e.block = head.block;
+        std::memcpy(&e.reading, bytes + i * qrv::kAsynchSampleSize + 8, 4);
+        if (++i < m_blocks[head.block].SampleCount()) {
+            m_heap.back().time = timeAt(bytes, i);
+            std::push_heap(m_heap.begin(), m_heap.end(), later);
+        } else {
+            m_heap.pop_back();
+        }
+        return true;
     }
-    return entries;
-}
+
+private:
+    struct Head {
+        int64_t time;
+        uint32_t block;
+    };
+    // The heap's order: its front is the earliest time, of the first block at one time.
+    static bool later(const Head& x, const Head& y) { return x.time != y.time ? x.time > y.time : x.block > y.block; }
+    // The stored samples: 12 bytes each, a 64-bit time and a reading word (little-endian host).
+    static int64_t timeAt(const uint8_t* bytes, size_t i)
+    {
+        int64_t t;
+        std::memcpy(&t, bytes + i * qrv::kAsynchSampleSize, 8);
+        return t;
+    }
+    const uint8_t* bytesOf(size_t b) const { return m_blocks[b].m_Samples->Bytes().data(); }
+
+    void sortAll()
+    {
+        m_sorted.reset(new AsynchEntry[std::max<size_t>(m_total, 1)]);
+        size_t k = 0;
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const size_t n = m_blocks[b].SampleCount();
+            const uint8_t* bytes = n ? bytesOf(b) : nullptr;
+            for (size_t i = 0; i < n; ++i) {
+                AsynchEntry& e = m_sorted[k++];
+                e.time = timeAt(bytes, i);
+                e.block = uint32_t(b);
+                std::memcpy(&e.reading, bytes + i * qrv::kAsynchSampleSize + 8, 4);
+            }
+        }
+        std::stable_sort(m_sorted.get(), m_sorted.get() + m_total,
+                         [](const AsynchEntry& x, const AsynchEntry& y) { return x.time < y.time; });
+    }
+
+    const qrv::CAsynchBlockList& m_blocks;
+    size_t m_total = 0;
+    std::unique_ptr<AsynchEntry[]> m_sorted;  // when some block is out of time order
+    size_t m_next = 0;
+    std::vector<size_t> m_cursor;  // the next sample of each block
+    std::vector<Head> m_heap;
+};
 
 }  // namespace
 
@@ -218,19 +264,26 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
         layout->blockProbes.push_back(block.m_Probe);
     }
 
-    size_t total = 0;
-    const qrv::LargeArray<AsynchEntry> entries = samplesInTimeOrder(blocks, total);
-    const AsynchEntry* asynch = entries.get();
     // Rows: the regular samples and the distinct asynchronous times in time
     // order, a regular sample first at an equal time; with regular rows,
-    // times before the first sample are left out. One linear merge.
-    size_t first = 0;
-    if (withRegularRows)
-        while (first < total && asynch[first].time < 0)
-            ++first;
-    size_t distinct = 0;
-    for (size_t k = first; k < total; ++k)
-        distinct += k == first || asynch[k].time != asynch[k - 1].time;
+    // times before the first sample are left out. Two linear passes over the
+    // samples in time order: the rows counted, then laid out.
+    TimeOrderedSamples samples(blocks);
+    const int64_t from = withRegularRows ? 0 : INT64_MIN;
+    size_t distinct = 0, kept = 0;
+    {
+        AsynchEntry e;
+        bool any = false;
+        int64_t last = 0;
+        while (samples.Next(e)) {
+            if (e.time < from)
+                continue;
+            ++kept;
+            distinct += !any || e.time != last;
+            any = true;
+            last = e.time;
+        }
+    }
     const size_t rows = size_t(n) + distinct;
     if (rows > size_t(INT32_MAX))
         throw std::bad_alloc();
@@ -244,7 +297,7 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     layout->sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);
     if (!layout->times || !layout->sampleOfRow)
         throw std::bad_alloc();
-    layout->writes.reset(new CMergedSampleTable::Layout::Write[std::max<size_t>(total - first, 1)]);
+    layout->writes.reset(new CMergedSampleTable::Layout::Write[std::max<size_t>(kept, 1)]);
     CMergedSampleTable::Layout::Write* writes = layout->writes.get();
     size_t written = 0;
     int64_t* times = layout->times.get();
@@ -252,26 +305,39 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     auto write = [&](size_t r, const AsynchEntry& e) {
         writes[written++] = {uint32_t(r), e.reading, blocks[e.block].m_Probe};
     };
-    size_t r = 0, k = first;
+    size_t r = 0;
     int32_t a = 0;
     int64_t regular = 0;  // the time of regular sample a
-    while (k < total) {
-        // The regular samples up to the next asynchronous time, then that time.
-        const int64_t t = asynch[k].time;
-        for (; a < n && regular <= t; ++a, regular += interval) {
+    samples.Rewind();
+    AsynchEntry e, previous{};
+    bool open = false;  // a row of an asynchronous time is being written
+    while (samples.Next(e)) {
+        if (e.time < from)
+            continue;
+        if (open && e.time == previous.time) {
+            // Blocks in list order at one time, so a later block overrides
+            // an earlier one; within a block only the first sample of a
+            // time counts.
+            if (e.block != previous.block)
+                write(r, e);
+            previous = e;
+            continue;
+        }
+        if (open)
+            ++r;
+        // The regular samples up to this asynchronous time, then that time.
+        for (; a < n && regular <= e.time; ++a, regular += interval) {
             times[r] = regular;
             sampleOfRow[r++] = a;
         }
-        times[r] = t;
+        times[r] = e.time;
         sampleOfRow[r] = -1;
-        // Blocks in list order at one time, so a later block overrides an
-        // earlier one; within a block only the first sample of a time counts.
-        write(r, asynch[k++]);
-        for (; k < total && asynch[k].time == t; ++k)
-            if (asynch[k].block != asynch[k - 1].block)
-                write(r, asynch[k]);
-        ++r;
+        write(r, e);
+        previous = e;
+        open = true;
     }
+    if (open)
+        ++r;
     for (; a < n; ++a, regular += interval) {
         times[r] = regular;
         sampleOfRow[r++] = a;
@@ -544,6 +610,70 @@ ReadingWord CMergedSampleTable::LookupAsynchReading(int p, int64_t t) const
         }
     }
     return found;
+}
+
+void ForEachAsynchReading(const CProfileDocument& profile, int p,
+                          const std::function<void(int64_t, ReadingWord)>& visit)
+{
+    const auto& blocks = profile.GetAsynchBlocks();
+    std::vector<size_t> own;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        if (blocks[b].m_Probe == p && blocks[b].SampleCount() > 0)
+            own.push_back(b);
+    if (own.empty())
+        return;
+    auto timeOf = [](const uint8_t* sample) {
+        int64_t t;
+        std::memcpy(&t, sample, 8);
+        return t;
+    };
+    auto readingOf = [](const uint8_t* sample) {
+        ReadingWord w;
+        std::memcpy(&w, sample + 8, 4);
+        return w;
+    };
+    if (own.size() == 1) {
+        // One block in time order (as loggers write them): read straight
+        // through, the first sample of a time counting.
+        const auto& block = blocks[own[0]];
+        const uint8_t* bytes = block.m_Samples->Bytes().data();
+        const size_t n = block.SampleCount();
+        bool ordered = true;
+        for (size_t i = 1; i < n && ordered; ++i)
+            ordered = timeOf(bytes + (i - 1) * qrv::kAsynchSampleSize) <= timeOf(bytes + i * qrv::kAsynchSampleSize);
+        if (ordered) {
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t* sample = bytes + i * qrv::kAsynchSampleSize;
+                const int64_t t = timeOf(sample);
+                if (i == 0 || t != timeOf(sample - qrv::kAsynchSampleSize))
+                    visit(t, readingOf(sample));
+            }
+            return;
+        }
+    }
+    // Otherwise this probe's samples sorted by time, stably, so that at one
+    // time they stay in the order of the blocks and of their samples.
+    struct Own {
+        int64_t time;
+        uint32_t block;
+        ReadingWord reading;
+    };
+    std::vector<Own> samples;
+    for (const size_t b : own) {
+        const uint8_t* bytes = blocks[b].m_Samples->Bytes().data();
+        for (size_t i = 0, n = blocks[b].SampleCount(); i < n; ++i, bytes += qrv::kAsynchSampleSize)
+            samples.push_back({timeOf(bytes), uint32_t(b), readingOf(bytes)});
+    }
+    std::stable_sort(samples.begin(), samples.end(), [](const Own& x, const Own& y) { return x.time < y.time; });
+    for (size_t k = 0; k < samples.size();) {
+        // The first sample of the last block at this time.
+        size_t chosen = k, end = k + 1;
+        for (; end < samples.size() && samples[end].time == samples[k].time; ++end)
+            if (samples[end].block != samples[end - 1].block)
+                chosen = end;
+        visit(samples[k].time, samples[chosen].reading);
+        k = end;
+    }
 }
 
 // --- CSampleReader ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "data/widepass.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,13 @@ private:
     // The same row by row (probes + 1 words a row), made on the first GetRow.
     mutable std::unique_ptr<qrv::ReadingWord[]> m_rows;
 };
+
+// Probe p's asynchronous readings in time order, each time once, as a merged
+// table's column holds them (a later block overrides an earlier one; within
+// a block the first sample with a time counts). Times are the samples' own.
+// Read from the blocks, without the rows of a table.
+void ForEachAsynchReading(const CProfileDocument& profile, int p,
+                          const std::function<void(int64_t time, qrv::ReadingWord reading)>& visit);
 
 class CSampleReader {
 public:

@@ -89,8 +89,6 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
     CSubDocument::PreserveModified keep(*P);
     CSampleReader reader(*P);
     const bool asynch = !P->GetAsynchBlocks().empty();
-    if (asynch)
-        reader.PrepareMergedTable();
     CProbeDocument* L = P->GetProbeDocument();
 
     DrawResultMarkup(P, 0);
@@ -202,22 +200,19 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
         }
 
         if (asynch) {
-            const CMergedSampleTable* table = reader.GetMergedTable();
-            if (table && table->GetRowCount() > 0) {
-                dc.SelectPen(gdi::Pen(gdi::PenStyle::Solid, w0, c));
-                const int d = w0 + 2;
-                int32_t r = 0;
-                for (bool more = reader.FirstRow(r); more; more = reader.NextRow(r)) {
-                    const ReadingWord word = reader.GetReadingAt(r, i);
-                    if (!validOfKind(word, m_nExcludedKind))
-                        continue;
-                    const int x = m_plot.XValueToPixel(float(double(reader.GetRowTime(r)) / 1000.0));
-                    const int y = RowOf(word);
-                    dc.Ellipse(Rect{x - d, y - d, x + d + 1, y + d + 1});
-                    if (smooth)
-                        painter.Ellipse(dc, x + d, y + d, x - d, y - d, qrv::rgb(255, 255, 255));
-                }
-            }
+            // Each asynchronous reading as a dot at its own time.
+            dc.SelectPen(gdi::Pen(gdi::PenStyle::Solid, w0, c));
+            const int d = w0 + 2;
+            const int64_t ovenStart = int64_t(P->GetOvenStartSample()) * P->GetSampleInterval();
+            ForEachAsynchReading(*P, i, [&](int64_t t, ReadingWord word) {
+                if (!validOfKind(word, m_nExcludedKind))
+                    return;
+                const int x = m_plot.XValueToPixel(float(double(t - ovenStart) / 1000.0));
+                const int y = RowOf(word);
+                dc.Ellipse(Rect{x - d, y - d, x + d + 1, y + d + 1});
+                if (smooth)
+                    painter.Ellipse(dc, x + d, y + d, x - d, y - d, qrv::rgb(255, 255, 255));
+            });
         }
 
         if (dashed) {

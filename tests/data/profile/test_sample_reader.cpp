@@ -164,7 +164,7 @@ std::vector<Case> cases()
     }});
     // 1 s with probe lags: shifts 0, 3 and 2 samples.
     all.push_back({"lagged", 1000, 30, 3, 5, 3600000, {0, 3000, 1500}, {
-        {1, {{2000, w1}, {2001, w2}, {2999, w3}, {29999, w1}, {30000, w2}}},
+        {1, {{2000, w1}, {2001, w2}, {2001, w3}, {2999, w3}, {29999, w1}, {30000, w2}}},  // one ordered block
     }});
     // 2.5 s and probes from 32 up, which must not alias onto lower ones.
     all.push_back({"wide", 2500, 10, 40, 1, 0, {}, {
@@ -290,6 +290,16 @@ TEST_P(SampleReaderTest, AsynchronousOnlyTable)
     // A table exists: PrepareRows keeps it.
     reader.PrepareRows();
     EXPECT_EQ(reader.GetMergedTable(), table);
+
+    // Each probe's readings read from the blocks alone are its column's.
+    for (int p = 0; p < c.probes; ++p) {
+        std::vector<std::pair<int64_t, ReadingWord>> read, column;
+        ForEachAsynchReading(doc, p, [&](int64_t t, ReadingWord w) { read.emplace_back(t, w); });
+        for (const Row& row : expected)
+            if (row.readings[size_t(p)] != kReadingNoValue)
+                column.emplace_back(row.time, row.readings[size_t(p)]);
+        EXPECT_EQ(read, column) << "probe " << p;
+    }
 }
 
 TEST_P(SampleReaderTest, GrowingProfileReadsTheRegularGrid)
