@@ -27,6 +27,21 @@ ReadingWord ShiftedReading(const ReadingWord* words, size_t held, int64_t n, int
     return size_t(at) < held ? words[at] : 0;
 }
 
+// A block's stored samples: 12 bytes each, a 64-bit time and a reading word
+// (little-endian host). The time and the reading of sample i.
+int64_t sampleTime(const uint8_t* bytes, size_t i)
+{
+    int64_t t;
+    std::memcpy(&t, bytes + i * qrv::kAsynchSampleSize, 8);
+    return t;
+}
+ReadingWord sampleReading(const uint8_t* bytes, size_t i)
+{
+    ReadingWord w;
+    std::memcpy(&w, bytes + i * qrv::kAsynchSampleSize + 8, 4);
+    return w;
+}
+
 // One asynchronous sample and the block it comes from (its index in the list).
 struct AsynchEntry {
     int64_t time;
@@ -48,7 +63,7 @@ public:
             m_total += n;
             const uint8_t* bytes = n ? block.m_Samples->Bytes().data() : nullptr;
             for (size_t i = 1; i < n && ordered; ++i)
-                ordered = timeAt(bytes, i - 1) <= timeAt(bytes, i);
+                ordered = sampleTime(bytes, i - 1) <= sampleTime(bytes, i);
         }
         if (!ordered)
             sortAll();
@@ -65,7 +80,7 @@ public:
         m_heap.clear();
         for (size_t b = 0; b < m_blocks.size(); ++b)
             if (m_blocks[b].SampleCount() > 0)
-                m_heap.push_back({timeAt(bytesOf(b), 0), uint32_t(b)});
+                m_heap.push_back({sampleTime(bytesOf(b), 0), uint32_t(b)});
         std::make_heap(m_heap.begin(), m_heap.end(), later);
     }
 
@@ -86,9 +101,9 @@ public:
         size_t& i = m_cursor[head.block];
         e.time = head.time;
         e.block = head.block;
-        std::memcpy(&e.reading, bytes + i * qrv::kAsynchSampleSize + 8, 4);
+        e.reading = sampleReading(bytes, i);
         if (++i < m_blocks[head.block].SampleCount()) {
-            m_heap.back().time = timeAt(bytes, i);
+            m_heap.back().time = sampleTime(bytes, i);
             std::push_heap(m_heap.begin(), m_heap.end(), later);
         } else {
             m_heap.pop_back();
@@ -103,13 +118,6 @@ private:
     };
     // The heap's order: its front is the earliest time, of the first block at one time.
     static bool later(const Head& x, const Head& y) { return x.time != y.time ? x.time > y.time : x.block > y.block; }
-    // The stored samples: 12 bytes each, a 64-bit time and a reading word (little-endian host).
-    static int64_t timeAt(const uint8_t* bytes, size_t i)
-    {
-        int64_t t;
-        std::memcpy(&t, bytes + i * qrv::kAsynchSampleSize, 8);
-        return t;
-    }
     const uint8_t* bytesOf(size_t b) const { return m_blocks[b].m_Samples->Bytes().data(); }
 
     void sortAll()
@@ -121,9 +129,9 @@ private:
             const uint8_t* bytes = n ? bytesOf(b) : nullptr;
             for (size_t i = 0; i < n; ++i) {
                 AsynchEntry& e = m_sorted[k++];
-                e.time = timeAt(bytes, i);
+                e.time = sampleTime(bytes, i);
                 e.block = uint32_t(b);
-                std::memcpy(&e.reading, bytes + i * qrv::kAsynchSampleSize + 8, 4);
+                e.reading = sampleReading(bytes, i);
             }
         }
         std::stable_sort(m_sorted.get(), m_sorted.get() + m_total,
@@ -622,16 +630,6 @@ void ForEachAsynchReading(const CProfileDocument& profile, int p,
             own.push_back(b);
     if (own.empty())
         return;
-    auto timeOf = [](const uint8_t* sample) {
-        int64_t t;
-        std::memcpy(&t, sample, 8);
-        return t;
-    };
-    auto readingOf = [](const uint8_t* sample) {
-        ReadingWord w;
-        std::memcpy(&w, sample + 8, 4);
-        return w;
-    };
     if (own.size() == 1) {
         // One block in time order (as loggers write them): read straight
         // through, the first sample of a time counting.
@@ -640,13 +638,12 @@ void ForEachAsynchReading(const CProfileDocument& profile, int p,
         const size_t n = block.SampleCount();
         bool ordered = true;
         for (size_t i = 1; i < n && ordered; ++i)
-            ordered = timeOf(bytes + (i - 1) * qrv::kAsynchSampleSize) <= timeOf(bytes + i * qrv::kAsynchSampleSize);
+            ordered = sampleTime(bytes, i - 1) <= sampleTime(bytes, i);
         if (ordered) {
             for (size_t i = 0; i < n; ++i) {
-                const uint8_t* sample = bytes + i * qrv::kAsynchSampleSize;
-                const int64_t t = timeOf(sample);
-                if (i == 0 || t != timeOf(sample - qrv::kAsynchSampleSize))
-                    visit(t, readingOf(sample));
+                const int64_t t = sampleTime(bytes, i);
+                if (i == 0 || t != sampleTime(bytes, i - 1))
+                    visit(t, sampleReading(bytes, i));
             }
             return;
         }
@@ -661,8 +658,8 @@ void ForEachAsynchReading(const CProfileDocument& profile, int p,
     std::vector<Own> samples;
     for (const size_t b : own) {
         const uint8_t* bytes = blocks[b].m_Samples->Bytes().data();
-        for (size_t i = 0, n = blocks[b].SampleCount(); i < n; ++i, bytes += qrv::kAsynchSampleSize)
-            samples.push_back({timeOf(bytes), uint32_t(b), readingOf(bytes)});
+        for (size_t i = 0, n = blocks[b].SampleCount(); i < n; ++i)
+            samples.push_back({sampleTime(bytes, i), uint32_t(b), sampleReading(bytes, i)});
     }
     std::stable_sort(samples.begin(), samples.end(), [](const Own& x, const Own& y) { return x.time < y.time; });
     for (size_t k = 0; k < samples.size();) {
