@@ -630,23 +630,29 @@ void ForEachAsynchReading(const CProfileDocument& profile, int p,
             own.push_back(b);
     if (own.empty())
         return;
-    if (own.size() == 1) {
-        // One block in time order (as loggers write them): read straight
-        // through, the first sample of a time counting.
-        const auto& block = blocks[own[0]];
-        const uint8_t* bytes = block.m_Samples->Bytes().data();
-        const size_t n = block.SampleCount();
-        bool ordered = true;
-        for (size_t i = 1; i < n && ordered; ++i)
-            ordered = sampleTime(bytes, i - 1) <= sampleTime(bytes, i);
-        if (ordered) {
-            for (size_t i = 0; i < n; ++i) {
+    // Blocks each in time order, each starting after the last time of the
+    // one before (as loggers write a run, in blocks of a limited size): read
+    // straight through, the first sample of a time counting.
+    bool inSequence = true;
+    int64_t last = INT64_MIN;
+    for (size_t k = 0; k < own.size() && inSequence; ++k) {
+        const uint8_t* bytes = blocks[own[k]].m_Samples->Bytes().data();
+        const size_t n = blocks[own[k]].SampleCount();
+        inSequence = k == 0 || sampleTime(bytes, 0) > last;
+        for (size_t i = 1; i < n && inSequence; ++i)
+            inSequence = sampleTime(bytes, i - 1) <= sampleTime(bytes, i);
+        last = sampleTime(bytes, n - 1);
+    }
+    if (inSequence) {
+        for (const size_t b : own) {
+            const uint8_t* bytes = blocks[b].m_Samples->Bytes().data();
+            for (size_t i = 0, n = blocks[b].SampleCount(); i < n; ++i) {
                 const int64_t t = sampleTime(bytes, i);
                 if (i == 0 || t != sampleTime(bytes, i - 1))
                     visit(t, sampleReading(bytes, i));
             }
-            return;
         }
+        return;
     }
     // Otherwise this probe's samples sorted by time, stably, so that at one
     // time they stay in the order of the blocks and of their samples.

@@ -166,6 +166,15 @@ std::vector<Case> cases()
     all.push_back({"lagged", 1000, 30, 3, 5, 3600000, {0, 3000, 1500}, {
         {1, {{2000, w1}, {2001, w2}, {2001, w3}, {2999, w3}, {29999, w1}, {30000, w2}}},  // one ordered block
     }});
+    // A run written in blocks one after the other; probe 1's second block
+    // starts at the time its first one ends, where the later block counts.
+    all.push_back({"blocks", 1000, 20, 2, 0, 0, {}, {
+        {0, {{500, w1}, {1500, w2}, {1500, w3}}},
+        {1, {{700, w1}, {2500, w2}}},
+        {0, {{2500, w3}, {4000, w1}}},
+        {1, {{2500, w3}, {9000, w1}}},
+        {0, {{9500, w2}}},
+    }});
     // 2.5 s and probes from 32 up, which must not alias onto lower ones.
     all.push_back({"wide", 2500, 10, 40, 1, 0, {}, {
         {33, {{5000, w1}, {6000, w2}}},
