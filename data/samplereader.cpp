@@ -10,7 +10,6 @@
 #include <cmath>
 #include <mutex>
 #include <new>
-#include <span>
 
 using qrv::kReadingNoValue;
 using qrv::ReadingWord;
@@ -171,15 +170,8 @@ struct CMergedSampleTable::Layout {
     mutable qrv::LargeArray<int32_t> sampleOfRow;  // -1 for a row of an asynchronous time
     mutable qrv::LargeArray<int32_t> rowOfSample;  // made when first asked for
     mutable std::once_flag regularMapsMade, rowOfSampleMade;
-    // The asynchronous readings at their rows, in the order they are written
-    // (a later one overrides an earlier one at the same row).
-    struct Write {
-        uint32_t row;
-        ReadingWord reading;
-        uint32_t probe;
-    };
-    std::unique_ptr<Write[]> writes;
-    size_t writeCount = 0;
+    // Rows at or after this time hold asynchronous readings (earlier ones are left out).
+    int64_t from = INT64_MIN;
 
     void makeRegularMaps() const
     {
@@ -278,7 +270,7 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     // samples in time order: the rows counted, then laid out.
     TimeOrderedSamples samples(blocks);
     const int64_t from = withRegularRows ? 0 : INT64_MIN;
-    size_t distinct = 0, kept = 0;
+    size_t distinct = 0;
     {
         AsynchEntry e;
         bool any = false;
@@ -286,7 +278,6 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
         while (samples.Next(e)) {
             if (e.time < from)
                 continue;
-            ++kept;
             distinct += !any || e.time != last;
             any = true;
             last = e.time;
@@ -305,14 +296,9 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     layout->sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);
     if (!layout->times || !layout->sampleOfRow)
         throw std::bad_alloc();
-    layout->writes.reset(new CMergedSampleTable::Layout::Write[std::max<size_t>(kept, 1)]);
-    CMergedSampleTable::Layout::Write* writes = layout->writes.get();
-    size_t written = 0;
+    layout->from = from;
     int64_t* times = layout->times.get();
     int32_t* sampleOfRow = layout->sampleOfRow.get();
-    auto write = [&](size_t r, const AsynchEntry& e) {
-        writes[written++] = {uint32_t(r), e.reading, blocks[e.block].m_Probe};
-    };
     size_t r = 0;
     int32_t a = 0;
     int64_t regular = 0;  // the time of regular sample a
@@ -322,15 +308,8 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     while (samples.Next(e)) {
         if (e.time < from)
             continue;
-        if (open && e.time == previous.time) {
-            // Blocks in list order at one time, so a later block overrides
-            // an earlier one; within a block only the first sample of a
-            // time counts.
-            if (e.block != previous.block)
-                write(r, e);
-            previous = e;
+        if (open && e.time == previous.time)
             continue;
-        }
         if (open)
             ++r;
         // The regular samples up to this asynchronous time, then that time.
@@ -340,7 +319,6 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
         }
         times[r] = e.time;
         sampleOfRow[r] = -1;
-        write(r, e);
         previous = e;
         open = true;
     }
@@ -350,7 +328,6 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
         times[r] = regular;
         sampleOfRow[r++] = a;
     }
-    layout->writeCount = written;
     layout->rows = int(rows);
     return layout;
 }
@@ -519,10 +496,14 @@ void CMergedSampleTable::fillColumns(bool allColumns)
     for (; c < targets.size(); ++c)
         gatherRegular<1>(m_sampleOfRow, rows, regulars.data() + c, targets.data() + c);
     // The asynchronous readings over them.
-    for (const Layout::Write& w : std::span(m_layout->writes.get(), m_layout->writeCount))
-        if (w.probe < uint32_t(m_nProbes))
-            m_columns[size_t(m_columnAt[w.probe]) * rows + w.row] = w.reading;
+    for (int p = 0; p < m_nProbes; ++p) {
+        if (m_columnAt[size_t(p)] < 0)
+            continue;
+        ReadingWord* column = m_columns.get() + size_t(m_columnAt[size_t(p)]) * rows;
+        forEachAsynchronousRow(p, [column](int32_t r, ReadingWord reading) { column[r] = reading; });
+    }
 }
+
 
 ReadingWord CMergedSampleTable::GetReading(int r, int p) const
 {
@@ -577,12 +558,9 @@ const ReadingWord* CMergedSampleTable::GetColumn(int p) const
 std::vector<int32_t> CMergedSampleTable::AsynchronousRowsOf(int p) const
 {
     std::vector<int32_t> rows;
-    if (!m_layout || p < 0)
+    if (p < 0 || p >= m_nProbes)
         return rows;
-    // The writes are in row order.
-    for (const Layout::Write& w : std::span(m_layout->writes.get(), m_layout->writeCount))
-        if (w.probe == uint32_t(p) && (rows.empty() || rows.back() != int32_t(w.row)))
-            rows.push_back(int32_t(w.row));
+    forEachAsynchronousRow(p, [&rows](int32_t r, ReadingWord) { rows.push_back(r); });
     return rows;
 }
 
@@ -620,8 +598,10 @@ ReadingWord CMergedSampleTable::LookupAsynchReading(int p, int64_t t) const
     return found;
 }
 
-void ForEachAsynchReading(const CProfileDocument& profile, int p,
-                          const std::function<void(int64_t, ReadingWord)>& visit)
+namespace {
+
+template <class Visit>
+void forEachOwnReading(const CProfileDocument& profile, int p, Visit&& visit)
 {
     const auto& blocks = profile.GetAsynchBlocks();
     std::vector<size_t> own;
@@ -677,6 +657,55 @@ void ForEachAsynchReading(const CProfileDocument& profile, int p,
         visit(samples[k].time, samples[chosen].reading);
         k = end;
     }
+}
+
+}  // namespace
+
+void ForEachAsynchReading(const CProfileDocument& profile, int p,
+                          const std::function<void(int64_t, ReadingWord)>& visit)
+{
+    forEachOwnReading(profile, p, visit);
+}
+
+template <class Visit>
+void CMergedSampleTable::forEachAsynchronousRow(int p, Visit visit) const
+{
+    if (!m_times || !m_sampleOfRow || !m_layout)
+        return;
+    const int64_t* times = m_times;
+    const int32_t* sampleOfRow = m_sampleOfRow;
+    const size_t rows = size_t(m_nRows);
+    // Rows are in order of (time, asynchronous after regular); the row of an
+    // asynchronous time t is the first that is not before (t, asynchronous).
+    auto before = [&](size_t r, int64_t t) { return times[r] < t || (times[r] == t && sampleOfRow[r] >= 0); };
+    size_t r = 0;
+    const int64_t from = m_layout->from;
+    forEachOwnReading(m_profile, p, [&](int64_t t, ReadingWord reading) {
+        if (t < from)
+            return;
+        // The next reading is mostly a few rows on: looked for there first,
+        // then galloping.
+        size_t low = r;
+        for (int k = 0; k < 8 && low < rows && before(low, t); ++k)
+            ++low;
+        size_t step = 1;
+        if (low < rows && before(low, t))
+            while (low + step < rows && before(low + step, t)) {
+                low += step;
+                step *= 2;
+            }
+        size_t high = std::min(rows, low + step + 1);
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (before(mid, t))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        r = low;
+        if (r < rows && times[r] == t && sampleOfRow[r] < 0)
+            visit(int32_t(r), reading);
+    });
 }
 
 // --- CSampleReader ---------------------------------------------------------------

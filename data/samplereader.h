@@ -86,6 +86,10 @@ private:
     void build(bool withRegularRows, bool allColumns);
     void buildOrEmpty(bool withRegularRows, bool allColumns);
     void fillColumns(bool allColumns);
+    // visit(row, reading) for each of probe p's asynchronous readings that
+    // has a row, in row order.
+    template <class Visit>
+    void forEachAsynchronousRow(int p, Visit visit) const;
     // The regular sample of row r (the row is there).
     int32_t sampleOfRow(int r) const { return m_sampleOfRow ? m_sampleOfRow[r] : r; }
 

@@ -23,13 +23,17 @@
 
 namespace qrv {
 
-// Memory for the large buffers of a pass: whole huge pages where the system
-// offers them, so that first use costs a page fault per 2 MB, not per 4 KB,
+// Memory for the large buffers of a pass: huge pages where the system
+// offers them, so that first use costs a page fault per 2 MB, not per 4 KB
+// (the part past the last whole huge page stays in small pages, so that a
+// buffer takes no more memory than it uses), sizes rounded up to 64 KB,
 // and buffers given back are kept (up to kKeptBytes in all) for the next
 // pass that asks for one of the same size: a results engine made for every
 // drawing then finds its memory ready. Not zeroed; null without the memory.
 namespace largearray {
 constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kGranule = size_t(64) << 10;
+inline size_t rounded(size_t bytes) { return (bytes + kGranule - 1) / kGranule * kGranule; }
 constexpr size_t kKeptBytes = size_t(96) << 20;
 
 struct Kept {
@@ -61,9 +65,11 @@ inline void* take(size_t bytes)
             }
         }
     }
-    void* memory = std::aligned_alloc(kHugePage, bytes);
-    if (memory)
-        ::madvise(memory, bytes, MADV_HUGEPAGE);
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, kHugePage, bytes) != 0)
+        return nullptr;
+    if (const size_t whole = bytes / kHugePage * kHugePage)
+        ::madvise(memory, whole, MADV_HUGEPAGE);
     return memory;
 }
 inline void give(void* memory, size_t bytes)
@@ -102,7 +108,7 @@ LargeArray<T> AllocateLargeArray(size_t count)
     using namespace largearray;
     if (count > (SIZE_MAX - kHugePage) / sizeof(T))
         return LargeArray<T>(nullptr, GiveLargeArray{0});
-    const size_t bytes = (std::max<size_t>(count, 1) * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t bytes = rounded(std::max<size_t>(count, 1) * sizeof(T));
     return LargeArray<T>(static_cast<T*>(take(bytes)), GiveLargeArray{bytes});
 }
 
@@ -120,9 +126,7 @@ struct LargeAllocator {
     static size_t bytesFor(size_t n)
     {
         const size_t bytes = n * sizeof(T);
-        return bytes < kLargeBytes
-                   ? bytes
-                   : (bytes + largearray::kHugePage - 1) / largearray::kHugePage * largearray::kHugePage;
+        return bytes < kLargeBytes ? bytes : largearray::rounded(bytes);
     }
     T* allocate(size_t n)
     {
