@@ -416,6 +416,18 @@ RowSeries CProfileResults::Series(int probe)
     return s;
 }
 
+CProfileResults::RowReadings CProfileResults::Readings(int probe)
+{
+    ensureRows();
+    RowReadings r;
+    if (const ReadingWord* readings = column(probe)) {
+        r.readings = readings;
+        r.sampleOfRow = mapped(probe) ? m_pTable->GetSampleOfRow() : nullptr;
+        r.rows = m_nRows;
+    }
+    return r;
+}
+
 bool CProfileResults::mapped(int probe) const
 {
     return !m_bGridRows && probe >= 0 && size_t(probe) < m_mapped.size() && m_mapped[size_t(probe)];
@@ -502,8 +514,10 @@ const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
             made = Summarize(s, first, last, startReading);
         } else if (first < m_nRows && m_pTable->GetSampleOfRow()[first] < 0) {
             // The range starts at a row of an asynchronous time, which the
-            // searches for the extremes' rows start from.
-            made = Summarize(tableSeries(layOut(probe, m_laidOut[size_t(probe)])), first, last, startReading);
+            // searches for the extremes' rows start from: laid out by row
+            // for this once.
+            LaidOut once;
+            made = Summarize(tableSeries(layOut(probe, once)), first, last, startReading);
         } else {
             int32_t a0 = 0, a1 = 0;
             regularSamples(first, last, a0, a1);
@@ -744,27 +758,69 @@ bool CProfileResults::GetMaximumSpread(int32_t start, int32_t end, bool includeA
 {
     ensureRows();
     ensureProbeFlags();
-    std::vector<const ReadingWord*> columns;
+    std::vector<RowReadings> readings;
     std::vector<int> probes;
-    columns.reserve(size_t(m_nProbes) + 1);
+    readings.reserve(size_t(m_nProbes) + 1);
     probes.reserve(size_t(m_nProbes) + 1);
+    size_t mappedCount = 0;
     for (int p = 0; p < m_nProbes; ++p) {
         if (!m_enabled[size_t(p)] || (!includeAir && m_air[size_t(p)]) || (!includeVirtual && m_computed[size_t(p)]))
             continue;
-        const ReadingWord* rows = mapped(p) ? layOut(p, m_laidOut[size_t(p)]) : column(p);
-        if (!rows)
+        const RowReadings r = Readings(p);
+        if (!r.readings)
             continue;
         probes.push_back(p);
-        columns.push_back(rows);
+        readings.push_back(r);
+        mappedCount += r.sampleOfRow != nullptr;
     }
     const int32_t first = std::max<int32_t>(0, RowOfSample(start));
     const int32_t last = std::min<int32_t>(RowOfSample(end), m_nRows - 1);
+    const size_t count = readings.size();
+    std::vector<const ReadingWord*> columns(count);
     size_t cold = 0, hot = 0;
-    if (!LargestSpread(columns.data(), columns.size(), first, last, row, cold, hot))
-        return false;
-    coldest = probes[cold];
-    hottest = probes[hot];
-    return true;
+    if (mappedCount == 0) {
+        for (size_t k = 0; k < count; ++k)
+            columns[k] = readings[k].readings;
+        if (!LargestSpread(columns.data(), count, first, last, row, cold, hot))
+            return false;
+        coldest = probes[cold];
+        hottest = probes[hot];
+        return true;
+    }
+    // Probes read through the row map are laid out by row a stretch at a
+    // time, so that the spread needs no copy of every probe's rows; the
+    // first row of the largest spread over all stretches wins.
+    constexpr int32_t kStretch = 16384;
+    std::vector<ReadingWord> laid(mappedCount * size_t(kStretch));
+    uint32_t largest = 0;
+    bool found = false;
+    for (int32_t r0 = first; r0 <= last; r0 += std::min(kStretch, last - r0 + 1)) {
+        const int32_t n = std::min(kStretch, last - r0 + 1);
+        for (size_t k = 0, m = 0; k < count; ++k) {
+            const RowReadings& source = readings[k];
+            if (!source.sampleOfRow) {
+                columns[k] = source.readings + r0;
+                continue;
+            }
+            ReadingWord* into = laid.data() + m++ * size_t(kStretch);
+            for (int32_t i = 0; i < n; ++i)
+                into[i] = source.at(r0 + i);
+            columns[k] = into;
+        }
+        int32_t at = 0;
+        size_t c = 0, h = 0;
+        if (!LargestSpread(columns.data(), count, 0, n - 1, at, c, h))
+            continue;
+        const uint32_t spread = qrv::ReadingMagnitude(columns[h][at]) - qrv::ReadingMagnitude(columns[c][at]);
+        if (!found || spread > largest) {
+            found = true;
+            largest = spread;
+            row = r0 + at;
+            coldest = probes[c];
+            hottest = probes[h];
+        }
+    }
+    return found;
 }
 
 ReadingWord CProfileResults::GetMaximumTemperature(int32_t start, int32_t end, int flags)

@@ -133,8 +133,28 @@ public:
     int32_t GetRowCount();
     int32_t RowOfSample(int32_t sample);
     int64_t GetRowTime(int32_t row);
-    // The probe's readings by row (lag-shifted) and the row times.
+    // The probe's readings by row (lag-shifted) and the row times. On a
+    // merged table a probe without asynchronous readings is laid out by row
+    // for it, and kept so for the engine's life: for measures, not for
+    // reading rows one by one.
     qrv::measures::RowSeries Series(int probe);
+    // The same readings read row by row where they are kept, without a copy:
+    // for the readings sheet, a report's data pages, single cells.
+    struct RowReadings {
+        const qrv::ReadingWord* readings = nullptr;  // by row, or by regular sample with the map
+        const int32_t* sampleOfRow = nullptr;       // the row map (null: readings are by row)
+        int32_t rows = 0;
+        qrv::ReadingWord at(int64_t r) const
+        {
+            if (r < 0 || r >= rows)
+                return qrv::kReadingNoValue;
+            if (!sampleOfRow)
+                return readings[r];
+            const int32_t a = sampleOfRow[r];
+            return a >= 0 ? readings[a] : qrv::kReadingNoValue;
+        }
+    };
+    RowReadings Readings(int probe);
 
 private:
     void ensureRows();
@@ -233,7 +253,7 @@ private:
     // Probes without asynchronous readings: their columns hold their regular
     // readings, read through the table's row map.
     std::vector<uint8_t> m_mapped;
-    std::vector<LaidOut> m_laidOut;  // by probe, for Series and the spread
+    std::vector<LaidOut> m_laidOut;  // by probe, for Series
     // What follows from the table's rows alone (shares of time, pairs of
     // rows), shared by the engines on tables of one layout.
     std::shared_ptr<TableRows> m_pTableRows;

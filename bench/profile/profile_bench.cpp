@@ -9,9 +9,12 @@
 //
 // Memory: a longer profile (about 80 MB) opened in a child process of its
 // own; its peak growth over the file's size ("peak_x_file"), for the open
-// alone and for the open with the merged table, with asynchronous readings
-// and without (as an exchange import makes it).
+// alone, for the open with the merged table, and for the open with the
+// results engine, every probe read at every row as the readings sheet and a
+// report's data pages read them and the largest spread over all probes;
+// with asynchronous readings and without (as an exchange import makes it).
 #include "data/profiledocument.h"
+#include "data/profileresults.h"
 #include "data/samplereader.h"
 #include "platform/file/file.h"
 #include "bench/floor.h"
@@ -202,7 +205,8 @@ void BM_OpenPeakMemory(benchmark::State& state)
 {
     const std::string& path = memoryProfileFile(state.range(0) != 0);
     const double file = double(std::filesystem::file_size(path));
-    const bool table = state.range(1) != 0;
+    const bool table = state.range(1) == 1;
+    const bool results = state.range(1) == 2;
     int64_t peak = -1;
     for (auto _ : state) {
         peak = benchfloor::PeakGrowthBytes([&] {
@@ -210,6 +214,22 @@ void BM_OpenPeakMemory(benchmark::State& state)
             CProfileDocument doc;
             if (!openProfile(doc, path) || doc.GetSampleCount() <= 0)
                 return false;
+            if (results) {
+                CProfileResults engine(doc);
+                const int32_t rows = engine.GetRowCount();
+                if (rows <= 0)
+                    return false;
+                uint64_t sum = 0;
+                for (int p = 0; p < doc.GetProbeCount(); ++p) {
+                    const auto readings = engine.Readings(p);
+                    for (int32_t r = 0; r < rows; ++r)
+                        sum += readings.at(r);
+                }
+                int cold = 0, hot = 0;
+                int32_t row = 0;
+                engine.GetMaximumSpread(0, doc.GetSampleCount() - 1, true, true, cold, hot, row);
+                benchmark::DoNotOptimize(sum);
+            }
             if (table) {
                 CSampleReader reader(doc);
                 reader.PrepareRows();
@@ -230,11 +250,13 @@ void BM_OpenPeakMemory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenPeakMemory)
-    ->ArgNames({"asynch", "table"})
+    ->ArgNames({"asynch", "use"})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 2})
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

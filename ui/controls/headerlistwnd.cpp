@@ -548,10 +548,10 @@ int CHeaderListWnd2::drawRows(QPainter& painter, const QRect& body, int top)
     const int32_t rows = results.GetRowCount();
     QHeaderView* header = GetHeader();
     const QFontMetrics metrics(m_listFont);
-    std::vector<qrv::measures::RowSeries> series;
+    std::vector<CProfileResults::RowReadings> series;
     series.reserve(size_t(probes));
     for (int p = 0; p < probes; ++p)
-        series.push_back(results.Series(p));
+        series.push_back(results.Readings(p));
     int drawn = 0;
     for (int k = 0; (k + 1) * m_nRowHeight < body.height(); ++k, ++drawn) {
         const int32_t row = top + k;

@@ -184,7 +184,7 @@ void CReportPrinter::loadReadings()
     m_pResults = std::make_unique<CProfileResults>(*p);
     m_nRows = m_pResults->GetRowCount();
     for (int k = 0; k < p->GetProbeCount(); ++k)
-        m_series.push_back(m_pResults->Series(k));
+        m_series.push_back(m_pResults->Readings(k));
 }
 
 void CReportPrinter::OnEndPrinting(gdi::DC&, CPrintInfo&)
@@ -781,7 +781,7 @@ void CReportPrinter::PrintDataPage(gdi::DC& dc, int page, Rect body)
             r.bottom -= m_nSH;
             dc.DrawText(qs(name), r, gdi::DT::Right | one);
         }
-        const qrv::measures::RowSeries& series = m_series[size_t(probe)];
+        const CProfileResults::RowReadings& series = m_series[size_t(probe)];
         for (int64_t i = 0; i < perPage && first + i < rows; ++i) {
             const int32_t row = int32_t(first + i);
             if (index == 1) {

@@ -4,6 +4,7 @@
 // and each probe's readings, read once per job.
 #pragma once
 
+#include "data/profileresults.h"
 #include "platform/base/types.h"
 #include "platform/gdi/objects.h"
 #include "views/print/printjob.h"
@@ -16,7 +17,6 @@
 class CGraph;
 class CSrcDoc;
 class CProfileDocument;
-class CProfileResults;
 class CViewGraphContainer;
 class CPictureObject;
 struct CCompanyDetails;
@@ -151,7 +151,7 @@ private:
     std::shared_ptr<CPictureObject> m_pLogo;
     // Every probe's readings and the row times, read once per job.
     std::unique_ptr<CProfileResults> m_pResults;
-    std::vector<measures::RowSeries> m_series;
+    std::vector<CProfileResults::RowReadings> m_series;
     int32_t m_nRows = 0;
 };
 

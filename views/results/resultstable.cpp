@@ -101,8 +101,8 @@ PeakDifference FindPeakDifference(CProfileResults& engine, const CResultColumn& 
     if (!engine.GetMaximumSpread(start, end, column.GetIncludeAir(), column.GetIncludeVirtual() != 0, a, b, row) ||
         a < 0 || b < 0 || row < 0)
         return peak;
-    const ReadingWord ra = engine.Series(a).at(row);
-    const ReadingWord rb = engine.Series(b).at(row);
+    const ReadingWord ra = engine.Readings(a).at(row);
+    const ReadingWord rb = engine.Readings(b).at(row);
     peak.coldest = a;
     peak.hottest = b;
     peak.row = row;

@@ -980,6 +980,10 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
             const RowSeries laidOut = engine.Series(p);
             ASSERT_EQ(laidOut.rows, rows);
             EXPECT_TRUE(std::equal(laidOut.readings, laidOut.readings + rows, table[size_t(p)].begin()));
+            // Read row by row where they are kept: the same readings.
+            const CProfileResults::RowReadings byRow = engine.Readings(p);
+            for (int32_t r = -1; r <= rows; ++r)
+                ASSERT_EQ(byRow.at(r), r < 0 || r >= rows ? kReadingNoValue : table[size_t(p)][size_t(r)]) << r;
         }
         std::vector<const ReadingWord*> columns;
         for (const auto& c : table)
@@ -996,6 +1000,65 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
             EXPECT_EQ(cold, int(expectedCold));
             EXPECT_EQ(hot, int(expectedHot));
         }
+    }
+}
+
+// The largest spread of a long merged table, whose probes read through the
+// row map are laid out a stretch of rows at a time: readings of a few values
+// make the largest spread come back in many stretches, and the first row of
+// it still wins; a larger one late in the run wins over them.
+TEST(ProfileMeasuresMerged, SpreadOfALongTableIsTheFirstLargestOverEveryStretch)
+{
+    std::mt19937 random(20261218);
+    for (const bool lateLargest : {false, true}) {
+        SCOPED_TRACE(lateLargest ? "a larger spread late in the run" : "equal spreads all along");
+        const int probes = 4, samples = 50000;
+        ProfileSpec spec;
+        spec.interval = 1000;
+        for (int p = 0; p < probes; ++p) {
+            std::vector<ReadingWord> v(static_cast<size_t>(samples));
+            for (auto& w : v) {
+                const int pick = int(random() % 40);
+                w = pick == 0 ? kReadingNoValue : pick == 1 ? qrv::EncodeHumidity(50) : T(100 + int(random() % 4));
+            }
+            spec.probes.push_back(v);
+        }
+        if (lateLargest)
+            spec.probes[2][size_t(samples - 100)] = T(200);
+        CProfileDocument doc;
+        build(doc, spec);
+        std::vector<qrv::AsynchSample> async;
+        for (int i = 0; i < 20000; ++i)
+            async.push_back({int64_t(i) * 2400 + 700, T(100 + int(random() % 4))});
+        doc.GetAsynchBlocks().push_back(
+            qrv::NewAsynchBlockOfData(uint16_t(1), 0, 0, uint16_t(async.size()), async.data()));
+
+        CSampleReader reader(doc);
+        reader.PrepareRows();
+        const int32_t rows = reader.GetMergedTable()->GetRowCount();
+        ASSERT_GT(rows, 3 * 16384);
+        std::vector<std::vector<ReadingWord>> table(static_cast<size_t>(probes),
+                                                    std::vector<ReadingWord>(static_cast<size_t>(rows)));
+        for (int p = 0; p < probes; ++p)
+            for (int32_t r = 0; r < rows; ++r)
+                table[size_t(p)][size_t(r)] = reader.GetReadingAt(r, p);
+        std::vector<const ReadingWord*> columns;
+        for (const auto& c : table)
+            columns.push_back(c.data());
+        int32_t expectedRow = 0;
+        size_t expectedCold = 0, expectedHot = 0;
+        ASSERT_TRUE(plainwalk::largestSpread(columns.data(), columns.size(), 0, rows - 1, expectedRow, expectedCold,
+                                             expectedHot));
+        if (lateLargest)
+            EXPECT_GT(expectedRow, rows - 1000);
+
+        CProfileResults engine(doc);
+        int cold = -1, hot = -1;
+        int32_t row = -1;
+        ASSERT_TRUE(engine.GetMaximumSpread(0, samples, true, true, cold, hot, row));
+        EXPECT_EQ(row, expectedRow);
+        EXPECT_EQ(cold, int(expectedCold));
+        EXPECT_EQ(hot, int(expectedHot));
     }
 }
 
