@@ -65,8 +65,9 @@ inline void* take(size_t bytes)
             }
         }
     }
+    // Huge-page alignment only where a whole huge page fits; cache lines else.
     void* memory = nullptr;
-    if (::posix_memalign(&memory, kHugePage, bytes) != 0)
+    if (::posix_memalign(&memory, bytes >= kHugePage ? kHugePage : 64, bytes) != 0)
         return nullptr;
     if (const size_t whole = bytes / kHugePage * kHugePage)
         ::madvise(memory, whole, MADV_HUGEPAGE);
