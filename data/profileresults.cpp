@@ -777,16 +777,6 @@ bool CProfileResults::GetMaximumSpread(int32_t start, int32_t end, bool includeA
     const int32_t last = std::min<int32_t>(RowOfSample(end), m_nRows - 1);
     const size_t count = readings.size();
     std::vector<const ReadingWord*> columns(count);
-    size_t cold = 0, hot = 0;
-    if (mappedCount == 0) {
-        for (size_t k = 0; k < count; ++k)
-            columns[k] = readings[k].readings;
-        if (!LargestSpread(columns.data(), count, first, last, row, cold, hot))
-            return false;
-        coldest = probes[cold];
-        hottest = probes[hot];
-        return true;
-    }
     // Probes read through the row map are laid out by row a stretch at a
     // time, so that the spread needs no copy of every probe's rows; the
     // first row of the largest spread over all stretches wins.

@@ -504,7 +504,6 @@ void CMergedSampleTable::fillColumns(bool allColumns)
     }
 }
 
-
 ReadingWord CMergedSampleTable::GetReading(int r, int p) const
 {
     if (r < 0 || r >= m_nRows || p < 0 || p >= m_nProbes)
