@@ -511,6 +511,9 @@ void CHeaderListWnd2::populateHeader()
     const QString time = qrv::ui::ResourceText(1187, "Time\n (%s)").replace("%s", QString::fromStdString(hint));
     std::string zero;
     m_pProfile->FormatSampleTime(0, 0, m_nTimeStyle, zero);
+    // Rows of asynchronous readings show their milliseconds too.
+    if (!m_pProfile->GetAsynchBlocks().empty())
+        zero += ".000";
     QStringList titles{time};
     // The time cells start after the top row's marker.
     std::vector<int> widths{(time.size() / 2 < int(zero.size()) ? columnWidth(QString::fromStdString(zero), 30)

@@ -243,6 +243,31 @@ TEST_F(ProfileSheetTest, ReadingsOfALongRunScrollTwoRowsANotchAndKeepTheirLayout
     EXPECT_EQ(again.GetHeader()->sectionSize(2), 123);
 }
 
+// Rows of asynchronous readings fall between the samples and show their
+// milliseconds: the time column is made wide enough for them.
+TEST_F(ProfileSheetTest, TimesOfAsynchronousRowsFitTheirColumnWhole)
+{
+    open(300);
+    CProfileDocument* profile = doc.GetProfileDocument();
+    CHeaderListWnd2 regular;
+    regular.SetProfile(profile);
+    const int regularWidth = regular.GetHeader()->sectionSize(0);
+
+    std::vector<qrv::AsynchSample> async;
+    for (int i = 0; i < 50; ++i)
+        async.push_back({int64_t(i) * 1000 + 500, qrv::EncodeTemperature(55.5 + i)});
+    profile->GetAsynchBlocks().push_back(qrv::NewAsynchBlockOfData(1, 0, 0, uint16_t(async.size()), async.data()));
+    CHeaderListWnd2 list;
+    list.resize(500, 300);
+    list.SetProfile(profile);
+    std::string time;
+    profile->FormatSampleTime(0, 0, 0, time);
+    const QString shown = QString::fromStdString(time) + ".500";
+    EXPECT_GE(list.GetHeader()->sectionSize(0),
+              QFontMetrics(list.font()).horizontalAdvance(shown) + list.GetRowHeight());
+    EXPECT_GT(list.GetHeader()->sectionSize(0), regularWidth);
+}
+
 TEST_F(ProfileSheetTest, EventsListShowsIdsByKindAndStopOnlyWhenItDiffers)
 {
     open();
