@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -40,7 +42,7 @@ struct Rig {
 };
 
 struct Family {
-    const char* name;
+    const char* name;  // the test's name for it
     std::function<Rig()> make;
 };
 
@@ -71,9 +73,12 @@ Rig DewPoint()
     return rig;
 }
 
-const Family kFamilies[] = {{"second generation", SecondGeneration}, {"dew point", DewPoint}};
+// Shown by its name in the tests' names.
+void PrintTo(const Family& family, std::ostream* out) { *out << family.name; }
 
-class StalledLineTest : public ::testing::Test {
+const Family kFamilies[] = {{"SecondGeneration", SecondGeneration}, {"DewPoint", DewPoint}};
+
+class StalledLineTest : public ::testing::TestWithParam<Family> {
 protected:
     // Opens the family's driver on its emulator, the offload thread as asked.
     void Open(Rig& rig, bool offload)
@@ -106,78 +111,72 @@ protected:
 
 // The caller reads the log memory itself and cancels while the logger is
 // silent: the read, its tries and the resynchronisation between them end.
-TEST_F(StalledLineTest, CancelEndsARangeReadOnTheCallersThread)
+TEST_P(StalledLineTest, CancelEndsARangeReadOnTheCallersThread)
 {
-    for (const Family& family : kFamilies) {
-        SCOPED_TRACE(family.name);
-        Rig rig = family.make();
-        Open(rig, false);
-        drivers::StopEvent cancel(false);
-        ASSERT_EQ(rig.app->SetGenericValue(1003, cancel.Fd()), S_OK);
-        // Blocks read cleanly until the stall.
-        std::vector<uint8_t> bytes;
-        ASSERT_EQ(rig.app->ReadLogRange(bytes, 0, 64), S_OK);
-        Stall(rig);
-        Clock::time_point cancelledAt{};
-        std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-            cancelledAt = Clock::now();
-            cancel.Set();
-        });
-        const auto t0 = Clock::now();
-        const HRESULT hr = rig.app->ReadLogRange(bytes, 0, 32 * 400);
-        const auto returned = Clock::now();
-        canceller.join();
-        EXPECT_NE(hr, S_OK);
-        EXPECT_GE(returned, cancelledAt) << "ended before the cancel, after " << MsSince(t0) << " ms";
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelledAt).count(), kBoundMs);
-        Close(rig);
-    }
+    Rig rig = GetParam().make();
+    Open(rig, false);
+    drivers::StopEvent cancel(false);
+    ASSERT_EQ(rig.app->SetGenericValue(1003, cancel.Fd()), S_OK);
+    // Blocks read cleanly until the stall.
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(rig.app->ReadLogRange(bytes, 0, 64), S_OK);
+    Stall(rig);
+    Clock::time_point cancelledAt{};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        cancelledAt = Clock::now();
+        cancel.Set();
+    });
+    const auto t0 = Clock::now();
+    const HRESULT hr = rig.app->ReadLogRange(bytes, 0, 32 * 400);
+    const auto returned = Clock::now();
+    canceller.join();
+    EXPECT_NE(hr, S_OK);
+    EXPECT_GE(returned, cancelledAt) << "ended before the cancel, after " << MsSince(t0) << " ms";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelledAt).count(), kBoundMs);
+    Close(rig);
 }
 
 // The offload thread reads a batch in the background when the logger stops
 // answering; closing the port stops it in the middle of its retries.
-TEST_F(StalledLineTest, StopEndsTheOffloadRetriesOfAStalledBatch)
+TEST_P(StalledLineTest, StopEndsTheOffloadRetriesOfAStalledBatch)
 {
-    for (const Family& family : kFamilies) {
-        SCOPED_TRACE(family.name);
-        Rig rig = family.make();
-        Open(rig, true);
-        const auto headers = Clock::now();
-        while (rig.app->ReadHeaderFileStatus() != 1000 && MsSince(headers) < 20000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(rig.app->ReadHeaderFileStatus(), 1000);
-        Stall(rig);
-        // Well into a failed try and the line's resynchronisation.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        EXPECT_EQ(rig.app->OffloadState(), drivers::kOffloadReadingData);
-        const auto t0 = Clock::now();
-        rig.app->ClosePort();
-        EXPECT_LT(MsSince(t0), kBoundMs);
-        EXPECT_FALSE(rig.app->WorkersRunning());
-        Close(rig);
-    }
+    Rig rig = GetParam().make();
+    Open(rig, true);
+    const auto headers = Clock::now();
+    while (rig.app->ReadHeaderFileStatus() != 1000 && MsSince(headers) < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(rig.app->ReadHeaderFileStatus(), 1000);
+    Stall(rig);
+    // Well into a failed try and the line's resynchronisation.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(rig.app->OffloadState(), drivers::kOffloadReadingData);
+    const auto t0 = Clock::now();
+    rig.app->ClosePort();
+    EXPECT_LT(MsSince(t0), kBoundMs);
+    EXPECT_FALSE(rig.app->WorkersRunning());
+    Close(rig);
 }
 
 // A cancel reaches only the caller's own waits: once it is cleared, the same
 // driver talks to the logger as before.
-TEST_F(StalledLineTest, AClearedCancelLeavesTheLinkUsable)
+TEST_P(StalledLineTest, AClearedCancelLeavesTheLinkUsable)
 {
-    for (const Family& family : kFamilies) {
-        SCOPED_TRACE(family.name);
-        Rig rig = family.make();
-        Open(rig, false);
-        drivers::StopEvent cancel(false);
-        ASSERT_EQ(rig.app->SetGenericValue(1003, cancel.Fd()), S_OK);
-        cancel.Set();
-        std::vector<uint8_t> bytes;
-        EXPECT_NE(rig.app->ReadLogRange(bytes, 0, 64), S_OK);
-        cancel.Reset();
-        std::vector<uint8_t> again;
-        EXPECT_EQ(rig.app->ReadLogRange(again, 0, 64), S_OK);
-        EXPECT_EQ(again.size(), 64u);
-        Close(rig);
-    }
+    Rig rig = GetParam().make();
+    Open(rig, false);
+    drivers::StopEvent cancel(false);
+    ASSERT_EQ(rig.app->SetGenericValue(1003, cancel.Fd()), S_OK);
+    cancel.Set();
+    std::vector<uint8_t> bytes;
+    EXPECT_NE(rig.app->ReadLogRange(bytes, 0, 64), S_OK);
+    cancel.Reset();
+    std::vector<uint8_t> again;
+    EXPECT_EQ(rig.app->ReadLogRange(again, 0, 64), S_OK);
+    EXPECT_EQ(again.size(), 64u);
+    Close(rig);
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, StalledLineTest, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
 
 }  // namespace
