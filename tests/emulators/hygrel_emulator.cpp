@@ -108,6 +108,19 @@ std::array<uint8_t, 11> HygrelEventRecord(const HygrelMoment& start, const Hygre
     return r;
 }
 
+HygrelBatchSpec SteppedHygrelBatch(int rows, int wrap)
+{
+    HygrelBatchSpec b;
+    b.batchId = 515;
+    b.sampleTime = 1000;
+    b.thermocouples = 1;
+    for (int r = 0; r < rows; ++r) {
+        const int step = r % wrap;
+        b.rows.push_back({int16_t(200 + step), int16_t(500 - step), int16_t(-40 - step)});
+    }
+    return b;
+}
+
 void AddHygrelBatch(HygrelModel& m, const HygrelBatchSpec& s)
 {
     const size_t base = size_t(s.slot) * HygrelModel::kSlotSize;

@@ -11,6 +11,7 @@
 #include "tests/emulators/logger_emulator.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -88,6 +89,11 @@ struct HygrelBatchSpec {
     long headerEvents = -1;
 };
 void AddHygrelBatch(HygrelModel& m, const HygrelBatchSpec& batch);
+// Batch 515 at one second a sample from the default start, thermocouple 1
+// recorded: `rows` rows whose air rises from 20.0, humidity falls from 50.0
+// and thermocouple falls from -4.0 by a tenth a row, from the start again
+// every `wrap` rows.
+HygrelBatchSpec SteppedHygrelBatch(int rows, int wrap = INT_MAX);
 
 class HygrelEmulator : public ModelEmulator<HygrelModel> {
 public:

@@ -273,13 +273,7 @@ TEST_F(DownloadAppTest, ALoggerThatStopsAnsweringMidDownloadCanBeLeft)
 TEST_F(DownloadAppTest, DewPointLoggerRunKeepsItsLimits)
 {
     emu::HygrelModel model = emu::MakeHygrel();
-    emu::HygrelBatchSpec batch;
-    batch.batchId = 515;
-    batch.start = {2025, 6, 2, 8, 0, 0};
-    batch.sampleTime = 1000;
-    batch.thermocouples = 1;
-    for (int r = 0; r < 12; ++r)
-        batch.rows.push_back({int16_t(200 + r), int16_t(500 - r), int16_t(-40 - r)});
+    emu::HygrelBatchSpec batch = emu::SteppedHygrelBatch(12);
     batch.airEnabled = 1;
     batch.airLower = 100;
     batch.airUpper = 400;

@@ -59,14 +59,7 @@ Rig SecondGeneration()
 Rig DewPoint()
 {
     emu::HygrelModel model = emu::MakeHygrel();
-    emu::HygrelBatchSpec batch;
-    batch.batchId = 515;
-    batch.start = {2025, 6, 2, 8, 0, 0};
-    batch.sampleTime = 1000;
-    batch.thermocouples = 1;
-    for (int r = 0; r < 3000; ++r)
-        batch.rows.push_back({int16_t(200 + r % 50), int16_t(500 - r % 40), int16_t(-40 - r % 30)});
-    emu::AddHygrelBatch(model, batch);
+    emu::AddHygrelBatch(model, emu::SteppedHygrelBatch(3000, 50));
     Rig rig;
     rig.logger = std::make_unique<emu::HygrelEmulator>(model);
     rig.app = std::make_unique<hygrel::CHygrelApp>();

@@ -275,14 +275,9 @@ TEST_F(Hygrel1InterfaceTest, FailedLiveReadIsReportedOnceThenTheValuesComeBack)
 TEST_F(Hygrel1InterfaceTest, BatchesAlarmsAndRunInformation)
 {
     HygrelModel m = Model();
-    HygrelBatchSpec b;
+    HygrelBatchSpec b = SteppedHygrelBatch(8);
     b.slot = 2;
-    b.batchId = 515;
-    b.start = {2025, 6, 2, 8, 0, 0};
-    b.sampleTime = 1000;
     b.thermocouples = 2;  // thermocouple 2 only
-    for (int r = 0; r < 8; ++r)
-        b.rows.push_back({int16_t(200 + r), int16_t(500 - r), int16_t(-40 - r)});
     b.airLower = -25;
     b.airUpper = 350;
     b.airEnabled = 1;

@@ -250,13 +250,7 @@ TEST_F(FacadeDriversTest, SecondGenerationLoggerEndToEnd)
 TEST_F(FacadeDriversTest, DewPointLoggerEndToEnd)
 {
     emu::HygrelModel m = emu::MakeHygrel();
-    emu::HygrelBatchSpec b;
-    b.batchId = 515;
-    b.start = {2025, 6, 2, 8, 0, 0};
-    b.sampleTime = 1000;
-    b.thermocouples = 1;
-    for (int r = 0; r < 12; ++r)
-        b.rows.push_back({int16_t(200 + r), int16_t(500 - r), int16_t(-40 - r)});
+    emu::HygrelBatchSpec b = emu::SteppedHygrelBatch(12);
     b.events.push_back(emu::HygrelEventRecord({2025, 6, 2, 8, 1, 30}, {2025, 6, 2, 8, 2, 0}, 9));
     emu::AddHygrelBatch(m, b);
     emu::HygrelEmulator dev(m);
