@@ -126,11 +126,18 @@ int CAppUiServices::DefaultDistanceUnit() { return GetApp() ? GetApp()->m_nDefau
 
 bool CAppMacroQuestion::AskRunMacro(const std::string& documentPath)
 {
-    if (!CanAsk()) {
+    // A document named on the command line is read before the main window
+    // shows: the question is asked all the same, over the window to come.
+    QWidget* owner = CAppUiServices::AskingWindow();
+    auto* app = GetApp();
+    if (!owner && app && app->CanActivateFrame() && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != "minimal")
+        owner = app->GetMainFrame();
+    if (!owner || (app && app->IsAutomationStart())) {
         std::fprintf(stderr, "Template script of %s not run: nobody to ask\n", documentPath.c_str());
         return false;
     }
-    QDialog dialog(CAppUiServices::AskingWindow());
+    QDialog dialog(owner);
     dialog.setWindowTitle(Q(GetApp() ? GetApp()->GetProductName() : std::string()));
     auto* layout = new QVBoxLayout(&dialog);
     auto* path = new QLineEdit(Q(documentPath), &dialog);

@@ -7,6 +7,7 @@
 #include "app/mainframe.h"
 #include "app/exportcommands.h"
 #include "app/printcommands.h"
+#include "app/programservices.h"
 #include "views/export/exportcommands.h"
 #include "app/resources.h"
 #include "app/shellregistration.h"
@@ -228,6 +229,7 @@ CQRVApp::~CQRVApp()
     m_Router.Forget(m_pDocument.get());
     m_Router.Forget(this);
     m_pDocument.reset();
+    RemoveProgramServices();
     qrv::SetUiServices(nullptr);
     qrv::registry::SetUnreadableSettingsNotice(nullptr);
     qrv::script::SetMacroQuestion(nullptr);
@@ -570,6 +572,8 @@ bool CQRVApp::InitInstance(const QStringList& arguments)
     });
     m_pMacroQuestion = std::make_unique<CAppMacroQuestion>();
     qrv::script::SetMacroQuestion(m_pMacroQuestion.get());
+    // Template scripts, the scripting object's commands, the custom fields.
+    InstallProgramServices(*this);
 
     // 14. The document, then the main frame.
     m_pDocument = std::make_unique<CSrcDoc>();

@@ -228,6 +228,9 @@ CMainFrame::CMainFrame(CQRVApp* app, CSrcDoc* document, qrv::cmd::CmdRouter* rou
         const std::optional<CLockKeyLeds::Key> key = CLockKeyLeds::KeyOfPane(paneId);
         return key && leds.State(*key).value_or(false);
     };
+    // The script editor window, for the helpers that act on its view.
+    SetScriptFrameSource([this]() -> QWidget* { return m_pScriptFrame.data(); },
+                         [this]() -> CView* { return m_pScriptFrame ? m_pScriptFrame->GetActiveView() : nullptr; });
     // The logger's activity may be reported from the logger's thread: the
     // picture is set on the user-interface thread, the logger never waits
     // for it. The handler holds nothing of this frame, so it may outlive it.
@@ -252,6 +255,7 @@ CMainFrame::~CMainFrame()
     delete m_pProbeLayoutFrame.data();
     delete m_pOverviewFrame.data();
     qrv::scripteditor::SetOutputHandler({});
+    SetScriptFrameSource({}, {});
     delete m_pScriptFrame.data();
     delete m_pOutputFrame.data();
     DisposeLayout();
@@ -1771,7 +1775,14 @@ void CMainFrame::ToggleScriptFrame(bool output)
     std::string folder;
     m_pApp->GetProgramFolder(folder);
     SetScriptEditorEnvironment({folder, m_pApp->GetLanguageId(), m_pApp->GetCopyrightText(0)});
-    qrv::scripteditor::SetOutputHandler([this](const std::string& text) { AppendOutputText(text); });
+    // What the script editor's Execute writes is shown at once.
+    qrv::scripteditor::SetOutputHandler([this](const std::string& text) {
+        AppendOutputText(text);
+        if (m_pOutputFrame) {
+            m_pOutputFrame->show();
+            m_pOutputFrame->raise();
+        }
+    });
     const ViewContext context{m_pDocument, this, m_pRouter};
     if (output) {
         auto* frame = new qrv::scripteditor::COutputFrame(context, this);

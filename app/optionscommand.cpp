@@ -5,6 +5,7 @@
 #include "app/mainframe.h"
 #include "app/options/graphoptions.h"
 #include "app/options/programoptions.h"
+#include "app/programservices.h"
 #include "data/srcdoc.h"
 #include "views/graphview/graphview.h"
 
@@ -40,6 +41,7 @@ void CQRVApp::OnProgramOptions()
         m_nScriptSecurity = c.scriptSecurity;
         m_strBasicTemplateName = c.basicTemplateName;
     };
+    context.reloadCustomFields = [] { ReloadCustomFields(); };
     context.rebuildMenus = [this] {
         if (m_pMainFrame)
             m_pMainFrame->RebuildMenus();

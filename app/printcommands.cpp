@@ -11,6 +11,7 @@
 #include "views/print/printoptions.h"
 #include "views/print/printpreview.h"
 #include "views/print/reportprinter.h"
+#include "views/scripteditor/scripteditview.h"
 #include "views/probeimage/probeimage.h"
 
 #include <QMessageBox>
@@ -97,6 +98,13 @@ void InstallPrinting(CQRVApp& app)
     shell.copyrightText = [&app] { return app.GetCopyrightText(0); };
     shell.versionText = [] { return CQRVApp::GetVersionText(2); };
     shell.drawProbeImage = [&app](qrv::gdi::DC& dc, const qrv::Rect& r) { DrawProbeImage(app.GetDocument(), dc, r); };
+    // The text of the Output window, printed as a page of its own.
+    shell.scriptOutput = [&app]() -> std::string {
+        CMainFrame* frame = app.GetMainFrame();
+        qrv::scripteditor::COutputFrame* output = frame ? frame->GetOutputFrame() : nullptr;
+        qrv::scripteditor::CScriptOutputView* view = output ? output->GetOutputView() : nullptr;
+        return view ? view->Text() : std::string();
+    };
 }
 
 CViewGraphContainer* FindPrintableView(CMainFrame& frame)

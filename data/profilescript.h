@@ -18,6 +18,9 @@ public:
     {
         return false;
     }
+    // True when the last run asked for was not allowed to run (the macro
+    // setting, or the user's answer to the question).
+    virtual bool LastRunRefused() const { return false; }
 };
 
 namespace qrv {

@@ -218,7 +218,8 @@ public:
     int SaveZoomAsProfile(float x1, float y1, float x2, float y2, std::string* written = nullptr);
     // Runs a script text on the profile through the template script host, as
     // the script editor's run does (errors reported); 0 without a profile or
-    // without a host, else 1 when the run recorded no script error.
+    // without a host, -1 when the macro setting or the user did not let it
+    // run, else 1 when the run recorded no script error.
     int RunScript(const std::string& text, int argument);
     // The path a band (mode 1) or curve (mode 0) with these options is saved
     // under; empty when every candidate name is taken.

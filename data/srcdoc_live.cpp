@@ -181,10 +181,12 @@ bool CSrcDoc::StartLiveProfile(CDataloggerCom& link)
 bool CSrcDoc::AppendLiveReadings(double dateTime, const uint32_t* readings, int count)
 {
     auto* profile = m_pSubDoc ? dynamic_cast<CProfileDocument*>(m_pSubDoc) : nullptr;
+    // Nothing appended is a failure the live readings act on: they stop and
+    // keep what the profile holds.
     if (!profile || m_nDocType != kDocProfile || !profile->IsGrowing())
-        return true;
+        return false;
     if (!profile->AppendReadings(dateTime, readings, count))
-        return true;
+        return false;
     const int32_t n = profile->GetSampleCount();
     profile->SetZoomRange(-1, 0, n);
     profile->SetZoomRange(-2, 0, n);

@@ -272,5 +272,6 @@ int CSrcDoc::RunScript(const std::string& text, int argument)
     IProfileScriptHost* host = qrv::GetProfileScriptHost();
     if (!profile || !host)
         return 0;
-    return host->RunScript(*profile, text, argument, true) ? 1 : 0;
+    const bool ok = host->RunScript(*profile, text, argument, true);
+    return host->LastRunRefused() ? -1 : ok ? 1 : 0;
 }

@@ -517,6 +517,10 @@ void CDlgConfigureTest::OnLiveFailed(int reason, qint64 value)
                             "Reading the live values from the datalogger failed (error %1). Live readings have "
                             "stopped; the readings taken so far are kept.")
                    .arg(QStringLiteral("0x%1").arg(quint32(value), 8, 16, QLatin1Char('0')).toUpper());
+    else if (reason == CLiveReadings::kAppendFailed)
+        text = ResourceText(IDS_LIVE_APPEND_FAILED,
+                            "The live profile took no more readings. Live readings have stopped; the readings taken "
+                            "so far are kept.");
     else
         text = WithNumber(IDS_LIVE_NO_NEW_READING,
                           "The datalogger sent no new reading for %d seconds. Live readings have stopped; the "

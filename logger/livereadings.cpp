@@ -287,7 +287,10 @@ void CLiveReadings::OnRead(uint64_t session, HRESULT result, const LiveWords& va
     if (CSrcDoc* doc = LiveDocument()) {
         uint32_t words[CDataloggerComLink::kLiveWords];
         std::copy(values.begin(), values.end(), words);
-        doc->AppendLiveReadings(time, words, CDataloggerComLink::kLiveWords);
+        if (!doc->AppendLiveReadings(time, words, CDataloggerComLink::kLiveWords)) {
+            Fail(kAppendFailed, 0);
+            return;
+        }
         // Whole seconds of readings since the last save, fractions cut off.
         const double span = time - m_LastSaveTime;
         const int64_t seconds = std::llround(span * 86400000.0) / 1000;

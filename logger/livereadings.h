@@ -131,6 +131,7 @@ public:
     enum FailReason : int {
         kReadFailed = 1,   // the facade's read failed; the value is its result
         kNoNewReading = 2, // no new reading; the value is the silence in seconds
+        kAppendFailed = 3, // the live profile took no more readings
     };
 
 signals:

@@ -17,6 +17,7 @@ namespace {
 
 IMacroQuestion* g_question = nullptr;
 uint64_t g_stepLimit = kDefaultScriptStepLimit;
+bool g_lastRunRefused = false;
 
 // Shows the text of an engine step that failed.
 void reportStep(const char* step) { qrv::Ui().MessageBox(step, "", qrv::MB_OK); }
@@ -179,7 +180,8 @@ bool RunScript(CTemplateDocument& document, const std::string& text, int context
     // message box (live readings arriving, say) does not start.
     if (site.IsRunning())
         return false;
-    if (!IsScriptRunPermitted(document.GetPath()))
+    g_lastRunRefused = !IsScriptRunPermitted(document.GetPath());
+    if (g_lastRunRefused)
         return document.GetScriptErrorLine() == -1;
 
     // The document's scripting object for this run.
@@ -250,6 +252,10 @@ bool CTemplateScriptHost::RunScript(CTemplateDocument& document, const std::stri
 {
     return qrv::script::RunScript(document, text, context, report);
 }
+
+bool CTemplateScriptHost::LastRunRefused() const { return qrv::script::LastRunRefused(); }
+
+bool LastRunRefused() { return g_lastRunRefused; }
 
 void InstallTemplateScriptHost()
 {

@@ -114,7 +114,10 @@ class CTemplateScriptHost : public IProfileScriptHost {
 public:
     bool RunTemplateScript(CTemplateDocument& document, int n) override;
     bool RunScript(CTemplateDocument& document, const std::string& text, int context, bool report) override;
+    bool LastRunRefused() const override;
 };
+// True when the last run asked for was not permitted.
+bool LastRunRefused();
 // Makes the program's template script host the one profiles use.
 void InstallTemplateScriptHost();
 

@@ -104,12 +104,29 @@ bool PickButtonColour(int colourId, int titleId, CColouredBitmapButton* button)
 
 // --- The script editor window --------------------------------------------------------------------
 
-QWidget* GetMainScriptFrame() { return nullptr; }
+namespace {
+struct ScriptFrameSource {
+    std::function<QWidget*()> frame;
+    std::function<CView*()> view;
+};
+ScriptFrameSource& scriptFrameSource()
+{
+    static ScriptFrameSource source;
+    return source;
+}
+}  // namespace
+
+void SetScriptFrameSource(std::function<QWidget*()> frame, std::function<CView*()> view)
+{
+    scriptFrameSource() = {std::move(frame), std::move(view)};
+}
+
+QWidget* GetMainScriptFrame() { return scriptFrameSource().frame ? scriptFrameSource().frame() : nullptr; }
 
 CView* GetActiveView()
 {
     // The active view of the script editor frame: without the frame, none.
-    return nullptr;
+    return GetMainScriptFrame() && scriptFrameSource().view ? scriptFrameSource().view() : nullptr;
 }
 
 // --- Logger activity ---------------------------------------------------------------------------

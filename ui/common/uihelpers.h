@@ -77,12 +77,14 @@ bool PickButtonColour(int colourId, int titleId, CColouredBitmapButton* button);
 // ---------------------------------------------------------------------------
 
 // The script editor frame held by the main window, null when none was opened
-// or the main window is not the main frame. The program has no script editor
-// window, so there is none. (The main frame's own active view:
-// CMainFrame::GetActiveView.)
+// or the main window is not the main frame. (The main frame's own active
+// view: CMainFrame::GetActiveView.)
 QWidget* GetMainScriptFrame();
 // The active view of the script editor frame; null without one.
 CView* GetActiveView();
+// The main frame tells where its script editor frame and that frame's view
+// are while it exists, and null functions when it goes.
+void SetScriptFrameSource(std::function<QWidget*()> frame, std::function<CView*()> view);
 
 // ---------------------------------------------------------------------------
 // Logger activity, menus, dialogs, sheets, trees, company details, versions.

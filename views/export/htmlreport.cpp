@@ -185,10 +185,7 @@ public:
     }
     std::string Notes() const
     {
-        std::string notes;
-        if (m_profile)
-            m_profile->GetInfoText(0, notes);
-        return notes;
+        return GetProfileNotes(m_profile);
     }
     std::string DetailText(int n) const
     {

@@ -30,6 +30,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
 #include "settings/settings.h"
+#include "ui/common/uihelpers.h"
 #include "ui/controls/uitexts.h"
 #include "views/graphview/graphimage.h"
 #include "views/graphview/graphstatusbar.h"
@@ -992,7 +993,10 @@ void CViewGraphContainer::TrackPopupMenu(int menuId, int subMenu, const qrv::gra
         const int id = i.command;
         connect(action, &QAction::triggered, this, [this, id] { runExecute(id); });
     }
-    menu->popup(QPoint(where.at.x, where.at.y));
+    // A menu opened from a status pane leaves the pane in sight.
+    const qrv::Rect& clear = where.keepClear;
+    const QRect keep(QPoint(clear.left, clear.top), QPoint(clear.right - 1, clear.bottom - 1));
+    TrackPopupMenuClear(menu, QPoint(where.at.x, where.at.y), clear.isEmpty() ? nullptr : &keep);
 }
 
 void CViewGraphContainer::SetCursor(int cursorId)

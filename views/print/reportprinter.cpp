@@ -1136,11 +1136,7 @@ void CReportPrinter::PrintInfoPanel(gdi::DC& dc, Rect r)
         if (qrv::HasProductFeature(14) && columns > 1)
             notes.right = notes.left + notes.width() / 2;
         PrintSectionTitle(dc, notes, txt(1220, "Notes"), m_bColour);
-        std::string text;
-        {
-            CSubDocument::PreserveModified keep(*p);
-            p->GetInfoText(0, text, true);
-        }
+        const std::string text = qrv::views::GetProfileNotes(p);
         Rect body{notes.left + m_nSH / 2, notes.top, notes.right - m_nSH / 2, notes.bottom};
         const int saved = dc.SaveDC();
         dc.IntersectClipRect(body);

@@ -266,6 +266,16 @@ int GetRunInformation(CProfileDocument* profile, std::vector<std::string>& label
     return int(values.size());
 }
 
+std::string GetProfileNotes(CProfileDocument* profile)
+{
+    std::string notes;
+    if (profile) {
+        CSubDocument::PreserveModified keep(*profile);
+        profile->GetInfoText(ZLM_USER_NOTES, notes);
+    }
+    return notes;
+}
+
 std::string BuildClipboardText(CProfileDocument* profile, int temperatureUnit)
 {
     ResultsTable table;

@@ -39,6 +39,10 @@ void BuildResultsTable(CProfileDocument* profile, ResultsTable& table, int table
 // Without a profile the eleven fixed labels with empty values.
 int GetRunInformation(CProfileDocument* profile, std::vector<std::string>& labels, std::vector<std::string>& values);
 
+// The notes of a profile as every view shows them: the stored notes followed
+// by what its script added for this session. Reading them marks nothing.
+std::string GetProfileNotes(CProfileDocument* profile);
+
 // A cell text without its colour marker; `colour` gets the marker's colour
 // and the result is true when the text had one.
 bool SplitColourMarker(const std::string& cell, std::string& shown, uint32_t& colour);

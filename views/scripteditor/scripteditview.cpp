@@ -574,17 +574,34 @@ void CScriptEditView::OnExecute()
         return;
     // The text as it stands, not stored.
     const std::string text = m_pEdit->GetWholeText();
-    const bool ran = document->GetDocumentType() == 6;
-    document->RunScript(text, 1);
-    if (ran) {
-        if (CTemplateDocument* tmpl = document->GetTemplateDocument()) {
-            if (!tmpl->GetScriptOutput().empty())
-                AppendOutput(tmpl->GetScriptOutput() + "\r");
-            if (tmpl->GetScriptErrorLine() >= 0) {
-                char head[64];
-                std::snprintf(head, sizeof head, "Script Error: Line %ld (%ld), ", long(tmpl->GetScriptErrorLine()) + 1,
-                              long(tmpl->GetScriptErrorPosition()));
-                AppendOutput(head + tmpl->GetScriptErrorText() + "\r");
+    if (document->GetDocumentType() != 6) {
+        AppendOutput(ResourceText(51697, "The script was not run: scripts run on an open profile.").toStdString() + "\r");
+        m_pEdit->setFocus();
+        return;
+    }
+    const int result = document->RunScript(text, 1);
+    if (result < 0) {
+        AppendOutput(ResourceText(51698, "The script was not run: running scripts is not allowed (Tools > Options, "
+                                         "Macro Security).")
+                         .toStdString() +
+                     "\r");
+    } else if (CTemplateDocument* tmpl = document->GetTemplateDocument()) {
+        if (!tmpl->GetScriptOutput().empty())
+            AppendOutput(tmpl->GetScriptOutput() + "\r");
+        const int line = tmpl->GetScriptErrorLine();
+        if (line >= 0) {
+            char head[64];
+            std::snprintf(head, sizeof head, "Script Error: Line %ld (%ld), ", long(line) + 1,
+                          long(tmpl->GetScriptErrorPosition()));
+            AppendOutput(head + tmpl->GetScriptErrorText() + "\r");
+            // The line at fault, selected in the editor.
+            if (line < m_pEdit->lines()) {
+                const QString shown = m_pEdit->text(line);
+                int end = int(shown.size());
+                while (end > 0 && (shown[end - 1] == QLatin1Char('\n') || shown[end - 1] == QLatin1Char('\r')))
+                    --end;
+                m_pEdit->ensureLineVisible(line);
+                m_pEdit->setSelection(line, 0, line, end);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "app/loggerhost.h"
 #include "data/profiledocument.h"
 #include "data/readingword.h"
+#include "data/srcdoc.h"
 #include "logger/loggerthread.h"
 #include "platform/com/classregistry.h"
 #include "tests/app/apptest.h"
@@ -330,6 +331,33 @@ TEST_F(AutomationBusTest, AClientOpensAProfileReadsItsResultsAndSavesItsGraph)
     const QDBusMessage noInfo = client.App("arrGetProfileSupportingInformation");
     ASSERT_EQ(noInfo.type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(qdbus_cast<QList<CInfoPair>>(First(noInfo)).isEmpty());
+}
+
+// A custom field enabled in the options reaches a client with the run's
+// other facts.
+TEST_F(AutomationBusTest, RunInformationOverTheBusHoldsTheCustomFields)
+{
+    qrv::WriteSettingString("Custom Field", "1Field Name", "Line");
+    qrv::WriteSettingInt("Custom Field", "1Enabled", 1);
+    const fs::path run = m_dir.path() / "fields.qrv";
+    {
+        CSrcDoc doc;
+        ASSERT_TRUE(doc.OpenDocumentOfType(apptest::ExampleProfile(), 6));
+        ASSERT_TRUE(doc.GetProfileDocument()->SetDetailText(1, "Paint line 3"));
+        ASSERT_TRUE(doc.SaveToFile(run.string()));
+    }
+    ASSERT_TRUE(Start());
+    Client client("fields");
+    ASSERT_TRUE(client.Connected());
+    AnswerMessageBoxes();
+    ASSERT_TRUE(First(client.App("bOpenDocument", {QString::fromStdString(run.string())})).toBool());
+    const QDBusMessage info = client.App("arrGetProfileSupportingInformation");
+    ASSERT_EQ(info.type(), QDBusMessage::ReplyMessage) << info.errorMessage().toStdString();
+    const auto pairs = qdbus_cast<QList<CInfoPair>>(First(info));
+    bool found = false;
+    for (const CInfoPair& pair : pairs)
+        found = found || (pair.label == "Line:" && pair.value == "Paint line 3");
+    EXPECT_TRUE(found);
 }
 
 TEST_F(AutomationBusTest, TwoClientsOnTheSecondGenerationLogger)

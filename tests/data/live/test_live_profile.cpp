@@ -158,7 +158,9 @@ TEST_F(LiveTest, PollsGrowTheProfileSampleBySample)
     EXPECT_EQ(onDisk.GetSampleCount(), 5);
 }
 
-TEST_F(LiveTest, ReadingsAfterTheProfileStoppedGrowingChangeNothing)
+// Readings the profile no longer takes change nothing and are answered as a
+// failure, so the live readings stop instead of polling on for nothing.
+TEST_F(LiveTest, ReadingsAfterTheProfileStoppedGrowingChangeNothingAndFail)
 {
     // One hour per sample and an oven passed at once: capacity 1 sample.
     qrv::WriteSettingString("ExpressDownload", "TemplateToUse", writeTemplate(folder(4), {1}, 3600000));
@@ -173,7 +175,7 @@ TEST_F(LiveTest, ReadingsAfterTheProfileStoppedGrowingChangeNothing)
     EXPECT_EQ(profile->GetSampleCount(), 1);
     EXPECT_FALSE(profile->IsGrowing());
     view.hints.clear();
-    EXPECT_TRUE(doc.AppendLiveReadings(45001.0, w, 1));
+    EXPECT_FALSE(doc.AppendLiveReadings(45001.0, w, 1));
     EXPECT_EQ(profile->GetSampleCount(), 1);
     EXPECT_TRUE(view.hints.empty());
 }
