@@ -4,10 +4,12 @@
 // 60 s of readings, and a failing or silent logger stopping the readings
 // with every reading taken so far saved.
 #include "data/profiledocument.h"
+#include "data/templatedocument.h"
 #include "logger/livereadings.h"
 #include "logger/loggerthread.h"
 #include "platform/com/server.h"
 #include "tests/data/live/livetest.h"
+#include "tests/data/profile/libraryfiles.h"
 #include "tests/logger/scripted_facade.h"
 
 #include <QCoreApplication>
@@ -327,6 +329,37 @@ TEST_F(LiveReadingsTest, AFailingReadStopsTheReadingsAndKeepsWhatWasTaken)
     const int reads = facade->reads;
     PassAt(at += 1500);
     EXPECT_EQ(facade->reads, reads);
+}
+
+// A live profile that takes no more readings (it is full) stops the live
+// readings as a failing read does, and what it holds is saved.
+TEST_F(LiveReadingsTest, AProfileThatTakesNoMoreReadingsStopsTheReadings)
+{
+    // An oven passed at once: the profile holds the shortest run.
+    const std::string setup = libraryfiles::writeOvenAndSetup(folder(4) / "oven", {1}, 3600000);
+    CTemplateDocument t;
+    const std::string path = (folder(4) / "short.tem").string();
+    ASSERT_TRUE(t.InitNew(kDocTemplate, path, 0, 0, 0));
+    ASSERT_TRUE(t.SetLink(CTemplateDocument::kLinkOvenSetup, setup));
+    ASSERT_TRUE(t.SaveAs(path));
+    qrv::WriteSettingString("ExpressDownload", "TemplateToUse", path);
+    Start(true);
+    const int32_t capacity = doc.GetProfileDocument()->GetSampleCapacity();
+    ASSERT_GT(capacity, 0);
+    ASSERT_LT(capacity, 5000);
+    QSignalSpy failed(live.get(), &CLiveReadings::Failed);
+    for (int k = 0; k <= capacity; ++k)
+        facade->Push({kStart + k * 1.5 * kSecond, {int32_t(Temperature(20 + k % 50)), 0, 0}});
+    int64_t at = now;
+    for (int pass = 0; pass <= capacity + 1 && failed.count() == 0; ++pass)
+        PassAt(at += 1500);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toInt(), int(CLiveReadings::kAppendFailed));
+    EXPECT_FALSE(live->IsRealTimeActive());
+    Settle();
+    EXPECT_EQ(facade->stops, 1);
+    EXPECT_EQ(doc.GetProfileDocument()->GetSampleCount(), capacity);
+    EXPECT_EQ(SamplesOnDisk(), capacity);
 }
 
 TEST_F(LiveReadingsTest, ALoggerThatSendsNothingNewIsStoppedAndReported)
