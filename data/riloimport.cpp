@@ -221,7 +221,7 @@ void Importer::askAboutExistingFiles()
         return;
     const std::string question =
         ImportReason(kAskReplace, "Files of the names this import writes exist already:\n\n%s\n\nReplace them? "
-                                  "No keeps them and writes the imported files beside them.");
+                                  "Choose No to keep them and write the imported files beside them.");
     const std::string text = FormatResource(question, ListOfNames(existing));
     m_replace = Ui().MessageBox(text, {}, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
