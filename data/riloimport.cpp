@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace qrv {
@@ -34,6 +35,20 @@ constexpr const char* kLimitsTable = "tblLimits";
 constexpr const char* kPaintTypeTable = "tblPainttype";
 
 const Cell kNullCell;
+
+// Texts of the question about files that exist and of the summary.
+enum : int {
+    kAskReplace = 55028,
+    kSummaryWritten = 55029,
+    kSummaryReplaced = 55030,
+    kSummaryKept = 55031,
+    kSummaryFailed = 55032,
+    kSummaryNothing = 55033,
+    kSummaryMore = 55034,
+    kSummaryDone = 55035,
+};
+// No more names than these in one line of the question or the summary.
+constexpr size_t kNamesShown = 12;
 
 const Cell& cellAt(const std::vector<Cell>& row, int column)
 {
@@ -89,11 +104,17 @@ ReadingWord rawWord(const Cell& c)
     return RawToTemperatureWord(raw);
 }
 
-std::string joinFolder(const std::string& folder, const std::string& name)
+// Names separated by commas, the first few of a long list followed by how
+// many more there are.
+std::string ListOfNames(const std::vector<std::string>& names)
 {
-    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
-        return folder + name;
-    return folder + "/" + name;
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
+        list += (i ? ", " : "") + names[i];
+    if (names.size() > kNamesShown)
+        list = FormatResource(ImportReason(kSummaryMore, "%s and %s more"), list,
+                              std::to_string(names.size() - kNamesShown));
+    return list;
 }
 
 class Importer {
@@ -103,6 +124,10 @@ public:
     {
     }
 
+    // Every table the import needs, before anything is written.
+    void readTables();
+    // Asks once whether files of the same names that exist are replaced.
+    void askAboutExistingFiles();
     void paintTypes();
     void batches();
     RiloImportReport m_report;
@@ -110,7 +135,12 @@ public:
 private:
     bool readTable(const char* name, Table& table);
     void batch(const std::vector<Cell>& row);
-    void save(CSubDocument& document, const std::string& path, std::vector<std::string>& written);
+    // The file name of a batch row or of a paint type row; empty for a row of
+    // another shape.
+    static std::string batchFileName(const std::vector<Cell>& row);
+    std::string paintTypeFileName(const std::vector<Cell>& row) const;
+    std::string targetPath(const std::string& folder, const std::string& name, bool& replacing);
+    void save(CSubDocument& document, const std::string& path, bool replacing, std::vector<std::string>& written);
     void show(const std::string& text)
     {
         if (m_progress)
@@ -122,6 +152,14 @@ private:
     IImportProgress* m_progress;
     bool m_saveFailureShown = false;
     bool m_useTemplate = true;
+    bool m_replace = false;              // older files of the same names are replaced
+    std::set<std::string> m_writtenNow;  // never replaced again by this import
+    std::set<std::string> m_kept;        // older files kept, as listed in the report
+
+    bool m_paintTypesRead = false;
+    Table m_paintTypes;
+    bool m_sequencesRead = false;
+    Table m_sequences;
 
     // Rows of tblData and tblLimits by sequence key, in the order they are used.
     bool m_dataRead = false;
@@ -145,10 +183,79 @@ bool Importer::readTable(const char* name, Table& table)
     return false;
 }
 
-void Importer::save(CSubDocument& document, const std::string& path, std::vector<std::string>& written)
+std::string Importer::batchFileName(const std::vector<Cell>& row)
 {
+    const Cell& first = cellAt(row, 1);
+    const Cell& second = cellAt(row, 2);
+    if (!first.isLong() || !second.isLong())
+        return {};
+    return std::to_string(first.integer) + "-" + std::to_string(second.integer) + ".qrv";
+}
+
+std::string Importer::paintTypeFileName(const std::vector<Cell>& row) const
+{
+    const int columns = int(m_paintTypes.fields.size());
+    const Cell& name = cellAt(row, 0);
+    if ((columns != 10 && columns != 11) || !name.isText())
+        return {};
+    return SafePathComponent(name.text) + ".prd";
+}
+
+void Importer::askAboutExistingFiles()
+{
+    std::vector<std::string> existing;
+    std::set<std::string> seen;
+    auto note = [&](const std::string& folder, const std::string& name) {
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(std::filesystem::path(folder) / name, ec);
+        if (!name.empty() && std::filesystem::exists(status) && seen.insert(name).second)
+            existing.push_back(name);
+    };
+    if (m_paintTypesRead)
+        for (const auto& row : m_paintTypes.rows)
+            note(m_options.paintTypeFolder, paintTypeFileName(row));
+    if (m_sequencesRead)
+        for (const auto& row : m_sequences.rows)
+            note(m_options.targetFolder, batchFileName(row));
+    if (existing.empty())
+        return;
+    const std::string question =
+        ImportReason(kAskReplace, "Files of the names this import writes exist already:\n\n%s\n\nReplace them? "
+                                  "Choose No to keep them and write the imported files beside them.");
+    const std::string text = FormatResource(question, ListOfNames(existing));
+    m_replace = Ui().MessageBox(text, {}, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// Where a file of the import goes: its own name when that is free, or when
+// an older file of that name is to be replaced; otherwise the next free name
+// beside the file that is kept.
+std::string Importer::targetPath(const std::string& folder, const std::string& name, bool& replacing)
+{
+    replacing = false;
+    const std::filesystem::path own = std::filesystem::path(folder) / name;
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(own, ec);
+    if (!std::filesystem::exists(status))
+        return own.string();
+    const bool older = m_writtenNow.count(own.string()) == 0;
+    if (m_replace && older && std::filesystem::is_regular_file(status)) {
+        replacing = true;
+        return own.string();
+    }
+    if (older && m_kept.insert(own.string()).second)
+        m_report.kept.push_back(own.string());
+    return FreeFilePath(folder, name);
+}
+
+void Importer::save(CSubDocument& document, const std::string& path, bool replacing, std::vector<std::string>& written)
+{
+    // Written to a new file beside the target and renamed over it: an older
+    // file of that name stays whole until the new one is complete.
     if (document.SaveAs(path)) {
         written.push_back(path);
+        m_writtenNow.insert(path);
+        if (replacing)
+            m_report.replaced.push_back(path);
         return;
     }
     m_report.failed.push_back(path);
@@ -195,10 +302,14 @@ bool groupRows(Table& table, const char* orderField, std::map<int64_t, std::vect
     return true;
 }
 
-void Importer::batches()
+void Importer::readTables()
 {
-    Table sequences;
-    if (!readTable(kSequenceTable, sequences))
+    if (m_options.importPaintTypes)
+        m_paintTypesRead = readTable(kPaintTypeTable, m_paintTypes);
+    if (!m_options.importBatches)
+        return;
+    m_sequencesRead = readTable(kSequenceTable, m_sequences);
+    if (!m_sequencesRead)
         return;
     if (readTable(kDataTable, m_data)) {
         const bool nineFields = m_data.fields.size() == 9;
@@ -209,6 +320,12 @@ void Importer::batches()
         m_limitsRead = groupRows(m_limits, "Limit", m_limitRows, m_report.problems);
         m_limitTimeColumn = fieldIndex(m_limits, "LimitTime");
     }
+}
+
+void Importer::batches()
+{
+    if (!m_sequencesRead)
+        return;
     // A template that cannot be opened is reported once, not for every batch.
     if (!m_options.templatePath.empty()) {
         std::error_code ec;
@@ -217,19 +334,20 @@ void Importer::batches()
             m_useTemplate = false;
         }
     }
-    for (const auto& row : sequences.rows)
+    for (const auto& row : m_sequences.rows)
         batch(row);
 }
 
 void Importer::batch(const std::vector<Cell>& row)
 {
+    const std::string fileName = batchFileName(row);
+    if (fileName.empty())
+        return;  // not a batch row
     const Cell& first = cellAt(row, 1);
     const Cell& second = cellAt(row, 2);
-    if (!first.isLong() || !second.isLong())
-        return;  // not a batch row
     const int64_t key = numberOf(cellAt(row, 0));
-    const std::string number = std::to_string(first.integer) + "-" + std::to_string(second.integer);
-    const std::string path = FreeFilePath(m_options.targetFolder, number + ".qrv");
+    bool replacing = false;
+    const std::string path = targetPath(m_options.targetFolder, fileName, replacing);
     if (path.empty())
         return;
 
@@ -269,7 +387,7 @@ void Importer::batch(const std::vector<Cell>& row)
     std::string shown = notes;
     for (size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos;)
         shown.replace(at, 2, ". ");
-    show(number + ".qrv\n" + shown);
+    show(fileName + "\n" + shown);
 
     profile.SetInfoText(ZLM_OPERATOR_NAME, textOf(cellAt(row, 10)));
     profile.SetInfoText(ZLM_LOGGER_SERIAL_ID, std::to_string(first.integer));
@@ -336,25 +454,22 @@ void Importer::batch(const std::vector<Cell>& row)
             paint->SetValue(CProductDocument::kMaxTemperature, int32_t(highest));
         }
     }
-    save(profile, path, m_report.profiles);
+    save(profile, path, replacing, m_report.profiles);
 }
 
 void Importer::paintTypes()
 {
-    Table table;
-    if (!readTable(kPaintTypeTable, table))
+    if (!m_paintTypesRead)
         return;
-    const int columns = int(table.fields.size());
-    if (columns != 10 && columns != 11)
-        return;  // a table of another shape holds no paint types we know
-    const bool eleven = columns == 11;
+    const bool eleven = m_paintTypes.fields.size() == 11;
     const int firstPoint = eleven ? 3 : 2;
-    const int pointsInRow = (columns - firstPoint) / 2;
-    for (const auto& row : table.rows) {
-        const Cell& name = cellAt(row, 0);
-        if (!name.isText())
-            continue;
-        const std::string path = FreeFilePath(m_options.paintTypeFolder, SafePathComponent(name.text) + ".prd");
+    const int pointsInRow = (int(m_paintTypes.fields.size()) - firstPoint) / 2;
+    for (const auto& row : m_paintTypes.rows) {
+        const std::string fileName = paintTypeFileName(row);
+        if (fileName.empty())
+            continue;  // a table of another shape, or a row without a name
+        bool replacing = false;
+        const std::string path = targetPath(m_options.paintTypeFolder, fileName, replacing);
         if (path.empty())
             continue;
         CProductDocument paint;
@@ -374,7 +489,7 @@ void Importer::paintTypes()
                 paint.SetCurePoint(m, int32_t(std::clamp<int64_t>(time.integer * 100, INT32_MIN, INT32_MAX)),
                                    int32_t(RawToTemperatureWord(temperature.integer)));
         }
-        save(paint, path, m_report.paintTypes);
+        save(paint, path, replacing, m_report.paintTypes);
     }
 }
 
@@ -385,11 +500,37 @@ RiloImportReport ImportRiloSoftDatabase(TableSource& database, const RiloImportO
 {
     WaitCursor wait;
     Importer importer(database, options, progress);
-    if (options.importPaintTypes)
-        importer.paintTypes();
-    if (options.importBatches)
-        importer.batches();
+    importer.readTables();
+    importer.askAboutExistingFiles();
+    importer.paintTypes();
+    importer.batches();
     return importer.m_report;
+}
+
+std::string RiloImportSummary(const RiloImportReport& report)
+{
+    const std::set<std::string> replaced(report.replaced.begin(), report.replaced.end());
+    std::vector<std::string> created;
+    for (const auto* group : {&report.paintTypes, &report.profiles})
+        for (const std::string& path : *group)
+            if (!replaced.count(path))
+                created.push_back(path);
+    std::string text = ImportReason(kSummaryDone, "The import is finished.") + "\n";
+    auto line = [&](const std::vector<std::string>& paths, int id, const char* fallback) {
+        if (paths.empty())
+            return;
+        std::vector<std::string> names;
+        for (const std::string& path : paths)
+            names.push_back(std::filesystem::path(path).filename().string());
+        text += "\n" + FormatResource(ImportReason(id, fallback), ListOfNames(names));
+    };
+    line(created, kSummaryWritten, "Written: %s");
+    line(report.replaced, kSummaryReplaced, "Replaced: %s");
+    line(report.kept, kSummaryKept, "Kept as they were, the imported files written beside them: %s");
+    line(report.failed, kSummaryFailed, "Not saved: %s");
+    if (created.empty() && report.replaced.empty())
+        text += "\n" + ImportReason(kSummaryNothing, "Nothing was written.");
+    return text;
 }
 
 }  // namespace qrv

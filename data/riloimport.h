@@ -34,16 +34,25 @@ struct RiloImportOptions {
 };
 
 struct RiloImportReport {
-    std::vector<std::string> profiles;    // files written
-    std::vector<std::string> paintTypes;  // files written
+    std::vector<std::string> profiles;    // files written, new or in place of an older one
+    std::vector<std::string> paintTypes;  // files written, new or in place of an older one
+    std::vector<std::string> replaced;    // of those written, the ones that took an older file's place
+    std::vector<std::string> kept;        // older files left as they were, the import written beside them
     std::vector<std::string> failed;      // files that could not be saved
     std::vector<std::string> problems;    // tables that could not be read, with the reason
 };
 
-// Imports what is asked. Files of the same name that exist already are kept:
-// the new file takes the next free name "name (2).ext". Problems are shown to
-// the user (through the message services) and listed in the report.
+// Imports what is asked. Before anything is written the user is asked once
+// whether files of the same names that exist already are replaced (each
+// atomically); when not, or when nobody can be asked, they are kept and the
+// new file takes the next free name "name (2).ext". A file written by this
+// import is never replaced by a later row of it. Problems are shown to the
+// user (through the message services) and listed in the report.
 RiloImportReport ImportRiloSoftDatabase(access::TableSource& database, const RiloImportOptions& options,
                                         IImportProgress* progress);
+
+// What an import did, for the user: the names of the files written,
+// replaced, kept and not saved, a few of each.
+std::string RiloImportSummary(const RiloImportReport& report);
 
 }  // namespace qrv

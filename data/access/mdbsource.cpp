@@ -6,7 +6,11 @@
 // A damaged database can make the library loop or grow without end, or crash.
 // So the whole database is read in a child process that hands its tables back
 // through a pipe; the child is stopped when it exceeds its time or memory
-// budget, and what it handed back is served from memory.
+// budget, and what it handed back is served from memory. A database whose
+// catalog or one of whose tables cannot be read whole (a definition that
+// cannot be read, fewer or more rows than the definition gives) is refused
+// as damaged, with the reason: the library itself passes over pages it cannot
+// use, which would silently leave rows out.
 #include "data/access/tablesource.h"
 #include "platform/file/file.h"
 #include "platform/text/textutil.h"
@@ -21,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -97,12 +102,46 @@ public:
 
     bool readTable(const std::string& name, Table& out, std::string& error) override
     {
+        // Only tables the catalog names are asked for: one that cannot be
+        // opened has a definition that cannot be read.
         MdbTableDef* table = open(name);
         if (!table) {
-            error = "The table \"" + name + "\" does not exist in the database.";
+            error = "The definition of the table \"" + name + "\" cannot be read.";
             return false;
         }
         std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> guard(table, mdb_free_tabledef);
+        return readRows(table, name, out, error);
+    }
+
+    // The engine's own catalog, read as a table: a damaged page in it would
+    // otherwise only show as tables that seem to be missing.
+    bool checkCatalog(std::string& error)
+    {
+        MdbCatalogEntry entry{};
+        entry.mdb = m_mdb;
+        entry.object_type = MDB_TABLE;
+        entry.table_pg = 2;
+        std::snprintf(entry.object_name, sizeof entry.object_name, "MSysObjects");
+        MdbTableDef* table = mdb_read_table(&entry);
+        if (!table) {
+            error = "Its table catalog cannot be read.";
+            return false;
+        }
+        std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> guard(table, mdb_free_tabledef);
+        Table rows;
+        if (!readRows(table, "MSysObjects", rows, error)) {
+            error = "Its table catalog cannot be read. " + error;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Every row of a table with every column bound. The table definition
+    // gives the number of rows; another number read means pages of the table
+    // are missing or damaged, and the table is not given as read.
+    bool readRows(MdbTableDef* table, const std::string& name, Table& out, std::string& error)
+    {
         if (!mdb_read_columns(table)) {
             error = "The columns of table \"" + name + "\" cannot be read.";
             return false;
@@ -128,10 +167,14 @@ public:
             }
             out.rows.push_back(std::move(row));
         }
+        if (out.rows.size() != table->num_rows) {
+            error = "The table \"" + name + "\" holds " + std::to_string(table->num_rows) +
+                    " rows by its definition, but " + std::to_string(out.rows.size()) + " were read.";
+            return false;
+        }
         return true;
     }
 
-private:
     MdbTableDef* open(const std::string& name)
     {
         std::string copy = name;
@@ -252,24 +295,36 @@ private:
     size_t m_pos = 0;
 };
 
-enum : uint8_t { kRecordTable = 'T', kRecordTableError = 'X', kRecordEnd = 'E' };
+enum : uint8_t { kRecordTable = 'T', kRecordDamaged = 'D', kRecordEnd = 'E' };
 
-// In the child: every user table, whole, then the end mark.
+// In the child: every user table, whole, then the end mark; or, at the first
+// sign of damage, the reason instead. A table that the catalog names but that
+// cannot be read whole is damage: no part of such a database is handed on.
 [[noreturn]] void readAllTables(const std::string& path, int fd)
 {
     MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);  // read-only
     Writer out(fd);
     if (mdb) {
         MdbSource source(mdb);
-        for (const std::string& name : source.tableNames()) {
-            Table table;
-            std::string error;
-            if (!source.readTable(name, table, error)) {
-                out.u8(kRecordTableError);
-                out.str(name);
-                out.str(error);
-                continue;
+        std::string error;
+        std::vector<Table> tables;
+        bool damaged = !source.checkCatalog(error);
+        if (!damaged) {
+            for (const std::string& name : source.tableNames()) {
+                Table table;
+                if (!source.readTable(name, table, error)) {
+                    damaged = true;
+                    break;
+                }
+                tables.push_back(std::move(table));
             }
+        }
+        if (damaged) {
+            out.u8(kRecordDamaged);
+            out.str(error);
+            tables.clear();
+        }
+        for (const Table& table : tables) {
             out.u8(kRecordTable);
             out.str(table.name);
             out.u32(uint32_t(table.fields.size()));
@@ -293,36 +348,21 @@ enum : uint8_t { kRecordTable = 'T', kRecordTableError = 'X', kRecordEnd = 'E' }
     ::_exit(mdb ? 0 : 3);
 }
 
-// Tables read by the child, and the reasons of those it could not read.
+// Tables read by the child, served from memory.
 class CopiedTableSource : public MemoryTableSource {
 public:
     bool readTable(const std::string& name, Table& table, std::string& error) override
     {
-        for (const auto& [table_name, reason] : m_failed) {
-            if (qrv::EqualNoCase(table_name, name)) {
-                error = reason;
-                return false;
-            }
-        }
         if (MemoryTableSource::readTable(name, table, error))
             return true;
         error = "The table \"" + name + "\" does not exist in the database.";
         return false;
     }
-    std::vector<std::string> tableNames() override
-    {
-        std::vector<std::string> names = MemoryTableSource::tableNames();
-        for (const auto& failed : m_failed)
-            names.push_back(failed.first);
-        return names;
-    }
-    void addFailed(std::string name, std::string reason) { m_failed.emplace_back(std::move(name), std::move(reason)); }
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_failed;
 };
 
-bool parseTables(const std::string& data, CopiedTableSource& source)
+// False when the stream is garbled; `damage` holds the child's reason when it
+// found the database damaged.
+bool parseTables(const std::string& data, CopiedTableSource& source, std::string& damage)
 {
     Reader in(data);
     for (;;) {
@@ -331,11 +371,9 @@ bool parseTables(const std::string& data, CopiedTableSource& source)
             return false;
         if (kind == kRecordEnd)
             return true;
-        if (kind == kRecordTableError) {
-            std::string name, reason;
-            if (!in.str(name) || !in.str(reason))
+        if (kind == kRecordDamaged) {
+            if (!in.str(damage))
                 return false;
-            source.addFailed(std::move(name), std::move(reason));
             continue;
         }
         if (kind != kRecordTable)
@@ -464,8 +502,13 @@ std::unique_ptr<TableSource> openAccessDatabase(const std::string& path, std::st
         return nullptr;
     }
     auto source = std::make_unique<CopiedTableSource>();
-    if (WEXITSTATUS(status) != 0 || !parseTables(data, *source)) {
+    std::string damage;
+    if (WEXITSTATUS(status) != 0 || !parseTables(data, *source, damage)) {
         error = "The database \"" + path + "\" is damaged: it cannot be read.";
+        return nullptr;
+    }
+    if (!damage.empty()) {
+        error = "The database \"" + path + "\" is damaged. " + damage;
         return nullptr;
     }
     return source;

@@ -84,7 +84,8 @@ struct AccessBudget {
 // Opens an Access database read-only and reads all its tables within the
 // budget (in a child process, so that no damaged file can hang or crash the
 // program); null with a reason a person can act on when the file is missing,
-// a folder, not an Access database, cut inside a page or cannot be read.
+// a folder, not an Access database, cut inside a page, damaged (its catalog or
+// a table it names cannot be read whole) or cannot be read.
 std::unique_ptr<TableSource> openAccessDatabase(const std::string& path, std::string& error,
                                                 const AccessBudget& budget = {});
 

@@ -1,5 +1,5 @@
 // Commands of the main window's menus reaching their handlers: Tools > Import
-// runs the older software's import dialog; Edit > Copy puts the open
+// runs the older software's import dialog on a database and writes its batches; Edit > Copy puts the open
 // profile's results table and run information on the clipboard; and a walk
 // over every command of the menus and tool bars for each user level.
 #include "tests/app/apptest.h"
@@ -11,12 +11,16 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QMenu>
+#include <QAbstractButton>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
 #include <QTimer>
 #include <QToolBar>
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -106,6 +110,88 @@ TEST_F(AppFixture, ToolsImportRunsTheOlderSoftwaresImportOnADatabase)
     EXPECT_EQ(qrv::ReadSettingString("Import", "RiloSoftDatabase"), fixture);
     EXPECT_GE(m_messages.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+// The batches of a database of the older software, written page by page:
+// imported through the menu, then imported again with the question about
+// the files of the first import answered yes.
+TEST_F(AppFixture, ToolsImportWritesTheBatchesAndAsksBeforeReplacingThem)
+{
+    const std::string database = std::string(QRV_FIXTURE_DIR) + "/access/rilosoft.mdb";
+    const std::filesystem::path target = m_dir.path() / "imported";
+    const std::filesystem::path paints = m_dir.path() / "painttypes";
+    std::filesystem::create_directories(target);
+    std::filesystem::create_directories(paints);
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    qrv::WriteSettingString("Path", "3", paints.string() + "/");  // never the example library
+    ASSERT_TRUE(Start());
+    QAction* import = MenuBarAction(Frame(), 33049);
+    ASSERT_NE(import, nullptr);
+    Frame()->UpdateCommandUI();
+
+    // Questions are answered yes, messages taken note of; the summary over
+    // the dialog is kept as a picture when asked for.
+    std::vector<std::string> questions, messages;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        // The box over the dialog it belongs to, as the user sees them.
+        if (const char* grabs = std::getenv("QRV_GRAB_DIR")) {
+            QImage picture = box->parentWidget() ? box->parentWidget()->grab().toImage() : QImage();
+            const QImage shown = box->grab().toImage();
+            if (!picture.isNull()) {
+                QPainter painter(&picture);
+                painter.drawImage(QPoint(std::max(0, (picture.width() - shown.width()) / 2), 24), shown);
+            } else {
+                picture = shown;
+            }
+            picture.save(QString("%1/import-database-box-%2.png").arg(grabs).arg(questions.size() + messages.size() + 1));
+        }
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            questions.push_back(box->text().toStdString());
+            yes->click();
+            return;
+        }
+        messages.push_back(box->text().toStdString());
+        box->accept();
+    });
+    boxes.start(20);
+    auto importOnce = [&] {
+        bool shown = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dlg = dynamic_cast<CDlgImportRiloSoft*>(QApplication::activeModalWidget());
+            if (!dlg || shown)
+                return;
+            shown = true;
+            dlg->SourceStatic()->SetText(QString::fromStdString(database));
+            dlg->TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
+            dlg->TemplateStatic()->SetText(QString());
+            dlg->OnOK();
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        driver.start(20);
+        import->trigger();
+        EXPECT_TRUE(shown) << "the command did not open the import dialog";
+    };
+
+    importOnce();
+    EXPECT_TRUE(questions.empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              "The import is finished.\n\nWritten: Polyester 180.prd, Epoxy.prd, 215-1001.qrv, 215-1003.qrv");
+    EXPECT_TRUE(std::filesystem::exists(paints / "Epoxy.prd"));
+    std::ofstream(target / "215-1001.qrv", std::ios::trunc) << "older";
+
+    importOnce();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(messages.back(),
+              "The import is finished.\n\nReplaced: Polyester 180.prd, Epoxy.prd, 215-1001.qrv, 215-1003.qrv");
+    EXPECT_GT(std::filesystem::file_size(target / "215-1001.qrv"), 100u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target), {}), 2);
 }
 
 TEST_F(AppFixture, EditCopyPutsTheResultsTableOnTheClipboard)

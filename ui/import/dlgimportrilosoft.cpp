@@ -289,6 +289,7 @@ void CDlgImportRiloSoft::OnOK()
     options.databaseSize = std::filesystem::file_size(database, ec);
     if (ec)
         options.databaseSize = 0;
+    qrv::RiloImportReport report;
     {
         qrv::WaitCursor wait;
         std::string error;
@@ -302,7 +303,9 @@ void CDlgImportRiloSoft::OnOK()
         }
         qrv::WriteSettingString(kSection, kLastDatabase, database);
         LabelProgress progress(m_progress);
-        qrv::ImportRiloSoftDatabase(*source, options, &progress);
+        report = qrv::ImportRiloSoftDatabase(*source, options, &progress);
     }
+    // Which files were written, replaced and kept.
+    qrv::Ui().MessageBox(qrv::RiloImportSummary(report), {}, qrv::MB_OK | qrv::MB_ICONINFORMATION);
     accept();
 }

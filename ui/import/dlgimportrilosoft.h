@@ -43,8 +43,9 @@ public:
     QPushButton* OkButton() const { return m_ok; }
     QLabel* ProgressLabel() const { return m_progress; }
 
-    // OK: a missing database is reported and the dialog stays; otherwise the
-    // import runs and the dialog closes.
+    // OK: a missing or damaged database is reported and the dialog stays;
+    // otherwise the import runs, says which files it wrote, replaced and
+    // kept, and the dialog closes.
     void OnOK();
     void OnBrowseSource();
     void OnBrowseTarget();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +15,8 @@ namespace {
 using namespace qrv::access;
 
 const std::string kFixture = std::string(QRV_SOURCE_DIR) + "/../shared/fixtures/access/DateTestDatabase.mdb";
+// The older software's tables, written page by page (see the script beside it).
+const std::string kBatches = std::string(QRV_FIXTURE_DIR) + "/access/rilosoft.mdb";
 
 TEST(AccessDatabase, ListsAndReadsTheFixtureTable)
 {
@@ -127,6 +131,122 @@ TEST(AccessDatabase, DamagedPagesNeverHangOrCrashTheReader)
         if (!db) {
             EXPECT_FALSE(error.empty()) << variant;
         }
+    }
+}
+
+// Every cell comes typed as the database declares its column: what tells a
+// batch row from another is the type of its numbers, not their text.
+TEST(AccessDatabase, ReadsTheBatchTablesWithTheirColumnTypes)
+{
+    std::string error;
+    auto db = openAccessDatabase(kBatches, error);
+    ASSERT_TRUE(db) << error;
+    EXPECT_EQ(db->tableNames(), (std::vector<std::string>{"tblSequence", "tblData", "tblLimits", "tblPainttype"}));
+    Table sequences, data, paints;
+    ASSERT_TRUE(db->readTable("tblSequence", sequences, error)) << error;
+    ASSERT_TRUE(db->readTable("tblData", data, error)) << error;
+    ASSERT_TRUE(db->readTable("tblPainttype", paints, error)) << error;
+    ASSERT_EQ(sequences.fields.size(), 41u);
+    ASSERT_EQ(sequences.rows.size(), 4u);
+    ASSERT_EQ(data.fields.size(), 9u);
+    ASSERT_EQ(data.rows.size(), 10u);
+    ASSERT_EQ(paints.fields.size(), 11u);
+
+    struct Case {
+        const Table* table;
+        size_t row, column;
+        CellType type;
+        double number;    // integral, floating and date cells
+        std::string text;  // text cells
+    };
+    const double march15 = 38061, halfPastTen = 10.5 / 24;
+    const std::vector<Case> cases = {
+        {&sequences, 0, 0, CellType::Integer, 1, {}},
+        {&sequences, 0, 1, CellType::Long, 215, {}},
+        {&sequences, 0, 2, CellType::Long, 1001, {}},
+        {&sequences, 1, 2, CellType::Null, 0, {}},  // no batch number
+        {&sequences, 3, 1, CellType::Null, 0, {}},  // no logger number
+        {&sequences, 0, 3, CellType::Text, 0, "Linie 1 \u2013 Pulver"},
+        {&sequences, 0, 4, CellType::Date, march15, {}},
+        {&sequences, 0, 5, CellType::Date, halfPastTen, {}},
+        {&sequences, 2, 10, CellType::Null, 0, {}},  // no operator
+        {&sequences, 0, 12, CellType::Long, 5, {}},
+        {&sequences, 0, 21, CellType::Bool, 0, {}},  // probe 3 off
+        {&sequences, 0, 22, CellType::Bool, -1, {}},
+        {&sequences, 0, 27, CellType::Double, -0.25, {}},
+        {&sequences, 2, 40, CellType::Text, 0, "Second"},
+        {&data, 7, 8, CellType::Integer, -900, {}},
+        {&data, 1, 2, CellType::Integer, 0, {}},
+        {&paints, 1, 5, CellType::Null, 0, {}},
+        {&paints, 2, 0, CellType::Null, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table->name + " row " + std::to_string(c.row) + " column " + std::to_string(c.column));
+        const Cell& cell = c.table->rows[c.row][c.column];
+        EXPECT_EQ(cell.type, c.type);
+        if (cell.isText()) {
+            EXPECT_EQ(cell.text, c.text);
+        } else if (!cell.isNull()) {
+            EXPECT_EQ(cell.asDouble(), c.number);
+        }
+    }
+    EXPECT_EQ(sequences.fields[19].type, CellType::Bool);
+    EXPECT_EQ(data.fieldIndex("METING"), 2);
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Damaged copies of the batch database are refused whole, with what is
+// wrong, within the budget: the library alone would pass over the pages it
+// cannot use and hand on tables with rows missing.
+TEST(AccessDatabase, DamagedCopiesAreRefusedWithTheReason)
+{
+    const std::string bytes = fileBytes(kBatches);
+    ASSERT_EQ(bytes.size(), 12u * 4096u);
+    // Pages of the fixture: 1 the usage maps, 3 the catalog's rows, 6 and 7
+    // the definition and the rows of tblData, 10 and 11 those of tblPainttype.
+    auto page = [](std::string& b, int n) -> char* { return b.data() + size_t(n) * 4096; };
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"last page cut", [](std::string& b) { b.resize(11 * 4096); },
+         "The table \"tblPainttype\" holds 3 rows by its definition, but 0 were read."},
+        {"last two pages cut", [](std::string& b) { b.resize(10 * 4096); },
+         "The definition of the table \"tblPainttype\" cannot be read."},
+        {"rows of tblData zeroed", [&](std::string& b) { std::memset(page(b, 7), 0, 4096); },
+         "The table \"tblData\" holds 10 rows by its definition, but 0 were read."},
+        {"catalog rows zeroed", [&](std::string& b) { std::memset(page(b, 3), 0, 4096); },
+         "Its table catalog cannot be read."},
+        {"usage maps zeroed", [&](std::string& b) { std::memset(page(b, 1), 0, 4096); },
+         "Its table catalog cannot be read."},
+        {"definition of tblData points past the end",
+         [&](std::string& b) {
+             const uint32_t row = 400u << 8;  // its usage map on page 400, row 0
+             std::memcpy(page(b, 6) + 55, &row, 4);
+         },
+         "The definition of the table \"tblData\" cannot be read."},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = bytes;
+        c.damage(damaged);
+        const std::string path = (dir / "damaged.mdb").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        auto db = openAccessDatabase(path, error, AccessBudget{std::chrono::milliseconds(5000), size_t(256) << 20});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        EXPECT_FALSE(db);
+        EXPECT_EQ(error.rfind("The database \"" + path + "\" is damaged. ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 

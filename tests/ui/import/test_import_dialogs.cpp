@@ -26,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -76,6 +79,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
 
 const std::string kBatch = "SensorNr=1\r\nLoggings=2\r\nLogInterval=1\r\n[BeginData]\r\n640\r\n320\r\n";
 const std::string kFixture = std::string(QRV_SOURCE_DIR) + "/../shared/fixtures/access/DateTestDatabase.mdb";
+// The older software's tables, written page by page beside their script.
+const std::string kWrittenDatabase = std::string(QRV_FIXTURE_DIR) + "/access/rilosoft.mdb";
 
 class ImportDialogTest : public librarytest::LibraryTest {
 protected:
@@ -274,6 +279,60 @@ TEST_F(ImportDialogTest, DatabaseDialogReadsARealAccessFile)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_GE(ui.messages.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+TEST_F(ImportDialogTest, DatabaseDialogImportsTheBatchesOfADatabase)
+{
+    auto importOnce = [&] {
+        CDlgImportRiloSoft dlg(2);
+        dlg.SourceStatic()->SetText(QString::fromStdString(kWrittenDatabase));
+        dlg.TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
+        dlg.TemplateStatic()->SetText(QString());
+        dlg.show();
+        dlg.OnOK();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        // The last batch stays in the progress text.
+        EXPECT_EQ(dlg.ProgressLabel()->text().toStdString(), "215-1003.qrv\nShort run. Second");
+        if (const char* grabs = std::getenv("QRV_GRAB_DIR"))
+            dlg.grab().save(QString(grabs) + "/import-database-done.png");
+    };
+    importOnce();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back(),
+              "The import is finished.\n\nWritten: Polyester 180.prd, Epoxy.prd, 215-1001.qrv, 215-1003.qrv");
+    EXPECT_TRUE(std::filesystem::exists(target / "215-1001.qrv"));
+    EXPECT_TRUE(std::filesystem::exists(library(3) / "Epoxy.prd"));
+
+    // Again: one question, answered yes here, and the files are replaced.
+    ui.messages.clear();
+    importOnce();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].rfind("Files of the names this import writes exist already:", 0), 0u) << ui.messages[0];
+    EXPECT_EQ(ui.messages[1],
+              "The import is finished.\n\nReplaced: Polyester 180.prd, Epoxy.prd, 215-1001.qrv, 215-1003.qrv");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target), {}), 2);
+}
+
+TEST_F(ImportDialogTest, DatabaseDialogRefusesADamagedDatabaseAndWritesNothing)
+{
+    std::ifstream in(kWrittenDatabase, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(bytes.size(), 12u * 4096u);
+    std::fill_n(bytes.begin() + 7 * 4096, 4096, '\0');  // the rows of tblData
+    const std::string damaged = (source / "damaged.mdb").string();
+    writeFile(damaged, bytes);
+    CDlgImportRiloSoft dlg(2);
+    dlg.SourceStatic()->SetText(QString::fromStdString(damaged));
+    dlg.TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
+    dlg.OnOK();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].rfind("The database '" + damaged + "' could not be opened.", 0), 0u) << ui.messages[0];
+    EXPECT_NE(ui.messages[0].find("The table \"tblData\" holds 10 rows by its definition, but 0 were read."),
+              std::string::npos)
+        << ui.messages[0];
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+    EXPECT_TRUE(std::filesystem::is_empty(library(3)));
 }
 
 TEST_F(ImportDialogTest, WithNobodyToAskAnExistingProfileIsKept)
