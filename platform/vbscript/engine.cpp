@@ -2,8 +2,12 @@
 
 #include "platform/vbscript/interp.h"
 
+#include <algorithm>
+
 #include <new>
 #include <stdexcept>
+
+#include <pthread.h>
 
 namespace qrv::vbs {
 
@@ -16,17 +20,50 @@ std::optional<std::string> Host::inputBox(const std::string&, const std::string&
 
 namespace {
 
-// Makes the engine's locale the one conversions follow while a call lasts.
-// Makes the engine's locale and limits current on this thread while a call lasts.
+// The lowest address this thread's stack may reach while the engine runs:
+// the bottom of the stack plus a reserve for what runs between two checks
+// (built-ins, the parser, host objects). nullptr when the stack is unknown.
+const char* stackFloorOfThisThread()
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return nullptr;
+    void* base = nullptr;
+    size_t size = 0;
+    int rc = pthread_attr_getstack(&attr, &base, &size);
+    pthread_attr_destroy(&attr);
+    if (rc != 0 || !base || size == 0)
+        return nullptr;
+    size_t reserve = std::min<size_t>(size / 4, size_t(256) << 10);
+    return static_cast<const char*>(base) + reserve;
+}
+
+// Makes the engine's locale and limits current on this thread while a call
+// lasts; the outermost entry also sets how deep the run may go on this
+// thread's stack.
 struct LocaleScope {
-    explicit LocaleScope(Interp& in) : saved_(setCurrentLocale(&in.locale)), savedLimits_(setCurrentLimits(&in.limits)) {}
+    explicit LocaleScope(Interp& in)
+        : in_(in), saved_(setCurrentLocale(&in.locale)), savedLimits_(setCurrentLimits(&in.limits)),
+          savedFloor_(in.stackFloor)
+    {
+        if (in.depth == 0 && in.nesting == 0)
+            in.stackFloor = stackFloorOfThisThread();
+        savedParseFloor_ = setParseStackFloor(in.stackFloor);
+    }
     ~LocaleScope()
     {
         setCurrentLocale(saved_);
         setCurrentLimits(savedLimits_);
+        in_.stackFloor = savedFloor_;
+        setParseStackFloor(savedParseFloor_);
+        if (in_.depth == 0 && in_.nesting == 0)
+            in_.deferredError = 0;
     }
+    Interp& in_;
     const Locale* saved_;
     const Limits* savedLimits_;
+    const char* savedFloor_;
+    const char* savedParseFloor_ = nullptr;
 };
 
 // Failures that are not script errors (memory, host bugs) end the run as errors.

@@ -24,7 +24,8 @@ void raiseNamed(int32_t number, const std::string& name)
 int32_t raisedNumber(int32_t n)
 {
     uint32_t u = uint32_t(n);
-    if (n == 0)
+    // 0 and positive numbers past a word are no error numbers.
+    if (n == 0 || n > 0xFFFF)
         raise(5);
     if ((u & 0xFFFF0000u) == 0x800A0000u)
         return int32_t(u & 0xFFFFu);
@@ -101,10 +102,11 @@ public:
             ScriptError e;
             e.number = n;
             e.source = given(1) ? toString(args[1]) : in_->errSource;
-            // A number with a text of its own takes that text.
+            // A text the script gave stays until it is cleared; otherwise
+            // the number's own text.
             std::string own = errorDescription(n);
-            bool hasOwn = own != errorDescription(-1);
-            e.description = given(2) ? toString(args[2]) : hasOwn ? own : in_->errDescription;
+            bool scriptText = !in_->errDescription.empty() && in_->errDescription != errorDescription(in_->errNumber);
+            e.description = given(2) ? toString(args[2]) : scriptText ? in_->errDescription : own;
             e.helpFile = given(3) ? toString(args[3]) : in_->errHelpFile;
             e.helpContext = given(4) ? toLong(args[4]) : in_->errHelpContext;
             if (e.description.empty())
@@ -910,9 +912,10 @@ Value Interp::evalIndex(IndexExpr* x)
 
 Value Interp::newObject(const std::string& lname, const std::string& display)
 {
-    GlobalEntry* g = findGlobal(lname);
-    if (!g && lname == "regexp")
+    // RegExp is the built-in object even where the script has a class of that name.
+    if (lname == "regexp")
         return Value::object(makeRegExp());
+    GlobalEntry* g = findGlobal(lname);
     if (!g || g->kind != GlobalEntry::Class)
         raiseNamed(506, display);
     ClassDef* c = g->cls;
@@ -924,15 +927,31 @@ Value Interp::newObject(const std::string& lname, const std::string& display)
         Interp* in;
         void operator()(ScriptObject* p) const
         {
-            if (*live && p->cls->term && !p->terminated && !in->aborting && in->depth < in->depthLimit) {
+            if (*live && p->cls->term && !p->terminated && !in->aborting) {
                 // Class_Terminate runs with a fresh owner; if the script keeps
                 // a reference the object lives on and goes later.
                 p->terminated = true;
                 std::shared_ptr<ScriptObject> again(p, *this);
+                // The release that set it off is a level of calls of its
+                // own: a terminator that releases another object, which
+                // releases the next, nests as deep as calls do and stops
+                // at the same limit.
+                if (in->depth + 1 > in->depthLimit || in->nesting + Interp::kCallNesting > Interp::kNestingLimit ||
+                    static_cast<const char*>(__builtin_frame_address(0)) < in->stackFloor) {
+                    in->deferredError = 28;
+                    return;
+                }
+                ++in->depth;
+                in->nesting += Interp::kCallNesting;
                 try {
                     in->callProcValues(p->cls->term, p, {});
+                } catch (const ScriptError& e) {
+                    if (e.number == 28)
+                        in->deferredError = 28;
                 } catch (...) {
                 }
+                --in->depth;
+                in->nesting -= Interp::kCallNesting;
                 return;
             }
             delete p;
@@ -1687,10 +1706,9 @@ Flow Interp::execForEach(ForEachStmt* s)
     return Flow::Normal;
 }
 
-Flow Interp::execStmt(Stmt* s)
+[[gnu::always_inline]] inline Flow Interp::execStmtKind(Stmt* s)
 {
-    step();
-    try {
+    {
         switch (s->kind) {
         case SK::Call: {
             auto* c = static_cast<CallStmt*>(s);
@@ -1701,7 +1719,10 @@ Flow Interp::execStmt(Stmt* s)
                 if (n->rk == RK::Builtin) {
                     callBuiltin(*this, n->builtin, n);
                     // A conversion is no procedure: once its argument is
-                    // converted, calling it as a statement is a type mismatch.
+                    // converted, a statement cannot take the number it gives
+                    // (458), nor the text or Boolean (13).
+                    if (isNumericConversion(n->builtin))
+                        raiseNamed(458, n->display);
                     if (isConversion(n->builtin))
                         raiseNamed(13, n->display);
                     return Flow::Normal;
@@ -1847,6 +1868,10 @@ Flow Interp::execStmt(Stmt* s)
             auto* r = static_cast<ReDimStmt*>(s);
             for (auto& [target, uppers] : r->targets) {
                 auto* n = static_cast<NameExpr*>(target.get());
+                // An array declared with bounds keeps them, whatever the new ones are.
+                resolve(n);
+                if (Value* held = varRef(n, false); held && held->isArray() && held->arr()->fixed)
+                    raise(10);
                 std::vector<std::pair<int32_t, int32_t>> b;
                 for (auto& u : uppers) {
                     int32_t up = toLong(evalValue(u.get()));
@@ -1865,6 +1890,9 @@ Flow Interp::execStmt(Stmt* s)
                 for (auto [lo, up] : b)
                     after *= double(up) - lo + 1;
                 double before = v->isArray() && r->preserve ? double(v->arr()->size()) : 0;
+                // More elements than a script may have is out of memory, before any work is charged.
+                if (after > double(limits.maxArrayElements))
+                    raise(7);
                 if (after > before)
                     charge(uint64_t(std::min(after - before, 1e15) / 16));
                 if (v->isArray() && (r->preserve || v->arr()->fixed || v->arr()->locks)) {
@@ -1922,6 +1950,17 @@ Flow Interp::execStmt(Stmt* s)
         }
         default: return Flow::Normal;
         }
+    }
+}
+
+Flow Interp::execStmt(Stmt* s)
+{
+    step();
+    try {
+        Flow f = execStmtKind(s);
+        if (deferredError) [[unlikely]]
+            raiseDeferred();
+        return f;
     } catch (ScriptError& e) {
         if (e.line < 0) {
             e.line = s->line;

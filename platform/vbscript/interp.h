@@ -313,6 +313,9 @@ struct SyntaxError {
 // Parses text into a chunk; throws SyntaxError.
 std::unique_ptr<Chunk> parseChunk(std::string_view text, int startLine, bool execScope, Proc* execProc,
     ClassDef* execClass);
+// Sets the lowest stack address parsing may reach on this thread (nullptr:
+// no bound) and returns the previous one; nesting past it is error 28.
+const char* setParseStackFloor(const char* floor);
 // Parses one expression (for Eval); throws SyntaxError.
 ExprP parseExpression(std::string_view text, Proc* execProc, ClassDef* execClass);
 
@@ -347,6 +350,9 @@ const Builtin* findBuiltin(std::string_view lname);
 bool isStatementOnly(const Builtin* b);
 // A conversion function (CInt, CStr, ...): it gives a value and is no procedure.
 bool isConversion(const Builtin* b);
+// A conversion to a number or a date (CInt, CDbl, CDate, ...): as a statement
+// its result has a type the statement cannot take.
+bool isNumericConversion(const Builtin* b);
 
 class ScriptObject final : public Object {
 public:
@@ -394,6 +400,20 @@ public:
     static constexpr int kNestingLimit = 6000;
 #endif
     static constexpr int kCallNesting = 3;  // a call weighs as much as three blocks
+    // Lowest stack address the run may reach (set when the host enters the
+    // engine): a last guard for threads with small stacks and for frames
+    // larger than the nesting limit allows for.
+    const char* stackFloor = nullptr;
+    // An error of a Class_Terminate that ran while a value was released
+    // (only "Out of stack space"): the statement that released the value
+    // raises it once it is done.
+    int32_t deferredError = 0;
+    [[gnu::noinline]] void raiseDeferred()
+    {
+        int32_t n = deferredError;
+        deferredError = 0;
+        raise(n);
+    }
     std::atomic<bool> cancelled{false};
     bool aborting = false;
     bool closed = false;  // step limit or cancel: not catchable by scripts
@@ -475,6 +495,7 @@ public:
     // statements
     Flow execBlock(Block& b);
     Flow execStmt(Stmt* s);
+    Flow execStmtKind(Stmt* s);
     Flow failAt(Stmt* s, ScriptError e);
     Flow execFor(ForStmt* s);
     Flow execForEach(ForEachStmt* s);
@@ -488,7 +509,8 @@ public:
     struct Nest {
         Nest(Interp& in, int weight = 1) : in_(in), w_(weight)
         {
-            if ((in.nesting += weight) > kNestingLimit) {
+            if ((in.nesting += weight) > kNestingLimit ||
+                static_cast<const char*>(__builtin_frame_address(0)) < in.stackFloor) [[unlikely]] {
                 in.nesting -= weight;
                 raise(28);
             }
