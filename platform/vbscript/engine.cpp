@@ -106,7 +106,11 @@ void Engine::close()
 
 void Engine::setHost(Host* host) { d_->host = host; }
 void Engine::setLocale(const Locale& locale) { d_->locale = locale; }
-void Engine::setStepLimit(uint64_t steps) { d_->stepLimit = steps; }
+void Engine::setStepLimit(uint64_t steps)
+{
+    d_->stepLimit = steps;
+    d_->stepCheckAt = 0;
+}
 void Engine::setCallDepthLimit(int depth) { d_->depthLimit = depth; }
 void Engine::setLimits(const Limits& limits) { d_->limits = limits; }
 void Engine::cancel() { d_->cancelled.store(true, std::memory_order_relaxed); }
@@ -145,8 +149,10 @@ bool Engine::parse(std::string_view text, int startLine)
 bool Engine::run()
 {
     LocaleScope ls(*d_);
-    if (d_->depth == 0)
+    if (d_->depth == 0) {
         d_->steps = 0;  // each entry from the host has its own budget
+        d_->stepCheckAt = 0;
+    }
     std::vector<Chunk*> todo;
     todo.swap(d_->pending);
     bool ok = true;
@@ -200,8 +206,10 @@ bool Engine::call(const std::string& name, std::span<Value> args, Value* result)
         d_->recordError(ScriptError{35, errorDescription(35), {}, 0, 0, name, {}, 0}, false);
         return false;
     }
-    if (d_->depth == 0)
+    if (d_->depth == 0) {
         d_->steps = 0;
+        d_->stepCheckAt = 0;
+    }
     try {
         Value r = d_->callProcValues(g->proc, nullptr, args);
         if (result)
@@ -235,8 +243,10 @@ bool Engine::eval(std::string_view expression, Value& result)
     if (d_->closed)
         return false;
     LocaleScope ls(*d_);
-    if (d_->depth == 0)
+    if (d_->depth == 0) {
         d_->steps = 0;
+        d_->stepCheckAt = 0;
+    }
     try {
         result = d_->evalText(std::string(expression));
     } catch (ScriptError& e) {

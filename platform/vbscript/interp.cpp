@@ -977,7 +977,7 @@ namespace {
 inline bool smallInt(const Value& v) { return v.type() == VT::Integer || v.type() == VT::Long; }
 inline int64_t smallVal(const Value& v) { return v.type() == VT::Integer ? v.asInteger() : v.asLong(); }
 
-Value intResult(int64_t r, bool wide)
+[[gnu::always_inline]] inline Value intResult(int64_t r, bool wide)
 {
     if (!wide && r >= -32768 && r <= 32767)
         return Value::integer(int16_t(r));
@@ -1106,6 +1106,8 @@ Value Interp::eval(Expr* e)
         Value* var = n->rk == RK::Local ? cur->slots[n->index]
             : n->rk == RK::Global && n->global->kind == GlobalEntry::Var ? &n->global->value
             : nullptr;
+        if (!var && n->rk == RK::Global && n->global->kind == GlobalEntry::Proc)
+            return callProc(n->global->proc, nullptr, n->args);  // nests as a call
         if (var) {
             if (n->args.empty() && !n->parens)
                 return *var;
@@ -1120,13 +1122,27 @@ Value Interp::eval(Expr* e)
             }
         }
     }
+    bool triedPlain = false;
+    if (e->kind == EK::Binary) {
+        // Numbers read from literals or variables: no nesting, no call.
+        auto* b = static_cast<BinaryExpr*>(e);
+        if (b->op != Op::Is) {
+            const Value* rp = plainValue(*this, b->right.get());
+            const Value* lp = rp ? plainValue(*this, b->left.get()) : nullptr;
+            Value out;
+            if (lp && plainArithmetic(b->op, *lp, *rp, out))
+                return out;
+            triedPlain = true;
+        }
+    }
     Nest nest(*this);
     switch (e->kind) {
     case EK::Const: return static_cast<ConstExpr*>(e)->value;
     case EK::Name: return evalName(static_cast<NameExpr*>(e));
     case EK::Member: return evalMember(static_cast<MemberExpr*>(e));
     case EK::Index: return evalIndex(static_cast<IndexExpr*>(e));
-    case EK::Binary: return evalBinary(static_cast<BinaryExpr*>(e));
+    case EK::Binary:
+        return triedPlain ? evalBinaryGeneral(static_cast<BinaryExpr*>(e)) : evalBinary(static_cast<BinaryExpr*>(e));
     case EK::Unary: {
         auto* u = static_cast<UnaryExpr*>(e);
         Value v = evalValue(u->operand.get());
@@ -1148,7 +1164,7 @@ Value Interp::eval(Expr* e)
 
 // ---- assignment ----------------------------------------------------------
 
-void Interp::storeTo(Value& slot, Value v, bool isSet)
+void Interp::storeToChecked(Value& slot, Value v, bool isSet)
 {
     if (isSet) {
         if (!v.isObject())
@@ -1412,11 +1428,18 @@ struct LocalSlots {
 };
 
 struct LockedArrays {
-    std::vector<std::shared_ptr<Array>> held;
+    std::unique_ptr<std::vector<std::shared_ptr<Array>>> held;  // made for the first element passed
+    void add(std::shared_ptr<Array> a)
+    {
+        if (!held)
+            held = std::make_unique<std::vector<std::shared_ptr<Array>>>();
+        held->push_back(std::move(a));
+    }
     ~LockedArrays()
     {
-        for (auto& a : held)
-            --a->locks;
+        if (held)
+            for (auto& a : *held)
+                --a->locks;
     }
 };
 
@@ -1447,6 +1470,19 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         Expr* a = args[i].get();
         size_t slot = i + 1;
+        if (a->kind == EK::Const) {
+            locals[slot] = static_cast<ConstExpr*>(a)->value;
+            continue;
+        }
+        if (a->kind == EK::Name && p->params[i].byRef) {
+            // A local variable passed by reference: the callee uses it where it is.
+            auto* nm = static_cast<NameExpr*>(a);
+            if (nm->rk == RK::Local && nm->args.empty() && !nm->parens && nm->proc &&
+                nm->proc->constSlot.size() > size_t(nm->index) && !nm->proc->constSlot[size_t(nm->index)]) {
+                slots[slot] = cur->slots[nm->index];
+                continue;
+            }
+        }
         if (a->kind == EK::Missing)
             raiseNamed(450, p->name);
         if (p->params[i].byRef && a->kind == EK::Name) {
@@ -1480,7 +1516,7 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
                         Value* el = &arr->at(idx);
                         auto hold = r->arrRef();
                         ++hold->locks;
-                        locks.held.push_back(std::move(hold));
+                        locks.add(std::move(hold));
                         slots[slot] = el;
                         continue;
                     }
@@ -1500,7 +1536,7 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
     CallGuard guard(*this, f);
     if (!p->consts.empty() || !p->arrays.empty())
         enterScope(f, p);
-    execBlock(p->body);
+    runBlock(p->body);
     return std::move(locals[0]);
 }
 
@@ -1531,7 +1567,7 @@ Value Interp::callProcValues(Proc* p, ScriptObject* me, std::span<Value> args, c
     CallGuard guard(*this, f);
     if (!p->consts.empty() || !p->arrays.empty())
         enterScope(f, p);
-    execBlock(p->body);
+    runBlock(p->body);
     return std::move(locals[0]);
 }
 
@@ -1618,6 +1654,7 @@ struct WithGuard {
 
 Flow Interp::execFor(ForStmt* s)
 {
+    Nest nest(*this);  // the body's, once for all rounds
     auto* var = static_cast<NameExpr*>(s->var.get());
     Value from = toNumeric(evalValue(s->from.get()));
     Value to = toNumeric(evalValue(s->to.get()));
@@ -1644,7 +1681,7 @@ Flow Interp::execFor(ForStmt* s)
             if (st >= 0 ? c > limit : c < limit)
                 break;
             step();
-            Flow f = execBlock(s->body);
+            Flow f = runBlock(s->body);
             if (f == Flow::ExitFor)
                 break;
             if (f != Flow::Normal)
@@ -1667,7 +1704,7 @@ Flow Interp::execFor(ForStmt* s)
         if (st >= 0 ? c > limit : c < limit)
             break;
         step();
-        Flow f = execBlock(s->body);
+        Flow f = runBlock(s->body);
         if (f == Flow::ExitFor)
             break;
         if (f != Flow::Normal)
@@ -1681,6 +1718,7 @@ Flow Interp::execFor(ForStmt* s)
 
 Flow Interp::execForEach(ForEachStmt* s)
 {
+    Nest nest(*this);
     Value coll = eval(s->collection.get());
     std::vector<Value> items;
     if (coll.isArray()) {
@@ -1697,7 +1735,7 @@ Flow Interp::execForEach(ForEachStmt* s)
         if (!v)
             raise(1040);
         *v = it;
-        Flow f = execBlock(s->body);
+        Flow f = runBlock(s->body);
         if (f == Flow::ExitFor)
             break;
         if (f != Flow::Normal)
@@ -1823,11 +1861,12 @@ Flow Interp::execForEach(ForEachStmt* s)
         case SK::ForEach: return execForEach(static_cast<ForEachStmt*>(s));
         case SK::Do: {
             auto* d = static_cast<DoStmt*>(s);
+            Nest nest(*this);
             while (true) {
                 step();
                 if (d->cond && !d->atEnd && evalCondition(d->cond.get()) == d->until)
                     break;
-                Flow f = execBlock(d->body);
+                Flow f = runBlock(d->body);
                 if (f == Flow::ExitDo)
                     break;
                 if (f != Flow::Normal)
@@ -1839,11 +1878,12 @@ Flow Interp::execForEach(ForEachStmt* s)
         }
         case SK::While: {
             auto* w = static_cast<WhileStmt*>(s);
+            Nest nest(*this);
             while (true) {
                 step();
                 if (!evalCondition(w->cond.get()))
                     break;
-                Flow f = execBlock(w->body);
+                Flow f = runBlock(w->body);
                 if (f != Flow::Normal)
                     return f;
             }

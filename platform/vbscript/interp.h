@@ -454,7 +454,7 @@ public:
 
     // evaluation
     Value eval(Expr* e);
-    Value evalValue(Expr* e)  // objects replaced by their default value
+    [[gnu::always_inline]] Value evalValue(Expr* e)  // objects replaced by their default value
     {
         Value v = eval(e);
         if (v.isObject()) [[unlikely]]
@@ -484,7 +484,17 @@ public:
     // assignments
     void assign(Expr* target, Expr* valueExpr, bool isSet);
     bool appendInPlace(NameExpr* target, Expr* valueExpr);
-    void storeTo(Value& slot, Value v, bool isSet);
+    // The value an assignment leaves in slot: Set wants an object, a fixed
+    // array is copied as a dynamic one, and a fixed array is not replaced.
+    [[gnu::always_inline]] void storeTo(Value& slot, Value v, bool isSet)
+    {
+        if (!isSet && !v.isArray() && !slot.isArray()) [[likely]] {
+            slot = std::move(v);
+            return;
+        }
+        storeToChecked(slot, std::move(v), isSet);
+    }
+    [[gnu::noinline]] void storeToChecked(Value& slot, Value v, bool isSet);
 
     // calls
     Value callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args);
@@ -494,6 +504,17 @@ public:
 
     // statements
     Flow execBlock(Block& b);
+    // The statements of a block whose nesting the caller has counted (a
+    // call, or a loop once for all its rounds).
+    [[gnu::always_inline]] Flow runBlock(Block& b)
+    {
+        for (auto& s : b) {
+            Flow f = execStmt(s.get());
+            if (f != Flow::Normal)
+                return f;
+        }
+        return Flow::Normal;
+    }
     Flow execStmt(Stmt* s);
     Flow execStmtKind(Stmt* s);
     Flow failAt(Stmt* s, ScriptError e);
@@ -530,10 +551,13 @@ public:
         steps += n - 1;
         step();
     }
+    // One compare per statement: stepCheck runs at the next multiple of
+    // 1024 steps (to look for a cancel) or once the budget is spent, which
+    // comes first. Whoever changes steps or the limit sets stepCheckAt to 0.
+    uint64_t stepCheckAt = 0;
     [[gnu::always_inline]] void step()
     {
-        ++steps;
-        if ((steps > stepLimit && stepLimit) || (steps & 1023) == 0) [[unlikely]]
+        if (++steps >= stepCheckAt) [[unlikely]]
             stepCheck();
     }
     [[gnu::noinline]] void stepCheck()
@@ -542,10 +566,13 @@ public:
             aborting = true;
             raise(-2147467260, "The script ran longer than its step limit allows");
         }
-        if ((steps & 1023) == 0 && cancelled.load(std::memory_order_relaxed)) {
+        if (cancelled.load(std::memory_order_relaxed)) {
             aborting = true;
             raise(-2147467260, "The script was stopped");
         }
+        stepCheckAt = (steps | 1023) + 1;
+        if (stepLimit && stepLimit < stepCheckAt)
+            stepCheckAt = stepLimit + 1;
     }
 };
 
