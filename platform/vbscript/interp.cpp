@@ -326,11 +326,13 @@ ClassDef* classOf(const Frame* f) { return f->me ? f->me->cls : nullptr; }
 void Interp::resolveName(NameExpr* n)
 {
     bool cache = !n->execScope;
+    n->bare = n->args.empty() && !n->parens;
     if (cache && n->proc) {
         auto it = n->proc->locals.find(n->name);
         if (it != n->proc->locals.end()) {
             n->rk = RK::Local;
             n->index = it->second;
+            n->writableLocal = n->bare && !(size_t(n->index) < n->proc->constSlot.size() && n->proc->constSlot[size_t(n->index)]);
             return;
         }
     }
@@ -503,11 +505,9 @@ Value Interp::defaultValue(const Value& v)
         v = &static_cast<ConstExpr*>(e)->value;
     } else if (e->kind == EK::Name) {
         auto* n = static_cast<NameExpr*>(e);
-        if (!n->args.empty() || n->parens)
-            return nullptr;
-        if (n->rk == RK::Local)
+        if (n->rk == RK::Local && n->bare)
             v = in.cur->slots[n->index];
-        else if (n->rk == RK::Global && n->global->kind == GlobalEntry::Var)
+        else if (n->rk == RK::Global && n->bare && n->global->kind == GlobalEntry::Var)
             v = &n->global->value;
         else
             return nullptr;
@@ -1109,7 +1109,7 @@ Value Interp::eval(Expr* e)
         if (!var && n->rk == RK::Global && n->global->kind == GlobalEntry::Proc)
             return callProc(n->global->proc, nullptr, n->args);  // nests as a call
         if (var) {
-            if (n->args.empty() && !n->parens)
+            if (n->bare)
                 return *var;
             if (n->args.size() == 1 && var->isArray() && !(n->rk == RK::Local && n->index == 0)) {
                 const Value* ip = plainValue(*this, n->args[0].get());
@@ -1814,6 +1814,14 @@ Flow Interp::execForEach(ForEachStmt* s)
             // Fast path: a local or global variable without arguments.
             if (a->target->kind == EK::Name) {
                 auto* n = static_cast<NameExpr*>(a->target.get());
+                if (n->writableLocal && n->rk == RK::Local) {
+                    Expr* v = a->value.get();
+                    if (!(v->kind == EK::Binary && static_cast<BinaryExpr*>(v)->op == Op::Concat && appendInPlace(n, v))) {
+                        Value r = evalValue(v);
+                        storeTo(*cur->slots[n->index], std::move(r), false);
+                    }
+                    return Flow::Normal;
+                }
                 if (n->args.empty() && !n->parens) {
                     if (a->value->kind == EK::Binary && static_cast<BinaryExpr*>(a->value.get())->op == Op::Concat &&
                         appendInPlace(n, a->value.get()))

@@ -66,6 +66,10 @@ struct NameExpr : Expr {
     int index = 0;
     GlobalEntry* global = nullptr;
     const Builtin* builtin = nullptr;
+    // Set with the resolution: no arguments and no parentheses; a local
+    // variable (not a Const) without them.
+    bool bare = false;
+    bool writableLocal = false;
 };
 
 struct MemberExpr : Expr {
