@@ -1156,7 +1156,7 @@ Value Interp::eval(Expr* e)
     case EK::Me:
         if (!cur->me)
             raise(1037);
-        return Value::object(cur->meRef ? cur->meRef : cur->me->shared_from_this());
+        return Value::object(cur->me->shared_from_this());
     case EK::Missing: return Value::error(int32_t(0x80020004));
     }
     return {};
@@ -1401,13 +1401,14 @@ struct LocalSlots {
             heapSlots.reset(new Value*[n]);
             values = heapValues.get();
             slots = heapSlots.get();
+            for (size_t i = 0; i < n; ++i)
+                slots[i] = &values[i];
         } else {
             values = std::launder(reinterpret_cast<Value*>(inlineValues));
-            std::uninitialized_default_construct_n(values, n);
             slots = inlineSlots;
+            for (size_t i = 0; i < n; ++i)
+                slots[i] = new (&values[i]) Value();
         }
-        for (size_t i = 0; i < n; ++i)
-            slots[i] = &values[i];
     }
     ~LocalSlots()
     {
@@ -1545,11 +1546,9 @@ Value Interp::callProcValues(Proc* p, ScriptObject* me, std::span<Value> args, c
     size_t given = args.size() + (putValue ? 1 : 0);
     if (given != p->params.size())
         raiseNamed(450, p->name);
-    size_t n = size_t(p->slotCount);
-    std::vector<Value> locals(n);
-    std::vector<Value*> slots(n);
-    for (size_t i = 0; i < n; ++i)
-        slots[i] = &locals[i];
+    LocalSlots frameSlots(size_t(p->slotCount));
+    Value* locals = frameSlots.values;
+    Value** slots = frameSlots.slots;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i].type() == VT::Error && args[i].asError() == int32_t(0x80020004))
             raiseNamed(450, p->name);
@@ -1562,7 +1561,7 @@ Value Interp::callProcValues(Proc* p, ScriptObject* me, std::span<Value> args, c
         locals[args.size() + 1] = *putValue;
     Frame f;
     f.proc = p;
-    f.slots = slots.data();
+    f.slots = slots;
     f.me = me;
     CallGuard guard(*this, f);
     if (!p->consts.empty() || !p->arrays.empty())

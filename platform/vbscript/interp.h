@@ -327,14 +327,32 @@ ExprP parseExpression(std::string_view text, Proc* execProc, ClassDef* execClass
 
 class ScriptObject;
 
+// The objects of the With blocks being run; made by the first With of a
+// call, so that calls without one pay nothing for it.
+class WithStack {
+public:
+    bool empty() const { return !items_ || items_->empty(); }
+    Value& back() { return items_->back(); }
+    void push_back(Value v)
+    {
+        if (!items_)
+            items_ = std::make_unique<std::vector<Value>>();
+        items_->push_back(std::move(v));
+    }
+    void pop_back() { items_->pop_back(); }
+    void clear() { items_.reset(); }
+
+private:
+    std::unique_ptr<std::vector<Value>> items_;
+};
+
 struct Frame {
     Proc* proc = nullptr;
     Value** slots = nullptr;
     ScriptObject* me = nullptr;
-    std::shared_ptr<Object> meRef;
     std::unique_ptr<std::unordered_map<std::string, Value>> dyn;
     bool resumeNext = false;
-    std::vector<Value> with;
+    WithStack with;
 };
 
 enum class Flow : uint8_t { Normal, ExitFor, ExitDo, ExitProc };
