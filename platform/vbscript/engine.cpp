@@ -46,8 +46,10 @@ struct LocaleScope {
         : in_(in), saved_(setCurrentLocale(&in.locale)), savedLimits_(setCurrentLimits(&in.limits)),
           savedFloor_(in.stackFloor)
     {
-        if (in.depth == 0 && in.nesting == 0)
+        if (in.depth == 0 && in.nesting == 0) {
             in.stackFloor = stackFloorOfThisThread();
+            in.deferredError = 0;  // left by a release outside any run
+        }
         savedParseFloor_ = setParseStackFloor(in.stackFloor);
     }
     ~LocaleScope()

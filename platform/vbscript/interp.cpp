@@ -1095,6 +1095,49 @@ Value Interp::evalBinaryGeneral(BinaryExpr* b)
     }
 }
 
+// The value of what needs no call, no nesting and no default member: a
+// literal, a variable, an element of a one-dimensional array at a plain
+// index, or + - * or a comparison of literals and variables. False for
+// anything else (out is then unchanged).
+[[gnu::always_inline]] static inline bool quickValue(Interp& in, Expr* e, Value& out)
+{
+    if (e->kind == EK::Binary) {
+        auto* b = static_cast<BinaryExpr*>(e);
+        if (b->op == Op::Is)
+            return false;
+        const Value* rp = plainValue(in, b->right.get());
+        const Value* lp = rp ? plainValue(in, b->left.get()) : nullptr;
+        return lp && plainArithmetic(b->op, *lp, *rp, out);
+    }
+    if (e->kind == EK::Name) {
+        auto* n = static_cast<NameExpr*>(e);
+        if (n->rk != RK::Local || n->args.size() != 1 || n->index == 0) {
+            if (const Value* v = plainValue(in, e)) {
+                out = *v;
+                return true;
+            }
+            return false;
+        }
+        const Value* var = in.cur->slots[n->index];
+        if (!var->isArray())
+            return false;
+        const Value* ip = plainValue(in, n->args[0].get());
+        const Array* a = var->arr();
+        if (!ip || !smallInt(*ip) || a->dims() != 1)
+            return false;
+        int64_t i = int64_t(smallVal(*ip)) - a->lbound(0);
+        if (i < 0 || i >= int64_t(a->size()) || a->data()[size_t(i)].isObject())
+            return false;
+        out = a->data()[size_t(i)];
+        return true;
+    }
+    if (e->kind == EK::Const) {
+        out = static_cast<ConstExpr*>(e)->value;
+        return true;
+    }
+    return false;
+}
+
 Value Interp::eval(Expr* e)
 {
     if (e->kind == EK::Const)
@@ -1815,6 +1858,14 @@ Flow Interp::execForEach(ForEachStmt* s)
                 auto* n = static_cast<NameExpr*>(a->target.get());
                 if (n->writableLocal && n->rk == RK::Local) {
                     Expr* v = a->value.get();
+                    Value& dst = *cur->slots[n->index];
+                    if (!dst.isArray()) {
+                        Value r;
+                        if (quickValue(*this, v, r)) {
+                            storeTo(dst, std::move(r), false);  // an array read is copied as the statement copies it
+                            return Flow::Normal;
+                        }
+                    }
                     if (!(v->kind == EK::Binary && static_cast<BinaryExpr*>(v)->op == Op::Concat && appendInPlace(n, v))) {
                         Value r = evalValue(v);
                         storeTo(*cur->slots[n->index], std::move(r), false);

@@ -129,6 +129,23 @@ Next
 ReDim Preserve a(2)
 Out.Echo UBound(a), a(2), IsEmpty(a(0))
 )", "2 2 True\n"},
+    {"copies_of_fixed_arrays_are_dynamic", R"(Sub T
+  Dim a(2), b, c(1), x
+  a(0) = 1
+  c(1) = a
+  For k = 1 To 2
+    b = 0
+    b = a
+    b(0) = 5
+    ReDim Preserve b(4)
+    x = 0
+    x = c(1)
+    ReDim x(7)
+    Out.Echo a(0), b(0), UBound(b), UBound(x), UBound(c(1))
+  Next
+End Sub
+T
+)", "1 5 4 7 2\n1 5 4 7 2\n"},
     {"appending_keeps_the_value_semantics", R"(Function Grab() : s = "changed" : Grab = "!" : End Function
 s = "a"
 s = s & "b" & Grab()
