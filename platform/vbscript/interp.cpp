@@ -1109,15 +1109,10 @@ Value Interp::evalBinaryGeneral(BinaryExpr* b)
         const Value* lp = rp ? plainValue(in, b->left.get()) : nullptr;
         return lp && plainArithmetic(b->op, *lp, *rp, out);
     }
-    if (e->kind == EK::Name) {
+    if (e->kind == EK::Name && !static_cast<NameExpr*>(e)->bare) {
         auto* n = static_cast<NameExpr*>(e);
-        if (n->rk != RK::Local || n->args.size() != 1 || n->index == 0) {
-            if (const Value* v = plainValue(in, e)) {
-                out = *v;
-                return true;
-            }
+        if (n->rk != RK::Local || n->args.size() != 1 || n->index == 0)
             return false;
-        }
         const Value* var = in.cur->slots[n->index];
         if (!var->isArray())
             return false;
@@ -1131,8 +1126,8 @@ Value Interp::evalBinaryGeneral(BinaryExpr* b)
         out = a->data()[size_t(i)];
         return true;
     }
-    if (e->kind == EK::Const) {
-        out = static_cast<ConstExpr*>(e)->value;
+    if (const Value* v = plainValue(in, e)) {
+        out = *v;
         return true;
     }
     return false;
@@ -1862,7 +1857,10 @@ Flow Interp::execForEach(ForEachStmt* s)
                     if (!dst.isArray()) {
                         Value r;
                         if (quickValue(*this, v, r)) {
-                            storeTo(dst, std::move(r), false);  // an array read is copied as the statement copies it
+                            if (r.isArray()) [[unlikely]]
+                                storeToChecked(dst, std::move(r), false);  // a fixed array is copied
+                            else
+                                dst = std::move(r);
                             return Flow::Normal;
                         }
                     }
