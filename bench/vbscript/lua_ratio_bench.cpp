@@ -2,7 +2,8 @@
 // walk over 100,000 readings, a million small function calls, and a text
 // built from 100,000 pieces (in Lua the usual way, a table joined at the
 // end). Each benchmark reports x_lua: the engine's best time over Lua's best
-// time, both as processor time of the work alone.
+// time, both as processor time of the work alone. Lua runs once after each
+// run of the engine, so that on a busy machine both meet the same load.
 #include "platform/vbscript/engine.h"
 
 #include <benchmark/benchmark.h>
@@ -105,46 +106,59 @@ double threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Lua's best of five runs, or a negative number when lua5.4 is missing.
-double luaSeconds(const char* program)
-{
-    char path[] = "/tmp/vbs_lua_benchXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return -1;
+// The Lua program in a file of its own; run() gives the processor time of
+// one run, or a negative number when lua5.4 is missing or fails.
+class LuaProgram {
+public:
+    explicit LuaProgram(const char* program)
     {
+        fd_ = mkstemp(path_);
+        if (fd_ < 0)
+            return;
         // The program prints the processor time its work took.
-        std::ofstream f(path);
+        std::ofstream f(path_);
         f << "local t0 = os.clock()\n" << program << "print(os.clock() - t0)\n";
     }
-    double best = std::numeric_limits<double>::max();
-    for (int run = 0; run < 5; ++run) {
-        std::string cmd = std::string("lua5.4 ") + path + " 2>/dev/null";
+    ~LuaProgram()
+    {
+        if (fd_ >= 0) {
+            std::remove(path_);
+            ::close(fd_);
+        }
+    }
+    LuaProgram(const LuaProgram&) = delete;
+    LuaProgram& operator=(const LuaProgram&) = delete;
+
+    double run() const
+    {
+        if (fd_ < 0)
+            return -1;
+        std::string cmd = std::string("lua5.4 ") + path_ + " 2>/dev/null";
         FILE* p = popen(cmd.c_str(), "r");
         if (!p)
-            break;
+            return -1;
         double t = -1;
         if (std::fscanf(p, "%lf", &t) != 1)
             t = -1;
-        if (pclose(p) != 0 || t < 0) {
-            best = -1;
-            break;
-        }
-        best = std::min(best, t);
+        if (pclose(p) != 0)
+            return -1;
+        return t;
     }
-    std::remove(path);
-    ::close(fd);
-    return best;
-}
+
+private:
+    char path_[32] = "/tmp/vbs_lua_benchXXXXXX";
+    int fd_ = -1;
+};
 
 void runAgainstLua(benchmark::State& state, const Program& program)
 {
-    double lua = luaSeconds(program.lua);
-    if (lua <= 0) {
+    LuaProgram lua(program.lua);
+    if (lua.run() <= 0) {
         state.SkipWithError("lua5.4 is not installed");
         return;
     }
     double best = std::numeric_limits<double>::max();
+    double bestLua = std::numeric_limits<double>::max();
     for (auto _ : state) {
         Engine engine;
         double t0 = threadSeconds();
@@ -155,9 +169,17 @@ void runAgainstLua(benchmark::State& state, const Program& program)
             return;
         }
         best = std::min(best, t);
+        state.PauseTiming();
+        double l = lua.run();
+        state.ResumeTiming();
+        if (l <= 0) {
+            state.SkipWithError("lua5.4 failed");
+            return;
+        }
+        bestLua = std::min(bestLua, l);
     }
-    state.counters["x_lua"] = best / lua;
-    state.counters["lua_ms"] = lua * 1000;
+    state.counters["x_lua"] = best / bestLua;
+    state.counters["lua_ms"] = bestLua * 1000;
 }
 
 void BM_ReadingsLoopAgainstLua(benchmark::State& state) { runAgainstLua(state, kReadings); }

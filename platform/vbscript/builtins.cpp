@@ -167,9 +167,10 @@ std::string sArg(Interp& in, std::span<Value> a, size_t i) { return toString(arg
 int32_t lArg(Interp& in, std::span<Value> a, size_t i) { return toLong(arg(in, a, i)); }
 double dArg(Interp& in, std::span<Value> a, size_t i) { return toDouble(arg(in, a, i)); }
 
-const Value& nonNull(const Value& v)
+// The value to format: Null is a type mismatch there.
+const Value& notNullValue(const Value& v)
 {
-    if (v.isNull()) raise(94);
+    if (v.isNull()) raise(13);
     return v;
 }
 
@@ -214,6 +215,8 @@ Value fRight(Interp& in, std::span<Value> a)
 Value fMid(Interp& in, std::span<Value> a)
 {
     Value v = val(in, a[0]);
+    // A Null length is invalid whatever the start is.
+    if (!missing(a, 2) && val(in, a[2]).isNull()) raise(94);
     int32_t start = lArg(in, a, 1);
     if (start < 1) raise(5);
     int64_t len = INT32_MAX;
@@ -509,7 +512,7 @@ Value fJoin(Interp& in, std::span<Value> a)
         if (!first) r += d;
         first = false;
         Value x = val(in, v);
-        if (x.isNull()) raise(94);
+        if (x.isNull()) raise(13);
         r += toString(x);
         checkStringLength(r.size());
     }
@@ -884,6 +887,7 @@ Value fTimeValue(Interp& in, std::span<Value> a)
 
 Value fMonthName(Interp& in, std::span<Value> a)
 {
+    if (!missing(a, 1) && val(in, a[1]).isNull()) raise(94);
     int32_t m = lArg(in, a, 0);
     if (m < 1 || m > 12) raise(5);
     bool abbr = !missing(a, 1) && toBoolean(arg(in, a, 1));
@@ -918,7 +922,7 @@ Value fDateAdd(Interp& in, std::span<Value> a)
     if (nv.isNull()) raise(94);
     double dd;
     Value r = dateArg(in, a, 2, dd);
-    if (r.isNull()) raise(94);
+    if (r.isNull()) return r;
     double n = std::trunc(toDouble(nv));
     if (iv == "yyyy" || iv == "q" || iv == "m") {
         CivilTime ct = civilOf(dd);
@@ -1041,7 +1045,7 @@ Value fFormatDateTime(Interp& in, std::span<Value> a)
     // The named format is checked before the value; Null in either is invalid.
     int f = missing(a, 1) ? 0 : lArg(in, a, 1);
     if (f < 0 || f > 4) raise(5);
-    double d = toDate(nonNull(val(in, a[0])));
+    double d = toDate(notNullValue(val(in, a[0])));
     switch (f) {
     case 0: return str(formatDate(d));
     case 1: return str(formatDateLong(d));
@@ -1122,7 +1126,7 @@ FixedOptions fixedOptions(Interp& in, std::span<Value> a, int parensDefault)
 Value fFormatNumber(Interp& in, std::span<Value> a)
 {
     FixedOptions o = fixedOptions(in, a, 0);
-    double d = toDouble(nonNull(val(in, a[0])));
+    double d = toDouble(notNullValue(val(in, a[0])));
     return str(formatFixed(d, o.digits, o.leading, o.parens, o.group));
 }
 
@@ -1130,7 +1134,7 @@ Value fFormatCurrency(Interp& in, std::span<Value> a)
 {
     const Locale& loc = currentLocale();
     FixedOptions o = fixedOptions(in, a, loc.lcid == 1033 ? -1 : 0);
-    double d = toDouble(nonNull(val(in, a[0])));
+    double d = toDouble(notNullValue(val(in, a[0])));
     std::string body = formatFixed(std::fabs(d), o.digits, o.leading, 0, o.group);
     std::string withSym = loc.currencyBefore ? loc.currency + body : body + " " + loc.currency;
     bool neg = d < 0 && formatFixed(d, o.digits, -1, 0, 0).find('-') != std::string::npos;
@@ -1141,7 +1145,7 @@ Value fFormatCurrency(Interp& in, std::span<Value> a)
 Value fFormatPercent(Interp& in, std::span<Value> a)
 {
     FixedOptions o = fixedOptions(in, a, 0);
-    double d = toDouble(nonNull(val(in, a[0]))) * 100;
+    double d = toDouble(notNullValue(val(in, a[0]))) * 100;
     return str(formatFixed(d, o.digits, o.leading, o.parens, o.group) + "%");
 }
 
@@ -1316,7 +1320,7 @@ const Builtin kBuiltins[] = {
     CONST_INT("vbquestion", 32), CONST_INT("vbexclamation", 48), CONST_INT("vbinformation", 64),
     CONST_INT("vbdefaultbutton1", 0), CONST_INT("vbdefaultbutton2", 256), CONST_INT("vbdefaultbutton3", 512),
     CONST_INT("vbdefaultbutton4", 768), CONST_INT("vbapplicationmodal", 0), CONST_INT("vbsystemmodal", 4096),
-    CONST_INT("vbmsgboxhelpbutton", 16384), CONST_LONG("vbmsgboxsetforeground", 65536),
+    CONST_LONG("vbmsgboxhelpbutton", 16384), CONST_LONG("vbmsgboxsetforeground", 65536),
     CONST_LONG("vbmsgboxright", 524288), CONST_LONG("vbmsgboxrtlreading", 1048576),
     CONST_INT("vbok", 1), CONST_INT("vbcancel", 2), CONST_INT("vbabort", 3), CONST_INT("vbretry", 4),
     CONST_INT("vbignore", 5), CONST_INT("vbyes", 6), CONST_INT("vbno", 7), CONST_INT("vbempty", 0),
@@ -1337,6 +1341,12 @@ bool isConversion(const Builtin* b)
 {
     return b->fn == fCBool || b->fn == fCByte || b->fn == fCInt || b->fn == fCLng || b->fn == fCSng ||
         b->fn == fCDbl || b->fn == fCCur || b->fn == fCDate || b->fn == fCStr;
+}
+
+bool isNumericConversion(const Builtin* b)
+{
+    return b->fn == fCByte || b->fn == fCInt || b->fn == fCLng || b->fn == fCSng || b->fn == fCDbl ||
+        b->fn == fCCur || b->fn == fCDate;
 }
 
 const Builtin* findBuiltin(std::string_view lname)

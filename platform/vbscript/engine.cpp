@@ -2,8 +2,12 @@
 
 #include "platform/vbscript/interp.h"
 
+#include <algorithm>
+
 #include <new>
 #include <stdexcept>
+
+#include <pthread.h>
 
 namespace qrv::vbs {
 
@@ -16,17 +20,52 @@ std::optional<std::string> Host::inputBox(const std::string&, const std::string&
 
 namespace {
 
-// Makes the engine's locale the one conversions follow while a call lasts.
-// Makes the engine's locale and limits current on this thread while a call lasts.
+// The lowest address this thread's stack may reach while the engine runs:
+// the bottom of the stack plus a reserve for what runs between two checks
+// (built-ins, the parser, host objects). nullptr when the stack is unknown.
+const char* stackFloorOfThisThread()
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return nullptr;
+    void* base = nullptr;
+    size_t size = 0;
+    int rc = pthread_attr_getstack(&attr, &base, &size);
+    pthread_attr_destroy(&attr);
+    if (rc != 0 || !base || size == 0)
+        return nullptr;
+    size_t reserve = std::min<size_t>(size / 4, size_t(256) << 10);
+    return static_cast<const char*>(base) + reserve;
+}
+
+// Makes the engine's locale and limits current on this thread while a call
+// lasts; the outermost entry also sets how deep the run may go on this
+// thread's stack.
 struct LocaleScope {
-    explicit LocaleScope(Interp& in) : saved_(setCurrentLocale(&in.locale)), savedLimits_(setCurrentLimits(&in.limits)) {}
+    explicit LocaleScope(Interp& in)
+        : in_(in), saved_(setCurrentLocale(&in.locale)), savedLimits_(setCurrentLimits(&in.limits)),
+          savedFloor_(in.stackFloor)
+    {
+        if (in.depth == 0 && in.nesting == 0) {
+            in.stackFloor = stackFloorOfThisThread();
+            in.deferredError = 0;  // left by a release outside any run
+        }
+        savedParseFloor_ = setParseStackFloor(in.stackFloor);
+    }
     ~LocaleScope()
     {
         setCurrentLocale(saved_);
         setCurrentLimits(savedLimits_);
+        in_.stackFloor = savedFloor_;
+        setParseStackFloor(savedParseFloor_);
+        if (in_.depth == 0 && in_.nesting == 0)
+            in_.deferredError = 0;
     }
+    Interp& in_;
     const Locale* saved_;
     const Limits* savedLimits_;
+    const char* savedFloor_;
+    const char* savedParseFloor_ = nullptr;
 };
 
 // Failures that are not script errors (memory, host bugs) end the run as errors.
@@ -69,7 +108,11 @@ void Engine::close()
 
 void Engine::setHost(Host* host) { d_->host = host; }
 void Engine::setLocale(const Locale& locale) { d_->locale = locale; }
-void Engine::setStepLimit(uint64_t steps) { d_->stepLimit = steps; }
+void Engine::setStepLimit(uint64_t steps)
+{
+    d_->stepLimit = steps;
+    d_->stepCheckAt = 0;
+}
 void Engine::setCallDepthLimit(int depth) { d_->depthLimit = depth; }
 void Engine::setLimits(const Limits& limits) { d_->limits = limits; }
 void Engine::cancel() { d_->cancelled.store(true, std::memory_order_relaxed); }
@@ -108,8 +151,10 @@ bool Engine::parse(std::string_view text, int startLine)
 bool Engine::run()
 {
     LocaleScope ls(*d_);
-    if (d_->depth == 0)
+    if (d_->depth == 0) {
         d_->steps = 0;  // each entry from the host has its own budget
+        d_->stepCheckAt = 0;
+    }
     std::vector<Chunk*> todo;
     todo.swap(d_->pending);
     bool ok = true;
@@ -163,8 +208,10 @@ bool Engine::call(const std::string& name, std::span<Value> args, Value* result)
         d_->recordError(ScriptError{35, errorDescription(35), {}, 0, 0, name, {}, 0}, false);
         return false;
     }
-    if (d_->depth == 0)
+    if (d_->depth == 0) {
         d_->steps = 0;
+        d_->stepCheckAt = 0;
+    }
     try {
         Value r = d_->callProcValues(g->proc, nullptr, args);
         if (result)
@@ -198,8 +245,10 @@ bool Engine::eval(std::string_view expression, Value& result)
     if (d_->closed)
         return false;
     LocaleScope ls(*d_);
-    if (d_->depth == 0)
+    if (d_->depth == 0) {
         d_->steps = 0;
+        d_->stepCheckAt = 0;
+    }
     try {
         result = d_->evalText(std::string(expression));
     } catch (ScriptError& e) {

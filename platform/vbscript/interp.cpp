@@ -24,7 +24,8 @@ void raiseNamed(int32_t number, const std::string& name)
 int32_t raisedNumber(int32_t n)
 {
     uint32_t u = uint32_t(n);
-    if (n == 0)
+    // 0 and positive numbers past a word are no error numbers.
+    if (n == 0 || n > 0xFFFF)
         raise(5);
     if ((u & 0xFFFF0000u) == 0x800A0000u)
         return int32_t(u & 0xFFFFu);
@@ -101,10 +102,11 @@ public:
             ScriptError e;
             e.number = n;
             e.source = given(1) ? toString(args[1]) : in_->errSource;
-            // A number with a text of its own takes that text.
+            // A text the script gave stays until it is cleared; otherwise
+            // the number's own text.
             std::string own = errorDescription(n);
-            bool hasOwn = own != errorDescription(-1);
-            e.description = given(2) ? toString(args[2]) : hasOwn ? own : in_->errDescription;
+            bool scriptText = !in_->errDescription.empty() && in_->errDescription != errorDescription(in_->errNumber);
+            e.description = given(2) ? toString(args[2]) : scriptText ? in_->errDescription : own;
             e.helpFile = given(3) ? toString(args[3]) : in_->errHelpFile;
             e.helpContext = given(4) ? toLong(args[4]) : in_->errHelpContext;
             if (e.description.empty())
@@ -324,11 +326,13 @@ ClassDef* classOf(const Frame* f) { return f->me ? f->me->cls : nullptr; }
 void Interp::resolveName(NameExpr* n)
 {
     bool cache = !n->execScope;
+    n->bare = n->args.empty() && !n->parens;
     if (cache && n->proc) {
         auto it = n->proc->locals.find(n->name);
         if (it != n->proc->locals.end()) {
             n->rk = RK::Local;
             n->index = it->second;
+            n->writableLocal = n->bare && !(size_t(n->index) < n->proc->constSlot.size() && n->proc->constSlot[size_t(n->index)]);
             return;
         }
     }
@@ -501,11 +505,9 @@ Value Interp::defaultValue(const Value& v)
         v = &static_cast<ConstExpr*>(e)->value;
     } else if (e->kind == EK::Name) {
         auto* n = static_cast<NameExpr*>(e);
-        if (!n->args.empty() || n->parens)
-            return nullptr;
-        if (n->rk == RK::Local)
+        if (n->rk == RK::Local && n->bare)
             v = in.cur->slots[n->index];
-        else if (n->rk == RK::Global && n->global->kind == GlobalEntry::Var)
+        else if (n->rk == RK::Global && n->bare && n->global->kind == GlobalEntry::Var)
             v = &n->global->value;
         else
             return nullptr;
@@ -910,9 +912,10 @@ Value Interp::evalIndex(IndexExpr* x)
 
 Value Interp::newObject(const std::string& lname, const std::string& display)
 {
-    GlobalEntry* g = findGlobal(lname);
-    if (!g && lname == "regexp")
+    // RegExp is the built-in object even where the script has a class of that name.
+    if (lname == "regexp")
         return Value::object(makeRegExp());
+    GlobalEntry* g = findGlobal(lname);
     if (!g || g->kind != GlobalEntry::Class)
         raiseNamed(506, display);
     ClassDef* c = g->cls;
@@ -924,15 +927,31 @@ Value Interp::newObject(const std::string& lname, const std::string& display)
         Interp* in;
         void operator()(ScriptObject* p) const
         {
-            if (*live && p->cls->term && !p->terminated && !in->aborting && in->depth < in->depthLimit) {
+            if (*live && p->cls->term && !p->terminated && !in->aborting) {
                 // Class_Terminate runs with a fresh owner; if the script keeps
                 // a reference the object lives on and goes later.
                 p->terminated = true;
                 std::shared_ptr<ScriptObject> again(p, *this);
+                // The release that set it off is a level of calls of its
+                // own: a terminator that releases another object, which
+                // releases the next, nests as deep as calls do and stops
+                // at the same limit.
+                if (in->depth + 1 > in->depthLimit || in->nesting + Interp::kCallNesting > Interp::kNestingLimit ||
+                    static_cast<const char*>(__builtin_frame_address(0)) < in->stackFloor) {
+                    in->deferredError = 28;
+                    return;
+                }
+                ++in->depth;
+                in->nesting += Interp::kCallNesting;
                 try {
                     in->callProcValues(p->cls->term, p, {});
+                } catch (const ScriptError& e) {
+                    if (e.number == 28)
+                        in->deferredError = 28;
                 } catch (...) {
                 }
+                --in->depth;
+                in->nesting -= Interp::kCallNesting;
                 return;
             }
             delete p;
@@ -958,7 +977,7 @@ namespace {
 inline bool smallInt(const Value& v) { return v.type() == VT::Integer || v.type() == VT::Long; }
 inline int64_t smallVal(const Value& v) { return v.type() == VT::Integer ? v.asInteger() : v.asLong(); }
 
-Value intResult(int64_t r, bool wide)
+[[gnu::always_inline]] inline Value intResult(int64_t r, bool wide)
 {
     if (!wide && r >= -32768 && r <= 32767)
         return Value::integer(int16_t(r));
@@ -1076,6 +1095,44 @@ Value Interp::evalBinaryGeneral(BinaryExpr* b)
     }
 }
 
+// The value of what needs no call, no nesting and no default member: a
+// literal, a variable, an element of a one-dimensional array at a plain
+// index, or + - * or a comparison of literals and variables. False for
+// anything else (out is then unchanged).
+[[gnu::always_inline]] static inline bool quickValue(Interp& in, Expr* e, Value& out)
+{
+    if (e->kind == EK::Binary) {
+        auto* b = static_cast<BinaryExpr*>(e);
+        if (b->op == Op::Is)
+            return false;
+        const Value* rp = plainValue(in, b->right.get());
+        const Value* lp = rp ? plainValue(in, b->left.get()) : nullptr;
+        return lp && plainArithmetic(b->op, *lp, *rp, out);
+    }
+    if (e->kind == EK::Name && !static_cast<NameExpr*>(e)->bare) {
+        auto* n = static_cast<NameExpr*>(e);
+        if (n->rk != RK::Local || n->args.size() != 1 || n->index == 0)
+            return false;
+        const Value* var = in.cur->slots[n->index];
+        if (!var->isArray())
+            return false;
+        const Value* ip = plainValue(in, n->args[0].get());
+        const Array* a = var->arr();
+        if (!ip || !smallInt(*ip) || a->dims() != 1)
+            return false;
+        int64_t i = int64_t(smallVal(*ip)) - a->lbound(0);
+        if (i < 0 || i >= int64_t(a->size()) || a->data()[size_t(i)].isObject())
+            return false;
+        out = a->data()[size_t(i)];
+        return true;
+    }
+    if (const Value* v = plainValue(in, e)) {
+        out = *v;
+        return true;
+    }
+    return false;
+}
+
 Value Interp::eval(Expr* e)
 {
     if (e->kind == EK::Const)
@@ -1087,8 +1144,10 @@ Value Interp::eval(Expr* e)
         Value* var = n->rk == RK::Local ? cur->slots[n->index]
             : n->rk == RK::Global && n->global->kind == GlobalEntry::Var ? &n->global->value
             : nullptr;
+        if (!var && n->rk == RK::Global && n->global->kind == GlobalEntry::Proc)
+            return callProc(n->global->proc, nullptr, n->args);  // nests as a call
         if (var) {
-            if (n->args.empty() && !n->parens)
+            if (n->bare)
                 return *var;
             if (n->args.size() == 1 && var->isArray() && !(n->rk == RK::Local && n->index == 0)) {
                 const Value* ip = plainValue(*this, n->args[0].get());
@@ -1101,13 +1160,27 @@ Value Interp::eval(Expr* e)
             }
         }
     }
+    bool triedPlain = false;
+    if (e->kind == EK::Binary) {
+        // Numbers read from literals or variables: no nesting, no call.
+        auto* b = static_cast<BinaryExpr*>(e);
+        if (b->op != Op::Is) {
+            const Value* rp = plainValue(*this, b->right.get());
+            const Value* lp = rp ? plainValue(*this, b->left.get()) : nullptr;
+            Value out;
+            if (lp && plainArithmetic(b->op, *lp, *rp, out))
+                return out;
+            triedPlain = true;
+        }
+    }
     Nest nest(*this);
     switch (e->kind) {
     case EK::Const: return static_cast<ConstExpr*>(e)->value;
     case EK::Name: return evalName(static_cast<NameExpr*>(e));
     case EK::Member: return evalMember(static_cast<MemberExpr*>(e));
     case EK::Index: return evalIndex(static_cast<IndexExpr*>(e));
-    case EK::Binary: return evalBinary(static_cast<BinaryExpr*>(e));
+    case EK::Binary:
+        return triedPlain ? evalBinaryGeneral(static_cast<BinaryExpr*>(e)) : evalBinary(static_cast<BinaryExpr*>(e));
     case EK::Unary: {
         auto* u = static_cast<UnaryExpr*>(e);
         Value v = evalValue(u->operand.get());
@@ -1121,7 +1194,7 @@ Value Interp::eval(Expr* e)
     case EK::Me:
         if (!cur->me)
             raise(1037);
-        return Value::object(cur->meRef ? cur->meRef : cur->me->shared_from_this());
+        return Value::object(cur->me->shared_from_this());
     case EK::Missing: return Value::error(int32_t(0x80020004));
     }
     return {};
@@ -1129,7 +1202,7 @@ Value Interp::eval(Expr* e)
 
 // ---- assignment ----------------------------------------------------------
 
-void Interp::storeTo(Value& slot, Value v, bool isSet)
+void Interp::storeToChecked(Value& slot, Value v, bool isSet)
 {
     if (isSet) {
         if (!v.isObject())
@@ -1366,13 +1439,14 @@ struct LocalSlots {
             heapSlots.reset(new Value*[n]);
             values = heapValues.get();
             slots = heapSlots.get();
+            for (size_t i = 0; i < n; ++i)
+                slots[i] = &values[i];
         } else {
             values = std::launder(reinterpret_cast<Value*>(inlineValues));
-            std::uninitialized_default_construct_n(values, n);
             slots = inlineSlots;
+            for (size_t i = 0; i < n; ++i)
+                slots[i] = new (&values[i]) Value();
         }
-        for (size_t i = 0; i < n; ++i)
-            slots[i] = &values[i];
     }
     ~LocalSlots()
     {
@@ -1393,11 +1467,18 @@ struct LocalSlots {
 };
 
 struct LockedArrays {
-    std::vector<std::shared_ptr<Array>> held;
+    std::unique_ptr<std::vector<std::shared_ptr<Array>>> held;  // made for the first element passed
+    void add(std::shared_ptr<Array> a)
+    {
+        if (!held)
+            held = std::make_unique<std::vector<std::shared_ptr<Array>>>();
+        held->push_back(std::move(a));
+    }
     ~LockedArrays()
     {
-        for (auto& a : held)
-            --a->locks;
+        if (held)
+            for (auto& a : *held)
+                --a->locks;
     }
 };
 
@@ -1428,6 +1509,19 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         Expr* a = args[i].get();
         size_t slot = i + 1;
+        if (a->kind == EK::Const) {
+            locals[slot] = static_cast<ConstExpr*>(a)->value;
+            continue;
+        }
+        if (a->kind == EK::Name && p->params[i].byRef) {
+            // A local variable passed by reference: the callee uses it where it is.
+            auto* nm = static_cast<NameExpr*>(a);
+            if (nm->rk == RK::Local && nm->args.empty() && !nm->parens && nm->proc &&
+                nm->proc->constSlot.size() > size_t(nm->index) && !nm->proc->constSlot[size_t(nm->index)]) {
+                slots[slot] = cur->slots[nm->index];
+                continue;
+            }
+        }
         if (a->kind == EK::Missing)
             raiseNamed(450, p->name);
         if (p->params[i].byRef && a->kind == EK::Name) {
@@ -1461,7 +1555,7 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
                         Value* el = &arr->at(idx);
                         auto hold = r->arrRef();
                         ++hold->locks;
-                        locks.held.push_back(std::move(hold));
+                        locks.add(std::move(hold));
                         slots[slot] = el;
                         continue;
                     }
@@ -1481,7 +1575,7 @@ Value Interp::callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args)
     CallGuard guard(*this, f);
     if (!p->consts.empty() || !p->arrays.empty())
         enterScope(f, p);
-    execBlock(p->body);
+    runBlock(p->body);
     return std::move(locals[0]);
 }
 
@@ -1490,11 +1584,9 @@ Value Interp::callProcValues(Proc* p, ScriptObject* me, std::span<Value> args, c
     size_t given = args.size() + (putValue ? 1 : 0);
     if (given != p->params.size())
         raiseNamed(450, p->name);
-    size_t n = size_t(p->slotCount);
-    std::vector<Value> locals(n);
-    std::vector<Value*> slots(n);
-    for (size_t i = 0; i < n; ++i)
-        slots[i] = &locals[i];
+    LocalSlots frameSlots(size_t(p->slotCount));
+    Value* locals = frameSlots.values;
+    Value** slots = frameSlots.slots;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i].type() == VT::Error && args[i].asError() == int32_t(0x80020004))
             raiseNamed(450, p->name);
@@ -1507,12 +1599,12 @@ Value Interp::callProcValues(Proc* p, ScriptObject* me, std::span<Value> args, c
         locals[args.size() + 1] = *putValue;
     Frame f;
     f.proc = p;
-    f.slots = slots.data();
+    f.slots = slots;
     f.me = me;
     CallGuard guard(*this, f);
     if (!p->consts.empty() || !p->arrays.empty())
         enterScope(f, p);
-    execBlock(p->body);
+    runBlock(p->body);
     return std::move(locals[0]);
 }
 
@@ -1599,6 +1691,7 @@ struct WithGuard {
 
 Flow Interp::execFor(ForStmt* s)
 {
+    Nest nest(*this);  // the body's, once for all rounds
     auto* var = static_cast<NameExpr*>(s->var.get());
     Value from = toNumeric(evalValue(s->from.get()));
     Value to = toNumeric(evalValue(s->to.get()));
@@ -1625,7 +1718,7 @@ Flow Interp::execFor(ForStmt* s)
             if (st >= 0 ? c > limit : c < limit)
                 break;
             step();
-            Flow f = execBlock(s->body);
+            Flow f = runBlock(s->body);
             if (f == Flow::ExitFor)
                 break;
             if (f != Flow::Normal)
@@ -1648,7 +1741,7 @@ Flow Interp::execFor(ForStmt* s)
         if (st >= 0 ? c > limit : c < limit)
             break;
         step();
-        Flow f = execBlock(s->body);
+        Flow f = runBlock(s->body);
         if (f == Flow::ExitFor)
             break;
         if (f != Flow::Normal)
@@ -1662,6 +1755,7 @@ Flow Interp::execFor(ForStmt* s)
 
 Flow Interp::execForEach(ForEachStmt* s)
 {
+    Nest nest(*this);
     Value coll = eval(s->collection.get());
     std::vector<Value> items;
     if (coll.isArray()) {
@@ -1678,7 +1772,7 @@ Flow Interp::execForEach(ForEachStmt* s)
         if (!v)
             raise(1040);
         *v = it;
-        Flow f = execBlock(s->body);
+        Flow f = runBlock(s->body);
         if (f == Flow::ExitFor)
             break;
         if (f != Flow::Normal)
@@ -1687,10 +1781,9 @@ Flow Interp::execForEach(ForEachStmt* s)
     return Flow::Normal;
 }
 
-Flow Interp::execStmt(Stmt* s)
+[[gnu::always_inline]] inline Flow Interp::execStmtKind(Stmt* s)
 {
-    step();
-    try {
+    {
         switch (s->kind) {
         case SK::Call: {
             auto* c = static_cast<CallStmt*>(s);
@@ -1701,7 +1794,10 @@ Flow Interp::execStmt(Stmt* s)
                 if (n->rk == RK::Builtin) {
                     callBuiltin(*this, n->builtin, n);
                     // A conversion is no procedure: once its argument is
-                    // converted, calling it as a statement is a type mismatch.
+                    // converted, a statement cannot take the number it gives
+                    // (458), nor the text or Boolean (13).
+                    if (isNumericConversion(n->builtin))
+                        raiseNamed(458, n->display);
                     if (isConversion(n->builtin))
                         raiseNamed(13, n->display);
                     return Flow::Normal;
@@ -1755,6 +1851,25 @@ Flow Interp::execStmt(Stmt* s)
             // Fast path: a local or global variable without arguments.
             if (a->target->kind == EK::Name) {
                 auto* n = static_cast<NameExpr*>(a->target.get());
+                if (n->writableLocal && n->rk == RK::Local) {
+                    Expr* v = a->value.get();
+                    Value& dst = *cur->slots[n->index];
+                    if (!dst.isArray()) {
+                        Value r;
+                        if (quickValue(*this, v, r)) {
+                            if (r.isArray()) [[unlikely]]
+                                storeToChecked(dst, std::move(r), false);  // a fixed array is copied
+                            else
+                                dst = std::move(r);
+                            return Flow::Normal;
+                        }
+                    }
+                    if (!(v->kind == EK::Binary && static_cast<BinaryExpr*>(v)->op == Op::Concat && appendInPlace(n, v))) {
+                        Value r = evalValue(v);
+                        storeTo(*cur->slots[n->index], std::move(r), false);
+                    }
+                    return Flow::Normal;
+                }
                 if (n->args.empty() && !n->parens) {
                     if (a->value->kind == EK::Binary && static_cast<BinaryExpr*>(a->value.get())->op == Op::Concat &&
                         appendInPlace(n, a->value.get()))
@@ -1802,11 +1917,12 @@ Flow Interp::execStmt(Stmt* s)
         case SK::ForEach: return execForEach(static_cast<ForEachStmt*>(s));
         case SK::Do: {
             auto* d = static_cast<DoStmt*>(s);
+            Nest nest(*this);
             while (true) {
                 step();
                 if (d->cond && !d->atEnd && evalCondition(d->cond.get()) == d->until)
                     break;
-                Flow f = execBlock(d->body);
+                Flow f = runBlock(d->body);
                 if (f == Flow::ExitDo)
                     break;
                 if (f != Flow::Normal)
@@ -1818,11 +1934,12 @@ Flow Interp::execStmt(Stmt* s)
         }
         case SK::While: {
             auto* w = static_cast<WhileStmt*>(s);
+            Nest nest(*this);
             while (true) {
                 step();
                 if (!evalCondition(w->cond.get()))
                     break;
-                Flow f = execBlock(w->body);
+                Flow f = runBlock(w->body);
                 if (f != Flow::Normal)
                     return f;
             }
@@ -1847,6 +1964,10 @@ Flow Interp::execStmt(Stmt* s)
             auto* r = static_cast<ReDimStmt*>(s);
             for (auto& [target, uppers] : r->targets) {
                 auto* n = static_cast<NameExpr*>(target.get());
+                // An array declared with bounds keeps them, whatever the new ones are.
+                resolve(n);
+                if (Value* held = varRef(n, false); held && held->isArray() && held->arr()->fixed)
+                    raise(10);
                 std::vector<std::pair<int32_t, int32_t>> b;
                 for (auto& u : uppers) {
                     int32_t up = toLong(evalValue(u.get()));
@@ -1865,6 +1986,9 @@ Flow Interp::execStmt(Stmt* s)
                 for (auto [lo, up] : b)
                     after *= double(up) - lo + 1;
                 double before = v->isArray() && r->preserve ? double(v->arr()->size()) : 0;
+                // More elements than a script may have is out of memory, before any work is charged.
+                if (after > double(limits.maxArrayElements))
+                    raise(7);
                 if (after > before)
                     charge(uint64_t(std::min(after - before, 1e15) / 16));
                 if (v->isArray() && (r->preserve || v->arr()->fixed || v->arr()->locks)) {
@@ -1922,6 +2046,17 @@ Flow Interp::execStmt(Stmt* s)
         }
         default: return Flow::Normal;
         }
+    }
+}
+
+Flow Interp::execStmt(Stmt* s)
+{
+    step();
+    try {
+        Flow f = execStmtKind(s);
+        if (deferredError) [[unlikely]]
+            raiseDeferred();
+        return f;
     } catch (ScriptError& e) {
         if (e.line < 0) {
             e.line = s->line;

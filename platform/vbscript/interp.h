@@ -66,6 +66,10 @@ struct NameExpr : Expr {
     int index = 0;
     GlobalEntry* global = nullptr;
     const Builtin* builtin = nullptr;
+    // Set with the resolution: no arguments and no parentheses; a local
+    // variable (not a Const) without them.
+    bool bare = false;
+    bool writableLocal = false;
 };
 
 struct MemberExpr : Expr {
@@ -313,6 +317,9 @@ struct SyntaxError {
 // Parses text into a chunk; throws SyntaxError.
 std::unique_ptr<Chunk> parseChunk(std::string_view text, int startLine, bool execScope, Proc* execProc,
     ClassDef* execClass);
+// Sets the lowest stack address parsing may reach on this thread (nullptr:
+// no bound) and returns the previous one; nesting past it is error 28.
+const char* setParseStackFloor(const char* floor);
 // Parses one expression (for Eval); throws SyntaxError.
 ExprP parseExpression(std::string_view text, Proc* execProc, ClassDef* execClass);
 
@@ -320,14 +327,32 @@ ExprP parseExpression(std::string_view text, Proc* execProc, ClassDef* execClass
 
 class ScriptObject;
 
+// The objects of the With blocks being run; made by the first With of a
+// call, so that calls without one pay nothing for it.
+class WithStack {
+public:
+    bool empty() const { return !items_ || items_->empty(); }
+    Value& back() { return items_->back(); }
+    void push_back(Value v)
+    {
+        if (!items_)
+            items_ = std::make_unique<std::vector<Value>>();
+        items_->push_back(std::move(v));
+    }
+    void pop_back() { items_->pop_back(); }
+    void clear() { items_.reset(); }
+
+private:
+    std::unique_ptr<std::vector<Value>> items_;
+};
+
 struct Frame {
     Proc* proc = nullptr;
     Value** slots = nullptr;
     ScriptObject* me = nullptr;
-    std::shared_ptr<Object> meRef;
     std::unique_ptr<std::unordered_map<std::string, Value>> dyn;
     bool resumeNext = false;
-    std::vector<Value> with;
+    WithStack with;
 };
 
 enum class Flow : uint8_t { Normal, ExitFor, ExitDo, ExitProc };
@@ -347,6 +372,9 @@ const Builtin* findBuiltin(std::string_view lname);
 bool isStatementOnly(const Builtin* b);
 // A conversion function (CInt, CStr, ...): it gives a value and is no procedure.
 bool isConversion(const Builtin* b);
+// A conversion to a number or a date (CInt, CDbl, CDate, ...): as a statement
+// its result has a type the statement cannot take.
+bool isNumericConversion(const Builtin* b);
 
 class ScriptObject final : public Object {
 public:
@@ -394,6 +422,20 @@ public:
     static constexpr int kNestingLimit = 6000;
 #endif
     static constexpr int kCallNesting = 3;  // a call weighs as much as three blocks
+    // Lowest stack address the run may reach (set when the host enters the
+    // engine): a last guard for threads with small stacks and for frames
+    // larger than the nesting limit allows for.
+    const char* stackFloor = nullptr;
+    // An error of a Class_Terminate that ran while a value was released
+    // (only "Out of stack space"): the statement that released the value
+    // raises it once it is done.
+    int32_t deferredError = 0;
+    [[gnu::noinline]] void raiseDeferred()
+    {
+        int32_t n = deferredError;
+        deferredError = 0;
+        raise(n);
+    }
     std::atomic<bool> cancelled{false};
     bool aborting = false;
     bool closed = false;  // step limit or cancel: not catchable by scripts
@@ -434,7 +476,7 @@ public:
 
     // evaluation
     Value eval(Expr* e);
-    Value evalValue(Expr* e)  // objects replaced by their default value
+    [[gnu::always_inline]] Value evalValue(Expr* e)  // objects replaced by their default value
     {
         Value v = eval(e);
         if (v.isObject()) [[unlikely]]
@@ -464,7 +506,17 @@ public:
     // assignments
     void assign(Expr* target, Expr* valueExpr, bool isSet);
     bool appendInPlace(NameExpr* target, Expr* valueExpr);
-    void storeTo(Value& slot, Value v, bool isSet);
+    // The value an assignment leaves in slot: Set wants an object, a fixed
+    // array is copied as a dynamic one, and a fixed array is not replaced.
+    [[gnu::always_inline]] void storeTo(Value& slot, Value v, bool isSet)
+    {
+        if (!isSet && !v.isArray() && !slot.isArray()) [[likely]] {
+            slot = std::move(v);
+            return;
+        }
+        storeToChecked(slot, std::move(v), isSet);
+    }
+    [[gnu::noinline]] void storeToChecked(Value& slot, Value v, bool isSet);
 
     // calls
     Value callProc(Proc* p, ScriptObject* me, std::vector<ExprP>& args);
@@ -474,7 +526,19 @@ public:
 
     // statements
     Flow execBlock(Block& b);
+    // The statements of a block whose nesting the caller has counted (a
+    // call, or a loop once for all its rounds).
+    [[gnu::always_inline]] Flow runBlock(Block& b)
+    {
+        for (auto& s : b) {
+            Flow f = execStmt(s.get());
+            if (f != Flow::Normal)
+                return f;
+        }
+        return Flow::Normal;
+    }
     Flow execStmt(Stmt* s);
+    Flow execStmtKind(Stmt* s);
     Flow failAt(Stmt* s, ScriptError e);
     Flow execFor(ForStmt* s);
     Flow execForEach(ForEachStmt* s);
@@ -488,7 +552,8 @@ public:
     struct Nest {
         Nest(Interp& in, int weight = 1) : in_(in), w_(weight)
         {
-            if ((in.nesting += weight) > kNestingLimit) {
+            if ((in.nesting += weight) > kNestingLimit ||
+                static_cast<const char*>(__builtin_frame_address(0)) < in.stackFloor) [[unlikely]] {
                 in.nesting -= weight;
                 raise(28);
             }
@@ -508,10 +573,13 @@ public:
         steps += n - 1;
         step();
     }
+    // One compare per statement: stepCheck runs at the next multiple of
+    // 1024 steps (to look for a cancel) or once the budget is spent, which
+    // comes first. Whoever changes steps or the limit sets stepCheckAt to 0.
+    uint64_t stepCheckAt = 0;
     [[gnu::always_inline]] void step()
     {
-        ++steps;
-        if ((steps > stepLimit && stepLimit) || (steps & 1023) == 0) [[unlikely]]
+        if (++steps >= stepCheckAt) [[unlikely]]
             stepCheck();
     }
     [[gnu::noinline]] void stepCheck()
@@ -520,10 +588,13 @@ public:
             aborting = true;
             raise(-2147467260, "The script ran longer than its step limit allows");
         }
-        if ((steps & 1023) == 0 && cancelled.load(std::memory_order_relaxed)) {
+        if (cancelled.load(std::memory_order_relaxed)) {
             aborting = true;
             raise(-2147467260, "The script was stopped");
         }
+        stepCheckAt = (steps | 1023) + 1;
+        if (stepLimit && stepLimit < stepCheckAt)
+            stepCheckAt = stepLimit + 1;
     }
 };
 

@@ -300,10 +300,16 @@ private:
         }
         i_ = j;
         t.k = TK::Number;
+        // Without "&" up to four hex digits are an Integer's bits. With it
+        // the digits are a Long's bits, and a hex value an Integer holds
+        // (&h10&, &hFFFFFFFF&) is an Integer all the same.
+        int32_t l = int32_t(uint32_t(v));
         if (!forceLong && v <= 0xFFFF)
             t.value = Value::integer(int16_t(uint16_t(v)));
+        else if (forceLong && base == 16 && l >= -32768 && l <= 32767)
+            t.value = Value::integer(int16_t(l));
         else
-            t.value = Value::lng(int32_t(uint32_t(v)));
+            t.value = Value::lng(l);
         return true;
     }
 
@@ -324,6 +330,9 @@ const std::unordered_set<std::string>& reserved()
         "while", "with", "xor", "goto", "resume", "let", "stop"};
     return r;
 }
+
+// The lowest stack address parsing may reach on this thread (see setParseStackFloor).
+thread_local const char* t_parseStackFloor = nullptr;
 
 class Parser {
 public:
@@ -394,7 +403,7 @@ private:
     struct DepthGuard {
         explicit DepthGuard(Parser& p) : p_(p)
         {
-            if (++p_.depth_ > 200)
+            if (++p_.depth_ > 200 || static_cast<const char*>(__builtin_frame_address(0)) < t_parseStackFloor)
                 fail(28, p_.peek().line, p_.peek().col);
         }
         ~DepthGuard() { --p_.depth_; }
@@ -1701,6 +1710,13 @@ public:
 };
 
 }  // namespace
+
+const char* setParseStackFloor(const char* floor)
+{
+    const char* old = t_parseStackFloor;
+    t_parseStackFloor = floor;
+    return old;
+}
 
 std::unique_ptr<Chunk> parseChunk(std::string_view text, int startLine, bool execScope, Proc* execProc,
     ClassDef* execClass)

@@ -77,18 +77,24 @@ public:
     // Booleans) stay a few moves wherever values are passed around.
     [[gnu::always_inline]] Value(const Value& o) noexcept : t_(o.t_), u_(o.u_), ref_(o.ref_) {}
     [[gnu::always_inline]] Value(Value&& o) noexcept : t_(o.t_), u_(o.u_), ref_(std::move(o.ref_)) {}
+    // Only strings, objects and arrays hold a reference: numbers over
+    // numbers touch no reference count.
     [[gnu::always_inline]] Value& operator=(const Value& o)
     {
+        bool refs = holdsRef(t_) || holdsRef(o.t_);
         t_ = o.t_;
         u_ = o.u_;
-        ref_ = o.ref_;
+        if (refs)
+            ref_ = o.ref_;
         return *this;
     }
     [[gnu::always_inline]] Value& operator=(Value&& o) noexcept
     {
+        bool refs = holdsRef(t_) || holdsRef(o.t_);
         t_ = o.t_;
         u_ = o.u_;
-        ref_ = std::move(o.ref_);
+        if (refs)
+            ref_ = std::move(o.ref_);
         return *this;
     }
     ~Value() = default;
@@ -144,6 +150,7 @@ public:
     bool sameRef(const Value& o) const { return ref_ && ref_ == o.ref_; }
 
 private:
+    static bool holdsRef(VT t) { return t == VT::String || t == VT::Object || t == VT::Array; }
     VT t_ = VT::Empty;
     union {
         bool b;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <string>
+#include <tuple>
+
 namespace qrv::vbs::test {
 namespace {
 
@@ -20,7 +25,7 @@ const Case kCases[] = {
     {"sign_binds_before_power", "x = 3\nOut.Echo -3^2, -2^3, 2^-2, 2 * -3^2, -x^2, 10 - 2^2\n", "9 -8 0.25 18 9 6\n"},
     {"hex_literal_types",
         "Out.Echo TypeName(&h10&), TypeName(&h10), TypeName(&hFFF&), &hffFFffFF&, TypeName(&hffFFffFF&), &hFFFF\n",
-        "Long Integer Long -1 Long -1\n"},
+        "Integer Integer Integer -1 Integer -1\n"},
     {"negative_literal_is_long", "Out.Echo Hex(-32768), TypeName(-32768), TypeName(-32767), Hex(-1)\n",
         "FFFF8000 Long Integer FFFF\n"},
     {"underflowing_literal_is_zero", "Out.Echo 1e-94938484, TypeName(1e-94938484), 0.000000000000000000001e-400\n",
@@ -124,6 +129,23 @@ Next
 ReDim Preserve a(2)
 Out.Echo UBound(a), a(2), IsEmpty(a(0))
 )", "2 2 True\n"},
+    {"copies_of_fixed_arrays_are_dynamic", R"(Sub T
+  Dim a(2), b, c(1), x
+  a(0) = 1
+  c(1) = a
+  For k = 1 To 2
+    b = 0
+    b = a
+    b(0) = 5
+    ReDim Preserve b(4)
+    x = 0
+    x = c(1)
+    ReDim x(7)
+    Out.Echo a(0), b(0), UBound(b), UBound(x), UBound(c(1))
+  Next
+End Sub
+T
+)", "1 5 4 7 2\n1 5 4 7 2\n"},
     {"appending_keeps_the_value_semantics", R"(Function Grab() : s = "changed" : Grab = "!" : End Function
 s = "a"
 s = s & "b" & Grab()
@@ -146,6 +168,133 @@ TEST_P(LanguageRules, PrintExpectedOutput)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LanguageRules, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A number or date conversion used as a statement: its result is a type the
+// statement cannot take.
+const Case kConversionStatements[] = {
+    {"cint", "On Error Resume Next\nCall CInt(1)\nOut.Echo Err.Number, Err.Description\n",
+        "458 Variable uses an Automation type not supported in VBScript\n"},
+    {"clng", "On Error Resume Next\nCall CLng(1)\nOut.Echo Err.Number\n", "458\n"},
+    {"cbyte", "On Error Resume Next\nCall CByte(1)\nOut.Echo Err.Number\n", "458\n"},
+    {"cdbl", "On Error Resume Next\nCall CDbl(1)\nOut.Echo Err.Number\n", "458\n"},
+    {"csng", "On Error Resume Next\nCall CSng(1)\nOut.Echo Err.Number\n", "458\n"},
+    {"ccur", "On Error Resume Next\nCall CCur(1)\nOut.Echo Err.Number\n", "458\n"},
+    {"cdate", "On Error Resume Next\nCall CDate(1)\nOut.Echo Err.Number\n", "458\n"},
+    {"without_call", "On Error Resume Next\nCInt 1\nOut.Echo Err.Number\n", "458\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ConversionStatements, LanguageRules, ::testing::ValuesIn(kConversionStatements),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A hex literal with "&" takes the smallest type that holds its value.
+const Case kHexLiterals[] = {
+    {"small", "x = &h10&\nOut.Echo TypeName(x), x\n", "Integer 16\n"},
+    {"all_bits", "x = &hffFFffFF&\nOut.Echo TypeName(x), x\n", "Integer -1\n"},
+    {"all_but_one_bit", "x = &hffFFffFE&\nOut.Echo TypeName(x), x\n", "Integer -2\n"},
+    {"three_digits", "x = &hffF&\nOut.Echo TypeName(x), x\n", "Integer 4095\n"},
+    {"a_word_is_long", "x = &hffFF&\nOut.Echo TypeName(x), x\n", "Long 65535\n"},
+};
+INSTANTIATE_TEST_SUITE_P(HexLiterals, LanguageRules, ::testing::ValuesIn(kHexLiterals),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+const Case kConstantTypes[] = {
+    {"help_button_is_long", "Out.Echo TypeName(vbMsgBoxHelpButton), vbMsgBoxHelpButton\n", "Long 16384\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ConstantTypes, LanguageRules, ::testing::ValuesIn(kConstantTypes),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Null where a built-in wants a value: which error, or Null back.
+#define NULL_ARG(NAME, EXPR, OUT) {NAME, "On Error Resume Next\nx = " EXPR "\nOut.Echo Err.Number, TypeName(x)\n", OUT}
+const Case kNullArguments[] = {
+    NULL_ARG("mid_text_start_null_length", "Mid(\"test\", \"a\", Null)", "94 Empty\n"),
+    NULL_ARG("mid_zero_start_null_length", "Mid(\"test\", 0, Null)", "94 Empty\n"),
+    NULL_ARG("mid_negative_start_null_length", "Mid(\"test\", -1, Null)", "94 Empty\n"),
+    NULL_ARG("mid_null_text_bad_start", "Mid(Null, -1, -1)", "5 Empty\n"),
+    NULL_ARG("join_null_element", "Join(Array(1, Null))", "13 Empty\n"),
+    NULL_ARG("monthname_null_abbreviation", "MonthName(\"a\", Null)", "94 Empty\n"),
+    NULL_ARG("formatnumber_null", "FormatNumber(Null)", "13 Empty\n"),
+    NULL_ARG("formatnumber_null_digits", "FormatNumber(0.1, Null)", "94 Empty\n"),
+    NULL_ARG("formatcurrency_null", "FormatCurrency(Null)", "13 Empty\n"),
+    NULL_ARG("formatpercent_null", "FormatPercent(Null)", "13 Empty\n"),
+    NULL_ARG("formatdatetime_null", "FormatDateTime(Null)", "13 Empty\n"),
+    NULL_ARG("dateadd_null_date", "DateAdd(\"d\", 1, Null)", "0 Null\n"),
+};
+#undef NULL_ARG
+INSTANTIATE_TEST_SUITE_P(NullArguments, LanguageRules, ::testing::ValuesIn(kNullArguments),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+const Case kErrRaise[] = {
+    {"zero", "On Error Resume Next\nErr.Raise 0\nOut.Echo Err.Number, Err.Description\n",
+        "5 Invalid procedure call or argument\n"},
+    {"past_a_word", "On Error Resume Next\nErr.Raise &h10000&\nOut.Echo Err.Number, Err.Description\n",
+        "5 Invalid procedure call or argument\n"},
+    {"system_out_of_memory", "On Error Resume Next\nErr.Raise &h8007000E&\nOut.Echo Err.Number, Err.Description\n",
+        "7 Out of memory\n"},
+    {"later_raise_keeps_the_given_texts", R"(On Error Resume Next
+Err.Raise 1, 2, "desc", "hf", 1
+Err.Raise 5
+Out.Echo Err.Number, Err.Source, Err.Description, Err.HelpFile, Err.HelpContext
+)", "5 2 desc hf 1\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ErrRaise, LanguageRules, ::testing::ValuesIn(kErrRaise),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// ReDim of an array declared with bounds fails before its new bounds are worked out.
+const Case kReDimOfFixedArrays[] = {
+    {"global", "On Error Resume Next\nDim a(4)\nReDim a(\"abc\")\nOut.Echo Err.Number, UBound(a)\n", "10 4\n"},
+    {"local", "Sub S\n On Error Resume Next\n Dim a(4)\n ReDim a(\"abc\")\n Out.Echo Err.Number, UBound(a)\nEnd Sub\nS\n",
+        "10 4\n"},
+    {"field", R"(Class C
+  Public a(4)
+  Sub Grow
+    On Error Resume Next
+    ReDim a("abc")
+    Out.Echo Err.Number, UBound(a)
+  End Sub
+End Class
+Set o = New C
+o.Grow
+)", "10 4\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ReDimOfFixedArrays, LanguageRules, ::testing::ValuesIn(kReDimOfFixedArrays),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+const Case kBuiltInClassNames[] = {
+    {"new_regexp_is_the_built_in", R"(Class RegExp
+  Public Global
+  Private Sub Class_Initialize
+    Global = "mine"
+  End Sub
+End Class
+Set r = New RegExp
+r.Pattern = "b+"
+Out.Echo r.Global, TypeName(r), r.Replace("abbc", "-")
+)", "False IRegExp2 a-c\n"},
+};
+INSTANTIATE_TEST_SUITE_P(BuiltInClassNames, LanguageRules, ::testing::ValuesIn(kBuiltInClassNames),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Arrays larger than a script may have: "Out of memory", not the step budget.
+const Case kRefusedAllocations[] = {
+    {"one_dimension", "On Error Resume Next\nReDim a(2000000000)\nOut.Echo Err.Number, Err.Description, IsArray(a)\n",
+        "7 Out of memory False\n"},
+    {"two_dimensions", "On Error Resume Next\nReDim a(60000, 60000)\nOut.Echo Err.Number, Err.Description, IsArray(a)\n",
+        "7 Out of memory False\n"},
+    {"preserve", "On Error Resume Next\nReDim a(2)\na(2) = 5\nReDim Preserve a(2000000000)\nOut.Echo Err.Number, UBound(a), a(2)\n",
+        "7 2 5\n"},
+};
+INSTANTIATE_TEST_SUITE_P(RefusedAllocations, LanguageRules, ::testing::ValuesIn(kRefusedAllocations),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(VbsLimits, RefusedAllocationStopsTheRunWithOutOfMemory)
+{
+    for (const char* script : {"ReDim a(2000000000)\nOut.Echo 1\n", "ReDim a(60000, 60000)\nOut.Echo 1\n"}) {
+        Outcome r = runScript(script);
+        ASSERT_FALSE(r.ok) << script;
+        EXPECT_EQ(r.error.number, 7) << script;
+        EXPECT_EQ(r.error.description, "Out of memory") << script;
+        EXPECT_EQ(r.out, "");
+    }
+}
 
 TEST(VbsErrors, TheHostSeesTheNameTheErrorIsAbout)
 {
@@ -204,6 +353,88 @@ TEST(VbsLimits, ArrayGrowthCountsAgainstTheStepBudget)
     EXPECT_EQ(r.error.number, int32_t(0x80004004));
     EXPECT_EQ(r.out, "");
 }
+
+
+// Scripts that recurse through every way the engine calls script code. Each
+// runs on a thread of its own with the stack given; the run must end with
+// "Out of stack space" (or carry on past it under On Error Resume Next), and
+// never take the program down.
+struct Hostile {
+    const char* name;
+    const char* script;
+    const char* out;  // what the script echoes
+    bool ok;          // the run ends without an error (the script handles it)
+};
+
+const Hostile kHostile[] = {
+    {"procedure", "Sub R(n)\n R n + 1\nEnd Sub\nR 1\n", "", false},
+    {"property_get", "Class C\n Property Get P\n  P = Me.P\n End Property\nEnd Class\nSet o = New C\nx = o.P\n", "", false},
+    {"property_let", "Class C\n Property Let P(v)\n  Me.P = v\n End Property\nEnd Class\nSet o = New C\no.P = 1\n", "", false},
+    {"default_property",
+        "Class C\n Public Default Property Get D(n)\n  D = Me(n + 1)\n End Property\nEnd Class\nSet o = New C\nx = o(1)\n", "",
+        false},
+    {"initializer", "Class C\n Private t\n Sub Class_Initialize\n  Set t = New C\n End Sub\nEnd Class\nSet o = New C\n", "", false},
+    {"terminator_local", "Class C\n Sub Class_Terminate\n  Dim t\n  Set t = New C\n End Sub\nEnd Class\nSet o = New C\nSet o = Nothing\n",
+        "", false},
+    {"terminator_release",
+        "Class C\n Sub Class_Terminate\n  Set t = New C\n  Set t = Nothing\n End Sub\nEnd Class\nSet o = New C\nSet o = Nothing\n", "",
+        false},
+    {"terminator_under_resume_next",
+        "On Error Resume Next\nClass C\n Sub Class_Terminate\n  Dim t\n  Set t = New C\n End Sub\nEnd Class\n"
+        "Set o = New C\nSet o = Nothing\nOut.Echo Err.Number, Err.Description\n",
+        "28 Out of stack space\n", true},
+    {"terminator_at_the_end_of_a_call",
+        "Class C\n Sub Class_Terminate\n  Dim t\n  Set t = New C\n End Sub\nEnd Class\nSub S\n Dim o\n Set o = New C\nEnd Sub\nS\n", "",
+        false},
+    {"execute", "Sub R\n Execute \"R\"\nEnd Sub\nR\n", "", false},
+    {"execute_global", "s = \"ExecuteGlobal s\"\nExecuteGlobal s\n", "", false},
+    {"eval", "Function F(n)\n F = G(n + 1)\nEnd Function\nFunction G(n)\n G = Eval(\"F(n)\")\nEnd Function\nx = F(1)\n", "", false},
+    {"getref", "Function F\n F = r() + 1\nEnd Function\nSet r = GetRef(\"F\")\nx = F()\n", "", false},
+    {"deep_text_at_depth",
+        "Sub R(n)\n Execute \"x = \" & String(60, \"(\") & \"1\" & String(60, \")\")\n R n + 1\nEnd Sub\nR 1\n", "", false},
+};
+
+struct StackRun {
+    const char* script;
+    Outcome result;
+};
+
+void runOnStack(size_t stackBytes, StackRun& run)
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+    pthread_t thread;
+    auto body = [](void* p) -> void* {
+        auto* r = static_cast<StackRun*>(p);
+        r->result = runScript(r->script, Locale::usEnglish(), 50'000'000);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+class HostileScripts : public ::testing::TestWithParam<std::tuple<Hostile, size_t>> {};
+
+TEST_P(HostileScripts, StopWithOutOfStackSpace)
+{
+    const auto& [h, stack] = GetParam();
+    StackRun run{h.script, {}};
+    runOnStack(stack, run);
+    EXPECT_EQ(run.result.ok, h.ok);
+    if (!h.ok) {
+        EXPECT_EQ(run.result.error.number, 28) << run.result.error.description;
+        EXPECT_FALSE(run.result.error.compile);
+    }
+    EXPECT_EQ(run.result.out, h.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, HostileScripts,
+    ::testing::Combine(::testing::ValuesIn(kHostile), ::testing::Values(size_t(256) << 10, size_t(8) << 20)),
+    [](const ::testing::TestParamInfo<std::tuple<Hostile, size_t>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param) >> 10) + "k";
+    });
 
 }  // namespace
 }  // namespace qrv::vbs::test

@@ -312,8 +312,8 @@ Out.Echo "after", Err.Number
 Err.Raise vbObjectError + 1, "Src", "Mine"
 Out.Echo Err.Number - vbObjectError, Err.Source, Err.Description
 Err.Raise 9
-Out.Echo Err.Description
-)", "1 Src Mine\nSubscript out of range\n"},
+Out.Echo Err.Number, Err.Description
+)", "1 Src Mine\n9 Mine\n"},
     {"exit_sub_clears_err", R"(Sub Quiet(leave)
   On Error Resume Next
   x = 1 / 0
@@ -487,7 +487,7 @@ End Class
 Out.Echo IsNumeric(New N), IsNumeric(New T)
 )", "True False\n"},
 
-    {"conversion_as_a_statement_is_a_type_mismatch", R"(On Error Resume Next
+    {"conversion_as_a_statement", R"(On Error Resume Next
 Call CInt(1) : Out.Echo Err.Number : Err.Clear
 CStr 5 : Out.Echo Err.Number : Err.Clear
 Call CDate(#1/2/2000#) : Out.Echo Err.Number : Err.Clear
@@ -497,13 +497,13 @@ Sub S
 End Sub
 S : Out.Echo Err.Number : Err.Clear
 Call Len("x") : Out.Echo Err.Number
-)", "13\n13\n13\n13\n0\n"},
+)", "458\n13\n458\n13\n0\n"},
     {"conversion_as_a_statement_converts_first", R"(On Error Resume Next
 Call CInt(40000) : Out.Echo Err.Number : Err.Clear
 Call CLng("x") : Out.Echo Err.Number : Err.Clear
 Call CByte(-1) : Out.Echo Err.Number : Err.Clear
 )", "6\n13\n6\n"},
-    {"conversion_as_a_statement_uncaught", "x = 1\nCall CDbl(x)\n", "", 13, 2, 6},
+    {"conversion_as_a_statement_uncaught", "x = 1\nCall CDbl(x)\n", "", 458, 2, 6},
 
     // ---- Null ----
     {"mid_of_null_is_null_after_checking_the_numbers", R"(On Error Resume Next
@@ -519,20 +519,20 @@ x = TimeSerial(1, Null, 0) : Out.Echo Err.Number : Err.Clear
 x = DateAdd("d", Null, #1/1/2000#) : Out.Echo Err.Number : Err.Clear
 x = DateAdd("d", 1, Null) : Out.Echo Err.Number : Err.Clear
 x = DateAdd(Null, 1, #1/1/2000#) : Out.Echo Err.Number : Err.Clear
-)", "94\n94\n94\n94\n94\n94\n"},
+)", "94\n94\n94\n94\n0\n94\n"},
     {"date_parts_of_null_are_null", "Out.Echo IsNull(Weekday(Null)), IsNull(Year(Null)), IsNull(Minute(Null)), IsNull(DatePart(\"d\", Null))\n",
         "True True True True\n"},
     {"weekday_checks_first_day_before_null", "On Error Resume Next\nx = Weekday(Null, 9) : Out.Echo Err.Number\n", "5\n"},
     {"join_with_a_null_element", "On Error Resume Next\nx = Join(Array(\"a\", Null, \"b\")) : Out.Echo Err.Number\nOut.Echo Join(Array(\"a\", Empty, 1), \"-\")\n",
-        "94\na--1\n"},
+        "13\na--1\n"},
 
-    {"monthname_refuses_null_after_checking_the_month", R"(On Error Resume Next
+    {"monthname_refuses_null", R"(On Error Resume Next
 x = MonthName(Null) : Out.Echo Err.Number : Err.Clear
 x = MonthName(2, Null) : Out.Echo Err.Number : Err.Clear
 x = MonthName(13, Null) : Out.Echo Err.Number : Err.Clear
 x = MonthName(Null, True) : Out.Echo Err.Number : Err.Clear
 Out.Echo MonthName(2, False)
-)", "94\n94\n5\n94\nFebruary\n"},
+)", "94\n94\n94\n94\nFebruary\n"},
     {"format_functions_refuse_null", R"(On Error Resume Next
 x = FormatNumber(Null) : Out.Echo Err.Number, IsNull(x) : Err.Clear
 x = FormatCurrency(Null) : Out.Echo Err.Number : Err.Clear
@@ -541,7 +541,7 @@ x = FormatDateTime(Null) : Out.Echo Err.Number : Err.Clear
 x = FormatNumber(1.5, Null) : Out.Echo Err.Number : Err.Clear
 x = FormatCurrency(1, 2, , Null) : Out.Echo Err.Number : Err.Clear
 x = FormatDateTime(#1/2/2000#, Null) : Out.Echo Err.Number : Err.Clear
-)", "94 False\n94\n94\n94\n94\n94\n94\n"},
+)", "13 False\n13\n13\n13\n94\n94\n94\n"},
     {"format_functions_check_options_before_the_value", R"(On Error Resume Next
 x = FormatDateTime(Null, 9) : Out.Echo Err.Number : Err.Clear
 x = FormatNumber(Null, 100) : Out.Echo Err.Number : Err.Clear
@@ -559,7 +559,7 @@ Err.Raise &h8007000E : Out.Echo Err.Number, Err.Description : Err.Clear
 Err.Raise &h80020009 : Out.Echo Hex(Err.Number) : Err.Clear
 Err.Raise 70000 : Out.Echo Err.Number, Err.Description : Err.Clear
 Err.Raise vbObjectError + 5 : Out.Echo Err.Number - vbObjectError : Err.Clear
-)", "5 Invalid procedure call or argument\n13 Type mismatch\n7 Out of memory\n80020009\n70000 Unknown runtime error\n5\n"},
+)", "5 Invalid procedure call or argument\n13 Type mismatch\n7 Out of memory\n80020009\n5 Invalid procedure call or argument\n5\n"},
     {"err_raise_keeps_help_and_uncleared_texts", R"(On Error Resume Next
 Err.Raise 5000, "src", "desc", "help.chm", 12
 Out.Echo Err.Number, Err.Source, Err.Description, Err.HelpFile, Err.HelpContext
@@ -572,7 +572,7 @@ Out.Echo "[" & Err.HelpFile & "]", Err.HelpContext
 Err.HelpFile = "x.hlp" : Err.HelpContext = 3
 Err.Raise 5002, "s2"
 Out.Echo Err.Source, Err.Description, Err.HelpFile, Err.HelpContext
-)", "5000 src desc help.chm 12\n5001 src desc help.chm 12\n9 Subscript out of range\n[] 0\ns2 Unknown runtime error x.hlp 3\n"},
+)", "5000 src desc help.chm 12\n5001 src desc help.chm 12\n9 desc\n[] 0\ns2 Unknown runtime error x.hlp 3\n"},
     {"err_raise_uncaught_stops_with_its_number", "Err.Raise &h800A0035\n", "", 53, 1, 1},
 
     // ---- parts of a date round to the nearest second ----
@@ -615,7 +615,7 @@ S
     // ---- literal and constant types ----
     {"hex_and_octal_literal_types", R"(Out.Echo TypeName(&h10&), TypeName(&h10), &h8000, TypeName(&h8000), &h8000&, TypeName(&h8000&)
 Out.Echo &hFFFF&, &hFFFFFFFF, TypeName(&hFFFFFFFF), TypeName(&h10000), &o177777, TypeName(&o77&)
-)", "Long Integer -32768 Integer 32768 Long\n65535 -1 Long Long -1 Long\n"},
+)", "Integer Integer -32768 Integer 32768 Long\n65535 -1 Long Long -1 Long\n"},
     {"decimal_literal_types", "Out.Echo TypeName(32767), TypeName(32768), TypeName(2147483647), TypeName(2147483648), TypeName(1.0)\n",
         "Integer Long Long Double Double\n"},
     {"constant_types", "Out.Echo TypeName(vbRed), TypeName(vbOK), TypeName(vbCrLf), TypeName(vbTrue), TypeName(vbObjectError), TypeName(vbSunday), TypeName(vbString)\n",
@@ -673,7 +673,7 @@ Out.Echo re.Execute(String(200000, "x") & " y").Count
 re.Pattern = "(a)(b)"
 Out.Echo re.Replace("ab", "$3|$12|$2$1|$`$'|$")
 )v", "$3|a2|ba||$\n"},
-    {"class_named_regexp_takes_precedence", "Class RegExp\n Public Pattern\nEnd Class\nSet r = New RegExp\nOut.Echo TypeName(r)\n", "RegExp\n"},
+    {"class_named_regexp_leaves_new_regexp_built_in", "Class RegExp\n Public Pattern\nEnd Class\nSet r = New RegExp\nOut.Echo TypeName(r)\n", "IRegExp2\n"},
 };
 
 class ScriptTable : public ::testing::TestWithParam<Case> {};
