@@ -42,7 +42,6 @@ void ensureApp()
 
 std::unique_ptr<CSrcDoc> makeProfile(int samples)
 {
-    ::setenv("XDG_CONFIG_HOME", "/tmp/qrv-print-bench-config", 1);
     auto doc = std::make_unique<CSrcDoc>();
     doc->CreateSubDocument(kDocProfile);
     auto* p = doc->GetProfileDocument();

@@ -2,7 +2,9 @@
 // walk over 100,000 readings, a million small function calls, and a text
 // built from 100,000 pieces (in Lua the usual way, a table joined at the
 // end). Each benchmark reports x_lua: the engine's best time over Lua's best
-// time, both as processor time of the work alone.
+// time, both as processor time of the work alone, and x_first: the engine's
+// first run (a fresh engine, the first of the benchmark) over Lua's first.
+#include "bench/floor.h"
 #include "platform/vbscript/engine.h"
 
 #include <benchmark/benchmark.h>
@@ -105,10 +107,12 @@ double threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Lua's best of five runs, or a negative number when lua5.4 is missing.
-double luaSeconds(const char* program)
+// Lua's best of five runs, or a negative number when lua5.4 is missing;
+// its first run (each is a new process) goes to `first`.
+double luaSeconds(const char* program, double& first)
 {
-    char path[] = "/tmp/vbs_lua_benchXXXXXX";
+    std::string pattern = (benchfloor::RunFolder() / "luaXXXXXX").string();
+    char* path = pattern.data();
     int fd = mkstemp(path);
     if (fd < 0)
         return -1;
@@ -130,6 +134,8 @@ double luaSeconds(const char* program)
             best = -1;
             break;
         }
+        if (run == 0)
+            first = t;
         best = std::min(best, t);
     }
     std::remove(path);
@@ -139,7 +145,8 @@ double luaSeconds(const char* program)
 
 void runAgainstLua(benchmark::State& state, const Program& program)
 {
-    double lua = luaSeconds(program.lua);
+    double luaFirst = 0;
+    double lua = luaSeconds(program.lua, luaFirst);
     if (lua <= 0) {
         state.SkipWithError("lua5.4 is not installed");
         return;
@@ -154,10 +161,13 @@ void runAgainstLua(benchmark::State& state, const Program& program)
             state.SkipWithError(engine.error()->description.c_str());
             return;
         }
+        benchfloor::NoteFirst(program.lua, t * 1000);
         best = std::min(best, t);
     }
     state.counters["x_lua"] = best / lua;
     state.counters["lua_ms"] = lua * 1000;
+    if (luaFirst > 0 && benchfloor::FirstMs(program.lua) > 0)
+        state.counters["x_first"] = benchfloor::FirstMs(program.lua) / (luaFirst * 1000);
 }
 
 void BM_ReadingsLoopAgainstLua(benchmark::State& state) { runAgainstLua(state, kReadings); }
