@@ -500,6 +500,9 @@ bool WriteHtmlReport(CViewGraphContainer& view, const std::string& templateName,
         error = "\"" + htmlPath + "\" cannot be created.";
         return false;
     }
+    // The pictures drawn for this page are found by the next one while
+    // nothing they were drawn from changes.
+    const PagePictures pictures(view);
     files.image = writeMainImage(view, htmlPath);
     CCompanyDetails company;
     LoadCompanyDetails(company);
