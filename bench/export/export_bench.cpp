@@ -1,5 +1,6 @@
-// The web page of a 32-probe x 100,000-sample profile (page, graph picture
-// and results table, written by the HTML writer), as the user meets it:
+// The web page of a 32-probe x 100,000-sample profile file with three result
+// columns (page, graph picture and results table, written by the HTML
+// writer), as the user meets it:
 //
 // - The first export after opening the profile. Each iteration opens the
 //   profile anew (a new document and graph view, the graph drawn once on
@@ -32,6 +33,7 @@
 
 #include "data/doctypes.h"
 #include "data/profiledocument.h"
+#include "data/resultcolumn.h"
 #include "data/srcdoc.h"
 #include "graph/base/graph.h"
 #include "views/export/graphimages.h"
@@ -57,22 +59,43 @@ void ensureApp()
     (void)app;
 }
 
-// The readings of every probe, made once.
-const std::vector<std::vector<qrv::ReadingWord>>& readings()
+// The profile's file, written once into the run's folder.
+const std::string& profileFile()
 {
-    static const auto words = [] {
-        std::vector<std::vector<qrv::ReadingWord>> made(kProbes, std::vector<qrv::ReadingWord>(kSamples));
-        for (int probe = 0; probe < kProbes; ++probe)
+    static const std::string path = [] {
+        const std::string p = (benchfloor::RunFolder() / "10234-17__Export.qrv").string();
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "bench", 0, 0, 0);
+        doc.SetProbeCount(kProbes);
+        doc.SetSampleInterval(1000);
+        doc.SetSampleCount(kSamples);
+        std::vector<qrv::ReadingWord> words(static_cast<size_t>(kSamples));
+        for (int probe = 0; probe < kProbes; ++probe) {
             for (int s = 0; s < kSamples; ++s)
-                made[size_t(probe)][size_t(s)] =
-                    qrv::EncodeTemperature(20.0 + 180.0 * (1 - std::exp(-s / (3000.0 + 150.0 * probe))));
-        return made;
+                words[size_t(s)] = qrv::EncodeTemperature(20.0 + 180.0 * (1 - std::exp(-s / (3000.0 + 150.0 * probe))));
+            doc.SetStructValue(18, probe, words.data(), int(words.size() * 4));
+        }
+        // Results of its own: the maximum over the run, the average over the
+        // shown span and the peak difference between the probes.
+        const struct {
+            int kind, range;
+        } columns[] = {{0, -2}, {4, -1}, {9, -2}};
+        doc.SetOption(4, int32_t(std::size(columns)));
+        for (size_t k = 0; k < std::size(columns); ++k) {
+            CResultColumn column;
+            column.SetKind(columns[k].kind);
+            column.SetZoomRange(columns[k].range);
+            column.SetIncludeAir(true);
+            column.SetIncludeVirtual(1);
+            doc.SetResultColumn(0, int(k), column, "$$");
+        }
+        return doc.SaveAs(p) ? p : std::string();
     }();
-    return words;
+    return path;
 }
 
-// A profile as the user has it just after opening it: its document and its
-// graph view, the graph drawn once on screen.
+// A profile as the user has it just after opening it: its document read
+// from its file and its graph view, the graph drawn once on screen.
 struct Opened {
     std::unique_ptr<CSrcDoc> doc;
     std::unique_ptr<CViewGraphContainer> view;
@@ -83,15 +106,7 @@ Opened open()
     ensureApp();
     Opened made;
     made.doc = std::make_unique<CSrcDoc>();
-    made.doc->CreateSubDocument(kDocProfile);
-    auto* p = made.doc->GetProfileDocument();
-    p->InitNew(kDocProfile, "bench", 0, 0, 0);
-    p->SetProbeCount(kProbes);
-    p->SetSampleInterval(1000);
-    p->SetSampleCount(kSamples);
-    for (int probe = 0; probe < kProbes; ++probe)
-        p->SetStructValue(18, probe, readings()[size_t(probe)].data(), int(kSamples * 4));
-    p->ReloadCachedValues();
+    made.doc->OpenDocumentOfType(profileFile(), kDocProfile);
     made.view = std::make_unique<CViewGraphContainer>(ViewContext{made.doc.get(), nullptr, nullptr});
     made.view->resize(800, 436);
     made.view->OnInitialUpdate();
@@ -278,3 +293,30 @@ void BM_PageSteps(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_PageSteps)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The first results table of a profile opened anew: what the first page
+// computes beside its picture.
+void BM_FirstResultsTable(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Opened opened = open();
+        state.ResumeTiming();
+        const auto began = Clock::now();
+        qrv::views::ResultsTable table;
+        qrv::views::BuildResultsTable(opened.doc->GetProfileDocument(), table, 0, 0);
+        benchmark::DoNotOptimize(table.cells.data());
+        total += benchfloor::ElapsedMs(began);
+        state.counters["rows"] = table.rows;
+        state.counters["columns"] = table.columns;
+        state.counters["samples"] = opened.doc->GetProfileDocument()->GetSampleCount();
+    }
+    state.counters["table_ms"] = total / double(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstResultsTable)->Unit(benchmark::kMillisecond)->Iterations(5);
