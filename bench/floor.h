@@ -268,7 +268,7 @@ inline bool TimeProgram(benchmark::State& state, const std::string& name, const 
 
 // The program that reads a file whole into fresh memory and ends: the floor
 // of a program started to read a file (built beside the benches).
-inline std::string ReadFloorProgram() { return QRV_BENCH_DIR "/bench_read_floor"; }
+inline std::string ReadFloorProgram() { return QRV_BENCH_DIR "/floor/bench_read_floor"; }
 
 // A value of /proc/self/status in kB (VmRSS, VmHWM); -1 without it.
 inline int64_t StatusKb(const char* key)
