@@ -5,9 +5,10 @@
 // then the main program's start-up or the bare window) on an X server of
 // the bench's own (Xvfb), from the start until the window's content has
 // been painted (for the program: its graph of a long profile, 32 probes x
-// 216,000 samples, 27.6 MB), when the process ends at once. Counter x_first:
-// the program's first start over the bare window's first; x_runs the same
-// over all runs (aim: within 3).
+// 216,000 samples, 27.6 MB), when the process ends at once; the bare window
+// is a program of its own that loads Qt alone. Counter x_first: the
+// program's first start over the bare window's first; x_runs the same over
+// all runs (aim: within 3).
 //
 // Also, rerun: the start-up of the example profile in process (from the
 // application object's start to the main window shown, offscreen), and as a
@@ -306,11 +307,14 @@ void RunProgram(benchmark::State& state, const char* what, double* perRunMs = nu
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::unsetenv(kProfileVariable);
     }
-    ::setenv(kChildVariable, what, 1);
-    const bool ran = benchfloor::TimeProgram(state, mode, {self}, perRunMs);
-    ::unsetenv(kChildVariable);
-    if (!ran)
+    if (mode == "bare-painted") {
+        // The bare window as a program of its own, which loads Qt alone.
+        benchfloor::TimeProgram(state, mode, {QRV_BENCH_DIR "/floor/bench_bare_window"}, perRunMs);
         return;
+    }
+    ::setenv(kChildVariable, what, 1);
+    benchfloor::TimeProgram(state, mode, {self}, perRunMs);
+    ::unsetenv(kChildVariable);
 }
 
 void BM_BareWindowPaintedUnderX(benchmark::State& state) { RunProgram(state, "bare-painted", &g_barePaintedMs); }
