@@ -4,7 +4,7 @@
 //
 // As the user meets it: "curaval -p FILE" (32 probes x 10,000 samples, the
 // data report to the PDF printer) as a new process, beside a new process
-// of this bench that opens the same file and makes the formatted pass.
+// that opens the same file and makes the formatted pass (bench_readings_pass).
 // Counter x_first: the first print over the first pass; x_runs the same over
 // all runs (aim: within 30).
 //
@@ -172,20 +172,6 @@ BENCHMARK(BM_DataReportPreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 
 namespace {
 
-constexpr char kChildVariable[] = "QRV_PRINT_BENCH_PASS";
-
-// In a new process of this bench: the profile opened and the formatted pass
-// made, as the floor of a program started to print it.
-const bool g_child = [] {
-    if (const char* file = std::getenv(kChildVariable)) {
-        CProfileDocument doc;
-        const bool ok = doc.Open(file, kDocProfile) && doc.GetSampleCount() > 0 && formattedPass(doc) > 0;
-        std::fflush(stdout);
-        ::_exit(ok ? 0 : 1);
-    }
-    return false;
-}();
-
 // The profile printed: 32 probes x 10,000 samples, saved in the run's folder,
 // the settings of the run set for the data report.
 const std::string& printedProfile()
@@ -211,14 +197,12 @@ void BM_ReadingsPassProgram(benchmark::State& state)
 {
     ensureApp();
     const std::string& file = printedProfile();
-    char self[4096] = {};
-    if (file.empty() || ::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    if (file.empty()) {
         state.SkipWithError("no profile to print");
         return;
     }
-    ::setenv(kChildVariable, file.c_str(), 1);
-    benchfloor::TimeProgram(state, "pass program", {self}, &g_passProgramMs);
-    ::unsetenv(kChildVariable);
+    benchfloor::TimeProgram(state, "pass program", {QRV_BENCH_DIR "/floor/bench_readings_pass", file},
+                            &g_passProgramMs);
 }
 BENCHMARK(BM_ReadingsPassProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
