@@ -1,6 +1,9 @@
 // Helpers of the benches that time a step against a floor measured in the
 // same run: memory fresh from the system (as a file's open has it: its page
-// faults are part of the floor), and times as multiples of a floor.
+// faults are part of the floor), times as multiples of a floor, the first
+// pass of a step in the process kept apart from its reruns (counter
+// "x_first"), programs started as a user starts them, and settings in a
+// folder of the run's own.
 #pragma once
 
 #include "data/widepass.h"
@@ -8,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -16,16 +20,22 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace benchfloor {
+
+inline void NoteFirst(const std::string& name, double ms);
 
 // Memory never touched before, not zeroed by the program.
 class FreshMemory {
@@ -83,15 +93,17 @@ inline void ReportMultiples(benchmark::State& state, double ms,
 }
 
 // Times reads of the whole file into fresh memory: the floor of a read,
-// whose milliseconds per read go to `floorMs`.
+// whose milliseconds per read go to `floorMs`; the first is noted as "read".
 inline void TimeFreshReads(benchmark::State& state, const std::string& path, size_t size, double& floorMs)
 {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         if (!ReadIntoFreshMemory(path, size)) {
             state.SkipWithError("no memory");
             break;
         }
+        NoteFirst("read", ElapsedMs(began));
     }
     floorMs = PerIterationMs(state, start);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
@@ -123,6 +135,140 @@ inline const std::filesystem::path& RunFolder()
     }
     return folder.path;
 }
+
+// Settings of this run's own: XDG_CONFIG_HOME set to a new folder inside
+// the run's folder (empty: the program's defaults), for this process and
+// the programs it starts; a bench started by a bench keeps its starter's.
+// The same folder on every call; every bench takes it before its main.
+inline const std::filesystem::path& UseOwnSettings()
+{
+    static const std::filesystem::path folder = [] {
+        constexpr char kInherited[] = "QRV_BENCH_SETTINGS";
+        if (const char* inherited = std::getenv(kInherited); inherited && *inherited) {
+            ::setenv("XDG_CONFIG_HOME", inherited, 1);
+            return std::filesystem::path(inherited);
+        }
+        const std::filesystem::path made = RunFolder() / "config";
+        std::filesystem::create_directories(made);
+        ::setenv("XDG_CONFIG_HOME", made.c_str(), 1);
+        ::setenv(kInherited, made.c_str(), 1);
+        return made;
+    }();
+    return folder;
+}
+
+inline const bool g_ownSettings = (UseOwnSettings(), true);
+
+// The first pass of each named step in this process: what a user meets,
+// apart from the reruns that find caches and a warm heap. Only the first
+// time noted under a name is kept.
+inline std::map<std::string, double>& FirstTimes()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+// Notes the time of a pass under `name`: the first one kept.
+inline void NoteFirst(const std::string& name, double ms) { FirstTimes().try_emplace(name, ms); }
+
+// The first pass noted under `name`; 0 when it has not run.
+inline double FirstMs(const std::string& name)
+{
+    const auto found = FirstTimes().find(name);
+    return found == FirstTimes().end() ? 0 : found->second;
+}
+
+// Counter x_first: the first pass of `step` over the first pass of `floor`
+// (left out until both have run), and first_ms beside it.
+inline void ReportFirst(benchmark::State& state, const std::string& step, const std::string& floor)
+{
+    const double stepMs = FirstMs(step), floorMs = FirstMs(floor);
+    if (stepMs > 0)
+        state.counters["first_ms"] = stepMs;
+    if (stepMs > 0 && floorMs > 0)
+        state.counters["x_first"] = stepMs / floorMs;
+}
+
+// Runs `pass` once per iteration, each pass timed; the first is noted under
+// `name`. Milliseconds per iteration.
+template <typename Pass>
+double TimePasses(benchmark::State& state, const std::string& name, Pass pass)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        if (!pass())
+            return -1;
+        NoteFirst(name, ElapsedMs(began));
+    }
+    return PerIterationMs(state, start);
+}
+
+// One run of a program as a user starts it: a new process from its file.
+struct ProgramRun {
+    bool ok = false;       // started, and ended with status 0
+    double ms = 0;         // from the start to its end
+    int64_t peakKb = 0;    // its largest resident size
+};
+
+// Starts `argv[0]` with `argv` (stdout and stderr to /dev/null) and waits
+// for its end.
+inline ProgramRun RunProgram(const std::vector<std::string>& argv)
+{
+    ProgramRun run;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.ms = ElapsedMs(start);
+    run.peakKb = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// Times runs of a program, one per iteration; the first is noted under
+// `name`, the largest peak of any run goes to counter peak_mib. False
+// (with the bench's error set) when a run failed.
+inline bool TimeProgram(benchmark::State& state, const std::string& name, const std::vector<std::string>& argv,
+                        double* perRunMs = nullptr)
+{
+    int64_t peakKb = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const ProgramRun run = RunProgram(argv);
+        if (!run.ok) {
+            state.SkipWithError((argv[0] + " failed").c_str());
+            return false;
+        }
+        NoteFirst(name, run.ms);
+        peakKb = std::max(peakKb, run.peakKb);
+    }
+    if (perRunMs)
+        *perRunMs = PerIterationMs(state, start);
+    state.counters["peak_mib"] = double(peakKb) / 1024.0;
+    return true;
+}
+
+// The program that reads a file whole into fresh memory and ends: the floor
+// of a program started to read a file (built beside the benches).
+inline std::string ReadFloorProgram() { return QRV_BENCH_DIR "/floor/bench_read_floor"; }
 
 // A value of /proc/self/status in kB (VmRSS, VmHWM); -1 without it.
 inline int64_t StatusKb(const char* key)

@@ -102,6 +102,8 @@ function(qrv_add_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_compile_definitions(${B_NAME} PRIVATE QRV_BENCH_DIR="${CMAKE_BINARY_DIR}/bench")
+  add_dependencies(${B_NAME} bench_read_floor bench_bare_window bench_readings_pass)
 endfunction()
 
 # qrv_install_program(<target> [COMMAND <name>])

@@ -1,5 +1,6 @@
 #include "data/datadisk.h"
 
+#include "data/mappedblocks.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
 #include "platform/text/cp1252.h"
@@ -88,11 +89,14 @@ bool CDataDisk::Read(qrv::File& file, uint64_t fileLength)
         m_length = 0;
         return false;
     }
+    m_adopted.reset();
+    m_payload = std::vector<uint8_t>();
+    // A reader that maps the file takes large payloads from the mapping.
+    if (const qrv::MappedBlockReads* mapped = qrv::MappedBlockReads::Current(); mapped && mapped->Take(file, m_length, m_adopted))
+        return true;
     // Read into memory that is not cleared first (most of a profile's bytes
     // are its readings, read once): the block keeps it as bytes of its own
     // that a later change copies first.
-    m_adopted.reset();
-    m_payload = std::vector<uint8_t>();
     std::shared_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[m_length]);
     if (!bytes || file.read(bytes.get(), m_length) != m_length) {
         m_refused = true;

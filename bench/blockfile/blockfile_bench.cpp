@@ -4,7 +4,9 @@
 // memory never touched before, as an open has it: its page faults are part
 // of the floor. The block file read reports its time as a multiple of that
 // floor ("x_floor", which should stay within 3) and of a read into a warm,
-// reused buffer ("x_warm").
+// reused buffer ("x_warm"); "x_first" is the first open in the process over
+// the first read (and, on the raw write, the first save over the first raw
+// write).
 #include "data/subdocument.h"
 #include "platform/file/file.h"
 #include "bench/floor.h"
@@ -22,7 +24,7 @@ namespace {
 const std::filesystem::path& folder()
 {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / "qrv_blockfile_bench";
+        auto d = benchfloor::RunFolder() / "blockfile";
         std::filesystem::create_directories(d);
         return d;
     }();
@@ -79,14 +81,14 @@ void BM_RawReadWarm(benchmark::State& state)
 void BM_BlockFileRead(benchmark::State& state)
 {
     const std::string& path = sourceFile();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    const double ms = benchfloor::TimePasses(state, "open", [&] {
         CSubDocument doc;
         doc.Open(path, 6);
         benchmark::DoNotOptimize(doc.GetFirstBlock());
-    }
-    benchfloor::ReportMultiples(state, benchfloor::PerIterationMs(state, start),
-                                {{"x_floor", g_freshMs}, {"x_warm", g_warmMs}});
+        return true;
+    });
+    benchfloor::ReportMultiples(state, ms, {{"x_floor", g_freshMs}, {"x_warm", g_warmMs}});
+    benchfloor::ReportFirst(state, "open", "read");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 
@@ -95,8 +97,7 @@ void BM_BlockFileWrite(benchmark::State& state)
     CSubDocument doc;
     doc.Open(sourceFile(), 6);
     const auto out = (folder() / "out.qrv").string();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(doc.SaveAs(out));
+    benchfloor::TimePasses(state, "save", [&] { return doc.SaveAs(out); });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(sourceFile())));
 }
 
@@ -105,11 +106,14 @@ void BM_RawWrite(benchmark::State& state)
     const auto size = std::filesystem::file_size(sourceFile());
     std::vector<char> bytes(size, 1);
     const auto out = folder() / "raw.out";
-    for (auto _ : state) {
+    benchfloor::TimePasses(state, "raw write", [&] {
         qrv::AtomicFile f(out);  // the same temporary-file, sync and rename as a save
         f.file().write(bytes.data(), bytes.size());
         f.commit();
-    }
+        return true;
+    });
+    // The first save over the first raw write (the save runs before).
+    benchfloor::ReportFirst(state, "save", "raw write");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 

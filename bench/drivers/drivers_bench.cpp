@@ -3,6 +3,7 @@
 // taken over the time the frames and replies need on the line (10 bits a
 // byte); 1.0 is the line's own limit. A run whose x_wire falls clearly below
 // 1 means the emulator did not pace, and is reported as an error.
+#include "bench/floor.h"
 #include "drivers/dewpoint/hygrel_app.h"
 #include "drivers/second-generation/pyrox2_app.h"
 #include "tests/emulators/hygrel_emulator.h"
@@ -40,6 +41,9 @@ void Download(benchmark::State& state, Emulator& emulator, App& app, long addres
     emulator.Stop();
     ::unsetenv("QRV_SERIAL_COM12");
     state.counters["x_wire"] = ratio;
+    // One download per run, the first of its emulator and driver: the
+    // first run as the user meets it is the run itself.
+    state.counters["x_first"] = ratio;
     state.SetBytesProcessed(int64_t(state.iterations()) * length);
     if (ratio < kPacedAtLeast)
         state.SkipWithError("emulator pacing is off: faster than the line allows");

@@ -5,6 +5,7 @@
 // the time taken over the time the frames and replies need on the line (10
 // bits a byte), from the open on; 1.0 is the line's own limit. Counters
 // open_s and open_wire_s give the open's own time and line time.
+#include "bench/floor.h"
 #include "drivers/facade/logger.h"
 #include "drivers/second-generation/pyrox2_app.h"
 #include "platform/com/classregistry.h"
@@ -97,6 +98,9 @@ void FacadeSecondGenerationFullSlot(benchmark::State& state)
     ::unsetenv("QRV_SERIAL_COM13");
     qrv::com::useClassFolder({});
     state.counters["x_wire"] = ratio;
+    // One download per run, the first of its emulator and driver: the
+    // first run as the user meets it is the run itself.
+    state.counters["x_first"] = ratio;
     if (ratio > 0 && ratio < kPacedAtLeast)
         state.SkipWithError("emulator pacing is off: faster than the line allows");
 }

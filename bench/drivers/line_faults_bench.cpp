@@ -4,6 +4,7 @@
 // time the same download needs on the line when nothing goes wrong (10 bits
 // a byte): what the damaged replies, the resynchronisations and the retries
 // cost on top. Counter damaged is the number of replies spoilt.
+#include "bench/floor.h"
 #include "drivers/dewpoint/hygrel_app.h"
 #include "drivers/second-generation/pyrox2_app.h"
 #include "tests/emulators/hygrel_emulator.h"
@@ -45,6 +46,9 @@ void Download(benchmark::State& state, Emulator& emulator, App& app, int blockCo
     emulator.Stop();
     ::unsetenv("QRV_SERIAL_COM13");
     state.counters["x_wire"] = ratio;
+    // One download per run, the first of its emulator and driver: the
+    // first run as the user meets it is the run itself.
+    state.counters["x_first"] = ratio;
     state.SetBytesProcessed(int64_t(state.iterations()) * length);
 }
 

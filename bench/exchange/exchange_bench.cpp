@@ -2,7 +2,9 @@
 // beside Python's csv module writing and reading the same rows of the same
 // file in the same run. The rate is the text file's size over the time
 // taken, in MB/s; "x_python" is how many times faster than Python's csv
-// module the step is. Python 3 must be installed: without it the bench fails.
+// module the step is; "x_first" the step's first run in the process over
+// Python's run (in a process of its own, as a first run). Python 3 must be
+// installed: without it the bench fails.
 #include "data/documenttype.h"
 #include "data/exchange.h"
 #include "data/profiledocument.h"
@@ -141,10 +143,14 @@ void BM_Export(benchmark::State& state)
     const std::string path = (benchFolder() / "export.csv").string();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         if (!WriteProfileCsv(doc, path))
             state.SkipWithError("write failed");
+        benchfloor::NoteFirst("export", benchfloor::ElapsedMs(began));
     }
     report(state, path, secondsSince(start), python);
+    benchfloor::NoteFirst("python write", python * 1000);
+    benchfloor::ReportFirst(state, "export", "python write");
 }
 
 void BM_Import(benchmark::State& state)
@@ -153,12 +159,16 @@ void BM_Import(benchmark::State& state)
     const double python = pythonSeconds("read");
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         CProfileDocument doc;
         doc.InitNew(kDocProfile, "read.qrv", 0, 0, 0);
         if (!ImportTextProfile(path, doc) || doc.GetSampleCount() != kSamples)
             state.SkipWithError("import failed");
+        benchfloor::NoteFirst("import", benchfloor::ElapsedMs(began));
     }
     report(state, path, secondsSince(start), python);
+    benchfloor::NoteFirst("python read", python * 1000);
+    benchfloor::ReportFirst(state, "import", "python read");
 }
 
 // The file of the bench's profile with `scale` times its rows, exported once.

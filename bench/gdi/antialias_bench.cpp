@@ -1,6 +1,9 @@
 // One million anti-aliased line segments into a 1920 x 1080 image: the
 // painter that reads back and blends pixels beside QPainter's own
-// anti-aliased lines. Both report segments per second (items_per_second).
+// anti-aliased lines. Both report segments per second (items_per_second);
+// the QPainter benchmarks also x_first, the first pass of ours in the
+// process over QPainter's first.
+#include "bench/floor.h"
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -71,7 +74,9 @@ void BM_AntiAliasPainter(benchmark::State& state)
     const auto& segs = segments(longOnes);
     const int count = longOnes ? kSegments / 10 : kSegments;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const std::string firstKey = "painter " + std::to_string(state.range(0));
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         image.fill(Qt::white);
         qrv::gdi::PainterTarget target(&image);
         qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Image(image, 96));
@@ -81,6 +86,7 @@ void BM_AntiAliasPainter(benchmark::State& state)
             painter.Line(dc, g.x0, g.y0, g.x1, g.y1, qrv::rgb(20, 60, uint8_t(i)));
         }
         benchmark::DoNotOptimize(image.constBits());
+        benchfloor::NoteFirst(firstKey, benchfloor::ElapsedMs(began));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.SetLabel(longOnes ? "100k long segments" : "1M short segments");
@@ -93,7 +99,9 @@ void BM_QPainterAntialiased(benchmark::State& state)
     const auto& segs = segments(longOnes);
     const int count = longOnes ? kSegments / 10 : kSegments;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const std::string firstKey = "qpainter " + std::to_string(state.range(0));
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         image.fill(Qt::white);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -104,9 +112,11 @@ void BM_QPainterAntialiased(benchmark::State& state)
         }
         p.end();
         benchmark::DoNotOptimize(image.constBits());
+        benchfloor::NoteFirst(firstKey, benchfloor::ElapsedMs(began));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.SetLabel(longOnes ? "100k long segments" : "1M short segments");
+    benchfloor::ReportFirst(state, "painter " + std::to_string(state.range(0)), firstKey);
 }
 
 }  // namespace
@@ -141,7 +151,9 @@ void BM_DcLineTo(benchmark::State& state)
     ensureApp();
     const auto& pts = walk();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const std::string firstKey = std::string("dc");
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         image.fill(Qt::white);
         qrv::gdi::PainterTarget target(&image);
         qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Image(image, 96));
@@ -150,6 +162,7 @@ void BM_DcLineTo(benchmark::State& state)
         for (size_t i = 1; i < pts.size(); ++i)
             dc.LineTo(pts[i].x(), pts[i].y());
         benchmark::DoNotOptimize(image.constBits());
+        benchfloor::NoteFirst(firstKey, benchfloor::ElapsedMs(began));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSegments);
 }
@@ -159,7 +172,9 @@ void BM_QPainterAliasedLines(benchmark::State& state)
     ensureApp();
     const auto& pts = walk();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const std::string firstKey = std::string("qpainter lines");
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         image.fill(Qt::white);
         QPainter p(&image);
         QPen pen(QColor(200, 0, 0));
@@ -170,8 +185,10 @@ void BM_QPainterAliasedLines(benchmark::State& state)
             p.drawLine(pts[i - 1], pts[i]);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
+        benchfloor::NoteFirst(firstKey, benchfloor::ElapsedMs(began));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSegments);
+    benchfloor::ReportFirst(state, "dc", firstKey);
 }
 
 }  // namespace

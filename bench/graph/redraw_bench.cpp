@@ -2,10 +2,13 @@
 // run and a zoomed window, against a plain QPainter polyline over the same
 // curves after min/max decimation per pixel column. Counters: x_polyline,
 // the graph's redraw time over the polyline's; for the zoom steps also
-// median_ms, the median redraw after a new window (the curves reduced afresh).
+// median_ms, the median redraw after a new window (the curves reduced afresh);
+// x_first, the graph's first paint in the process (layout, curves reduced)
+// over the polyline's first drawing with its decimation.
 // The overlay benchmarks move a rubber band or the time cursor with the
 // mouse and repaint as the view does: the retained image copied, the overlay
 // drawn over it; full_redraw_ms beside them is a full redraw of the same run.
+#include "bench/floor.h"
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -54,7 +57,6 @@ double reading(int p, int s)
 CSrcDoc& profile()
 {
     static std::unique_ptr<CSrcDoc> doc = [] {
-        ::setenv("XDG_CONFIG_HOME", "/tmp/qrv-graph-bench-config", 1);
         qrv::WriteSettingInt("OverView", "SmoothLines", 0);
         auto d = std::make_unique<CSrcDoc>();
         d->CreateSubDocument(kDocProfile);
@@ -140,7 +142,15 @@ void redraw(benchmark::State& state, double x0, double x1, bool zoomSteps)
     graph.SetTextLayout(nullptr, 16, 2);
     graph.PlotArea().SetRange(float(x0), 230, float(x1), 0, 1);
     Surface surface;
-    graph.Paint(surface.dc, &doc, {0, 0, kWidth, kHeight}, 0);  // lays out, fills the cache
+    // The first paint lays out and fills the cache: the user's first sight
+    // of the window, beside the first plain drawing (decimation included).
+    const std::string key = std::to_string(x0) + "-" + std::to_string(x1) + (zoomSteps ? " steps" : "");
+    const auto firstStart = Clock::now();
+    graph.Paint(surface.dc, &doc, {0, 0, kWidth, kHeight}, 0);
+    benchfloor::NoteFirst(key, benchfloor::ElapsedMs(firstStart));
+    const auto floorStart = Clock::now();
+    polylineSeconds(graph, x0, x1, 1);
+    benchfloor::NoteFirst(key + " polyline", benchfloor::ElapsedMs(floorStart));
 
     std::vector<double> times;
     int step = 0;
@@ -160,6 +170,7 @@ void redraw(benchmark::State& state, double x0, double x1, bool zoomSteps)
     const double median = times.empty() ? 0 : times[times.size() / 2];
     state.counters["median_ms"] = median * 1000;
     state.counters["x_polyline"] = median / polylineSeconds(graph, x0, x1, 21);
+    benchfloor::ReportFirst(state, key, key + " polyline");
 }
 
 // A drag over the whole run at full width: every iteration is one mouse move

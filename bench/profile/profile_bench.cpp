@@ -5,7 +5,9 @@
 // ways too: from memory fresh from the system (what the process kept from
 // earlier opens given back first, outside the timing) against the fresh
 // read ("x_raw"), and with the memory of earlier opens at hand against the
-// warm read ("x_warm"). Compare the ratios within one run.
+// warm read ("x_warm"); "x_first" is the first open of the process over the
+// first fresh read, and for the merged table a program's first open over
+// the fresh read. Compare the ratios within one run.
 //
 // Memory: a longer profile (about 80 MB) opened in a child process of its
 // own; its peak growth over the file's size ("peak_x_file"), for the open
@@ -142,11 +144,14 @@ void BM_OpenProfileFresh(benchmark::State& state)
 {
     const std::string& path = profileFile();
     const double ms = timeEachAfter(state, benchfloor::ForgetKeptMemory, [&] {
+        const auto began = std::chrono::steady_clock::now();
         CProfileDocument doc;
         openProfile(doc, path);
         benchmark::DoNotOptimize(doc.GetSampleCount());
+        benchfloor::NoteFirst("open", benchfloor::ElapsedMs(began));
     });
     benchfloor::ReportMultiples(state, ms, {{"x_raw", g_rawMs}});
+    benchfloor::ReportFirst(state, "open", "read");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfileFresh)->Unit(benchmark::kMillisecond);
@@ -173,7 +178,8 @@ void BM_OpenProfileAndBuildMergedTable(benchmark::State& state)
 BENCHMARK(BM_OpenProfileAndBuildMergedTable)->Unit(benchmark::kMillisecond);
 
 // The same where no layout of the table is kept from an earlier open (a
-// profile opened for the first time).
+// profile opened for the first time): x_warm over the warm read (aim:
+// within 4).
 void BM_OpenProfileAndBuildMergedTableFirstTime(benchmark::State& state)
 {
     const std::string& path = profileFile();
@@ -182,6 +188,24 @@ void BM_OpenProfileAndBuildMergedTableFirstTime(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenProfileAndBuildMergedTableFirstTime)->Unit(benchmark::kMillisecond);
+
+// The same as a program's first open has it: no layout kept and the memory
+// of earlier opens given back to the system. x_first: its time over the
+// read into fresh memory, the floor measured the same way.
+void BM_OpenProfileAndBuildMergedTableFirstInProgram(benchmark::State& state)
+{
+    const std::string& path = profileFile();
+    const double ms = timeEachAfter(
+        state,
+        [] {
+            CMergedSampleTable::ForgetKeptLayouts();
+            benchfloor::ForgetKeptMemory();
+        },
+        [&] { openWithTable(path); });
+    benchfloor::ReportMultiples(state, ms, {{"x_first", g_rawMs}, {"x_warm", g_warmMs}});
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_OpenProfileAndBuildMergedTableFirstInProgram)->Unit(benchmark::kMillisecond);
 
 // The profiles of the memory figures: 32 probes x 648,000 samples (18 hours
 // at 100 ms, about 80 MB), four probes with asynchronous readings or none.

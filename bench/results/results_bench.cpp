@@ -5,7 +5,9 @@
 // The same table on the same run with asynchronous readings of four probes
 // (a reading every 2 s of their own) reports its time as a multiple of that
 // floor too ("x_floor"), the floor timed again after every table; on that
-// run the floor also passes over the asynchronous readings.
+// run the floor also passes over the asynchronous readings. "x_first" is a
+// table's first run in the process over the floor timed after it.
+#include "bench/floor.h"
 #include "data/documenttype.h"
 #include "data/profiledocument.h"
 #include "data/profileresults.h"
@@ -314,7 +316,7 @@ double floorPassMs(CProfileDocument& doc)
 // multiple ("x_floor") compares times taken under the same load of the
 // machine. `before` runs outside the timing before every table.
 template <class Before>
-void timeTables(benchmark::State& state, CProfileDocument& doc, Before before)
+void timeTables(benchmark::State& state, const std::string& name, CProfileDocument& doc, Before before)
 {
     const auto columns = tableColumns();
     std::string text;
@@ -329,32 +331,37 @@ void timeTables(benchmark::State& state, CProfileDocument& doc, Before before)
             for (const auto& c : columns)
                 r.FormatColumnValue(c, p, text, 0);
         benchmark::DoNotOptimize(text);
-        tablesMs += elapsedMs(start);
+        const double tableMs = elapsedMs(start);
+        tablesMs += tableMs;
         state.PauseTiming();
-        floorsMs += floorPassMs(doc);
+        const double floorMs = floorPassMs(doc);
+        floorsMs += floorMs;
+        benchfloor::NoteFirst(name + " table", tableMs);
+        benchfloor::NoteFirst(name + " floor", floorMs);
         state.ResumeTiming();
     }
     if (floorsMs > 0)
         state.counters["x_floor"] = tablesMs / floorsMs;
+    benchfloor::ReportFirst(state, name + " table", name + " floor");
     state.SetBytesProcessed(int64_t(state.iterations()) * kProbes * kSamples * 4);
 }
-void timeTables(benchmark::State& state, CProfileDocument& doc)
+void timeTables(benchmark::State& state, const std::string& name, CProfileDocument& doc)
 {
-    timeTables(state, doc, [] {});
+    timeTables(state, name, doc, [] {});
 }
 
-void BM_ResultsTable_EngineAndCells(benchmark::State& state) { timeTables(state, profile()); }
+void BM_ResultsTable_EngineAndCells(benchmark::State& state) { timeTables(state, "engine", profile()); }
 BENCHMARK(BM_ResultsTable_EngineAndCells)->Unit(benchmark::kMillisecond);
 
 // The same table on the run with asynchronous readings, as every drawing
 // makes it again: the rows of its merged table, which follow from the
 // regular grid and the asynchronous samples alone, are kept between tables.
-void BM_ResultsTable_Asynchronous(benchmark::State& state) { timeTables(state, asynchronousProfile()); }
+void BM_ResultsTable_Asynchronous(benchmark::State& state) { timeTables(state, "asynchronous", asynchronousProfile()); }
 BENCHMARK(BM_ResultsTable_Asynchronous)->Unit(benchmark::kMillisecond);
 // The first table after the asynchronous samples have changed: the rows made anew.
 void BM_ResultsTable_AsynchronousFirst(benchmark::State& state)
 {
-    timeTables(state, asynchronousProfile(), [] { CMergedSampleTable::ForgetKeptLayouts(); });
+    timeTables(state, "asynchronous first", asynchronousProfile(), [] { CMergedSampleTable::ForgetKeptLayouts(); });
 }
 BENCHMARK(BM_ResultsTable_AsynchronousFirst)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,9 @@
 // profile through "MyObject": once probe by probe (varProbeValues) and once
 // as the whole table with times and names (ZLM_ALL_PROBE_VALUES). Each run is
 // a complete host run: permission, a fresh engine, the script, release.
+// Counter x_first: a script's first run in the process over the first plain
+// pass in C++ that decodes and sums every reading.
+#include "bench/floor.h"
 #include "data/documenttype.h"
 #include "data/profiledocument.h"
 #include "data/readingword.h"
@@ -98,6 +101,25 @@ Setup& setup()
     return s;
 }
 
+// The floor: every reading of the profile decoded and summed once in C++;
+// milliseconds of its first pass.
+double firstPassMs(CProfileDocument& doc)
+{
+    static const double ms = [&doc] {
+        const auto start = std::chrono::steady_clock::now();
+        double total = 0;
+        for (int probe = 0; probe < kProbes; ++probe) {
+            size_t n = 0;
+            const qrv::ReadingWord* words = doc.PeekProbeReadings(probe, n);
+            for (size_t s = 0; s < n; ++s)
+                total += qrv::DecodeTemperature(words[s]);
+        }
+        benchmark::DoNotOptimize(total);
+        return benchfloor::ElapsedMs(start);
+    }();
+    return ms;
+}
+
 void runScript(benchmark::State& state, const std::string& script)
 {
     CProfileDocument& doc = *setup().profile;
@@ -105,12 +127,16 @@ void runScript(benchmark::State& state, const std::string& script)
         state.SkipWithError("the profile did not open");
         return;
     }
+    benchfloor::NoteFirst("pass", firstPassMs(doc));
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         if (!qrv::script::RunScript(doc, script, 1, false)) {
             state.SkipWithError(doc.GetScriptErrorText().c_str());
             return;
         }
+        benchfloor::NoteFirst(script, benchfloor::ElapsedMs(began));
     }
+    benchfloor::ReportFirst(state, script, "pass");
     state.counters["readings/s"] =
         benchmark::Counter(double(kProbes) * kSamples * double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -1,8 +1,16 @@
-// What a file manager asks of a long profile (32 probes x 216,000 samples):
-// its thumbnail and its detail columns with the tip, each through the
-// profile reader as the helpers ask it, beside reading the file's bytes
-// into fresh memory ("x_raw"). The reader reads the file once and decodes
-// no readings for either; aim: at most twice the raw read.
+// What a file manager asks of a long profile (32 probes x 216,000 samples,
+// 27.6 MB): its thumbnail and its detail columns with the tip.
+//
+// As the user meets it: the file manager starts the thumbnailer (ThumbPane)
+// and the helper (curaval-fileinfo --info) as new processes, timed beside a
+// process that only reads the file whole into fresh memory. Counter x_first:
+// the first run of the program over the first run of the read; x_runs the
+// same over all runs; peak_mib the program's largest resident size. Aims:
+// the thumbnail within 0.3 of the read, its peak within 10 MiB (it reads the
+// block headers and the preview only); the columns and tip within 2.
+//
+// In process, rerun (warm heap, the file in the page cache): the same
+// through the profile reader, over the file read into fresh memory ("x_raw").
 #include "bench/floor.h"
 #include "shell/client/readerclient.h"
 #include "shell/columns/columns.h"
@@ -23,9 +31,7 @@ constexpr int kSamples = 216000;
 const std::string& profileFile()
 {
     static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() / "qrv_shell_bench";
-        std::filesystem::create_directories(dir);
-        const auto p = (dir / "long.qrv").string();
+        const auto p = (benchfloor::RunFolder() / "long.qrv").string();
         fixture::File f;
         f.longs(17, 1, {kProbes, kSamples, 100, 1});
         f.text(10, 3, "$3$Paints\\Blue.prd");
@@ -52,6 +58,44 @@ double g_rawMs = 0;
 // The reader lives in the suite's program folder, not beside the bench.
 const bool g_readerFolder = (qrv::shell::UseReaderFolder(QRV_BIN_DIR), true);
 
+// --- As the file manager starts them ---------------------------------------------------------
+
+double g_readProgramMs = 0;
+
+void BM_ReadFileProgram(benchmark::State& state)
+{
+    benchfloor::UseOwnSettings();
+    benchfloor::TimeProgram(state, "read", {benchfloor::ReadFloorProgram(), profileFile()}, &g_readProgramMs);
+}
+BENCHMARK(BM_ReadFileProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A program run per iteration, reported against the read's program.
+void TimeHelper(benchmark::State& state, const std::string& name, const std::vector<std::string>& argv)
+{
+    benchfloor::UseOwnSettings();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    double ms = 0;
+    if (!benchfloor::TimeProgram(state, name, argv, &ms))
+        return;
+    benchfloor::ReportFirst(state, name, "read");
+    benchfloor::ReportMultiples(state, ms, {{"x_runs", g_readProgramMs}});
+}
+
+void BM_ThumbPaneProgram(benchmark::State& state)
+{
+    const std::string png = (benchfloor::RunFolder() / "thumb-program.png").string();
+    TimeHelper(state, "thumbpane", {QRV_BIN_DIR "/ThumbPane", "-s", "128", profileFile(), png});
+}
+BENCHMARK(BM_ThumbPaneProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FileInfoProgram(benchmark::State& state)
+{
+    TimeHelper(state, "fileinfo", {QRV_BIN_DIR "/curaval-fileinfo", "--info", profileFile()});
+}
+BENCHMARK(BM_FileInfoProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- In process, rerun -----------------------------------------------------------------------
+
 void BM_ReadBytesRaw(benchmark::State& state)
 {
     const std::string& path = profileFile();
@@ -62,7 +106,7 @@ BENCHMARK(BM_ReadBytesRaw)->Unit(benchmark::kMillisecond);
 void BM_Thumbnail(benchmark::State& state)
 {
     const std::string& path = profileFile();
-    const std::string png = (std::filesystem::temp_directory_path() / "qrv_shell_bench" / "thumb.png").string();
+    const std::string png = (benchfloor::RunFolder() / "thumb.png").string();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (qrv::shell::MakeThumbnail(path, 128, png) != qrv::shell::ThumbnailResult::Written) {

@@ -3,7 +3,10 @@
 // built from 100,000 pieces (in Lua the usual way, a table joined at the
 // end). Each benchmark reports x_lua: the engine's best time over Lua's best
 // time, both as processor time of the work alone. Lua runs once after each
-// run of the engine, so that on a busy machine both meet the same load.
+// run of the engine, so that on a busy machine both meet the same load; and
+// x_first: the engine's first run (a fresh engine, the first of the
+// benchmark) over Lua's first.
+#include "bench/floor.h"
 #include "platform/vbscript/engine.h"
 
 #include <benchmark/benchmark.h>
@@ -153,7 +156,8 @@ private:
 void runAgainstLua(benchmark::State& state, const Program& program)
 {
     LuaProgram lua(program.lua);
-    if (lua.run() <= 0) {
+    const double luaFirst = lua.run();
+    if (luaFirst <= 0) {
         state.SkipWithError("lua5.4 is not installed");
         return;
     }
@@ -168,6 +172,7 @@ void runAgainstLua(benchmark::State& state, const Program& program)
             state.SkipWithError(engine.error()->description.c_str());
             return;
         }
+        benchfloor::NoteFirst(program.lua, t * 1000);
         best = std::min(best, t);
         state.PauseTiming();
         double l = lua.run();
@@ -180,6 +185,8 @@ void runAgainstLua(benchmark::State& state, const Program& program)
     }
     state.counters["x_lua"] = best / bestLua;
     state.counters["lua_ms"] = bestLua * 1000;
+    if (benchfloor::FirstMs(program.lua) > 0)
+        state.counters["x_first"] = benchfloor::FirstMs(program.lua) / (luaFirst * 1000);
 }
 
 void BM_ReadingsLoopAgainstLua(benchmark::State& state) { runAgainstLua(state, kReadings); }

@@ -1,7 +1,9 @@
 // Script engine speed: a loop of a million simple statements, and a walk over
 // 100,000 readings through a host object's indexed property, reported as
-// statements per second; parsing one very long line, and an array grown one
-// element at a time.
+// statements per second, with first_ms, the first run in the process (the
+// engine against a floor of another interpreter is the Lua ratio bench);
+// parsing one very long line, and an array grown one element at a time.
+#include "bench/floor.h"
 #include "platform/vbscript/convert.h"
 #include "platform/vbscript/engine.h"
 
@@ -25,10 +27,13 @@ void runOrFail(benchmark::State& state, Engine& engine, const char* script)
 void runScriptBench(benchmark::State& state, const char* script, double units, const char* counter)
 {
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         Engine engine;
         runOrFail(state, engine, script);
+        benchfloor::NoteFirst(script, benchfloor::ElapsedMs(began));
     }
     state.counters[counter] = benchmark::Counter(units * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["first_ms"] = benchfloor::FirstMs(script);
 }
 
 void BM_MillionSimpleStatements(benchmark::State& state)
@@ -70,7 +75,7 @@ public:
         addMember("Reading", [this](Invoke, std::span<Value> args, const Value*) {
             int32_t i = toLong(args[0]);
             if (i < 1 || size_t(i) > values_.size())
-                raise(9);
+                qrv::vbs::raise(9);
             return Value::dbl(values_[size_t(i) - 1]);
         });
         addMember("Count", [this](Invoke, std::span<Value>, const Value*) { return Value::lng(int32_t(values_.size())); });

@@ -2,9 +2,11 @@
 // painted in a graph view of 1920 x 1080, beside its two parts measured on
 // their own the way the profile and graph benches measure them: reading the
 // profile file, and one 2-D redraw of the whole run. Counter x_sum: the
-// view's time over the sum of the two parts (aim: at most 1.3). And one
+// view's time over the sum of the two parts (aim: at most 1.3); x_first the
+// same for the first time in the process. And one
 // frame of the turning 3-D graph of that profile in the same view, rendered
 // in software: counter x_tick, its time over the 50 ms of the spin timer.
+#include "bench/floor.h"
 #include <QApplication>
 #include <QImage>
 
@@ -49,9 +51,7 @@ void ensureApp()
 const std::string& profileFile()
 {
     static const std::string path = [] {
-        ::setenv("XDG_CONFIG_HOME", "/tmp/qrv-views-bench-config", 1);
-        const auto dir = std::filesystem::temp_directory_path() / "qrv_views_bench";
-        std::filesystem::create_directories(dir);
+        const auto dir = benchfloor::RunFolder();
         const auto p = (dir / "long.qrv").string();
         CProfileDocument doc;
         doc.InitNew(kDocProfile, "long", 0, 0, 0);
@@ -131,6 +131,10 @@ void BM_OpenProfileToGraphPainted(benchmark::State& state)
     state.counters["redraw_ms"] = median(redraw) * 1000;
     state.counters["view_ms"] = median(total) * 1000;
     state.counters["x_sum"] = median(total) / (median(open) + median(redraw));
+    // The first time in the process, as the user meets it, over its parts' first.
+    benchfloor::NoteFirst("view", total.empty() ? 0 : total.front() * 1000);
+    benchfloor::NoteFirst("parts", open.empty() ? 0 : (open.front() + redraw.front()) * 1000);
+    benchfloor::ReportFirst(state, "view", "parts");
 }
 BENCHMARK(BM_OpenProfileToGraphPainted)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -40,6 +40,9 @@ public:
     // Opens without throwing; false with errno kept in lastError().
     bool open(const std::filesystem::path& path, Mode mode);
     bool isOpen() const { return m_fd >= 0; }
+    // The open file's descriptor (-1 when closed), for asking the system
+    // about this very file (its size now, a mapping); the File keeps it.
+    int descriptor() const { return m_fd; }
     void close();
     int lastError() const { return m_lastError; }
     const std::filesystem::path& path() const { return m_path; }

@@ -1,5 +1,6 @@
 #include "shell/reader/datafile.h"
 
+#include "data/mappedblocks.h"
 #include "data/previewbitmap.h"
 #include "data/readingword.h"
 #include "data/samplereader.h"
@@ -14,6 +15,9 @@ namespace qrv::shell {
 namespace {
 
 constexpr HRESULT kNoPreview = E_FAIL;
+// Payloads from this size on are left in the mapped file: the readings of
+// all but the shortest profiles; a preview picture is always read.
+constexpr size_t kMappedPayloadBytes = size_t(64) << 10;
 
 }  // namespace
 
@@ -34,7 +38,11 @@ HRESULT CZLM_DataFile::intFileRead(const com::BStr* strPath, int32_t* lError)
         return S_OK;  // the document read before stays
     std::lock_guard lock(m_Lock);
     bool ok = false;
+    uint64_t mapped = 0;
     try {
+        // Long payloads stay in the file until they are read.
+        const qrv::MappedBlockReads reads(file, kMappedPayloadBytes);
+        mapped = reads.Length();
         ok = m_Profile.Read(file, kDocProfile);
     } catch (const std::exception&) {
         ok = false;
@@ -42,9 +50,16 @@ HRESULT CZLM_DataFile::intFileRead(const com::BStr* strPath, int32_t* lError)
     if (!ok)
         m_Profile.Clear();  // a file that is no block file leaves nothing behind
     m_bLoaded = ok;
+    m_File = ok ? std::move(file) : qrv::File();
+    m_nMappedLength = ok ? mapped : 0;
     if (ok)
         *lError = 0;
     return S_OK;
+}
+
+bool CZLM_DataFile::readingsReadable() const
+{
+    return m_nMappedLength == 0 || qrv::MappedBlockReads::StillWhole(m_File, m_nMappedLength);
 }
 
 HRESULT CZLM_DataFile::get_varProfileAttribute(ZLM_ProfileAttributeType udType, com::Variant* var)
@@ -228,6 +243,8 @@ HRESULT CZLM_DataFile::ProbeData(int32_t lProbeId, com::Variant* pItemsArray)
         return E_POINTER;
     std::lock_guard lock(m_Lock);
     pItemsArray->clear();
+    if (!readingsReadable())
+        return E_FAIL;  // the file was cut short since it was read
     try {
         const int32_t n = std::max<int32_t>(0, m_Profile.GetSampleCount());
         com::DoubleArray values({uint32_t(n), 0});
@@ -251,6 +268,8 @@ HRESULT CZLM_DataFile::AllProbeData(com::Variant* pItemsArray)
         return E_POINTER;
     std::lock_guard lock(m_Lock);
     pItemsArray->clear();
+    if (!readingsReadable())
+        return E_FAIL;  // the file was cut short since it was read
     try {
         const int p = std::max(0, m_Profile.GetProbeCount());
         const int32_t n = std::max<int32_t>(0, m_Profile.GetSampleCount());

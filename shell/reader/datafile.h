@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/profiledocument.h"
+#include "platform/file/file.h"
 #include "shell/reader/zlm_datafile.h"
 
 #include <mutex>
@@ -35,10 +36,17 @@ private:
     // The probe layout the profile carries, when a file was read, it has one
     // and the probe number lies within the profile's probes.
     CProbeDocument* layoutFor(int32_t probe);
+    // Whether the readings can be read: the file they are mapped from is
+    // still as long as when it was read.
+    bool readingsReadable() const;
 
     std::recursive_mutex m_Lock;
     CProfileDocument m_Profile;
     bool m_bLoaded = false;
+    // The file read, kept open while its long payloads (the readings) stay
+    // mapped: most questions (a thumbnail, the columns) need none of them.
+    qrv::File m_File;
+    uint64_t m_nMappedLength = 0;
 };
 
 }  // namespace qrv::shell

@@ -363,3 +363,54 @@ TEST_F(Reader, OnlyRegularFilesAreOpenedAndAFailedOpenKeepsTheDocument)
     EXPECT_EQ(error, -1);
     EXPECT_EQ(text(*reader, ZLM_LOGGER_SERIAL_ID), "10234") << "the first file's answers stand";
 }
+
+// Long readings are read only when asked for, and then from the file that
+// was read: a file replaced since gives nothing of its own; a file cut short
+// since is refused, never read past its end; a readings block longer than
+// the file makes the file unreadable at once.
+TEST_F(Reader, LongReadingsAskedForLaterAreThoseOfTheFileRead)
+{
+    constexpr int kSamples = 40000;  // 160,000 bytes a probe
+    auto longProfile = [&](double base, int samples) {
+        fixture::File f;
+        f.longs(17, 1, {2, samples, 1000});
+        f.text(21, 2, "10234");
+        for (int16_t p = 0; p < 2; ++p) {
+            std::vector<uint32_t> words(static_cast<size_t>(samples));
+            for (int s = 0; s < samples; ++s)
+                words[size_t(s)] = fixture::temperature(base + p + (s % 100));
+            f.readings(p, words);
+        }
+        return f;
+    };
+    const auto path = write(longProfile(20, kSamples));
+    ASSERT_EQ(readFile(*reader, path), 0);
+    longProfile(500, kSamples).write(dir / "other.qrv");
+    std::filesystem::rename(dir / "other.qrv", path);  // as a save replaces a file
+    com::Variant data;
+    ASSERT_EQ(reader->ProbeData(1, &data), S_OK);
+    ASSERT_TRUE(data.asArrayR8());
+    const auto& v = data.asArrayR8()->elements();
+    ASSERT_EQ(v.size(), size_t(kSamples));
+    EXPECT_NEAR(v[0], 21.0, 1e-9);
+    EXPECT_NEAR(v[kSamples - 1], 21.0 + (kSamples - 1) % 100, 1e-9);
+    com::Variant all;
+    ASSERT_EQ(reader->AllProbeData(&all), S_OK);
+    ASSERT_TRUE(all.asArray());
+    EXPECT_NEAR(*all.asArray()->at(3, 2)->asR8(), 21.0, 1e-9);
+
+    auto cutReader = newReader();
+    ASSERT_EQ(readFile(*cutReader, path), 0);
+    ASSERT_EQ(::truncate(path.c_str(), 1000), 0);  // another program cuts it short
+    EXPECT_EQ(cutReader->ProbeData(0, &data), E_FAIL);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_EQ(cutReader->AllProbeData(&all), E_FAIL);
+    EXPECT_EQ(text(*cutReader, ZLM_LOGGER_SERIAL_ID), "10234") << "what was read before stands";
+
+    auto bytes = longProfile(20, kSamples).bytes();
+    bytes.resize(bytes.size() - 3);
+    std::ofstream(dir / "cut.qrv", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    auto r = newReader();
+    EXPECT_EQ(readFile(*r, dir / "cut.qrv"), -1) << "readings past the end of the file";
+}

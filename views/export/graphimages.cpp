@@ -209,6 +209,40 @@ bool RenderGraphSvg(CViewGraphContainer& view, int type, QSize size, QByteArray&
     return !svg.isEmpty();
 }
 
+namespace {
+
+thread_local PagePictures* t_page = nullptr;
+
+}  // namespace
+
+PagePictures::PagePictures(CViewGraphContainer& view) : m_view(view), m_outer(t_page)
+{
+    if (!m_outer)
+        t_page = this;
+}
+
+PagePictures::~PagePictures()
+{
+    if (m_outer)
+        return;
+    t_page = nullptr;
+    for (const Kept& kept : m_kept) {
+        const uint64_t now = m_view.PictureKey(kept.type, kept.size, kept.format);
+        if (now == kept.key)
+            continue;
+        if (const QByteArray* bytes = m_view.FindKeptPicture(kept.key)) {
+            const QByteArray same = *bytes;
+            m_view.KeepPicture(now, same);
+        }
+    }
+}
+
+void PagePictures::Note(CViewGraphContainer& view, uint64_t key, int type, QSize size, const std::string& format)
+{
+    if (&view == &m_view && key != 0)
+        m_kept.push_back({key, type, size, format});
+}
+
 bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSize size, const std::string& path,
                     std::string& error)
 {
@@ -241,7 +275,10 @@ bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSi
     }
     // Kept under the key taken after drawing: a first drawing may make
     // blocks the documents lacked.
-    view.KeepPicture(view.PictureKey(type, size, formatName), bytes);
+    const uint64_t key = view.PictureKey(type, size, formatName);
+    view.KeepPicture(key, bytes);
+    if (t_page)
+        t_page->Note(view, key, type, size, formatName);
     // Written straight into the file, as the page the picture belongs to is:
     // a picture beside a page needs no flush to the disk of its own.
     QFile file(QString::fromStdString(path));

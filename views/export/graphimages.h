@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CViewGraphContainer;
 class QMimeData;
@@ -34,6 +36,36 @@ bool RenderGraphSvg(CViewGraphContainer& view, int type, QSize size, QByteArray&
 // False, with a reason, when nothing was drawn or the file was not written.
 bool SaveGraphImage(CViewGraphContainer& view, int type, ImageFormat format, QSize size, const std::string& path,
                     std::string& error);
+
+// While a page is built from the graph's pictures (a web page, its mail):
+// the pictures saved for it are kept again when the page is done, under the
+// key of the state the page leaves. Building a page only reads the
+// documents, but a read of a missing block makes that block, with the value
+// the read gave; the documents' state, and with it a picture's key, then
+// differs from the one the picture was kept under, though nothing the
+// picture was drawn from has changed. Scopes may nest: the outermost keeps.
+class PagePictures {
+public:
+    explicit PagePictures(CViewGraphContainer& view);
+    ~PagePictures();
+    PagePictures(const PagePictures&) = delete;
+    PagePictures& operator=(const PagePictures&) = delete;
+
+    // A picture kept while the page is built: under `key`, asked for as
+    // `type` at `size` in `format`.
+    void Note(CViewGraphContainer& view, uint64_t key, int type, QSize size, const std::string& format);
+
+private:
+    struct Kept {
+        uint64_t key;
+        int type;
+        QSize size;
+        std::string format;
+    };
+    CViewGraphContainer& m_view;
+    PagePictures* m_outer;
+    std::vector<Kept> m_kept;
+};
 
 // Edit > Copy: the shown graph at the graph rectangle's size as PNG and (not
 // for 3-D) SVG, the results table and run information as text, and the

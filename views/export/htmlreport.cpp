@@ -497,6 +497,10 @@ bool WriteHtmlReport(CViewGraphContainer& view, const std::string& templateName,
         error = "\"" + htmlPath + "\" cannot be created.";
         return false;
     }
+    // The pictures drawn for this page are found by the next one while
+    // nothing they were drawn from changes.
+    const PagePictures pictures(view);
+    const ResultsTablePage results;
     files.image = writeMainImage(view, htmlPath);
     CCompanyDetails company;
     LoadCompanyDetails(company);

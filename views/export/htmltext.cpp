@@ -139,28 +139,64 @@ ResultsKey KeyOf(CProfileDocument* profile, int unit)
     return key;
 }
 
+struct KeptResults {
+    std::mutex lock;
+    ResultsKey lastKey;
+    ResultsTable last;
+    bool built = false;
+    // The last table was taken while a page was being built.
+    bool takenByPage = false;
+};
+
+KeptResults& keptResults()
+{
+    static KeptResults kept;
+    return kept;
+}
+
+thread_local ResultsTablePage* t_page = nullptr;
+
 }  // namespace
+
+ResultsTablePage::ResultsTablePage() : m_outer(t_page)
+{
+    if (!m_outer)
+        t_page = this;
+}
+
+ResultsTablePage::~ResultsTablePage()
+{
+    if (m_outer)
+        return;
+    t_page = nullptr;
+    KeptResults& kept = keptResults();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.built && kept.takenByPage) {
+        CProfileDocument* profile = const_cast<CProfileDocument*>(kept.lastKey.profile);
+        kept.lastKey = KeyOf(profile, kept.lastKey.unit);
+    }
+    kept.takenByPage = false;
+}
 
 const ResultsTable& CurrentResultsTable(CProfileDocument* profile, int temperatureUnit)
 {
-    static std::mutex lock;
-    static ResultsKey lastKey;
-    static ResultsTable last;
-    static bool built = false;
     static const ResultsTable none;
     if (!profile)
         return none;
-    std::lock_guard<std::mutex> hold(lock);
+    KeptResults& kept = keptResults();
+    std::lock_guard<std::mutex> hold(kept.lock);
     ResultsKey key = KeyOf(profile, temperatureUnit);
-    if (!built || !(key == lastKey)) {
-        built = false;
-        BuildResultsTable(profile, last, 0, temperatureUnit);
-        built = true;
+    if (!kept.built || !(key == kept.lastKey)) {
+        kept.built = false;
+        BuildResultsTable(profile, kept.last, 0, temperatureUnit);
+        kept.built = true;
         // Building may make a missing block (a get creates it): the key is
         // taken again, after the build.
-        lastKey = KeyOf(profile, temperatureUnit);
+        kept.lastKey = KeyOf(profile, temperatureUnit);
     }
-    return last;
+    // Only a table of this page's own is kept again at its end.
+    kept.takenByPage = t_page != nullptr;
+    return kept.last;
 }
 
 std::string BuildResultsHtml(CProfileDocument* profile, int temperatureUnit, bool openRows)

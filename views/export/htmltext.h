@@ -29,6 +29,23 @@ const std::string& GetHtmlStyleSheet();
 // clipboard of an unchanged profile share one computation.
 const ResultsTable& CurrentResultsTable(CProfileDocument* profile, int temperatureUnit);
 
+// While a page is built: the results table taken for it is kept, when the
+// page is done, under the state the page leaves. Building a page only reads
+// the documents, but its reads after the table (run information, notes)
+// make the blocks they miss, with the values the reads gave; the next page
+// of the unchanged profile then finds the table. Scopes may nest: the
+// outermost keeps.
+class ResultsTablePage {
+public:
+    ResultsTablePage();
+    ~ResultsTablePage();
+    ResultsTablePage(const ResultsTablePage&) = delete;
+    ResultsTablePage& operator=(const ResultsTablePage&) = delete;
+
+private:
+    ResultsTablePage* m_outer;
+};
+
 // The results table (table 0) in `temperatureUnit` as an HTML table; with
 // `openRows` the rows end without their filler cell and "</TR>".
 std::string BuildResultsHtml(CProfileDocument* profile, int temperatureUnit, bool openRows);

@@ -2,6 +2,7 @@
 // template, escaping of hostile texts, and the pictures beside the page.
 #include "tests/views/export/exporttest.h"
 #include "views/export/exportcommands.h"
+#include "views/export/graphimages.h"
 #include "views/export/htmlreport.h"
 #include "views/export/mailreport.h"
 #include "views/export/htmltext.h"
@@ -392,4 +393,40 @@ TEST_F(ExportFixture, ResultsAreTakenAgainOnlyWhileTheProfileIsUnchanged)
     // Another unit is another table.
     EXPECT_EQ(qrv::views::CurrentResultsTable(&profile, 1).cells, fresh(1));
     EXPECT_NE(qrv::views::CurrentResultsTable(&profile, 1).cells, last);
+}
+
+// The page's picture is kept for the next page of the unchanged profile,
+// though building the page (its results table, its run information) makes
+// blocks the documents lacked; any change of what it is drawn from (here
+// the readings) is never answered with the picture from before it.
+TEST_F(ExportFixture, NextPageOfTheUnchangedProfileTakesItsPictureAgain)
+{
+    CProfileDocument& profile = graphtest::profileOf(*doc);
+    const qrv::Rect r = view->GetGraphRect();
+    const QSize size(r.width(), r.height());
+    const std::string jpeg = "jpeg " + std::to_string(qrv::views::JpegQuality());
+    auto kept = [&] { return view->FindKeptPicture(view->PictureKey(view->GetGraphType(), size, jpeg)) != nullptr; };
+    auto page = [&](const std::string& name) {
+        HtmlReportFiles files;
+        std::string error;
+        EXPECT_TRUE(qrv::views::WriteHtmlReport(*view, "", htmlFolder() + name + ".htm", files, error)) << error;
+        EXPECT_EQ(files.image, htmlFolder() + name + ".jpg");
+        return readFile(files.image);
+    };
+
+    const std::string first = page("first");
+    EXPECT_TRUE(kept()) << "kept under the state the page left";
+    EXPECT_EQ(page("second"), first);
+
+    std::vector<qrv::ReadingWord> words(size_t(profile.GetSampleCount()));
+    for (size_t s = 0; s < words.size(); ++s)
+        words[s] = qrv::EncodeTemperature(40.0 + 100.0 * double(s) / double(words.size()));
+    profile.SetStructValue(18, 0, words.data(), int(words.size() * 4));
+    profile.ReloadCachedValues();
+    EXPECT_FALSE(kept()) << "new readings are a new picture";
+    const std::string changed = page("changed");
+    EXPECT_NE(changed, first);
+    EXPECT_TRUE(kept());
+    view->InvalidateContent(false);
+    EXPECT_EQ(page("drawn"), changed) << "the kept picture is the one a fresh drawing gives";
 }
