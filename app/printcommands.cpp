@@ -44,10 +44,19 @@ void closePreview(CMainFrame& frame)
     if (!s.preview)
         return;
     QWidget* preview = frame.takeCentralWidget();
-    if (s.client)
-        frame.setCentralWidget(s.client);
-    if (preview)
+    if (preview) {
+        // It hears of the document no more from now, not only once it is deleted.
+        s.preview->AttachDocument(nullptr);
+        preview->hide();
         preview->deleteLater();
+    }
+    // The mode's views come back as they were, shown, with the keyboard.
+    if (s.client) {
+        frame.setCentralWidget(s.client);
+        s.client->show();
+        if (CView* active = frame.GetActiveView())
+            active->setFocus();
+    }
     s.preview = nullptr;
     s.client = nullptr;
 }
@@ -98,6 +107,8 @@ void InstallPrinting(CQRVApp& app)
     shell.versionText = [] { return CQRVApp::GetVersionText(2); };
     shell.drawProbeImage = [&app](qrv::gdi::DC& dc, const qrv::Rect& r) { DrawProbeImage(app.GetDocument(), dc, r); };
 }
+
+void ClosePrintPreview(CMainFrame& frame) { closePreview(frame); }
 
 CViewGraphContainer* FindPrintableView(CMainFrame& frame)
 {
