@@ -393,8 +393,9 @@ void CHeaderListWnd::populateHeader()
         setColumns({}, {});
         return;
     }
+    // The pattern of the times shown: a duration or the clock.
     std::string hint;
-    qrv::FormatDurationHint(hint, m_nTimeStyle);
+    m_pProfile->FormatSampleTimeHint(m_nTimeStyle, hint);
     const QString h = QString::fromStdString(hint);
     const QString start = qrv::ui::ResourceText(1399, "Start\n(%s)").replace("%s", h);
     const QString stop = qrv::ui::ResourceText(1400, "Stop\n(%s)").replace("%s", h);
@@ -507,7 +508,7 @@ void CHeaderListWnd2::populateHeader()
     }
     CSubDocument::PreserveModified keep(*m_pProfile);
     std::string hint;
-    qrv::FormatDurationHint(hint, m_nTimeStyle);
+    m_pProfile->FormatSampleTimeHint(m_nTimeStyle, hint);
     const QString time = qrv::ui::ResourceText(1187, "Time\n (%s)").replace("%s", QString::fromStdString(hint));
     std::string zero;
     m_pProfile->FormatSampleTime(0, 0, m_nTimeStyle, zero);
