@@ -517,9 +517,11 @@ void CHeaderListWnd2::populateHeader()
         zero += ".000";
     QStringList titles{time};
     // The time cells start after the top row's marker.
-    std::vector<int> widths{(time.size() / 2 < int(zero.size()) ? columnWidth(QString::fromStdString(zero), 30)
-                                                               : columnWidth(time, 30)) +
-                            m_nRowHeight};
+    // As wide as the times and as the heading's longer line, both whole.
+    int headingWidth = 30;
+    for (const QString& line : time.split(QLatin1Char('\n')))
+        headingWidth = std::max(headingWidth, columnWidth(line.trimmed(), 30));
+    std::vector<int> widths{std::max(columnWidth(QString::fromStdString(zero), 30), headingWidth) + m_nRowHeight};
     for (int p = 0; p < m_pProfile->GetProbeCount(); ++p) {
         std::string name;
         m_pProfile->GetProbeName(p, name);
