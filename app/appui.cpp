@@ -162,3 +162,18 @@ bool CAppMacroQuestion::AskRunMacro(const std::string& documentPath)
     layout->addWidget(buttons);
     return dialog.exec() == QDialog::Accepted;
 }
+
+void CAppProfileCommandUi::SwitchModeByName(const std::string& path)
+{
+    if (CQRVApp* app = GetApp())
+        if (CMainFrame* frame = app->GetMainFrame())
+            frame->SwitchModeByName(path);
+}
+
+std::string CAppProfileCommandUi::ProgramTitle()
+{
+    CQRVApp* app = GetApp();
+    return app ? app->GetProductTitle(false) : std::string();
+}
+
+std::string CAppProfileCommandUi::ProgramVersion() { return CQRVApp::GetVersionText(1); }

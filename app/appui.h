@@ -8,6 +8,7 @@
 
 #include "data/uiservices.h"
 #include "script/scripthost.h"
+#include "views/profile/collectiondetails.h"
 
 #include <string>
 
@@ -36,4 +37,14 @@ private:
 class CAppMacroQuestion : public qrv::script::IMacroQuestion {
 public:
     bool AskRunMacro(const std::string& documentPath) override;
+};
+
+// The document's profile commands in the running program: the views' dialogs,
+// the main frame's mode switch (a live profile is shown in the profiles mode)
+// and the program's title and version.
+class CAppProfileCommandUi : public CProfileCommandUi {
+public:
+    void SwitchModeByName(const std::string& path) override;
+    std::string ProgramTitle() override;
+    std::string ProgramVersion() override;
 };

@@ -218,6 +218,7 @@ CQRVApp::CQRVApp(std::string programFolder) : m_strProgramFolder(std::move(progr
     help.owner = [this]() -> QWidget* { return m_pMainFrame; };
     m_pHelp = std::make_unique<qrv::CHelp>(std::move(help));
     qrv::SetHelp(m_pHelp.get());
+    qrv::InstallF1HelpInEveryDialog();
 }
 
 CQRVApp::~CQRVApp()
@@ -903,6 +904,8 @@ void CQRVApp::RegisterProgramViews()
     services.modeCommandAvailable = [this](int command) {
         return !m_pMainFrame || m_pMainFrame->IsModeCommandAvailable(command, true);
     };
+    static CAppProfileCommandUi profileCommands;
+    CSrcDoc::SetProfileCommandUi(&profileCommands);
     qrv::views::RegisterProfileViews();
 
     qrv::library::SetUserLevelSource([this] { return GetUserLevel(); });

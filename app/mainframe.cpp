@@ -690,6 +690,8 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         // The commands of the modes without a mode-bar item are never checked.
         if (update)
             msg.ui->SetCheck(GetModeCommand(mode) > 0 && mode == m_nMode), msg.ui->Enable(true);
+        else if (mode == m_nMode)
+            ClosePrintPreview(*this);  // the mode's own item shows its views again
         else
             SwitchMode(mode);
         return true;
@@ -818,9 +820,12 @@ bool CMainFrame::OnCmdMsg(int id, qrv::cmd::CmdMsg& msg)
         }
         return true;
     case ID_REAL_TIME:
+        // While the window is open the command brings it to the front.
         if (update)
-            msg.ui->Enable(!IsRealTimeWindowOpen());
-        else if (!IsRealTimeWindowOpen())
+            msg.ui->Enable(true);
+        else if (IsRealTimeWindowOpen())
+            qrv::logger::BringToFront(m_pRealTimeWindow);
+        else
             m_pRealTimeWindow = qrv::logger::CreateRealTimeWindow(CAppLoggerHost::Of(*m_pApp));
         return true;
     default: return RoutePrintCommand(*this, id, msg) || RouteExportCommand(*this, id, msg);
@@ -967,13 +972,21 @@ bool CMainFrame::IsModeCommandAvailable(int command, bool defaultValue) const
     }
 }
 
-bool CMainFrame::SwitchModeByName(const std::string& path)
+namespace {
+// The mode that shows a file of this kind (by its extension); 0 for none.
+int ModeOfFile(const std::string& path)
 {
     static constexpr int kCommands[8] = {32828, 32829, 32830, 32831, 32832, 33069, 33070, 32833};
     const int index = GetDocumentIndexFromExtension(path);
-    if (index < 0 || index > 7)
+    return index < 0 || index > 7 ? 0 : CMainFrame::ModeOfCommand(kCommands[index]);
+}
+}  // namespace
+
+bool CMainFrame::SwitchModeByName(const std::string& path)
+{
+    const int mode = ModeOfFile(path);
+    if (mode == 0)
         return false;
-    const int mode = ModeOfCommand(kCommands[index]);
     return mode == m_nMode || SwitchMode(mode, false) == 1;
 }
 
@@ -1135,7 +1148,9 @@ int CMainFrame::SwitchMode(int mode, bool restoreDocument)
     // exactly as they were.
     if (m_pDocument && !m_pDocument->PromptSaveModified(true))
         return 0;
-    if (m_nMode != 0)
+    // A profile shown in a library mode (a live profile started there) is
+    // not that mode's document.
+    if (m_nMode != 0 && (m_nMode == 7 || ModeOfFile(shown) != 7))
         m_ModeDocuments[m_nMode] = shown;
     SavePaneSizes();
     m_pOverviewClass.clear();
@@ -1789,11 +1804,13 @@ void CMainFrame::ToggleScriptFrame(bool output)
         m_pOutputFrame = frame;
         frame->Create(Q(m_pApp->LoadString(51682)));
         frame->show();
+        KeepInsideScreen(frame);
     } else {
         auto* frame = new qrv::scripteditor::CScriptFrame(context, this);
         m_pScriptFrame = frame;
         frame->Create(Q(m_pApp->LoadString(51620)));
         frame->show();
+        KeepInsideScreen(frame);
     }
 }
 

@@ -6,10 +6,14 @@
 #include "app/options/graphoptions.h"
 #include "app/options/programoptions.h"
 #include "app/programservices.h"
+#include "data/ovendocument.h"
 #include "data/srcdoc.h"
+#include "data/templatedocument.h"
 #include "views/graphview/graphview.h"
 
 #include <QAction>
+
+#include <deque>
 
 void CMainFrame::ReloadCommandImages()
 {
@@ -19,6 +23,30 @@ void CMainFrame::ReloadCommandImages()
         action->setIconVisibleInMenu(m_CommandImages->Settings().images);
     }
 }
+
+namespace {
+
+// Every view of the open document takes the temperature unit, as a click on
+// a graph's unit pane does. A changed option is no change of the document:
+// its modified marks stay as they were.
+void ShowInTemperatureUnit(CSrcDoc* doc, int unit)
+{
+    if (!doc)
+        return;
+    const bool modified = doc->IsModified();
+    {
+        std::deque<CSubDocument::PreserveModified> keep;
+        for (CSubDocument* part : {static_cast<CSubDocument*>(doc->GetSubDocument()),
+                                   static_cast<CSubDocument*>(doc->GetTemplateDocument()),
+                                   static_cast<CSubDocument*>(doc->GetOvenDocument())})
+            if (part)
+                keep.emplace_back(*part);
+        doc->UpdateAllViews(nullptr, UpdateHint(321, unit));
+    }
+    doc->SetModifiedFlag(modified);
+}
+
+}  // namespace
 
 void CQRVApp::OnProgramOptions()
 {
@@ -35,11 +63,15 @@ void CQRVApp::OnProgramOptions()
     context.basicTemplateName = m_strBasicTemplateName;
     context.setLanguage = [this](int id) { SetLanguage(uint16_t(id)); };
     context.applyValues = [this](const CProgramOptionsContext& c) {
+        const int unitBefore = m_nDefaultTemperatureUnit;
         m_nUserLevel = c.userLevel;
         m_nDefaultTemperatureUnit = c.temperatureUnit;
         m_nDefaultDistanceUnit = c.distanceUnit;
         m_nScriptSecurity = c.scriptSecurity;
         m_strBasicTemplateName = c.basicTemplateName;
+        // One unit everywhere: what is open now shows in the new unit too.
+        if (m_nDefaultTemperatureUnit != unitBefore && m_pMainFrame)
+            ShowInTemperatureUnit(m_pMainFrame->GetCurrentDocument(), m_nDefaultTemperatureUnit);
     };
     context.reloadCustomFields = [] { ReloadCustomFields(); };
     context.rebuildMenus = [this] {

@@ -45,7 +45,7 @@ bool COverviewFrame::Create(const QString& title, int, QWidget* parent)
     setObjectName(QString::fromStdString(GetPlacementName()).remove(QLatin1Char(' ')) + QStringLiteral("Frame"));
     resize(200, 200);
     if (parent)
-        move(parent->geometry().topRight() - QPoint(220, -60));
+        move(FirstPlace(parent->geometry()));
     const bool visible = isVisible();
     qrv::RestoreWindowPlacement(this, GetPlacementName());
     if (!visible)

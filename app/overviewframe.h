@@ -34,6 +34,9 @@ public:
     CView* GetActiveView() const { return m_pView; }
     // The name under which the placement is stored.
     virtual std::string GetPlacementName() const { return "Overview"; }
+    // Where the window opens before it has a stored placement, below the
+    // main window's top right corner; each kind in a place of its own.
+    virtual QPoint FirstPlace(const QRect& mainWindow) const { return mainWindow.topRight() - QPoint(220, -60); }
 
     // While a menu of this window is open, the message pane (id 0) of the
     // view's status bar spans the bar (width 16384, no border) and shows the
@@ -75,4 +78,9 @@ public:
     // Shows the probe image view of the current document.
     bool Create(const QString& title, int extraStyle, QWidget* parent);
     std::string GetPlacementName() const override { return "Probe Layout"; }
+    // Below the overview's first place, so that neither hides the other.
+    QPoint FirstPlace(const QRect& mainWindow) const override
+    {
+        return COverviewFrame::FirstPlace(mainWindow) + QPoint(0, 240);
+    }
 };

@@ -45,10 +45,19 @@ void closePreview(CMainFrame& frame)
     if (!s.preview)
         return;
     QWidget* preview = frame.takeCentralWidget();
-    if (s.client)
-        frame.setCentralWidget(s.client);
-    if (preview)
+    if (preview) {
+        // It hears of the document no more from now, not only once it is deleted.
+        s.preview->AttachDocument(nullptr);
+        preview->hide();
         preview->deleteLater();
+    }
+    // The mode's views come back as they were, shown, with the keyboard.
+    if (s.client) {
+        frame.setCentralWidget(s.client);
+        s.client->show();
+        if (CView* active = frame.GetActiveView())
+            active->setFocus();
+    }
     s.preview = nullptr;
     s.client = nullptr;
 }
@@ -106,6 +115,8 @@ void InstallPrinting(CQRVApp& app)
         return view ? view->Text() : std::string();
     };
 }
+
+void ClosePrintPreview(CMainFrame& frame) { closePreview(frame); }
 
 CViewGraphContainer* FindPrintableView(CMainFrame& frame)
 {

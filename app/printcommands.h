@@ -15,6 +15,8 @@ class CViewGraphContainer;
 void InstallPrinting(CQRVApp& app);
 // Handles the printing commands; false for any other id.
 bool RoutePrintCommand(CMainFrame& frame, int id, qrv::cmd::CmdMsg& msg);
+// Closes the print preview when one is shown; the mode's views come back.
+void ClosePrintPreview(CMainFrame& frame);
 // The graph view of the current layout showing a profile, or null.
 CViewGraphContainer* FindPrintableView(CMainFrame& frame);
 // "curaval -p FILE": prints the open document's report to the program's

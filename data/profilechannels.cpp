@@ -11,6 +11,7 @@
 #include "data/templatedocument.h"
 #include "data/tolerancebanddocument.h"
 #include "data/uiservices.h"
+#include "platform/file/file.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -681,6 +682,10 @@ bool CProfileChannels::CopyOverlayList(CTemplateDocument& target, CTemplateDocum
 
 bool CProfileChannels::ApplyTemplate(CProfileDocument& profile, bool showMessage, int flags, const std::string& path)
 {
+    // A template the user did not choose (the default template of a live
+    // start or a download) that is not there is simply not applied.
+    if (!showMessage && !qrv::isRegularFile(path))
+        return false;
     CTemplateDocument source(profile.GetOwner());
     if (!source.Open(path, kDocTemplate)) {
         if (showMessage)

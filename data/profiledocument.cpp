@@ -1156,6 +1156,17 @@ void CProfileDocument::FormatSampleTime64(int64_t milliseconds, int style, int d
     FormatSampleTime(milliseconds / 10, style, decimals, text);
 }
 
+void CProfileDocument::FormatSampleTimeHint(int decimals, std::string& text)
+{
+    text.clear();
+#ifndef QRV_READER_BUILD
+    PreserveModified keep(*this);
+    qrv::FormatDurationHint(text, GetInfo(ZLM_RELATIVE_TIME) != 0 ? decimals : 4);
+#else
+    (void)decimals;
+#endif
+}
+
 // --- Zoom table -------------------------------------------------------------------------
 
 void CProfileDocument::AllocZoomTable(int)

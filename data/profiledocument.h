@@ -265,6 +265,10 @@ public:
     int32_t GetSecondsSinceStart(double date);
     void FormatSampleTime(int64_t hundredths, int style, int decimals, std::string& text);
     void FormatSampleTime64(int64_t milliseconds, int style, int decimals, std::string& text);
+    // The pattern of the times FormatSampleTime gives, for a heading: the
+    // duration style's input hint ("MMM:SS") for relative times, hours,
+    // minutes and seconds ("HHH:MM:SS") for clock times.
+    void FormatSampleTimeHint(int decimals, std::string& text);
 
     // --- Record lists ------------------------------------------------------------
     qrv::CGraphMarkerList& GetMarkers() { return m_markers; }

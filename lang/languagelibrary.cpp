@@ -395,6 +395,27 @@ std::map<std::string, IndexEntry> readLanguageIndex(const std::string& folder)
     return index;
 }
 
+// Languages whose own name code page 1252 cannot write: a library names
+// them in English, and the lists show the name a reader of the language
+// knows (UTF-8).
+struct OwnName {
+    uint16_t id;
+    const char* english;
+    const char* own;
+};
+const OwnName kOwnNames[] = {
+    {0x804, "Chinese", "\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87"},  // simplified
+    {0x404, "Chinese", "\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87"},  // traditional
+};
+
+std::string OwnLanguageName(uint16_t id, const std::string& name)
+{
+    for (const OwnName& n : kOwnNames)
+        if (n.id == id && name == n.english)
+            return n.own;
+    return name;
+}
+
 }  // namespace
 
 std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& folder)
@@ -426,7 +447,7 @@ std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& f
             LanguageLibraryInfo info;
             info.path = path;
             info.languageId = uint16_t(std::stoul(name.substr(3, name.size() - 6), nullptr, 16));
-            info.name = known->second.name;
+            info.name = OwnLanguageName(info.languageId, known->second.name);
             info.flagId = known->second.flag;
             found.push_back(std::move(info));
             continue;
@@ -440,7 +461,7 @@ std::vector<LanguageLibraryInfo> EnumerateLanguageLibraries(const std::string& f
         if (auto nameFn = reinterpret_cast<NameFn>(::dlsym(handle, "GetStringName"))) {
             char buf[201] = {};
             nameFn(buf, 200);
-            info.name = cp1252ToUtf8(buf);
+            info.name = OwnLanguageName(info.languageId, cp1252ToUtf8(buf));
         }
         if (auto flagFn = reinterpret_cast<FlagFn>(::dlsym(handle, "GetFlagId")))
             info.flagId = flagFn();

@@ -196,8 +196,15 @@ bool CViewDirectoryTree::NewFolder()
 
 HintEffect CViewDirectoryTree::OnUpdate(ISrcDocView*, const UpdateHint& hint)
 {
-    if (hint.id == 5 || hint.id == 194)
-        RefreshTree();
+    if (hint.id == 5 || hint.id == 194) {
+        // New files (a download, a live profile) come in; the one the
+        // document shows now is the one highlighted, without opening it again.
+        ++m_nRefreshLock;
+        m_pTree->Refresh();
+        if (CSrcDoc* doc = GetDocument(); doc && !doc->GetPathName().empty())
+            m_pTree->SelectPath(QString::fromStdU16String(qrv::pathToUtf16(doc->GetPathName())), false);
+        --m_nRefreshLock;
+    }
     return HintEffect::ReadOnly;
 }
 

@@ -285,6 +285,19 @@ CProductDocument* CViewProductCharts::Paint() const
     return doc && doc->HasDocumentType() ? doc->GetProductDocument() : nullptr;
 }
 
+void CViewProductCharts::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        LoadTexts();
+        if (m_actCure)
+            m_actCure->setText(ResourceText(IDS_TIP_CURE, "Cure Curve"));
+        if (m_actConstraints)
+            m_actConstraints->setText(ResourceText(IDS_TIP_CONSTRAINTS, "Time Above Constraints"));
+        update();
+    }
+    CView::changeEvent(event);
+}
+
 void CViewProductCharts::LoadTexts()
 {
     for (int n = 0; n < 2; ++n) {

@@ -124,6 +124,8 @@ public:
 
     void OnInitialUpdate() override;
     HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override;
+    // A language switch: the charts' titles, labels and buttons afresh.
+    void changeEvent(QEvent* event) override;
 
     virtual void ShowConstraintsChart();
     virtual void ShowCureChart();

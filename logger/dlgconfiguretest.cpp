@@ -1,6 +1,9 @@
 #include "logger/dlgconfiguretest.h"
 
+#include "data/ovendocument.h"
 #include "data/srcdoc.h"
+#include "data/templatedocument.h"
+#include "data/uiservices.h"
 #include "logger/comports.h"
 #include "logger/livehost.h"
 #include "logger/loggerthread.h"
@@ -221,8 +224,9 @@ CDlgConfigureTest::CDlgConfigureTest(ILiveHost& host, int mode, QWidget* parent)
     m_btnMore->hide();
 
     if (m_bRealTimeWindow) {
-        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                       Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+        // A tool window of the main window: it stays above it, and a window
+        // manager neither minimises it on its own nor loses it behind it.
+        setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         m_cbPort->setEnabled(false);
         m_btnTest->hide();
         m_btnCancel->hide();
@@ -477,6 +481,13 @@ void CDlgConfigureTest::OnStarted(const CLiveReadings::StartResult& started, int
         if (CSrcDoc* doc = m_Host.CurrentDocument()) {
             if (doc->StartLiveProfile(*started.logger) && !doc->GetPathName().empty()) {
                 m_Live.FeedLiveProfile(doc->GetPathName());
+                // The live profile shows in the program's unit, as the meters do.
+                const int unit = qrv::Ui().DefaultTemperatureUnit() == 1 ? 1 : 0;
+                if (CTemplateDocument* part = doc->GetTemplateDocument())
+                    part->SetTemperatureUnit(unit);
+                if (COvenDocument* oven = doc->GetOvenDocument())
+                    oven->SetTemperatureUnit(unit);
+                doc->UpdateAllViews(nullptr, UpdateHint(321, unit));
             } else {
                 StopLive();
                 ShowStatus(ResourceText(IDS_LIVE_PROFILE_FAILED, "The live profile could not be started."), true);
@@ -485,8 +496,6 @@ void CDlgConfigureTest::OnStarted(const CLiveReadings::StartResult& started, int
             }
         }
     }
-    if (m_bRealTimeWindow)
-        showMinimized();
     emit StartDone();
 }
 
@@ -627,11 +636,21 @@ int RunConfigureTest(ILiveHost& host)
 
 CDlgConfigureTest* CreateRealTimeWindow(ILiveHost& host)
 {
-    auto* window = new CDlgConfigureTest(host, CDlgConfigureTest::kRealTimeWindow, nullptr);
-    window->show();
+    auto* window = new CDlgConfigureTest(host, CDlgConfigureTest::kRealTimeWindow, host.MainWindow());
+    BringToFront(window);
+    return window;
+}
+
+void BringToFront(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
     window->raise();
     window->activateWindow();
-    return window;
 }
 
 }  // namespace qrv::logger

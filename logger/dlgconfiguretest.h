@@ -173,8 +173,12 @@ std::vector<CComPortInfo> PortsToOffer(std::vector<CComPortInfo> ports);
 // Command "Configure && Test...": the modal form, with the main window as
 // its parent.
 int RunConfigureTest(ILiveHost& host);
-// Command "Real Time...": the modeless window, shown and brought to the
-// front; the caller keeps it as the program's real-time window.
+// Command "Real Time...": the modeless window, a tool window of the main
+// window, shown and brought to the front; the caller keeps it as the
+// program's real-time window.
 CDlgConfigureTest* CreateRealTimeWindow(ILiveHost& host);
+// Shows a window that is open already in front of the others, with the
+// keyboard (the same command again while the real-time window is open).
+void BringToFront(QWidget* window);
 
 }  // namespace qrv::logger

@@ -232,6 +232,12 @@ bool C2DGraph::GetSampleDateTime(int64_t hundredths, double& date, bool absolute
     return profile->GetSampleDateTime(hundredths, date, absolute);
 }
 
+void C2DGraph::TimeAxisHint(std::string& text)
+{
+    // Clock times are hours, minutes and seconds, whatever the duration style.
+    qrv::FormatDurationHint(text, IsRelativeTime() ? m_nTimeStyle : 4);
+}
+
 bool C2DGraph::FormatTime(int32_t hundredths, int flag, std::string& text)
 {
     CSrcDoc* doc = m_pDoc ? m_pDoc : ViewDocument();
@@ -503,7 +509,10 @@ bool C2DGraph::ZoomToZone(int n)
             T0 = std::min(T0, t);
         }
     }
-    SetZoomWindow(float(t0), float(t1), float(T1), float(T0), 1);
+    // Room above the peak and below the lowest reading, a tenth of the span
+    // as in the full window, so that neither lies on the plot's border.
+    const double room = std::max(1.0, (T1 - T0) / 10);
+    SetZoomWindow(float(t0), float(t1), float(T1 + room), float(T0 - room), 1);
     m_nCurrentZone = n;
     return true;
 }
@@ -608,7 +617,7 @@ int C2DGraph::GetPaneText(std::string& text, int index)
         if (m_nAxisMode == 1) {
             qrv::LengthUnitText(text, m_nDistanceUnit);
         } else {
-            qrv::FormatDurationHint(text, m_nTimeStyle);
+            TimeAxisHint(text);
             if (!IsRelativeTime())
                 text = "*" + text;
         }

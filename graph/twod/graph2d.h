@@ -165,6 +165,8 @@ public:
     float FromDisplayTemperature(float value, int axis) const;
     bool GetSampleDateTime(int64_t hundredths, double& date, bool absolute);
     bool FormatTime(int32_t hundredths, int flag, std::string& text);
+    // The time axis' pattern: the duration style's hint, or the clock's.
+    void TimeAxisHint(std::string& text);
     void SetZoom(int kind, bool apply, bool initial);
     bool ZoomToZone(int zone);
     void OnNextZone();

@@ -321,7 +321,7 @@ void C2DGraph::DrawTimeAxis(bool grid, int gridStyle, qrv::Colour colour, int ro
         // The axis title at the right end shares the labels' line: a label
         // that would run into it is left out.
         std::string title;
-        qrv::FormatDurationHint(title, m_nTimeStyle);
+        TimeAxisHint(title);
         const int titleLeft = AxisEndTitleLeft(dh / 2, title);
         for (double u = F; end + s >= u; u += s) {
             const int x = m_plot.XValueToPixel(float(u));
@@ -358,7 +358,7 @@ void C2DGraph::DrawTimeAxis(bool grid, int gridStyle, qrv::Colour colour, int ro
         }
     }
     std::string hint;
-    qrv::FormatDurationHint(hint, m_nTimeStyle);
+    TimeAxisHint(hint);
     DrawAxisEnd(row, dh / 2, hint, below);
     dc.SelectPen(oldPen);
 }

@@ -50,7 +50,7 @@ int C2DCureGraph::GetPaneText(std::string& text, int index)
         if (m_nAxisMode == 1)
             qrv::LengthUnitText(text, m_nDistanceUnit);
         else
-            qrv::FormatDurationHint(text, m_nTimeStyle);
+            TimeAxisHint(text);
         return m_bAxisModeChangeable;
     case 1:
         GetTitleText(1, text);

@@ -104,13 +104,14 @@ protected:
     CMainFrame* Frame() const { return m_app->GetMainFrame(); }
 
     // Answers every message box that opens with its escape button; the texts
-    // are kept in `m_messages`.
+    // are kept in `m_messages`, the captions in `m_titles`.
     void AnswerMessageBoxes()
     {
         m_boxTimer = std::make_unique<QTimer>();
         QObject::connect(m_boxTimer.get(), &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 m_messages.push_back(box->text().toStdString());
+                m_titles.push_back(box->windowTitle().toStdString());
                 box->reject();
             }
         });
@@ -118,6 +119,7 @@ protected:
     }
     std::unique_ptr<QTimer> m_boxTimer;
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_titles;  // the boxes' captions
 
     TempDir m_dir;
     std::unique_ptr<CQRVApp> m_app;

@@ -7,6 +7,7 @@
 #include "tests/support/xdisplay.h"
 
 #include "app/menutips.h"
+#include "views/scripteditor/scriptframe.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -95,6 +96,29 @@ TEST_F(OnDisplay, AMenuTipDoesNotOutliveMaximising)
     QTest::qWait(300);
     EXPECT_FALSE(tips->IsTipVisible());
     GrabScreen("display-maximised");
+}
+
+// The script editor and output windows open inside the screen, frames and
+// title bars included, also beside a maximised main window.
+TEST_F(OnDisplay, TheScriptWindowsOpenInsideTheScreen)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame(), kExposeMs));
+    Frame()->showMaximized();
+    QTest::qWait(500);
+    Frame()->ExecuteCommand(ID_VIEW_SCRIPT_EDITOR);
+    Frame()->ExecuteCommand(ID_VIEW_OUTPUT);
+    for (QWidget* window : {static_cast<QWidget*>(Frame()->GetScriptFrame()), static_cast<QWidget*>(Frame()->GetOutputFrame())}) {
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kExposeMs));
+        WaitFor([&] { return window->frameGeometry() != window->geometry(); }, 5000);
+        QTest::qWait(300);
+        const QRect available = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(available.contains(frame)) << window->windowTitle().toStdString() << ": " << frame.x() << ","
+                                                << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
+    GrabScreen("display-script-windows");
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 #include "ui/common/helptopics.h"
 #include "views/profile/profilesheet.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <fstream>
 #include <QTabBar>
 
 namespace {
@@ -288,5 +292,110 @@ TEST_F(HelpTest, WithoutHelpFilesTheMissingHelpMessageShows)
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_NE(m_messages[1].find("Die Hilfe oder ein PDF-Anzeigeprogramm"), std::string::npos) << m_messages[1];
 }
+
+// F1 in the dialogs the main window opens: every one answers.
+struct DialogF1Case {
+    const char* name;
+    int command;
+};
+
+class DialogF1 : public HelpTest, public ::testing::WithParamInterface<DialogF1Case> {};
+
+TEST_P(DialogF1, OpensHelp)
+{
+    const DialogF1Case& c = GetParam();
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    StartRecording();
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7 && Frame()->QueryCommand(c.command).enabled; }));
+    bool seen = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        press.stop();
+        seen = true;
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_F1);
+        dialog->reject();
+    });
+    press.start(50);
+    Frame()->ExecuteCommand(c.command);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(m_opened.size(), 1u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogF1,
+                         ::testing::Values(DialogF1Case{"Options", 32792}, DialogF1Case{"CollectionDetails", 32958}),
+                         [](const ::testing::TestParamInfo<DialogF1Case>& info) { return std::string(info.param.name); });
+
+// A page or a help topic handed to the desktop that nothing opens (no web
+// browser installed) is said in a message box; one that opens says nothing.
+struct HandOffCase {
+    const char* name;
+    int command;
+    int openerExit;  // what the desktop's opener answers
+    bool told;
+};
+
+class DesktopHandOff : public HelpTest, public ::testing::WithParamInterface<HandOffCase> {
+protected:
+    void SetUp() override
+    {
+        HelpTest::SetUp();
+        const char* path = std::getenv("PATH");
+        m_path = path ? path : "";
+    }
+    void TearDown() override
+    {
+        HelpTest::TearDown();
+        ::setenv("PATH", m_path.c_str(), 1);
+    }
+    // A desktop opener that answers `exit` (3: no program found for it).
+    void FakeOpener(int exit)
+    {
+        const std::filesystem::path bin = m_bin.path() / "bin";
+        std::filesystem::create_directories(bin);
+        const std::filesystem::path opener = bin / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> \"" << (m_bin.path() / "opened").string() << "\"\nexit "
+                              << exit << "\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        ::setenv("PATH", (bin.string() + ":" + m_path).c_str(), 1);
+    }
+    TempDir m_bin;
+    std::string m_path;
+};
+
+TEST_P(DesktopHandOff, SaysSoWhenNothingOpensIt)
+{
+    const HandOffCase& c = GetParam();
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    FakeOpener(c.openerExit);
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    Frame()->show();
+    AnswerMessageBoxes();
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7 && Frame()->QueryCommand(c.command).enabled; }));
+    Frame()->ExecuteCommand(c.command);
+    // The opener was asked.
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_bin.path() / "opened"); }, 20000));
+    if (c.told) {
+        ASSERT_TRUE(WaitFor([&] { return !m_messages.empty(); }, 10000)) << c.name;
+        EXPECT_EQ(m_messages.size(), 1u);
+        // With a caption of its own: the program's title where it has none.
+        EXPECT_FALSE(m_titles.front().empty());
+        EXPECT_NE(m_titles.front(), "curaval");
+    } else {
+        QTest::qWait(1500);
+        EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DesktopHandOff,
+                         ::testing::Values(HandOffCase{"HelpWithoutBrowser", 32977, 3, true},
+                                           HandOffCase{"WebPagePreviewWithoutBrowser", 33020, 3, true},
+                                           HandOffCase{"WebPageWithoutBrowser", 33066, 3, true},
+                                           HandOffCase{"HelpWithABrowser", 32977, 0, false},
+                                           HandOffCase{"WebPagePreviewWithABrowser", 33020, 0, false}),
+                         [](const ::testing::TestParamInfo<HandOffCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // language.
 #include "tests/app/apptest.h"
 
+#include "library/productcharts.h"
 #include "library/treebar.h"
 #include "ui/controls/propertysheet.h"
 #include "ui/controls/uitexts.h"
@@ -71,6 +72,15 @@ std::vector<std::pair<std::string, std::string>> PaneTexts(QWidget* central)
             for (int i = 0; i < c->count(); ++i)
                 add("page choice", c->itemText(i));
     }
+    for (const CViewProductCharts* charts : central->findChildren<CViewProductCharts*>()) {
+        for (int n = 0; n < 2; ++n) {
+            add("chart title", charts->Chart(n).title);
+            add("chart label", charts->Chart(n).hLabel);
+            add("chart label", charts->Chart(n).vLabel);
+            add("chart label", charts->Chart(n).side);
+        }
+        addActions(charts);
+    }
     for (const CGraphStatusBar* bar : central->findChildren<CGraphStatusBar*>()) {
         for (int i = 0; i < bar->PaneCount(); ++i)
             add("graph pane", bar->PaneAt(i).text);
@@ -96,6 +106,7 @@ TEST_F(AppFixture, ViewsBuiltBeforeALanguageChangeShowTheNewLanguage)
         {ID_MODE_OVENS, ID_MODE_PROFILES, 1036},
         {ID_MODE_PROBE_LAYOUT, ID_MODE_OVENS, 1031},
         {ID_MODE_OVEN_SETUP, ID_MODE_OVENS, 1040},
+        {ID_MODE_PAINT_TYPES, ID_MODE_PROFILES, 1031},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

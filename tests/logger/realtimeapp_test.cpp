@@ -4,6 +4,8 @@
 // while the window is open, and OK closes it and saves the profile.
 #include "app/loggerhost.h"
 #include "data/profiledocument.h"
+#include "library/dirtree.h"
+#include "library/filetree.h"
 #include "logger/dlgconfiguretest.h"
 #include "logger/livereadings.h"
 #include "platform/com/classregistry.h"
@@ -80,11 +82,16 @@ TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
     Frame()->ExecuteCommand(ID_REAL_TIME);
     auto* window = qobject_cast<CDlgConfigureTest*>(Frame()->RealTimeWindow());
     ASSERT_NE(window, nullptr);
-    // The logger commands that would collide wait while the window is open.
-    for (int id : {ID_CONFIGURE_TEST, ID_DOWNLOAD_ALL, ID_USER_SETTINGS, ID_REAL_TIME})
+    // The logger commands that would collide wait while the window is open;
+    // Real Time itself brings the one window to the front.
+    for (int id : {ID_CONFIGURE_TEST, ID_DOWNLOAD_ALL, ID_USER_SETTINGS})
         EXPECT_FALSE(Frame()->QueryCommand(id).enabled) << id;
+    EXPECT_TRUE(Frame()->QueryCommand(ID_REAL_TIME).enabled);
     Frame()->ExecuteCommand(ID_REAL_TIME);
     EXPECT_EQ(Frame()->RealTimeWindow(), window);
+    // A tool window of the main window.
+    EXPECT_EQ(window->parentWidget(), Frame());
+    EXPECT_EQ(window->windowType(), Qt::Tool);
 
     ASSERT_TRUE(WaitFor([&] { return !window->IsBusy() && window->m_btnStart->isVisible(); }, 20000))
         << window->m_stStatus->text().toStdString();
@@ -99,7 +106,9 @@ TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
     };
     ASSERT_TRUE(WaitFor([&] { return samples() >= 4; }, 30000)) << window->m_stStatus->text().toStdString();
     EXPECT_EQ(Frame()->GetMode(), 7);
-    EXPECT_TRUE(window->isMinimized());
+    // The meters stay in sight while the readings run.
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
     const std::string path = doc->GetPathName();
     EXPECT_NE(fs::path(path).filename().string().find("321 @ "), std::string::npos) << path;
 
@@ -120,3 +129,96 @@ TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
     EXPECT_GE(saved.GetSampleCount(), shown);
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
+
+namespace {
+
+// Live readings started while another mode is shown: the program switches to
+// the profiles mode, shows the live profile there and records into it. The
+// default template of the templates folder is applied when it is there; when
+// it is missing, the profile starts without it and nobody is asked.
+struct LiveStartCase {
+    const char* name;
+    int modeCommand;
+    int mode;
+    bool defaultTemplate;  // the templates folder holds default.tem
+};
+
+class LiveStartFromAnyMode : public RealTimeAppTest, public ::testing::WithParamInterface<LiveStartCase> {};
+
+TEST_P(LiveStartFromAnyMode, SwitchesToTheProfilesModeAndRecords)
+{
+    const LiveStartCase& c = GetParam();
+    // No template chosen: the default template of the templates folder.
+    qrv::WriteSettingString("logger", "template", "");
+    const fs::path emptyTemplates = m_dir.path() / "no templates";
+    fs::create_directories(emptyTemplates);
+    if (!c.defaultTemplate)
+        qrv::WriteSettingString("Path", "4", emptyTemplates.string() + "/");
+    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
+    emu::SetSerialNumber(model, 654);
+    emu::SetSampleInterval(model, 1);
+    emu::Pyrox2Emulator logger(model);
+    ASSERT_TRUE(logger.Start());
+    qrv::WriteSettingString("SerialPorts", "COM7", logger.Path());
+    ASSERT_TRUE(Start());
+    AnswerMessageBoxes();
+    Frame()->ExecuteCommand(c.modeCommand);
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == c.mode; }));
+
+    Frame()->ExecuteCommand(ID_REAL_TIME);
+    auto* window = qobject_cast<CDlgConfigureTest*>(Frame()->RealTimeWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsBusy() && window->m_btnStart->isVisible(); }, 20000))
+        << window->m_stStatus->text().toStdString();
+    window->m_btnStart->click();
+
+    CSrcDoc* doc = m_app->GetDocument();
+    auto samples = [&] {
+        auto* profile = dynamic_cast<CProfileDocument*>(doc->GetSubDocument());
+        return profile && doc->GetPathName().rfind(runs.string(), 0) == 0 ? profile->GetSampleCount() : 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return samples() >= 3; }, 30000)) << window->m_stStatus->text().toStdString();
+    EXPECT_EQ(Frame()->GetMode(), 7);
+    auto* profile = dynamic_cast<CProfileDocument*>(doc->GetSubDocument());
+    ASSERT_NE(profile, nullptr);
+    if (c.defaultTemplate)
+        EXPECT_EQ(profile->CTemplateDocument::GetName(), "Default");
+    else
+        EXPECT_NE(profile->CTemplateDocument::GetName(), "Default");
+
+    const std::string path = doc->GetPathName();
+    // The profiles browser highlights the live profile.
+    bool browsed = false;
+    for (CView* view : Frame()->LayoutViews())
+        if (auto* tree = dynamic_cast<CViewDirectoryTree*>(view)) {
+            browsed = true;
+            QTreeWidgetItem* item = tree->GetTree()->currentItem();
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(tree->GetItemPath(item).toStdString(), path);
+        }
+    EXPECT_TRUE(browsed);
+    const int32_t shown = samples();
+    window->m_btnOk->click();
+    ASSERT_TRUE(WaitFor([&] { return Frame()->RealTimeWindow() == nullptr; }, 5000));
+    CProfileDocument saved;
+    ASSERT_TRUE(saved.Open(path, kDocProfile));
+    EXPECT_GE(saved.GetSampleCount(), shown);
+    EXPECT_GE(shown, 3);
+    // Back in the mode the readings were started from: its own kind of file.
+    if (c.mode != 7) {
+        Frame()->ExecuteCommand(c.modeCommand);
+        ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == c.mode; }));
+        QCoreApplication::processEvents();
+        EXPECT_NE(doc->GetDocumentType(), kDocProfile);
+    }
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LiveStartFromAnyMode,
+    ::testing::Values(LiveStartCase{"FromProfiles", 32833, 7, true},
+                      LiveStartCase{"FromPaintTypes", 32831, 5, true},
+                      LiveStartCase{"FromTemplatesWithoutADefaultTemplate", 32832, 6, false}),
+    [](const ::testing::TestParamInfo<LiveStartCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

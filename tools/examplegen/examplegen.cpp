@@ -1,8 +1,9 @@
 // Writes the example library: an oven with its zones and a set-up, a paint
 // type with cure points and constraints, two probe layouts, a template that
-// links them, and profiles of simulated runs (conveyor ovens, a batch oven with
-// a dwell, a run with a humidity channel). Everything is written through the
-// document classes, so the files are exactly what the program itself writes.
+// links them and the default template, and profiles of simulated runs
+// (conveyor ovens, a batch oven with a dwell, a run with a humidity channel).
+// Everything is written through the document classes, so the files are
+// exactly what the program itself writes.
 //
 // The runs are simulated, not recorded: each probe follows the air
 // temperature of the place it is at with a first-order lag of its own (thin
@@ -214,6 +215,22 @@ bool WriteTemplate(const fs::path& root)
     ok = tem.SetLink(CTemplateDocument::kLinkProbe, LinkTo(1, std::string(kPanelLayout) + ".ply")) && ok;
     tem.SetInfoText(1, "Quality lab");
     return Check(ok && tem.SaveAs(path.string()), "writing the template");
+}
+
+// The default template ("default.tem"), which live readings and downloads use
+// when no other template is chosen: the line's oven set-up, paint type and
+// panel layout.
+bool WriteDefaultTemplate(const fs::path& root)
+{
+    const fs::path path = root / "Templates" / "default.tem";
+    CTemplateDocument tem;
+    tem.InitNew(kDocTemplate, path.string(), 0, 0, 0);
+    tem.SetName("Default");
+    bool ok = tem.SetLink(CTemplateDocument::kLinkOvenSetup,
+                          LinkTo(0, std::string(kOvenFolder) + "\\" + kSetupName + ".ost"));
+    ok = tem.SetLink(CTemplateDocument::kLinkProduct, LinkTo(3, std::string(kPaintName) + ".prd")) && ok;
+    ok = tem.SetLink(CTemplateDocument::kLinkProbe, LinkTo(1, std::string(kPanelLayout) + ".ply")) && ok;
+    return Check(ok && tem.SaveAs(path.string()), "writing the default template");
 }
 
 // One simulated run.
@@ -489,7 +506,7 @@ int main(int argc, char** argv)
             bodyNames.push_back(std::string(part) + " " + std::to_string(row + 1));
     ok = ok && WriteProbeLayout(root, kPanelLayout, 12, panelNames);
     ok = ok && WriteProbeLayout(root, kBodyLayout, 32, bodyNames);
-    ok = ok && WriteTemplate(root);
+    ok = ok && WriteTemplate(root) && WriteDefaultTemplate(root);
     for (const Run& run : Runs())
         ok = ok && WriteProfile(root, run, productTitle);
     fs::remove_all(settings, ec);

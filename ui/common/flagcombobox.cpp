@@ -2,7 +2,9 @@
 
 #include "ui/common/pngpicture.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
+#include <QScreen>
 #include <QStylePainter>
 
 CFlagComboBox::CFlagComboBox(QWidget* parent) : QComboBox(parent)
@@ -86,4 +88,24 @@ QSize CFlagItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     const QString name = CFlagComboBox::NameOf(index.data().toString());
     const int width = 40 + option.fontMetrics.horizontalAdvance(name);
     return QSize(width, std::max(m_box->ItemHeight(), option.fontMetrics.height() + 2));
+}
+
+void CFlagComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    QWidget* popup = view() ? view()->window() : nullptr;
+    const QScreen* screen = this->screen();
+    if (!popup || popup == window() || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect box(mapToGlobal(QPoint(0, 0)), size());
+    QRect placed = popup->geometry();
+    placed.moveTop(box.bottom() + 1);
+    if (placed.bottom() > room.bottom() && box.top() - room.top() > room.bottom() - box.bottom())
+        placed.moveBottom(box.top() - 1);
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    if (placed.bottom() > room.bottom())
+        placed.setBottom(room.bottom());
+    popup->setGeometry(placed);
 }

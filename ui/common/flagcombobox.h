@@ -22,6 +22,10 @@ public:
     static int FlagPictureId(int flag);
     static QString NameOf(const QString& text);
 
+    // The list opens below the box (above it where the screen ends first),
+    // never past the screen's edge, whichever item is current.
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

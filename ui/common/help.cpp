@@ -5,15 +5,20 @@
 #include "ui/controls/uitexts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QVariant>
 #include <QWidget>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace qrv {
 
@@ -160,9 +165,42 @@ void CHelp::OnWebPage()
 
 bool CHelp::OpenWithDesktop(const QUrl& url)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return HandToDesktop(url, [url] { ShowOpenFailure(QApplication::activeWindow(), url); });
+}
+
+bool HandToDesktop(const QUrl& url, std::function<void()> failed)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || url.isEmpty())
         return false;
-    return QDesktopServices::openUrl(url);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // The opener ends at once when it finds no program for the page; one
+    // that started a browser may run until the browser ends, and what it
+    // says then is no longer about the page.
+    constexpr qint64 kAnswerMs = 15000;
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    auto report = [failed = std::move(failed), started] {
+        if (failed && started->elapsed() < kAnswerMs)
+            failed();
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, report](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            report();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        report();
+    });
+    process->start(opener, {url.isLocalFile() && !url.hasFragment() ? url.toLocalFile() : url.toString()});
+    return true;
 }
 
 void CHelp::ShowMissingHelpDialog(QWidget* owner, const std::string& address)
@@ -227,6 +265,7 @@ constexpr char kF1WindowProperty[] = "qrvF1Help";
 class CF1Filter : public QObject {
 public:
     using QObject::QObject;
+    bool m_bDialogs = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -244,8 +283,13 @@ protected:
                 window = w;
                 break;
             }
-            if (w->isWindow())
+            if (w->isWindow()) {
+                // Every dialog of the program answers F1 once dialogs are
+                // enabled: the topic of its marked page, else the contents.
+                if (m_bDialogs && qobject_cast<QDialog*>(w))
+                    window = w;
                 break;
+            }
         }
         if (!window)
             return false;
@@ -261,18 +305,28 @@ protected:
     }
 };
 
+CF1Filter* F1Filter()
+{
+    static QPointer<CF1Filter> filter;
+    if (!filter && QCoreApplication::instance()) {
+        filter = new CF1Filter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+    return filter;
+}
+
 }  // namespace
 
 void InstallF1Help(QWidget* window)
 {
-    static QPointer<CF1Filter> filter;
-    if (!window || !QCoreApplication::instance())
-        return;
-    if (!filter) {
-        filter = new CF1Filter(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(filter);
-    }
-    window->setProperty(kF1WindowProperty, true);
+    if (window && F1Filter())
+        window->setProperty(kF1WindowProperty, true);
+}
+
+void InstallF1HelpInEveryDialog()
+{
+    if (CF1Filter* filter = F1Filter())
+        filter->m_bDialogs = true;
 }
 
 }  // namespace qrv

@@ -81,7 +81,9 @@ public:
     // is missing or no reader opens it.
     void ShowPdfManual();
 
-    // The opener used when none is injected: the desktop's handler.
+    // The opener used when none is injected: the desktop's handler; a
+    // failure it reports later is shown (ShowOpenFailure) over the active
+    // window.
     static bool OpenWithDesktop(const QUrl& url);
     // Dialog 258: the help cannot be shown, with a link to the product's page.
     static void ShowMissingHelpDialog(QWidget* owner, const std::string& address);
@@ -101,6 +103,12 @@ private:
     bool OpenOrReport(const QUrl& url) const;
 };
 
+// Hands a file or an address to the desktop's opener (xdg-open). False when
+// it could not be handed over at all. When the opener itself soon finds
+// nothing to show it with (no web browser or PDF reader installed),
+// `failed` is called later, on the user interface thread.
+bool HandToDesktop(const QUrl& url, std::function<void()> failed);
+
 // The program's help; null while none is installed (tools, tests).
 CHelp* Help();
 void SetHelp(CHelp* help);
@@ -117,5 +125,8 @@ uint32_t HelpContextAt(const QWidget* widget, const QWidget* top);
 // F1 anywhere inside `window`: the topic of the marked widget around the
 // focus widget (ShowHelpTopic), else the help contents.
 void InstallF1Help(QWidget* window);
+// F1 in every dialog of the program: the topic of the marked widget around
+// the focus, else the help contents (the program calls it once).
+void InstallF1HelpInEveryDialog();
 
 }  // namespace qrv

@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "ui/common/selectcolour.h"
 #include "ui/controls/panestatusbar.h"
+#include "ui/controls/uitexts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -16,7 +17,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QIcon>
@@ -511,6 +514,39 @@ void FitWindowTitle(QWidget* window)
         window->setMinimumWidth(std::min(width, window->maximumWidth()));
 }
 
+void KeepInsideScreen(QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    // The frame's borders and title bar around the client area; before the
+    // window manager has framed a window just shown, those of a usual frame.
+    QMargins chrome(window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
+                    frame.right() - window->geometry().right(), frame.bottom() - window->geometry().bottom());
+    if (chrome.isNull() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const int border = 4;
+        chrome = QMargins(border, window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border, border, border);
+    }
+    QSize size = window->size();
+    size = size.boundedTo(room.size().shrunkBy(chrome).expandedTo(window->minimumSize()));
+    const QPoint origin = window->geometry().topLeft() - QPoint(chrome.left(), chrome.top());
+    QRect placed(origin, size.grownBy(chrome));
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.left() < room.left())
+        placed.moveLeft(room.left());
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    if (size != window->size())
+        window->resize(size);
+    if (placed.topLeft() != origin)
+        window->move(placed.topLeft());
+}
+
 namespace {
 
 class DialogTitleFitter : public QObject {
@@ -521,8 +557,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+                // A message box asked without a caption carries the program's title.
+                if (qobject_cast<QMessageBox*>(dialog) && dialog->windowTitle().isEmpty())
+                    dialog->setWindowTitle(qrv::ui::ProgramTitle());
                 FitWindowTitle(dialog);
+            }
         return false;
     }
 };

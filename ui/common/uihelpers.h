@@ -51,6 +51,9 @@ void FitWindowTitle(QWidget* window);
 // From now on every dialog of the program is fitted to its title as it is
 // shown, so a translated title is never cut in the title bar.
 void FitDialogTitlesWhenShown();
+// Moves a shown window, its frame included, inside the free area of its
+// screen (made smaller only where it is larger than that area).
+void KeepInsideScreen(QWidget* window);
 
 // Fills `area` with the vertical fade from colour id 1 (top) to colour id 0
 // (bottom) when "Toolbar"/"Color Fading" is on and the device has more than

@@ -393,8 +393,9 @@ void CHeaderListWnd::populateHeader()
         setColumns({}, {});
         return;
     }
+    // The pattern of the times shown: a duration or the clock.
     std::string hint;
-    qrv::FormatDurationHint(hint, m_nTimeStyle);
+    m_pProfile->FormatSampleTimeHint(m_nTimeStyle, hint);
     const QString h = QString::fromStdString(hint);
     const QString start = qrv::ui::ResourceText(1399, "Start\n(%s)").replace("%s", h);
     const QString stop = qrv::ui::ResourceText(1400, "Stop\n(%s)").replace("%s", h);
@@ -507,7 +508,7 @@ void CHeaderListWnd2::populateHeader()
     }
     CSubDocument::PreserveModified keep(*m_pProfile);
     std::string hint;
-    qrv::FormatDurationHint(hint, m_nTimeStyle);
+    m_pProfile->FormatSampleTimeHint(m_nTimeStyle, hint);
     const QString time = qrv::ui::ResourceText(1187, "Time\n (%s)").replace("%s", QString::fromStdString(hint));
     std::string zero;
     m_pProfile->FormatSampleTime(0, 0, m_nTimeStyle, zero);
@@ -516,9 +517,11 @@ void CHeaderListWnd2::populateHeader()
         zero += ".000";
     QStringList titles{time};
     // The time cells start after the top row's marker.
-    std::vector<int> widths{(time.size() / 2 < int(zero.size()) ? columnWidth(QString::fromStdString(zero), 30)
-                                                               : columnWidth(time, 30)) +
-                            m_nRowHeight};
+    // As wide as the times and as the heading's longer line, both whole.
+    int headingWidth = 30;
+    for (const QString& line : time.split(QLatin1Char('\n')))
+        headingWidth = std::max(headingWidth, columnWidth(line.trimmed(), 30));
+    std::vector<int> widths{std::max(columnWidth(QString::fromStdString(zero), 30), headingWidth) + m_nRowHeight};
     for (int p = 0; p < m_pProfile->GetProbeCount(); ++p) {
         std::string name;
         m_pProfile->GetProbeName(p, name);

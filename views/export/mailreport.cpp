@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "views/export/emailmessagedlg.h"
 #include "views/export/exporttexts.h"
+#include "ui/common/help.h"
 #include "views/graphview/graphview.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
@@ -227,8 +229,14 @@ bool ShowWebPagePreview(CViewGraphContainer& view, QWidget* parent)
         return false;
     }
     const ExportShell& shell = GetExportShell();
+    // No browser to show it: said at once, or when the desktop's opener
+    // finds none.
+    QPointer<QWidget> owner(parent);
     const bool shown = shell.openPage ? shell.openPage(package.page)
-                                      : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(package.page)));
+                                      : qrv::HandToDesktop(QUrl::fromLocalFile(QString::fromStdString(package.page)), [owner] {
+                                            warn(owner, ExportText(IDS_EXPORT_PREVIEW_FAILED,
+                                                                   "The page could not be shown in the browser."));
+                                        });
     KeepUntilExit(std::move(package));
     if (!shown)
         warn(parent, ExportText(IDS_EXPORT_PREVIEW_FAILED, "The page could not be shown in the browser."));

@@ -96,9 +96,9 @@ QString CDlgColumn::DefaultTitle(int kind) { return kind >= 0 && kind < 19 ? Kin
 
 CDlgColumn::CDlgColumn(QWidget* parent) : QDialog(parent)
 {
-    const int unit = GetDefaultTemperatureUnit();
+    m_nUnit = GetDefaultTemperatureUnit() == 1 ? 1 : 0;
     std::string unitText;
-    qrv::TemperatureUnitText(unitText, unit);
+    qrv::TemperatureUnitText(unitText, m_nUnit);
 
     m_kind = new QComboBox(this);
     for (int k = 0; k < 19; ++k)
@@ -240,7 +240,18 @@ void CDlgColumn::Init(CProfileDocument* profile, bool isNew, int table, int colu
     setWindowTitle(m_bNew ? ResourceText(1170, "New Column")
                           : ResourceText(1171, "Edit Column #%ld").replace("%ld", QString::number(column + 1)));
     SetRangeEntries(profile ? profile->GetOvenDocument() : nullptr);
+    if (profile)
+        SetTemperatureUnit(profile->GetTemperatureUnit());
     loadColumn();
+}
+
+void CDlgColumn::SetTemperatureUnit(int unit)
+{
+    m_nUnit = unit == 1 ? 1 : 0;
+    std::string unitText;
+    qrv::TemperatureUnitText(unitText, m_nUnit);
+    for (QDoubleSpinBox* field : m_temperature)
+        field->setSuffix(" " + QString::fromStdString(unitText));
 }
 
 void CDlgColumn::edited()
@@ -343,7 +354,7 @@ void CDlgColumn::loadRecord(CResultColumn& record, const std::string& title)
     m_includeVirtual->setChecked(record.GetIncludeVirtual() != 0);
     m_markup->setChecked(GetAutomaticMarkup(record));
     m_labelMarkups->setChecked(GetLabelMarkups(record));
-    const int unit = GetDefaultTemperatureUnit();
+    const int unit = m_nUnit;
     for (int i = 0; i < 2; ++i) {
         const uint32_t t = uint32_t(record.GetParameter(i));
         m_temperature[i]->setValue(t ? qrv::DecodeTemperatureInUnit(t, unit) : 0.0);
@@ -495,7 +506,7 @@ void CDlgColumn::FillRecord(CResultColumn& record, std::string& title) const
     SetAutomaticMarkup(record, m_markup->isChecked());
     SetLabelMarkups(record, m_labelMarkups->isChecked());
     record.SetIncludeVirtual(m_includeVirtual->isChecked() ? 1 : 0);
-    const int unit = GetDefaultTemperatureUnit();
+    const int unit = m_nUnit;
     for (int i = 0; i < 2; ++i) {
         // A field its source disables keeps the stored temperature.
         if (!m_temperature[i]->isHidden() && m_temperature[i]->isEnabled())

@@ -25,8 +25,13 @@ class CDlgColumn : public QDialog {
 
 public:
     explicit CDlgColumn(QWidget* parent = nullptr);
-    // A column index of -1 makes a new column.
+    // A column index of -1 makes a new column. The temperatures show in the
+    // profile's unit, the one its graph and titles use.
     void Init(CProfileDocument* profile, bool isNew, int table, int column);
+    // The unit the temperature fields show (0 °C, 1 °F); the program's
+    // default unit until set.
+    void SetTemperatureUnit(int unit);
+    int TemperatureUnit() const { return m_nUnit; }
 
     void accept() override;
     // Stores the column (OK runs it before closing).
@@ -83,6 +88,7 @@ private:
     int m_nTable = 0;
     int m_nColumn = -1;
     int m_nSpecial = 0;
+    int m_nUnit = 0;
     uint32_t m_colours[3] = {0, 0, 0};
 
     QComboBox* m_kind;

@@ -2,13 +2,18 @@
 
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
+#include "ui/common/help.h"
 #include "views/results/viewservices.h"
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 CProfilePage::CProfilePage(const QString& title, int helpContext, QWidget* parent)
     : CPropertyPage(title, parent), m_nHelpContext(helpContext)
 {
+    // F1 anywhere on the page, whichever control has the keyboard.
+    qrv::SetHelpContext(this, uint32_t(std::max(0, helpContext)));
 }
 
 CProfileDocument* CProfilePage::GetActiveProfile() const

@@ -32,15 +32,41 @@ namespace {
 
 bool hasProfile(CViewGraphContainer& view) { return view.GetSrcDoc() && view.GetSrcDoc()->GetProfileDocument(); }
 
+// Where the report's PDF was written last (the user's choice in the print dialog).
+constexpr char kPdfFolderSection[] = "Print";
+constexpr char kPdfFolderValue[] = "PDF Folder";
+
+bool writableFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isWritable();
+}
+
+// The folder proposed for the report's PDF: the one chosen last, else the
+// export folder when one is set, else the profile's own, else the documents
+// folder, else the home folder; the first that exists and can be written.
+QString pdfFolder(CViewGraphContainer& view)
+{
+    const CSrcDoc* doc = view.GetSrcDoc();
+    const QString path = doc ? QString::fromStdString(doc->GetPathName()) : QString();
+    const QString candidates[] = {
+        QString::fromStdString(ReadSettingString(kPdfFolderSection, kPdfFolderValue, "")),
+        QString::fromStdString(ReadSettingString("Path", "11", "")),
+        path.isEmpty() ? QString() : QFileInfo(path).absolutePath(),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+    };
+    for (const QString& folder : candidates)
+        if (writableFolder(folder))
+            return QDir(folder).absolutePath();
+    return QDir::homePath();
+}
+
 QString defaultPdfName(CViewGraphContainer& view)
 {
     const CSrcDoc* doc = view.GetSrcDoc();
     const QString path = doc ? QString::fromStdString(doc->GetPathName()) : QString();
-    QString base = path.isEmpty() ? QStringLiteral("report") : QFileInfo(path).completeBaseName();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(base + ".pdf");
+    const QString base = path.isEmpty() ? QStringLiteral("report") : QFileInfo(path).completeBaseName();
+    return QDir(pdfFolder(view)).filePath(base + ".pdf");
 }
 
 bool runJob(CViewGraphContainer& view, QPrinter& printer, QWidget* parent, std::string& error)
@@ -74,7 +100,8 @@ PrintResult PrintReportInteractive(CViewGraphContainer& view, QWidget* parent, s
 {
     QPrinter* printer = ApplicationPrinter();
     LoadPageSetup(kGraphViewClass);
-    if (PrintsToPdf(*printer) && printer->outputFileName().isEmpty())
+    // The PDF is named after the document shown, in the folder of the last PDF.
+    if (PrintsToPdf(*printer))
         printer->setOutputFileName(defaultPdfName(view));
     QPrintDialog dialog(printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -98,6 +125,11 @@ PrintResult PrintReportInteractive(CViewGraphContainer& view, QWidget* parent, s
     UnfoldPrintDialogOptions(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return PrintResult::Cancelled;
+    if (!printer->outputFileName().isEmpty()) {
+        const QString folder = QFileInfo(printer->outputFileName()).absolutePath();
+        if (writableFolder(folder))
+            WriteSettingString(kPdfFolderSection, kPdfFolderValue, folder.toStdString());
+    }
     return runJob(view, *printer, parent, error) ? PrintResult::Printed
            : error.empty()                        ? PrintResult::Cancelled
                                                   : PrintResult::Failed;

@@ -130,7 +130,15 @@ CReportPrinter::CReportPrinter(CSrcDoc* doc, CGraph* graph, int graphType)
 {
 }
 
-CReportPrinter::~CReportPrinter() = default;
+CReportPrinter::~CReportPrinter()
+{
+    // A view's graph lent to the pages forgets their font (it dies with this
+    // job) and lays itself out for the view again at its next paint.
+    if (m_pGraph)
+        m_pGraph->SetTextLayout(nullptr, 0, 0);
+    if (m_pView)
+        m_pView->InvalidateContent(true);
+}
 
 CProfileDocument* CReportPrinter::profile() const { return m_pDoc ? m_pDoc->GetProfileDocument() : nullptr; }
 

@@ -168,6 +168,8 @@ void CTemplateResultsPage::Load(CTemplateDocument* document)
 {
     m_entries.clear();
     m_fields->SetRangeEntries(document ? document->GetOvenDocument() : nullptr);
+    if (document)
+        m_fields->SetTemperatureUnit(document->GetTemperatureUnit());
     if (document) {
         const int count = std::clamp(int(document->GetOption(4)), 0, 4096);
         for (int n = 0; n < count; ++n) {

@@ -9,9 +9,13 @@
 #include "views/graphview/graphview.h"
 #include "ui/common/flagcombobox.h"
 #include "ui/controls/propertysheet.h"
+#include "data/profiledocument.h"
+#include "graph/base/graph.h"
+#include "views/pages/columndlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTabBar>
@@ -138,3 +142,83 @@ TEST_F(AppFixture, TheGraphViewsOptionsOpenTheSheetOfItsGraph)
     // The views heard of the new gridlines.
     EXPECT_GT(view->DocumentGeneration(), before);
 }
+
+// --- The temperature unit --------------------------------------------------------------------
+
+namespace {
+
+struct UnitCase {
+    const char* name;
+    const char* file;  // below the example library
+    int mode;
+};
+
+class OneTemperatureUnit : public AppFixture, public ::testing::WithParamInterface<UnitCase> {
+protected:
+    CViewGraphContainer* Graph() const
+    {
+        for (CView* v : Frame()->LayoutViews())
+            if (auto* graph = dynamic_cast<CViewGraphContainer*>(v))
+                return graph;
+        return nullptr;
+    }
+};
+
+// Fahrenheit chosen in the options while a profile, a template or an oven is
+// open: its graph, and the column editor of a profile, show °F at once; the
+// document is not changed by it.
+TEST_P(OneTemperatureUnit, AUnitChosenInTheOptionsReachesTheOpenGraph)
+{
+    const UnitCase& c = GetParam();
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    ASSERT_TRUE(Start({QString::fromStdString((apptest::Examples() / c.file).string())}));
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == c.mode; }));
+    AnswerMessageBoxes();
+    ASSERT_NE(Graph(), nullptr);
+    ASSERT_NE(Graph()->GetGraph(), nullptr);
+    ASSERT_EQ(Graph()->GetGraph()->GetTemperatureUnit(), 0);
+
+    RunOptions(Frame(), [](CProgramOptions& sheet) {
+        sheet.m_pSystem->TemperatureBox()->setCurrentIndex(1);
+        sheet.accept();
+    });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_app->m_nDefaultTemperatureUnit, 1);
+    EXPECT_EQ(Graph()->GetGraph()->GetTemperatureUnit(), 1);
+    EXPECT_FALSE(m_app->GetDocument()->IsModified());
+    if (auto* profile = m_app->GetDocument()->GetProfileDocument()) {
+        CDlgColumn column;
+        column.Init(profile, true, 0, -1);
+        EXPECT_EQ(column.TemperatureUnit(), 1);
+        EXPECT_TRUE(column.TemperatureField(0)->suffix().contains(QStringLiteral("°F")));
+    }
+    Grab(std::string("unit-fahrenheit-") + c.name);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenDocuments, OneTemperatureUnit,
+    ::testing::Values(UnitCase{"Profile", "Profiles/10234-17__Powder panels.qrv", 7},
+                      UnitCase{"Template", "Templates/Powder Line 1.tem", 6},
+                      UnitCase{"Oven", "Ovens/Powder Line 1/oven.ovn", 2}),
+    [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
+
+// A profile kept in °C opened while the option says °F: its graph, its
+// results and its column editor agree on the profile's unit.
+TEST_F(OneTemperatureUnit, TheColumnEditorShowsTheUnitOfTheGraph)
+{
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    qrv::WriteSettingInt("OverView", "Default Temperature", 1);
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+    ASSERT_NE(Graph(), nullptr);
+    CProfileDocument* profile = m_app->GetDocument()->GetProfileDocument();
+    ASSERT_NE(profile, nullptr);
+    const int shown = Graph()->GetGraph()->GetTemperatureUnit();
+    EXPECT_EQ(shown, profile->GetTemperatureUnit());
+    CDlgColumn column;
+    column.Init(profile, true, 0, -1);
+    EXPECT_EQ(column.TemperatureUnit(), shown);
+}
+
+}  // namespace

@@ -345,7 +345,8 @@ TEST_F(ProgramOptions, TheLanguageListShowsTheLibrariesFoundSortedWithTheCurrent
     std::vector<std::string> names;
     for (int i = 0; i < box->count(); ++i)
         names.push_back(CFlagComboBox::NameOf(box->itemText(i)).toStdString());
-    EXPECT_EQ(names, (std::vector<std::string>{"Chinese", "Deutsch", "English", "Español", "Français", "Italiano"}));
+    // Each language under its own name.
+    EXPECT_EQ(names, (std::vector<std::string>{"Deutsch", "English", "Español", "Français", "Italiano", "简体中文"}));
     EXPECT_EQ(box->currentText(), QStringLiteral("Deutsch  1031 * 1"));
     EXPECT_TRUE(box->isEnabled());
 
@@ -355,7 +356,7 @@ TEST_F(ProgramOptions, TheLanguageListShowsTheLibrariesFoundSortedWithTheCurrent
         int chosen;  // -1: as the sheet opened
         std::vector<int> switched;
     };
-    const Case cases[] = {{1031, -1, {}}, {1033, 2, {}}, {1033, 1, {1031}}, {2057, -1, {2052}}};
+    const Case cases[] = {{1031, -1, {}}, {1033, 1, {}}, {1033, 0, {1031}}, {2057, -1, {1031}}};
     for (const Case& c : cases) {
         CProgramOptionsContext ctx = Context(2);
         ctx.languageId = c.current;

@@ -260,6 +260,11 @@ TEST(Graph2D, ZoneZoomCommands)
         EXPECT_EQ(g.GetCurrentZone(), s.zone) << s.command;
         EXPECT_FLOAT_EQ(g.PlotArea().GetXStart(), s.xStart) << s.command;
         EXPECT_FLOAT_EQ(g.PlotArea().GetXEnd(), s.xEnd) << s.command;
+        if (s.zone != 0) {
+            // The zone's peak and lowest reading lie inside the plot, off its borders.
+            EXPECT_GT(g.PlotArea().GetTop(1), 20 + 0.3 * s.xEnd + 1) << s.command;
+            EXPECT_LT(g.PlotArea().GetBottom(1), 20 + 0.3 * s.xStart - 1) << s.command;
+        }
     }
 }
 

@@ -229,9 +229,14 @@ TEST(GraphLayers, TimeAxisStylesAndWholeClockSteps)
     paint(g, dc, doc.get(), {0, 0, 640, 480});
     const qrv::Rect px = g.PlotArea().GetPixelRect(1);
     int clockLabels = 0;
+    bool namedClock = false;
     for (const auto& t : rec.texts) {
+        // The axis names the clock's format beside the clock times.
+        if (t.text.contains(QStringLiteral("MMM")))
+            ADD_FAILURE() << "a duration's pattern beside clock times: " << t.text.toStdString();
+        namedClock = namedClock || t.text == QStringLiteral("HHH:MM:SS");
         const QStringList parts = t.text.split(':');
-        if (parts.size() != 3 || t.at.y() <= px.bottom)
+        if (parts.size() != 3 || t.at.y() <= px.bottom || !parts[0].front().isDigit())
             continue;
         ++clockLabels;
         EXPECT_EQ(parts[2], "00") << t.text.toStdString();
@@ -240,6 +245,7 @@ TEST(GraphLayers, TimeAxisStylesAndWholeClockSteps)
         EXPECT_NEAR(t.at.x() + t.width / 2, g.PlotArea().XValueToPixel(float(seconds)), 1) << t.text.toStdString();
     }
     EXPECT_GE(clockLabels, 3);
+    EXPECT_TRUE(namedClock);
 }
 
 TEST(GraphLayers, ExportModeFillsTheRectangleWithoutTitleOrLabels)

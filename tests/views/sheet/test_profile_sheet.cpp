@@ -265,7 +265,8 @@ TEST_F(ProfileSheetTest, TimesOfAsynchronousRowsFitTheirColumnWhole)
     const QString shown = QString::fromStdString(time) + ".500";
     EXPECT_GE(list.GetHeader()->sectionSize(0),
               QFontMetrics(list.font()).horizontalAdvance(shown) + list.GetRowHeight());
-    EXPECT_GT(list.GetHeader()->sectionSize(0), regularWidth);
+    // Never narrower than without them (the heading may be the wider part).
+    EXPECT_GE(list.GetHeader()->sectionSize(0), regularWidth);
 }
 
 TEST_F(ProfileSheetTest, EventsListShowsIdsByKindAndStopOnlyWhenItDiffers)
