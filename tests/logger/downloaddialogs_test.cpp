@@ -498,6 +498,10 @@ TEST_F(DownloadDialogsTest, CancelIsOfferedAndActsFromTheFirstMomentOfADownload)
         QPushButton* cancel = dialog.CancelButton();
         offered = cancel && cancel->isVisible() && cancel->isEnabled();
         skipShown = dialog.DownloadButton()->isVisible();
+        // Kept for a look at what the user sees while the logger keeps silent.
+        const auto output = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "logger";
+        std::filesystem::create_directories(output);
+        dialog.grab().save(QString::fromStdString((output / "download-cancel.png").string()));
         if (offered)
             cancel->click();
     };
