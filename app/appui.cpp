@@ -95,6 +95,23 @@ int CAppUiServices::MessageBox(const std::string& text, const std::string& capti
     }
 }
 
+bool CAppUiServices::AskRetry(const std::string& text)
+{
+    if (!CanAsk()) {
+        std::fprintf(stderr, "%s [answered Cancel: nobody to ask]\n", text.c_str());
+        return false;
+    }
+    QMessageBox box(AskingWindow());
+    if (auto* app = GetApp())
+        box.setWindowTitle(Q(app->GetAppTitle()));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(Q(text));
+    box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Retry;
+}
+
 void CAppUiServices::BeginWaitCursor()
 {
     if (m_nWaitCursors++ == 0 && qobject_cast<QApplication*>(QCoreApplication::instance()))

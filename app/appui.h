@@ -28,6 +28,8 @@ public:
     static int QuietAnswer(unsigned flags);
     // The window a question is parented to; null when there is none.
     static QWidget* AskingWindow();
+    // Retry or Cancel: true for Retry. Nobody to ask: Cancel, logged.
+    static bool AskRetry(const std::string& text);
 
 private:
     int m_nWaitCursors = 0;

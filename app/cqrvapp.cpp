@@ -18,6 +18,7 @@
 #include "library/registerviews.h"
 #include "platform/file/file.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/settingslock.h"
 #include "platform/text/pathtext.h"
 #include "settings/settings.h"
 #include "settings/units.h"
@@ -40,6 +41,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QThread>
 #include <QToolBar>
 #include <QTranslator>
 
@@ -54,6 +56,9 @@
 namespace {
 
 CQRVApp* g_pApp = nullptr;
+
+// "Settings cannot be saved now: %1. Retry, or Cancel to save nothing this time."
+constexpr int IDS_SETTINGS_LOCKED = 60104;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -233,6 +238,7 @@ CQRVApp::~CQRVApp()
     RemoveProgramServices();
     qrv::SetUiServices(nullptr);
     qrv::registry::SetUnreadableSettingsNotice(nullptr);
+    qrv::registry::SetLockedSettingsQuestion(nullptr);
     qrv::script::SetMacroQuestion(nullptr);
     qrv::SetCurrentLanguageManager(nullptr);
     qrv::ui::SetDefaultTemperatureUnitSource(nullptr);
@@ -571,6 +577,28 @@ bool CQRVApp::InitInstance(const QStringList& arguments)
             },
             Qt::QueuedConnection);
     });
+    // A settings file whose lock cannot be had (another program holds it, or
+    // its lock file cannot be used or judged): asked on the user interface
+    // thread, retry or save nothing this time; elsewhere nothing is saved this
+    // time and the user is told.
+    qrv::registry::SetLockedSettingsQuestion([](const std::string& reason) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            return CAppUiServices::AskRetry(
+                qrv::ui::ResourceText(IDS_SETTINGS_LOCKED,
+                                      "Settings cannot be saved now: %1.\n\nRetry, or Cancel to save nothing this "
+                                      "time.")
+                    .arg(QString::fromStdString(reason))
+                    .toStdString());
+        QMetaObject::invokeMethod(
+            app,
+            [reason] {
+                qrv::Ui().MessageBox(FillPrompt(IDS_SETTINGS_NOT_SAVED, {reason}), "",
+                                     qrv::MB_OK | qrv::MB_ICONWARNING);
+            },
+            Qt::QueuedConnection);
+        return false;
+    });
     m_pMacroQuestion = std::make_unique<CAppMacroQuestion>();
     qrv::script::SetMacroQuestion(m_pMacroQuestion.get());
     // Template scripts, the scripting object's commands, the custom fields.
@@ -721,6 +749,19 @@ bool CQRVApp::OpenDocumentFile(const std::string& path)
 {
     if (!m_pDocument || path.empty())
         return false;
+    // A document path that opens as no file (missing, a dangling link or a
+    // loop of links, a folder, a folder that may not be entered) is reported
+    // with the reason, the same for every kind of document, and the document
+    // on screen stays; a library view would otherwise show an empty,
+    // untitled document of that kind without a word.
+    if (GetDocumentIndexFromExtension(path) >= 0) {
+        qrv::File file;
+        if (!file.open(path, qrv::File::Read)) {
+            const qrv::FileError error(file.lastError(), path, "cannot open");
+            m_pDocument->ReportSaveLoadException(path, &error, false, AFX_IDP_FAILED_TO_OPEN_DOC);
+            return false;
+        }
+    }
     if (m_pMainFrame) {
         // A modified document is asked about before anything changes.
         if (m_pDocument->IsModified() && !m_pDocument->PromptSaveModified(true))

@@ -184,6 +184,8 @@ enum class ReadOutcome {
     NoReadings,
     NegativeCount,
     ChannelsNotInRows,
+    TooManyChannels,
+    ZeroByte,
 };
 
 // Bytes of an exchange file in pieces, from the file or from memory.
@@ -363,9 +365,9 @@ void CTextDataFile::setUp()
     indexHeader();
     int32_t channels = 0;
     GetInt(kTextKeyChannels, channels);
-    // A channel named in the header needs at least one character of the file.
-    const size_t most = m_nFormat == 1 ? std::min<size_t>(255, m_text.size()) : 255;
-    channels = std::clamp<int32_t>(channels, 0, int32_t(most));
+    // The text may be the header alone (the rows are read as they come): the
+    // channels are bounded by what a profile holds, not by the text's length.
+    channels = std::clamp<int32_t>(channels, 0, CProbeDocument::kMaxProbes);
     m_channelKinds.assign(size_t(channels), int(kReadingKindTemperature));
     if (m_nFormat == 1) {
         for (int i = 0; i < channels; ++i) {
@@ -934,7 +936,8 @@ bool CTextDataFile::ReadAsynchBlock(int index, CProfileDocument& profile)
 namespace {
 
 // The text of an exchange file read once, front to back: the header whole,
-// then the lines after it one at a time. A zero byte ends the text.
+// then the lines after it one at a time. A zero byte ends the text; the line
+// it stands in is kept, for the import to refuse the file.
 class TextStream {
 public:
     explicit TextStream(ByteSource& source) : m_source(source) {}
@@ -957,13 +960,16 @@ public:
             if (b < known && base[b] != ':' && base[b] != '*' && base[b] != ';')
                 break;  // the first line after the header
             if (!lf) {
+                const size_t offset = pos - m_begin;
                 if (m_eof || !fill()) {
                     pos = m_end;
                     break;
                 }
+                pos = m_begin + offset;  // the buffer may have moved
                 continue;  // the line goes on in the next piece
             }
             pos = known + 1;
+            ++m_lineFeeds;
         }
         header.assign(m_buffer.get() + m_begin, pos - m_begin);
         m_begin = pos;
@@ -982,6 +988,7 @@ public:
                 line = trimmedView(base + m_begin, end - m_begin);
                 m_begin = end + 1;
                 ++m_lineFeeds;
+                ++m_rowLineFeeds;
                 return true;
             }
             if (!m_eof && fill())
@@ -1000,7 +1007,9 @@ public:
     bool OutOfMemory() const { return m_outOfMemory; }
     // Lines of the text after the header as far as it has been read: its
     // line feeds and one more, none when nothing follows the header.
-    uint64_t LinesAfterHeader() const { return m_afterHeader ? m_lineFeeds + 1 : 0; }
+    uint64_t LinesAfterHeader() const { return m_afterHeader ? m_rowLineFeeds + 1 : 0; }
+    // The line (from 1) of a zero byte met in the text; 0 when none was met.
+    uint64_t ZeroByteLine() const { return m_zeroLine; }
     // Bytes of the text taken so far (header and lines).
     uint64_t BytesTaken() const { return m_dropped + m_begin; }
 
@@ -1050,6 +1059,8 @@ private:
         if (const void* zero = std::memchr(from, 0, size_t(got))) {
             m_end += size_t(static_cast<const char*>(zero) - from);
             m_eof = true;
+            m_zeroLine = m_lineFeeds + 1 +
+                         uint64_t(std::count(m_buffer.get() + m_begin, m_buffer.get() + m_end, '\n'));
             return true;
         }
         m_end += size_t(got);
@@ -1067,7 +1078,9 @@ private:
     bool m_failed = false;
     bool m_outOfMemory = false;
     bool m_afterHeader = false;
-    uint64_t m_lineFeeds = 0;
+    uint64_t m_lineFeeds = 0;     // taken so far, header included
+    uint64_t m_rowLineFeeds = 0;  // taken after the header
+    uint64_t m_zeroLine = 0;
     uint64_t m_dropped = 0;  // bytes moved out of the buffer's front
 };
 
@@ -1303,17 +1316,22 @@ ReadOutcome readRows(CTextDataFile& file, TextStream& text, uint64_t size, CProf
     }
     if (text.Failed())
         return text.OutOfMemory() ? ReadOutcome::OutOfMemory : ReadOutcome::ReadFailed;
+    // A zero byte is no part of a text of readings: the rows after it would
+    // be lost without a word.
+    if (text.ZeroByteLine() != 0)
+        return ReadOutcome::ZeroByte;
     if (!rows.Flush())
         return ReadOutcome::OutOfMemory;
-    // Stopped at the count: the file has at least that many lines. Read to
-    // its end: the count is bounded by its lines.
-    int64_t samples = rows.Rows();
-    if (declared > 0 && rows.Rows() < cap)
-        samples = std::min<int64_t>(cap, int64_t(text.LinesAfterHeader()));
+    // The samples are the rows the file holds: a count in the header larger
+    // than that invents no empty samples.
+    const int64_t samples = rows.Rows();
     if (samples <= 0 || !anyReading)
         return ReadOutcome::NoReadings;
     if (widest < channels)
         return ReadOutcome::ChannelsNotInRows;
+    // Rows of more channels than a profile holds probes are refused, not cut down.
+    if (channels > CProbeDocument::kMaxProbes)
+        return ReadOutcome::TooManyChannels;
 
     CProbeDocument* layout = profile.GetProbeDocument();
     for (int i = 0; i < probes && layout; ++i) {
@@ -1406,16 +1424,24 @@ ReadOutcome readVersion1(CTextDataFile& file, TextStream& text, uint64_t size, C
     return readRows(file, text, size, profile, false, file.GetFormat() == 1);
 }
 
+// What was found of a refused file, for the reason given: the line of a
+// zero byte, the channels declared.
+struct Refusal {
+    uint64_t zeroByteLine = 0;
+    int32_t channels = 0;
+};
+
 // The header is read whole and the rows as they come: the file is read once
 // and never held in memory as a whole.
-ReadOutcome importFrom(const std::string& path, ByteSource& source, CProfileDocument& profile)
+ReadOutcome importText(const std::string& path, CTextDataFile& file, TextStream& text, ByteSource& source,
+                       CProfileDocument& profile)
 {
-    CTextDataFile file;
-    TextStream text(source);
     std::string header;
     const bool csv = fs::path(path).extension().string() == ".csv";
     if (!text.ReadHeader(csv, header))
         return text.OutOfMemory() ? ReadOutcome::OutOfMemory : ReadOutcome::ReadFailed;
+    if (text.ZeroByteLine() != 0 && text.AtEnd())
+        return ReadOutcome::ZeroByte;  // in the header itself
     if (!file.LoadText(path, header))
         return ReadOutcome::OutOfMemory;
     header = std::string();
@@ -1433,13 +1459,26 @@ ReadOutcome importFrom(const std::string& path, ByteSource& source, CProfileDocu
                         : readVersion1(file, text, source.Size(), profile);
 }
 
-ReadOutcome importFile(const std::string& path, CProfileDocument& profile)
+ReadOutcome importFrom(const std::string& path, ByteSource& source, CProfileDocument& profile,
+                       Refusal* refusal = nullptr)
+{
+    CTextDataFile file;
+    TextStream text(source);
+    const ReadOutcome outcome = importText(path, file, text, source, profile);
+    if (refusal) {
+        refusal->zeroByteLine = text.ZeroByteLine();
+        file.GetInt(kTextKeyChannels, refusal->channels);
+    }
+    return outcome;
+}
+
+ReadOutcome importFile(const std::string& path, CProfileDocument& profile, Refusal* refusal = nullptr)
 {
     FileSource source;
     const ReadOutcome opened = source.Open(path);
     if (opened != ReadOutcome::Imported)
         return opened;
-    return importFrom(path, source, profile);
+    return importFrom(path, source, profile, refusal);
 }
 
 std::string reasonText(int id, const char* english, const std::string& path)
@@ -1476,7 +1515,8 @@ int GetTextFileTitle(const std::string& path, std::string& title)
 bool ImportExchangeFile(const std::string& path, CProfileDocument& profile, std::string& error)
 {
     error.clear();
-    switch (importFile(path, profile)) {
+    Refusal refusal;
+    switch (importFile(path, profile, &refusal)) {
     case ReadOutcome::Imported: return true;
     case ReadOutcome::NotOpened: error = reasonText(53500, "could not open %s", path); break;
     case ReadOutcome::NotRegular: error = reasonText(53501, "%s is not a file that can be read", path); break;
@@ -1489,6 +1529,16 @@ bool ImportExchangeFile(const std::string& path, CProfileDocument& profile, std:
     case ReadOutcome::NegativeCount: error = ImportReason(kReasonNegativeCount, "The file holds a negative count."); break;
     case ReadOutcome::ChannelsNotInRows:
         error = ImportReason(kReasonChannelsNotInRows, "The file declares more channels than its readings hold.");
+        break;
+    case ReadOutcome::TooManyChannels:
+        error = FormatResource(ImportReason(kReasonTooManyChannels,
+                                            "The file declares %d channels; a profile holds at most %d probes."),
+                               std::to_string(refusal.channels), std::to_string(CProbeDocument::kMaxProbes));
+        break;
+    case ReadOutcome::ZeroByte:
+        error = FormatResource(ImportReason(kReasonZeroByte,
+                                            "%s holds a zero byte in line %d: it is damaged or is not a text file."),
+                               path, std::to_string(refusal.zeroByteLine));
         break;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "data/profilechannels.h"
 #include "data/profiledocument.h"
 #include "data/srcdoc.h"
+#include "platform/file/file.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace {
 // Larger files are no export of a logger run.
 constexpr uintmax_t kMaxImportFileSize = uintmax_t(1) << 30;
 
-bool pathExists(const std::filesystem::path& p)
+bool nameTaken(const std::filesystem::path& p)
 {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
@@ -52,13 +53,13 @@ void AddImportedResultColumn(CProfileDocument& profile, int table, int32_t level
 std::string FreeFilePath(const std::string& folder, const std::string& name)
 {
     const std::filesystem::path base = std::filesystem::path(folder) / name;
-    if (!pathExists(base))
+    if (!nameTaken(base))
         return base.string();
     const std::string stem = base.stem().string();
     const std::string ext = base.extension().string();
     for (int n = 2; n < 100000; ++n) {
         const std::filesystem::path candidate = base.parent_path() / (stem + " (" + std::to_string(n) + ")" + ext);
-        if (!pathExists(candidate))
+        if (!nameTaken(candidate))
             return candidate.string();
     }
     return {};
@@ -67,28 +68,26 @@ std::string FreeFilePath(const std::string& folder, const std::string& name)
 int LoadWholeFile(const std::string& path, std::string& content)
 {
     content.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return 1;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Judged by the opened file, not the path: a pipe put in its place is
+    // refused without waiting for a writer.
+    File file;
+    if (!file.open(path, File::Read))
         return 1;
     int status = 0;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        status = 3;
-    } else if (size > kMaxImportFileSize) {
-        status = 2;
-    } else {
-        try {
-            content.resize(size_t(size));
-            if (size && std::fread(content.data(), 1, content.size(), f) != content.size())
-                status = 3;
-        } catch (const std::bad_alloc&) {
+    try {
+        const uint64_t size = file.length();
+        if (size > kMaxImportFileSize) {
             status = 2;
+        } else {
+            content.resize(size_t(size));
+            if (size && file.read(content.data(), content.size()) != content.size())
+                status = 3;
         }
+    } catch (const std::bad_alloc&) {
+        status = 2;
+    } catch (const FileError&) {
+        status = 3;
     }
-    std::fclose(f);
     if (status != 0)
         content.clear();
     return status;

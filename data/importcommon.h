@@ -46,6 +46,8 @@ enum : int {
     kReasonEmptyProfile = 55014,
     kReasonNegativeCount = 60010,
     kReasonChannelsNotInRows = 60011,
+    kReasonTooManyChannels = 60100,
+    kReasonZeroByte = 60101,
 };
 // The text of a reason from the language tables, or `fallback` without one.
 std::string ImportReason(int id, const char* fallback);

@@ -3,6 +3,7 @@
 #include "data/importcommon.h"
 #include "data/probedocument.h"
 #include "data/profiledocument.h"
+#include "platform/file/file.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/oledate.h"
 #include "platform/text/textutil.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -208,8 +210,10 @@ bool CRunFileReader::ReadLine(std::string_view& line)
     return true;
 }
 
-bool ParseReadingLine(std::string_view line, int count, ReadingWord* words)
+bool ParseReadingLine(std::string_view line, int count, ReadingWord* words, int* found)
 {
+    if (found)
+        *found = 0;
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos)
         return false;
@@ -227,6 +231,8 @@ bool ParseReadingLine(std::string_view line, int count, ReadingWord* words)
             words[c] = kReadingNoValue;
             continue;
         }
+        if (found)
+            ++*found;
         size_t j = i;
         bool digit = false;
         while (j < s.size() && isNumberChar(s[j]))
@@ -247,6 +253,124 @@ bool ParseReadingLine(std::string_view line, int count, ReadingWord* words)
     return true;
 }
 
+namespace {
+
+// The lines of a readings file, read in pieces: the file is never held whole.
+class ReadingLines {
+public:
+    bool Open(const std::string& path)
+    {
+        if (!m_file.open(path, File::Read))
+            return false;
+        try {
+            m_size = m_file.length();
+        } catch (const FileError&) {
+            return false;
+        }
+        return true;
+    }
+    uint64_t Size() const { return m_size; }
+    bool Failed() const { return m_failed; }
+    void Rewind()
+    {
+        try {
+            m_file.seek(0);
+        } catch (const FileError&) {
+            m_failed = true;
+        }
+        m_begin = m_end = 0;
+        m_eof = m_failed;
+    }
+    // The next line without its line end; a last line without one counts.
+    bool Next(std::string_view& line)
+    {
+        for (;;) {
+            if (const void* lf = m_begin < m_end ? std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin)
+                                                 : nullptr) {
+                const size_t end = size_t(static_cast<const char*>(lf) - m_buffer.data());
+                line = take(end);
+                m_begin = end + 1;
+                return true;
+            }
+            if (!m_eof && fill())
+                continue;
+            if (m_begin >= m_end)
+                return false;
+            line = take(m_end);
+            m_begin = m_end;
+            return true;
+        }
+    }
+
+private:
+    std::string_view take(size_t end) const
+    {
+        std::string_view line(m_buffer.data() + m_begin, end - m_begin);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return line;
+    }
+    bool fill()
+    {
+        if (m_begin > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+            m_end -= m_begin;
+            m_begin = 0;
+        }
+        if (m_buffer.size() - m_end < kPiece / 2) {
+            try {
+                m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kPiece));
+            } catch (const std::bad_alloc&) {
+                m_failed = m_eof = true;
+                return false;
+            }
+        }
+        size_t got = 0;
+        try {
+            got = m_file.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+        } catch (const FileError&) {
+            m_failed = true;
+        }
+        if (got == 0) {
+            m_eof = true;
+            return false;
+        }
+        m_end += got;
+        return true;
+    }
+
+    static constexpr size_t kPiece = 1 << 20;
+    File m_file;
+    uint64_t m_size = 0;
+    std::vector<char> m_buffer;
+    size_t m_begin = 0, m_end = 0;
+    bool m_eof = false, m_failed = false;
+};
+
+// Reading lines of the file and the most values one of them holds, up to
+// `enough` (reading stops there when only the count is wanted).
+struct LineCount {
+    int64_t lines = 0;
+    int widest = 0;
+};
+LineCount countReadingLines(ReadingLines& data, int enough, bool countAll)
+{
+    LineCount count;
+    std::vector<ReadingWord> scratch(size_t(std::max(enough, 0)) + 1);
+    std::string_view line;
+    while ((countAll || count.widest < enough) && data.Next(line)) {
+        int found = 0;
+        if (TrimBlanks(line).empty() || !ParseReadingLine(line, enough, scratch.data(), &found))
+            continue;
+        ++count.lines;
+        count.widest = std::max(count.widest, found);
+    }
+    data.Rewind();
+    return count;
+}
+
+}  // namespace
+
 bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile, std::string* reason)
 {
     auto refuse = [&](int id, const char* text) {
@@ -257,32 +381,37 @@ bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile, std
     CRunFileReader header;
     if (header.Load(headerPath) != CRunFileReader::kLoaded)
         return false;
-    CRunFileReader data;
-    if (data.Load(readingsPathOf(headerPath)) != CRunFileReader::kLoaded)
+    // The readings are read as they come, never held whole beside the profile.
+    ReadingLines data;
+    if (!data.Open(readingsPathOf(headerPath)))
         return false;  // a run without its readings is no run
 
     // A count the readings cannot hold is refused, not cut down to what fits.
     const int declared = header.GetNumber(CRunFileReader::kAnalogueChannels);
     if (declared < 0 || header.GetNumber(CRunFileReader::kSampleCount) < 0)
         return refuse(kReasonNegativeCount, "The file holds a negative count.");
-    if (declared > 255)
-        return refuse(kReasonChannelsNotInRows, "The file declares more channels than its readings hold.");
-    const int probes = declared;
-    if (probes == 0)
+    if (declared == 0)
         return refuse(kReasonNoChannels, "The run file names no channels.");
+    if (declared > CProbeDocument::kMaxProbes) {
+        // More channels than a profile holds: said so when the readings hold
+        // them, else that the readings do not.
+        if (countReadingLines(data, std::min(declared, CProbeDocument::kMaxProbes + 1), false).widest <= CProbeDocument::kMaxProbes)
+            return refuse(kReasonChannelsNotInRows, "The file declares more channels than its readings hold.");
+        if (reason)
+            *reason = FormatResource(ImportReason(kReasonTooManyChannels,
+                                                  "The file declares %d channels; a profile holds at most %d probes."),
+                                     std::to_string(declared), std::to_string(CProbeDocument::kMaxProbes));
+        return false;
+    }
+    const int probes = declared;
     // Every reading line holds at least its mark and a tab: no more samples
     // than the readings file could give.
-    const int64_t mostLines = int64_t(data.GetSize() / (kReadingMark.size() + 1));
+    const int64_t mostLines = int64_t(data.Size() / (kReadingMark.size() + 1));
     int64_t samples = header.GetNumber(CRunFileReader::kSampleCount);
-    if (samples <= 0) {
-        std::vector<ReadingWord> scratch(size_t(probes) + 1);
-        samples = 0;
-        std::string_view line;
-        while (data.ReadLine(line))
-            if (!TrimBlanks(line).empty() && ParseReadingLine(line, 0, scratch.data()))
-                ++samples;
-        data.Rewind();
-    }
+    if (samples <= 0)
+        samples = countReadingLines(data, probes, true).lines;
+    if (data.Failed())
+        return false;
     samples = std::clamp<int64_t>(samples, 0, mostLines);
     if (samples == 0)
         return refuse(kReasonNoReadings, "The file holds no readings.");
@@ -318,22 +447,41 @@ bool ImportRunFile(const std::string& headerPath, CProfileDocument& profile, std
     if (ok) {
         std::vector<ReadingWord> row(size_t(probes) + 1);
         int64_t filled = 0;
+        int widest = 0;
         std::string_view line;
-        while (filled < samples && data.ReadLine(line)) {
-            if (TrimBlanks(line).empty() || !ParseReadingLine(line, probes, row.data()))
+        while (filled < samples && data.Next(line)) {
+            int found = 0;
+            if (TrimBlanks(line).empty() || !ParseReadingLine(line, probes, row.data(), &found))
                 continue;
+            widest = std::max(widest, found);
             for (int p = 0; p < probes; ++p)
                 buffers[size_t(p)][filled] = row[size_t(p)];
             ++filled;
         }
+        // The channels the header declares need a reading line that holds
+        // them all; lines after the count are looked at only for that.
+        while (widest < probes && data.Next(line)) {
+            int found = 0;
+            if (!TrimBlanks(line).empty() && ParseReadingLine(line, probes, row.data(), &found))
+                widest = std::max(widest, found);
+        }
         for (int p = 0; p < probes; ++p)
             std::fill(buffers[size_t(p)] + filled, buffers[size_t(p)] + samples, kReadingNoValue);
-        if (filled == 0)
+        if (data.Failed())
+            ok = false;
+        else if (filled == 0)
             ok = refuse(kReasonNoReadings, "The file holds no readings.");
+        else if (widest < probes)
+            ok = refuse(kReasonChannelsNotInRows, "The file declares more channels than its readings hold.");
     }
     for (int i = 0; i < probes; ++i)
         if (buffers[size_t(i)])
-            profile.FreeProbe(i, buffers[size_t(i)], true);
+            profile.FreeProbe(i, buffers[size_t(i)], ok);
+    if (!ok) {
+        // A refused run leaves no probes behind.
+        profile.SetSampleCount(0);
+        profile.SetProbeCount(0);
+    }
     return ok;
 }
 

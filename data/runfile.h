@@ -75,8 +75,9 @@ private:
 // A line of the readings file: after the first tab (and any quotation marks)
 // it must begin with "Interval reading". Fills `count` words: numbers above
 // -271 as temperatures, anything else (and numbers the line lacks) as the
-// no-value word. False for a line that is no reading line.
-bool ParseReadingLine(std::string_view line, int count, ReadingWord* words);
+// no-value word. False for a line that is no reading line. `found`, when
+// given, is how many of the `count` values the line held.
+bool ParseReadingLine(std::string_view line, int count, ReadingWord* words, int* found = nullptr);
 
 // Reads the pair into a new profile; false when the header or the readings
 // file cannot be read, or the profile's buffers cannot be had.

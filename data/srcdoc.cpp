@@ -3,6 +3,7 @@
 #include "data/documenttype.h"
 #include "data/uiservices.h"
 #include "platform/file/file.h"
+#include "platform/file/folder.h"
 #include "platform/text/pathtext.h"
 #include "platform/text/textutil.h"
 #include "settings/settings.h"
@@ -153,11 +154,9 @@ bool CSrcDoc::ReportIfWrongType(const std::string& path)
 bool CSrcDoc::OnOpenDocument(const std::string& path)
 {
     qrv::File file;
-    // Only regular files: a device or a pipe would block or never end.
-    const bool regular = qrv::isRegularFile(path);
-    if (!regular || !file.open(path, qrv::File::Read)) {
-        const int code = !regular ? qrv::whyNotRegularFile(path) : file.lastError();
-        const qrv::FileError error(code, path, "cannot open");
+    // Only regular files open: a device or a pipe would block or never end.
+    if (!file.open(path, qrv::File::Read)) {
+        const qrv::FileError error(file.lastError(), path, "cannot open");
         ReportSaveLoadException(path, &error, false, AFX_IDP_FAILED_TO_OPEN_DOC);
         return false;
     }
@@ -453,7 +452,10 @@ bool CSrcDoc::MaySaveOver(const std::string& path, const std::string& target)
         return true;
     const int answer = qrv::Ui().MessageBox(FrameworkPrompt(IDS_CHANGED_ON_DISK, path.substr(0, kMaxPromptPath)), "",
                                             qrv::MB_YESNO | qrv::MB_ICONWARNING);
-    return answer == qrv::IDYES;
+    if (answer != qrv::IDYES)
+        return false;
+    m_diskStamp = now;  // the file as the user agreed to replace it
+    return true;
 }
 
 bool CSrcDoc::SaveToFile(const std::string& path)
@@ -463,11 +465,14 @@ bool CSrcDoc::SaveToFile(const std::string& path)
     const std::string target = qrv::resolveSaveTarget(path).string();
     const std::string backup = target + ".backup";
     bool written = false;
-    if (!MaySaveOver(path, target)) {
+    auto keepModified = [this] {
         if (m_pSubDoc)
             m_pSubDoc->SetModified(true);
         return false;
-    }
+    };
+    // Asked before the write, so nobody waits for a long write to be told.
+    if (!MaySaveOver(path, target))
+        return keepModified();
     try {
         qrv::AtomicFile out(target);
         try {
@@ -475,29 +480,38 @@ bool CSrcDoc::SaveToFile(const std::string& path)
             written = ReadWrite(out.file(), true);
         } catch (const std::exception& e) {
             ReportSaveLoadException(path, &e, true, AFX_IDP_FAILED_TO_SAVE_DOC);
-            if (m_pSubDoc)
-                m_pSubDoc->SetModified(true);
-            return false;
+            return keepModified();
         }
         if (!written) {
             // A block failed to write; its own message was shown. The old file is untouched.
-            if (m_pSubDoc)
-                m_pSubDoc->SetModified(true);
-            return false;
+            return keepModified();
+        }
+        // The check and the replacement under one lock: of two programs
+        // saving this file at once, one replaces it and the other finds it
+        // changed and asks (with nobody to ask, keeps the other's work).
+        qrv::ReplaceLock lock(target);
+        while (m_diskStamp.known && m_diskStamp.file == target) {
+            const DiskStamp now = StampOf(target);
+            if (!now.known || now == m_diskStamp)
+                break;
+            lock.release();  // nobody waits on our question
+            if (!MaySaveOver(path, target))
+                return keepModified();
+            lock.acquire();
         }
         KeptAttributes kept;
         const bool backedUp = MoveToBackup(target, backup, kept);
         try {
             out.commit();
         } catch (const qrv::FileError& e) {
+            lock.release();
             ReportSaveLoadException(path, &e, true, AFX_IDP_FAILED_TO_SAVE_DOC);
-            if (m_pSubDoc)
-                m_pSubDoc->SetModified(true);
-            return false;  // the old file keeps its name; the backup stays as well
+            return keepModified();  // the old file keeps its name; the backup stays as well
         }
-        SetModifiedFlag(false);
         FinishBackup(target, backedUp ? backup : std::string(), kept);
         m_diskStamp = StampOf(target);
+        lock.release();
+        SetModifiedFlag(false);
         return true;
     } catch (const qrv::FileError& e) {
         if (e.path() == target) {

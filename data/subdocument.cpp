@@ -200,12 +200,10 @@ bool CSubDocument::Open(const std::string& path, int type)
 {
     qrv::File file;
     const int prompt = m_pLinkingDocument ? int(IDP_LINKED_DOCUMENT_FAILED) : int(AFX_IDP_FAILED_TO_OPEN_DOC);
-    // Only regular files: a device or a pipe would block or never end.
-    const bool regular = qrv::isRegularFile(path);
-    if (!regular || !file.open(path, qrv::File::Read)) {
+    // Only regular files open: a device or a pipe would block or never end.
+    if (!file.open(path, qrv::File::Read)) {
         if (m_pOwner) {
-            const int code = !regular ? qrv::whyNotRegularFile(path) : file.lastError();
-            const qrv::FileError error(code, path, "cannot open");
+            const qrv::FileError error(file.lastError(), path, "cannot open");
             m_pOwner->ReportSaveLoadException(path, &error, false, prompt);
         }
         return false;

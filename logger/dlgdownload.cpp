@@ -428,9 +428,19 @@ CDlgDownloadLogger::CDlgDownloadLogger(CLoggerThread& thread, const CLoggerSnaps
     m_pDownload->setDefault(true);
     m_pSkip = buttons->addButton(DialogText(IDD_DOWNLOAD_LOGGER, IDC_SKIP, "Skip"), QDialogButtonBox::RejectRole);
     m_pSkip->setObjectName(QString::number(IDC_SKIP));
+    // From the first moment of a download, whatever the logger does: a
+    // logger that stops answering is left without waiting for its time limit.
+    m_pCancel = buttons->addButton(QDialogButtonBox::Cancel);
+    m_pCancel->setText(DialogText(IDD_BATCH_SELECT, 2, "Cancel"));
+    m_pCancel->setObjectName("2");
+    m_pCancel->hide();
     layout->addWidget(buttons);
     connect(m_pDownload, &QPushButton::clicked, this, [this] { OnDownload(); });
     connect(m_pSkip, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pCancel, &QPushButton::clicked, this, [this] {
+        m_pCancel->setEnabled(false);  // once: the download is being stopped
+        reject();
+    });
 
     // F1 anywhere in the dialog: the probe names' topic while that page is
     // active, else the download's.
@@ -477,7 +487,18 @@ void CDlgDownloadLogger::Refresh()
     m_pProgress->hide();
     m_pDownload->setEnabled(true);
     m_pSkip->setEnabled(true);
+    ShowDownloading(false);
     m_bDownloading = false;
+}
+
+void CDlgDownloadLogger::ShowDownloading(bool downloading)
+{
+    m_pDownload->setVisible(!downloading);
+    m_pSkip->setVisible(!downloading);
+    m_pCancel->setVisible(downloading);
+    m_pCancel->setEnabled(downloading);
+    if (downloading)
+        m_pCancel->setFocus();
 }
 
 void CDlgDownloadLogger::reject()
@@ -503,6 +524,7 @@ void CDlgDownloadLogger::GiveUpDownload()
         m_pRunProgress->Detach();
     m_pRunProgress.reset();
     m_bDownloading = false;
+    ShowDownloading(false);
     m_pSheet->show();
     m_pCaption->show();
     m_pProgress->hide();
@@ -551,6 +573,7 @@ void CDlgDownloadLogger::OnDownload()
     m_pProgress->show();
     m_pDownload->setEnabled(false);
     m_pSkip->setEnabled(false);
+    ShowDownloading(true);
     m_bDownloading = true;
     m_Thread.ClearCancel();
 
@@ -581,6 +604,7 @@ void CDlgDownloadLogger::OnDownload()
                 return;  // given up already; the dialog may show another batch by now
             m_pRunProgress.reset();
             m_bDownloading = false;
+            ShowDownloading(false);
             m_Thread.ClearCancel();
             m_pSheet->show();
             m_pCaption->show();

@@ -167,6 +167,8 @@ public:
     CDownloadDataSheet* Sheet() const { return m_pSheet; }
     CProgressButton* ProgressButton() const { return m_pProgress; }
     QPushButton* DownloadButton() const { return m_pDownload; }
+    // Shown while the batch downloads, in place of Skip: stops the download.
+    QPushButton* CancelButton() const { return m_pCancel; }
     bool IsDownloading() const { return m_bDownloading; }
     // How long a download may take to stop after Escape or closing before the
     // dialog closes without it (3 s in the program).
@@ -178,6 +180,7 @@ private:
     // Leaves a download that does not come back from the logger: its result
     // is ignored when it comes, and the dialog says what failed and closes.
     void GiveUpDownload();
+    void ShowDownloading(bool downloading);
 
     CLoggerThread& m_Thread;
     const CLoggerSnapshot& m_Logger;
@@ -197,6 +200,7 @@ private:
     CProgressButton* m_pProgress = nullptr;
     QPushButton* m_pDownload = nullptr;
     QPushButton* m_pSkip = nullptr;
+    QPushButton* m_pCancel = nullptr;
 };
 
 }  // namespace qrv::logger

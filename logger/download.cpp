@@ -8,10 +8,12 @@
 #include "ui/controls/runstart.h"
 #include "platform/com/date.h"
 #include "platform/com/taskmem.h"
+#include "platform/file/folder.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace qrv::logger {
@@ -444,7 +446,21 @@ int32_t CDataloggerComLink::FinishDownload(CDownloadedRun& job, int32_t batchId)
     }
 
     // A file that could not be written is no download.
-    job.m_bSaved = profile.SaveAs(job.m_strPath);
+    if (job.m_pFolder) {
+        const std::string name = std::filesystem::path(job.m_strPath).filename().string();
+        try {
+            qrv::FolderFile out(*job.m_pFolder, name);
+            job.m_bSaved = profile.Write(out.file());
+            if (job.m_bSaved)
+                out.commit();
+        } catch (const qrv::FileError&) {
+            job.m_bSaved = false;
+        }
+        if (job.m_bSaved)
+            job.m_strPath = (job.m_pFolder->currentPath() / name).string();
+    } else {
+        job.m_bSaved = profile.SaveAs(job.m_strPath);
+    }
     if (job.m_bSaved && m_RecentSink)
         m_RecentSink(job.m_strPath, batch->m_StartTime);
     return -1;

@@ -6,8 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace qrv {
+class Folder;
+}
 
 namespace qrv::logger {
 
@@ -57,6 +62,9 @@ public:
     bool m_bSaved = false;
     IDownloadProgress* m_pProgress = nullptr;
     std::string m_strPath;  // before: file-name suffix; after the start: the file
+    // The download folder held open: the file is made in it by name, and
+    // m_strPath then says where that folder is at the time of the save.
+    std::shared_ptr<const qrv::Folder> m_pFolder;
     std::array<std::string, 12> m_ProbeNames;
     std::array<std::string, 10> m_DetailTexts;
     std::string m_strPaintTypeLink;

@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kProfilesMode = 7;
 
+// "The picture file "%1" must be named with its full path."
+constexpr int IDS_AUTOMATION_PICTURE_PATH_RELATIVE = 60103;
+
 // The size the graph pictures of a hidden window are drawn at.
 constexpr int kDefaultPictureWidth = 1024;
 constexpr int kDefaultPictureHeight = 768;
@@ -38,6 +41,30 @@ CProfileDocument* ProfileOf(CViewGraphContainer* view)
     CSrcDoc* doc = view ? view->GetSrcDoc() : nullptr;
     return doc ? doc->GetProfileDocument() : nullptr;
 }
+
+// A picture of the graph changes nothing of the document. Drawing reads
+// values that the linked documents fill in with their defaults when first
+// read, which marks the document changed; with the window hidden nothing else
+// clears that mark, and every later open would ask to save an unedited
+// profile (answered "Cancel" with nobody to ask, so the open failed).
+class KeepModifiedMark {
+public:
+    explicit KeepModifiedMark(CViewGraphContainer* view)
+        : m_doc(view ? view->GetSrcDoc() : nullptr), m_was(m_doc && m_doc->IsModified())
+    {
+    }
+    ~KeepModifiedMark()
+    {
+        if (m_doc && !m_was && m_doc->IsModified())
+            m_doc->SetModifiedFlag(false);
+    }
+    KeepModifiedMark(const KeepModifiedMark&) = delete;
+    KeepModifiedMark& operator=(const KeepModifiedMark&) = delete;
+
+private:
+    CSrcDoc* m_doc;
+    bool m_was;
+};
 
 }  // namespace
 
@@ -84,8 +111,11 @@ QByteArray CApplicationObject::hGetGraphImage(int32_t graphType, int32_t width, 
     if (!view || !IsSensibleSize(width, height))
         return {};
     QImage image;
-    if (!view->RenderGraphToDib(image, {0, 0, width, height}, ClampGraphType(graphType)))
-        return {};
+    {
+        KeepModifiedMark keep(view);
+        if (!view->RenderGraphToDib(image, {0, 0, width, height}, ClampGraphType(graphType)))
+            return {};
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -147,6 +177,14 @@ Status CApplicationObject::SaveGraphAsImage(int32_t graphType, int32_t, const st
                                                       .arg(QString::fromStdString(file))
                                                       .toStdString());
     };
+    // A relative name would be written into the program's working folder,
+    // wherever that is: the client names the file with its full path.
+    if (!file.empty() && file.front() != '/')
+        return Status::Failure(kErrorBadPath, qrv::ui::ResourceText(IDS_AUTOMATION_PICTURE_PATH_RELATIVE,
+                                                                    "The picture file \"%1\" must be named with "
+                                                                    "its full path.")
+                                                  .arg(QString::fromStdString(file))
+                                                  .toStdString());
     CViewGraphContainer* view = GraphView();
     if (!view)
         return Status::Success();
@@ -165,6 +203,7 @@ Status CApplicationObject::SaveGraphAsImage(int32_t graphType, int32_t, const st
         generator.setSize(QSize(w, h));
         generator.setViewBox(QRect(0, 0, w, h));
         generator.setTitle(QString::fromStdString(m_App.GetProductTitle(false)));
+        KeepModifiedMark keep(view);
         if (!view->RenderGraphToPicture(generator, {0, 0, w, h}, ClampGraphType(graphType)))
             return notWritten();
     }

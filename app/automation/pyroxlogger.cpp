@@ -8,14 +8,17 @@
 #include "logger/downloadedrun.h"
 #include "logger/downloadhost.h"
 #include "logger/loggerthread.h"
-#include "platform/file/file.h"
+#include "platform/file/folder.h"
+#include "platform/text/textutil.h"
 #include "settings/settings.h"
 #include "ui/controls/uitexts.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -26,6 +29,9 @@ using qrv::logger::CDataloggerComLink;
 using qrv::ui::ResourceText;
 
 namespace {
+
+// "The download folder %1 could not be made or opened: %2."
+constexpr int IDS_DOWNLOAD_FOLDER_NOT_MADE = 60102;
 
 // A text of the language library with its one "%d" filled in.
 std::string TextWithNumber(int id, const char* english, long number)
@@ -92,6 +98,18 @@ void ReleaseLinkOf(logger::IDownloadHost& host, const std::string& client)
 
 std::optional<std::string> DownloadFolderFor(const std::string& directory)
 {
+    const std::optional<DownloadFolderParts> parts = DownloadFolderPartsFor(directory);
+    if (!parts)
+        return std::nullopt;
+    std::string folder = parts->base + parts->rest;
+    // Without the separator the last name would become part of every file name.
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::optional<DownloadFolderParts> DownloadFolderPartsFor(const std::string& directory)
+{
     std::string base;
     GetFolderSetting(8, base);
     base = ReadSettingString("Logger", "folder", base);
@@ -106,7 +124,7 @@ std::optional<std::string> DownloadFolderFor(const std::string& directory)
         if (c == '\\')
             c = '/';
     if (rest.empty())
-        return base;
+        return DownloadFolderParts{base, rest};
     // Only a relative path below the download folder.
     if (rest.front() == '/' || (rest.size() >= 2 && rest[1] == ':') || rest.front() == '~')
         return std::nullopt;
@@ -129,11 +147,7 @@ std::optional<std::string> DownloadFolderFor(const std::string& directory)
                          targetText[rootText.size()] == '/');
     if (!inside)
         return std::nullopt;
-    std::string folder = base + rest;
-    // Without the separator the last name would become part of every file name.
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+    return DownloadFolderParts{base, rest};
 }
 
 bool IsPlainTemplateName(const std::string& name)
@@ -173,14 +187,11 @@ std::vector<std::string> LoadProbeNames(const std::string& templatePath)
     return names;
 }
 
-std::vector<int32_t> BuildBatchList(const CDataloggerComLink& link, const std::string& folder, bool all)
+std::vector<int32_t> BuildBatchList(const CDataloggerComLink& link, const qrv::Folder& folder, bool all)
 {
     std::vector<std::string> present;
-    if (!all) {
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            present.push_back(it->path().filename().string());
-    }
+    if (!all)
+        present = folder.names();
     std::vector<int32_t> ids;
     for (const logger::CLoggerBatch& batch : link.Batches()) {
         bool fetched = false;
@@ -340,23 +351,38 @@ void CPyroxLogger::varDownloadData(const std::string& operatorName, const std::s
              {});
         return;
     }
-    const std::optional<std::string> folder = DownloadFolderFor(directory);
-    if (!folder) {
+    const std::optional<DownloadFolderParts> parts = DownloadFolderPartsFor(directory);
+    if (!parts) {
         done(Status::Failure(kErrorBadPath, Text(IDS_AUTOMATION_FOLDER_REFUSED,
                                                  "The download folder must lie inside the download folder of the "
                                                  "program: absolute paths and \"..\" are refused.")),
              {});
         return;
     }
+    // The folder is opened once, each name below the program's download
+    // folder without following a link, and every file is made through that
+    // descriptor: the files land in the folder checked here or nowhere, even
+    // when its path is made to lead elsewhere during the download.
     std::error_code ec;
-    fs::create_directories(*folder, ec);  // a failure shows as files not written
+    fs::create_directories(parts->base, ec);
+    auto folder = std::make_shared<qrv::Folder>();
+    if (!folder->open(parts->base, parts->rest, true)) {
+        const int error = folder->lastError();
+        const bool refused = error == ENOTDIR || error == ELOOP || error == EINVAL;
+        done(Status::Failure(refused ? kErrorBadPath : kErrorWriteFailed,
+                             qrv::FillPlaceholders(Text(IDS_DOWNLOAD_FOLDER_NOT_MADE,
+                                                        "The download folder %1 could not be made or opened: %2."),
+                                                   {folder->failedPath().string(), std::strerror(error)})),
+             {});
+        return;
+    }
     const std::string templatePath = TemplatePathFor(templateName);
     const std::vector<std::string> probeNames = LoadProbeNames(templatePath);
 
     logger::CLoggerThread& thread = m_Host.LoggerThread();
     thread.ClearCancel();
     thread.CallThen(
-        [folder = *folder, templatePath, probeNames, operatorName, all = overwriteExisting](CDataloggerComLink& link) {
+        [folder, templatePath, probeNames, operatorName, all = overwriteExisting](CDataloggerComLink& link) {
             DownloadOutcome outcome;
             if (!link.IsOpen())
                 return outcome;
@@ -364,14 +390,15 @@ void CPyroxLogger::varDownloadData(const std::string& operatorName, const std::s
             link.ReadBatches();
             link.ReadSettings();
             const int32_t serial = link.GetSerialNumber();
-            for (int32_t id : BuildBatchList(link, folder, all)) {
+            for (int32_t id : BuildBatchList(link, *folder, all)) {
                 logger::CDownloadedRun job;
+                job.m_pFolder = folder;
                 job.m_strOperator = operatorName;
                 job.m_strPaintTypeLink = link.Settings().m_bstrPaintType;
                 for (size_t i = 0; i < 12; ++i)
                     job.m_ProbeNames[i] = probeNames[i];
                 std::string fileName;
-                link.BeginDownload(job, serial, id, folder, fileName, templatePath);
+                link.BeginDownload(job, serial, id, folder->path().string(), fileName, templatePath);
                 // Chunks until the end, or 26 failures in a row.
                 if (!job.IsAbandoned())
                     while (link.DownloadNextBlock(job, id) >= 1 && job.m_nFailures < logger::kAbortAfterFailures) {

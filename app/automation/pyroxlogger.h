@@ -11,10 +11,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QWidget;
+
+namespace qrv {
+class Folder;
+}
 
 namespace qrv::logger {
 class CLoggerThread;
@@ -56,6 +61,13 @@ void ReleaseLinkOf(logger::IDownloadHost& host, const std::string& client);
 // directory is absolute, names a drive, steps up with "..", or leads out of
 // the download folder through a link.
 std::optional<std::string> DownloadFolderFor(const std::string& directory);
+// The same as the download folder ("base", ending in '/') and the directory
+// below it ("rest", '/'-separated, maybe empty).
+struct DownloadFolderParts {
+    std::string base;
+    std::string rest;
+};
+std::optional<DownloadFolderParts> DownloadFolderPartsFor(const std::string& directory);
 // A template name is a plain file name: no separators, no "..".
 bool IsPlainTemplateName(const std::string& name);
 // The template path of a template name: setting "logger"/"template" with
@@ -66,7 +78,7 @@ std::string TemplatePathFor(const std::string& name);
 std::vector<std::string> LoadProbeNames(const std::string& templatePath);
 // The batches to fetch: all, or those without a file "<stem>.qrv" or
 // "<stem>__<anything>.<ext>" in the folder.
-std::vector<int32_t> BuildBatchList(const logger::CDataloggerComLink& link, const std::string& folder, bool all);
+std::vector<int32_t> BuildBatchList(const logger::CDataloggerComLink& link, const qrv::Folder& folder, bool all);
 
 class CPyroxLogger : public IPyroxLogger {
 public:

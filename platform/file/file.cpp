@@ -69,17 +69,22 @@ bool File::open(const std::filesystem::path& path, Mode mode)
     case Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case ReadWrite: flags |= O_RDWR; break;
     }
-    const int fd = ::open(path.c_str(), flags, 0666);
+    // Opened without waiting (a named pipe put where the file was would hold
+    // the open until a writer came) and judged by what was opened, not by
+    // the path: only a regular file is read or written.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) {
-        m_lastError = errno;
+        m_lastError = errno == ENXIO ? EINVAL : errno;  // a pipe without a reader
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_lastError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
-        m_lastError = EISDIR;
         return false;
     }
+    if (const int fl = ::fcntl(fd, F_GETFL); fl != -1)
+        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     m_fd = fd;
     m_mode = mode;
     m_path = path;

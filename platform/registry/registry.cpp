@@ -1,4 +1,5 @@
 #include "platform/registry/registry.h"
+#include "platform/registry/settingslock.h"
 
 #include "platform/file/file.h"
 #include "platform/text/textutil.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <signal.h>
 #include <sys/file.h>
@@ -568,28 +570,56 @@ void Document::deleteKey(std::string_view key)
 
 namespace {
 
+std::atomic<int64_t> g_lockWaitMs{5000};
+
 // Holds the lock of one file for one read-modify-write: flock on
 // "<file>.lock", and where the file system refuses flock, a lock file
 // "<file>.lck" that appears (by a hard link) already naming its holder. A
 // lock file whose holder process is gone, that names no holder, or that is
 // older than any write takes, is stale and is broken. Nobody ever writes
-// without the lock.
+// without the lock. The lock is waited for no longer than `wait`; a lock file
+// that cannot be used or judged (a folder, a link, a live holder that never
+// lets go) ends the wait with the reason, naming the lock file.
 class FileLock {
 public:
-    FileLock(const std::filesystem::path& file, std::string& error)
+    FileLock(const std::filesystem::path& file, std::string& error, std::chrono::milliseconds wait)
+        : m_deadline(std::chrono::steady_clock::now() + wait)
     {
         const std::string lockPath = file.string() + ".lock";
-        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a link, never waiting on a pipe put in its place.
+        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (m_fd < 0) {
-            error = "cannot open the lock file " + lockPath + ": " + std::strerror(errno);
+            const int why = errno;
+            error = why == ELOOP ? "the lock file " + lockPath + " is a link, which is not followed"
+                                 : "the lock file " + lockPath + " cannot be used: " + std::strerror(why);
             return;
         }
-        int rc;
-        while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (rc == 0) {
-            m_locked = true;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error = "the lock file " + lockPath + " is not a file";
+            ::close(m_fd);
+            m_fd = -1;
             return;
+        }
+        auto pause = std::chrono::microseconds(500);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                break;  // flock refused here: the lock file below
+            if (std::chrono::steady_clock::now() >= m_deadline) {
+                error = "the settings file " + file.string() + " is locked by another program (lock file " +
+                        lockPath + ")";
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(20000));
         }
         ::close(m_fd);
         m_fd = -1;
@@ -610,7 +640,6 @@ public:
     bool ok() const { return m_locked; }
 
 private:
-    static constexpr auto kWait = std::chrono::seconds(20);
     static constexpr int64_t kStaleAfterSeconds = 60;
 
     static std::string hostName()
@@ -649,7 +678,7 @@ private:
 
     void lockExclusive(const std::string& path, std::string& error)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        const auto deadline = m_deadline;
         auto pause = std::chrono::microseconds(500);
         const std::string holder = std::to_string(::getpid()) + " " + hostName() + "\n";
         // The holder is written to a file of our own first, which is then
@@ -727,7 +756,8 @@ private:
                 continue;
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                error = "the settings file is locked by another program (" + path + ")";
+                error = "the settings file is locked by another program, or its lock file " + path +
+                        " cannot be judged";
                 return;
             }
             std::this_thread::sleep_for(pause);
@@ -735,6 +765,7 @@ private:
         }
     }
 
+    std::chrono::steady_clock::time_point m_deadline;
     int m_fd = -1;
     bool m_locked = false;
     std::string m_exclPath;
@@ -875,6 +906,9 @@ namespace {
 
 std::mutex g_noticeMutex;
 std::function<void(const std::string&)> g_unreadableNotice;
+std::function<bool(const std::string&)> g_lockedQuestion;
+// Settings files whose lock the user chose to do without ("save nothing").
+std::set<std::string> g_lockRefused;
 
 }  // namespace
 
@@ -884,10 +918,18 @@ void SetUnreadableSettingsNotice(std::function<void(const std::string& reason)> 
     g_unreadableNotice = std::move(notice);
 }
 
+void SetLockedSettingsQuestion(std::function<bool(const std::string& reason)> question)
+{
+    std::lock_guard lock(g_noticeMutex);
+    g_lockedQuestion = std::move(question);
+}
+
+void SetSettingsLockWait(std::chrono::milliseconds wait) { g_lockWaitMs = wait.count(); }
+
 template <typename Change>
 bool Store::modify(Change change)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_writable) {
         m_lastError = "the settings file " + m_file.string() + " is read-only";
         return false;
@@ -895,10 +937,49 @@ bool Store::modify(Change change)
     std::error_code ec;
     std::filesystem::create_directories(m_file.parent_path(), ec);
     std::string error;
-    FileLock fileLock(m_file, error);
-    if (!fileLock.ok()) {
+    // A lock that cannot be had in a bounded wait is put to the user: retry,
+    // or save nothing this time. After "nothing", later changes try the lock
+    // once without waiting, and are not saved while it stays taken.
+    std::optional<FileLock> fileLock;
+    auto refused = [this](std::optional<bool> set = std::nullopt) {
+        std::lock_guard noticeLock(g_noticeMutex);
+        if (set) {
+            if (*set)
+                g_lockRefused.insert(m_file.string());
+            else
+                g_lockRefused.erase(m_file.string());
+        }
+        return g_lockRefused.count(m_file.string()) != 0;
+    };
+    for (;;) {
+        error.clear();
+        const bool doneWithout = refused();
+        const auto wait = std::chrono::milliseconds(doneWithout ? 0 : g_lockWaitMs.load());
+        fileLock.emplace(m_file, error, wait);
+        if (fileLock->ok()) {
+            if (doneWithout)
+                refused(false);
+            break;
+        }
+        fileLock.reset();
         m_lastError = error;
-        return false;
+        if (doneWithout)
+            return false;
+        std::function<bool(const std::string&)> question;
+        {
+            std::lock_guard noticeLock(g_noticeMutex);
+            question = g_lockedQuestion;
+        }
+        bool retry = false;
+        if (question) {
+            lock.unlock();  // nobody waits for the settings while the user answers
+            retry = question(error);
+            lock.lock();
+        }
+        if (!retry) {
+            refused(true);
+            return false;
+        }
     }
     // Re-read under the lock: another program may have written meanwhile. A
     // file that is there but cannot be read or is no settings file is left

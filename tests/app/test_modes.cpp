@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QSplitter>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -120,6 +122,50 @@ TEST_F(AppFixture, OpeningAFileSwitchesByItsExtensionWhateverItsCase)
     EXPECT_FALSE(m_app->OpenDocumentFile(text.string()));
     EXPECT_EQ(Frame()->GetMode(), 7);
     EXPECT_EQ(Frame()->GetActiveView(), before);
+}
+
+// Document paths that open as no file give the message a missing profile
+// gives, whatever the kind of document, and the document on screen stays
+// (library documents used to open as an empty "Untitled" one without a word).
+TEST_F(AppFixture, DocumentPathsThatCannotBeOpenedAreReportedForEveryKind)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    AnswerMessageBoxes();
+    const fs::path d = m_dir.path();
+    fs::create_directories(d / "Line 9");
+    fs::create_symlink("loop.ovn", d / "Line 9" / "loop.ovn");
+    fs::create_symlink(d / "gone.ost", d / "Line 9" / "dangling.ost");
+    for (const char* folder : {"Layout.ply", "Paint.prd", "Template.tem", "Band.tolerance"})
+        fs::create_directories(d / folder);
+    const std::string notFound = " was not found: the file or its folder does not exist.";
+    const struct {
+        fs::path path;
+        std::string message;  // the path, then this
+    } cases[] = {
+        {d / "Line 8" / "oven.ovn", notFound},
+        {d / "Line 9" / "missing.ost", notFound},
+        {d / "Line 9" / "dangling.ost", notFound},
+        {d / "missing.qrv", notFound},
+        {d / "Line 9" / "loop.ovn", " could not be opened.\n" + std::string(std::strerror(ELOOP)) + "."},
+        {d / "Layout.ply", " could not be opened.\n" + std::string(std::strerror(EISDIR)) + "."},
+        {d / "Paint.prd", " could not be opened.\n" + std::string(std::strerror(EISDIR)) + "."},
+        {d / "Template.tem", " could not be opened.\n" + std::string(std::strerror(EISDIR)) + "."},
+        {d / "Band.tolerance", " could not be opened.\n" + std::string(std::strerror(EISDIR)) + "."},
+    };
+    const std::string shown = m_app->GetDocument()->GetPathName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        m_messages.clear();
+        EXPECT_FALSE(m_app->OpenDocumentFile(c.path.string()));
+        QTest::qWait(60);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(c.path.string()), std::string::npos) << m_messages[0];
+        EXPECT_NE(m_messages[0].find(c.message), std::string::npos) << m_messages[0];
+        EXPECT_EQ(Frame()->GetMode(), 7);
+        EXPECT_EQ(m_app->GetDocument()->GetPathName(), shown);
+        EXPECT_NE(m_app->GetDocument()->GetProfileDocument(), nullptr);
+    }
 }
 
 TEST_F(AppFixture, CancelOnTheSaveQuestionKeepsFrameModeAndDocument)

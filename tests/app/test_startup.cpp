@@ -314,3 +314,32 @@ TEST_F(AppFixture, FileDialogOfEveryPickerReachesAFileWhoseNameIsNotUtf8)
         std::filesystem::remove(bytes);
     }
 }
+
+// A settings file whose lock file cannot be used (here a folder): a change
+// waits a bounded time, then the program asks, naming the lock file, whether
+// to retry or save nothing this time; Cancel saves nothing, and the changes
+// that follow fail at once without asking again (every change used to fail
+// without a word, or a close waited a minute).
+TEST_F(AppFixture, ASettingsLockThatCannotBeUsedIsAskedAboutOnce)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    AnswerMessageBoxes();
+    const std::filesystem::path settings = qrv::registry::Registry::instance().user().file();
+    const std::filesystem::path lock = settings.string() + ".lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(qrv::WriteSettingInt("Locked", "First", 1));
+    EXPECT_FALSE(qrv::WriteSettingInt("Locked", "Second", 2));
+    EXPECT_LT(timer.elapsed(), 15000);
+    QTest::qWait(100);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(lock.string()), std::string::npos) << m_messages[0];
+    EXPECT_NE(m_messages[0].find("Retry"), std::string::npos) << m_messages[0];
+    std::filesystem::remove(lock);
+    EXPECT_TRUE(qrv::WriteSettingInt("Locked", "Third", 3));
+    EXPECT_EQ(qrv::ReadSettingInt("Locked", "Third", 0), 3);
+    EXPECT_EQ(qrv::ReadSettingInt("Locked", "First", 0), 0);
+}
+

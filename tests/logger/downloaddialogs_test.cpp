@@ -141,6 +141,8 @@ protected:
             select->accept();
         } else if (auto* batch = qobject_cast<CDlgDownloadLogger*>(modal)) {
             if (batch->IsDownloading()) {
+                if (onDownloading)
+                    onDownloading(*batch);
                 if (escapeDuringDownload && !batch->property("escaped").toBool()) {
                     batch->setProperty("escaped", true);
                     batch->SetStopGrace(stopGraceMs);
@@ -163,6 +165,7 @@ protected:
     std::vector<std::string> messages;
     std::function<void(CDlgBatchSelect&)> onSelect;
     std::function<void(CDlgDownloadLogger&)> onBatch;
+    std::function<void(CDlgDownloadLogger&)> onDownloading;
     bool escapeDuringDownload = false;
     int stopGraceMs = 3000;
 };
@@ -471,6 +474,54 @@ TEST_F(DownloadDialogsTest, AWaitForABatchThatNeverComesEndsAtItsTimeLimit)
     EXPECT_EQ(messages[0].rfind("The logger stopped answering while it prepared the batch", 0), 0u) << messages[0];
     EXPECT_FALSE(std::filesystem::exists(folder / "4711-1.qrv"));
     EXPECT_TRUE(host.opened.empty());
+}
+
+// A logger that stops answering before the batch comes: from the first
+// moment of the download the dialog offers Cancel (it showed 0 % with greyed
+// buttons until the two-minute limit), and Cancel stops the download at once,
+// saving nothing; the next batch is offered as usual.
+TEST_F(DownloadDialogsTest, CancelIsOfferedAndActsFromTheFirstMomentOfADownload)
+{
+    auto* facade = new ScriptedFacade;
+    facade->statuses = {1000};
+    facade->features = {8};
+    facade->batches = {{1, 2, 0x1, ""}, {2, 1, 0x1, ""}};
+    facade->readyOf = {{1, 0}};  // the first batch never gets ready; the second at once
+    facade->chunks = {std::vector<int32_t>{7}};
+    TestHost host(facade);
+    QElapsedTimer started;
+    bool offered = false, skipShown = true;
+    onDownloading = [&](CDlgDownloadLogger& dialog) {
+        if (dialog.m_nBatchId != 1 || started.isValid())
+            return;
+        started.start();
+        QPushButton* cancel = dialog.CancelButton();
+        offered = cancel && cancel->isVisible() && cancel->isEnabled();
+        skipShown = dialog.DownloadButton()->isVisible();
+        // Kept for a look at what the user sees while the logger keeps silent.
+        const auto output = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "logger";
+        std::filesystem::create_directories(output);
+        dialog.grab().save(QString::fromStdString((output / "download-cancel.png").string()));
+        if (offered)
+            cancel->click();
+    };
+    qint64 stoppedAfter = -1;
+    onBatch = [&](CDlgDownloadLogger& dialog) {
+        if (dialog.m_nBatchId == 2) {
+            stoppedAfter = started.isValid() ? started.elapsed() : -1;
+            // Offered again as a fresh batch: Download and Skip, no Cancel.
+            EXPECT_FALSE(dialog.CancelButton()->isVisible());
+            EXPECT_TRUE(dialog.DownloadButton()->isVisible());
+        }
+    };
+    DownloadLoggerRuns(host);
+    EXPECT_TRUE(offered) << "no Cancel while the download runs";
+    EXPECT_FALSE(skipShown);
+    EXPECT_GE(stoppedAfter, 0);
+    EXPECT_LT(stoppedAfter, 1000);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_FALSE(std::filesystem::exists(folder / "4711-1.qrv"));
+    EXPECT_EQ(host.opened, std::vector<std::string>{(folder / "4711-2.qrv").string()});
 }
 
 // A logger call that does not come back: Escape still closes the dialog

@@ -46,6 +46,7 @@ public:
     std::string loggerName = "Oven line 3";
     // Download
     std::deque<int16_t> readySteps;  // IsOffloadBatchReady answers; the last repeats
+    std::map<uint32_t, int16_t> readyOf;  // the answer for a batch, before readySteps
     std::function<void()> onReadyRead;
     bool synchronous = true;
     std::deque<std::optional<std::vector<int32_t>>> chunks;
@@ -113,6 +114,10 @@ public:
         }
         if (onReadyRead)
             onReadyRead();
+        if (const auto it = readyOf.find(id); it != readyOf.end()) {
+            *value = it->second;
+            return S_OK;
+        }
         *value = readySteps.empty() ? 1000 : readySteps.front();
         if (readySteps.size() > 1)
             readySteps.pop_front();

@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qrv;
@@ -294,6 +295,37 @@ TEST(Thumbnail, ThumbnailerRunAsFileManagersRunIt)
         EXPECT_NE(run(program + " -s 128 " + (dir / name).string() + " " + (dir / "x.png").string() + " 2>/dev/null"), 0)
             << name;
         EXPECT_FALSE(std::filesystem::exists(dir / "x.png")) << name;
+    }
+}
+
+// A named pipe put in place of the profile between the helpers' check of the
+// path and their open of it: both helpers end at once with their failure,
+// never waiting for a writer (they used to hang for ever in the open).
+TEST(Helpers, APipePutInPlaceOfTheProfileAfterItsCheckIsNotWaitedFor)
+{
+    TempDir dir;
+    const std::string profile = (dir / "in.qrv").string();
+    const struct {
+        const char* name;
+        std::string arguments;
+    } helpers[] = {
+        {"ThumbPane", "-s 128 " + profile + " " + (dir / "out.png").string()},
+        {"curaval-fileinfo", "--info " + profile},
+        {"curaval-fileinfo", "--tip " + profile},
+    };
+    for (const auto& h : helpers) {
+        SCOPED_TRACE(std::string(h.name) + " " + h.arguments);
+        std::filesystem::remove(profile);
+        fixture::normalProfile().write(profile);
+        const int status = run("timeout 30 env LD_PRELOAD=" + std::string(FIFO_AFTER_CHECK) +
+                               " QRV_FIFO_AFTER_CHECK=" + profile + " " + QRV_BIN_DIR + "/" + h.name + " " +
+                               h.arguments + " >/dev/null 2>&1");
+        struct stat st {};
+        ASSERT_EQ(::lstat(profile.c_str(), &st), 0);
+        ASSERT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was not put in place of the profile";
+        EXPECT_NE(status, 124) << "the helper waited on the pipe";
+        EXPECT_NE(status, 0);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
     }
 }
 

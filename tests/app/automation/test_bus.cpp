@@ -360,6 +360,58 @@ TEST_F(AutomationBusTest, RunInformationOverTheBusHoldsTheCustomFields)
     EXPECT_TRUE(found);
 }
 
+// Graph pictures over the bus leave the document as it was, so the opens
+// that follow go through without a question (each open answered false after
+// a picture: the unedited profile counted as changed). A relative path for a
+// picture file is refused: it would land in the program's working folder.
+TEST_F(AutomationBusTest, GraphPicturesLeaveTheDocumentAsItWasAndLaterOpensWork)
+{
+    // As the bus starts the program: its window hidden.
+    ASSERT_TRUE(Start({"-Automation"}));
+    Client client("pictures");
+    ASSERT_TRUE(client.Connected());
+    AnswerMessageBoxes();
+    const fs::path a = m_dir.path() / "a.qrv", b = m_dir.path() / "b.qrv";
+    fs::copy_file(apptest::ExampleProfile(), a);
+    fs::copy_file(apptest::ExampleProfile(), b);
+    ASSERT_TRUE(First(client.App("bOpenDocument", {QString::fromStdString(a.string())})).toBool());
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+    QTest::qWait(100);
+    const QString svg = QString::fromStdString((m_dir.path() / "graph.svg").string());
+    const struct {
+        const char* method;
+        QVariantList args;
+    } pictures[] = {
+        {"hGetGraphImage", {0, 400, 300}},
+        {"SaveGraphAsImage", {0, 0, svg}},
+        {"hGetGraphImage", {2, 300, 200}},
+        {"SaveGraphAsImage", {3, 0, svg}},
+    };
+    bool toB = true;
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.method + (" " + picture.args.value(0).toString().toStdString()));
+        const QDBusMessage reply = client.App(picture.method, picture.args);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_FALSE(m_app->GetDocument()->IsModified());
+        const fs::path next = toB ? b : a;
+        toB = !toB;
+        EXPECT_TRUE(First(client.App("bOpenDocument", {QString::fromStdString(next.string())})).toBool());
+        EXPECT_EQ(m_app->GetDocument()->GetPathName(), next.string());
+        ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+
+    const fs::path workingFolder = fs::current_path();
+    for (const char* relative : {"graph-relative.svg", "./graph-relative.svg", "sub/graph-relative.svg"}) {
+        SCOPED_TRACE(relative);
+        const QDBusMessage refused = client.App("SaveGraphAsImage", {0, 0, QString(relative)});
+        EXPECT_EQ(refused.errorName().toStdString(), kErrorBadPath);
+        EXPECT_FALSE(refused.errorMessage().isEmpty());
+        EXPECT_FALSE(fs::exists(workingFolder / relative));
+    }
+}
+
 TEST_F(AutomationBusTest, TwoClientsOnTheSecondGenerationLogger)
 {
     StartLogger();

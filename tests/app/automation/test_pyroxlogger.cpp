@@ -216,6 +216,59 @@ TEST_F(PyroxLoggerTest, HostileFoldersAndTemplateNamesAreRefusedAndWriteNothing)
             << entry.path();
 }
 
+// The download folder is swapped for a link to a folder outside while the
+// batch downloads: nothing lands outside. The file is written into the folder
+// that was checked (now under its new name), and the reply names it there.
+TEST_F(PyroxLoggerTest, AFolderSwappedForALinkDuringTheDownloadSendsNothingOutside)
+{
+    facade->batches = {{1, 3, 0x1, "first"}};
+    facade->chunks = {V({5}), V({6}), V({7})};
+    fs::create_directories(dir / "outside");
+    bool swapped = false;
+    // On the logger thread, after the call was checked and before the file is written.
+    facade->onReadyRead = [&] {
+        if (swapped)
+            return;
+        swapped = true;
+        fs::rename(runs / "line3", runs / "line3.old");
+        fs::create_directory_symlink(dir / "outside", runs / "line3");
+    };
+    CPyroxLogger logger(*host, "a");
+    ASSERT_TRUE(Open(logger).ok);
+    const Downloaded got = Download(logger, "line3", true);
+    ASSERT_TRUE(swapped) << "the folder was not swapped during the download";
+    ASSERT_TRUE(got.status.ok()) << got.status.text;
+    EXPECT_TRUE(fs::is_empty(dir / "outside"));
+    const fs::path kept = runs / "line3.old" / "4711-1.qrv";
+    EXPECT_TRUE(fs::is_regular_file(kept));
+    EXPECT_EQ(got.paths, std::vector<std::string>{kept.string()});
+}
+
+// Folders that cannot be made or entered without following a link: a named
+// failure with the folder in its text, no chunk fetched, nothing written (it
+// used to succeed with an empty list, or write through a dangling link made
+// to point elsewhere later).
+TEST_F(PyroxLoggerTest, AFolderThatCannotBeMadeIsANamedFailure)
+{
+    facade->batches = {{1, 1, 0x1, "first"}};
+    fs::create_directory_symlink(dir / "not yet", runs / "later");  // dangling at the call
+    std::ofstream(runs / "plain") << "a file in the way";
+    CPyroxLogger logger(*host, "a");
+    ASSERT_TRUE(Open(logger).ok);
+    for (const char* directory : {"later", "later/deeper", "plain", "plain/sub"}) {
+        SCOPED_TRACE(directory);
+        facade->chunks = {V({1})};
+        const Downloaded got = Download(logger, directory, true);
+        EXPECT_FALSE(got.status.ok());
+        EXPECT_EQ(got.status.error, kErrorBadPath);
+        EXPECT_NE(got.status.text.find((runs / fs::path(directory).begin()->string()).string()), std::string::npos)
+            << got.status.text;
+        EXPECT_TRUE(got.paths.empty());
+    }
+    EXPECT_EQ(facade->chunkCalls, 0);
+    EXPECT_FALSE(fs::exists(dir / "not yet"));
+}
+
 TEST_F(PyroxLoggerTest, DownloadFolderOfADirectoryArgument)
 {
     const std::string base = runs.string() + "/";

@@ -378,7 +378,9 @@ TEST_F(ExchangeReader, RowsWithoutACountInTheHeaderAreReadWhateverTheirLengths)
     }
 }
 
-TEST_F(ExchangeReader, SamplesWithoutARowHaveNoValue)
+// A count in the header larger than the rows: the profile holds the rows the
+// file holds, with no empty samples made up after them.
+TEST_F(ExchangeReader, ACountLargerThanTheRowsMakesUpNoSamples)
 {
     const std::string path = (dir / "short.csv").string();
     writeFile(path, joinLines({":version=2", ":interval=0:01.00", ":number of channels=1", ":number of readings=3",
@@ -388,8 +390,73 @@ TEST_F(ExchangeReader, SamplesWithoutARowHaveNoValue)
     CProfileDocument doc;
     doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
     ASSERT_TRUE(ImportTextProfile(path, doc));
-    EXPECT_EQ(probeReadings(doc, 0),
-              (std::vector<uint32_t>{EncodeTemperature(20.0), EncodeTemperature(21.0), kReadingNoValue}));
+    EXPECT_EQ(probeReadings(doc, 0), (std::vector<uint32_t>{EncodeTemperature(20.0), EncodeTemperature(21.0)}));
+}
+
+// An import keeps exactly the rows and channels the file holds, or refuses
+// the file and says why: a count of readings above the rows held, a zero byte
+// among the rows (the rows after it were dropped), more channels than a
+// profile holds (they were cut to what fitted).
+TEST_F(ExchangeReader, ImportsKeepTheRowsAndChannelsTheFileHoldsOrRefuse)
+{
+    // Rows of `channels` readings, row r's reading of channel c being r + c / 1000.
+    const auto file = [](int channels, int declaredRows, int rows, int zeroInRow) {
+        std::string header = "\"Absolute Time\",\"Relative Time\"";
+        for (int c = 0; c < channels; ++c)
+            header += ",\"P" + std::to_string(c + 1) + "\"";
+        std::vector<std::string> lines = {":version=2", ":interval=0:01.00",
+                                          ":number of channels=" + std::to_string(channels),
+                                          ":number of readings=" + std::to_string(declaredRows), header};
+        for (int r = 1; r <= rows; ++r) {
+            std::string row = "\"12:00:00\",\"" + std::to_string(r - 1) + ".0\"";
+            for (int c = 0; c < channels; ++c)
+                row += "," + std::to_string(r) + "." + std::to_string(1000 + c).substr(1);
+            if (r == zeroInRow)
+                row.insert(row.size() / 2, 1, '\0');
+            lines.push_back(row);
+        }
+        return joinLines(lines, "\r\n");
+    };
+    const std::string zeroLine = " holds a zero byte in line 56: it is damaged or is not a text file.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int probes;   // imported: the probes and samples the profile holds
+        int samples;
+        std::string reason;  // refused: the reason after the path, or the whole reason
+    } cases[] = {
+        {"100 declared, 50 held", file(4, 100, 50, 0), 4, 50, ""},
+        {"as many declared as held", file(4, 50, 50, 0), 4, 50, ""},
+        {"zero byte in row 51", file(4, 100, 100, 51), 0, 0, zeroLine},
+        {"zero byte in the last row", file(4, 51, 51, 51), 0, 0, zeroLine},
+        {"200 channels", file(200, 30, 30, 0), 200, 30, ""},
+        {"255 channels", file(255, 30, 30, 0), 255, 30, ""},
+        {"256 channels", file(256, 30, 30, 0), 0, 0,
+         "The file declares 256 channels; a profile holds at most 255 probes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "rows.csv").string();
+        writeFile(path, c.bytes);
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "p.qrv", 0, 0, 0);
+        std::string error;
+        const bool imported = ImportExchangeFile(path, doc, error);
+        if (!c.reason.empty()) {
+            EXPECT_FALSE(imported);
+            EXPECT_EQ(error, c.reason[0] == ' ' ? path + c.reason : c.reason);
+            continue;
+        }
+        ASSERT_TRUE(imported) << error;
+        ASSERT_EQ(doc.GetProbeCount(), c.probes);
+        ASSERT_EQ(doc.GetSampleCount(), c.samples);
+        for (const int p : {0, c.probes - 1}) {
+            const auto readings = probeReadings(doc, p);
+            ASSERT_EQ(readings.size(), size_t(c.samples));
+            for (const int r : {0, c.samples - 1})
+                EXPECT_EQ(readings[size_t(r)], EncodeTemperature((r + 1) + p / 1000.0)) << "probe " << p << " row " << r;
+        }
+    }
 }
 
 TEST_F(ExchangeReader, FilesWithoutAHeaderOrWithoutReadingsAreRefused)
@@ -487,7 +554,7 @@ TEST_F(ExchangeReader, ANamedPipeIsRefusedWithoutWaitingForAWriter)
 TEST_F(ExchangeReader, RowsAcrossTheReadingBuffersPiecesAndVeryLongLines)
 {
     // Several megabytes of rows, read in pieces; a header line and a row
-    // longer than one piece; a zero byte ends the text early.
+    // longer than one piece.
     constexpr int kRows = 120000;
     std::string text = joinLines({":version=2", ":interval=0:01.00", ":number of channels=2",
                                   ":operator=" + std::string(1500000, 'x'), ":number of readings=" +
@@ -499,7 +566,6 @@ TEST_F(ExchangeReader, RowsAcrossTheReadingBuffersPiecesAndVeryLongLines)
         text += "\"t\",\"" + std::to_string(r) + ".0\"," + std::to_string(r % 500) + "." + std::to_string(r % 10) +
                 pad + "," + std::to_string(-(r % 200)) + "\r\n";
     }
-    text += std::string(1, '\0') + "\"t\",\"0.0\",1.0,2.0\r\n";
     const std::string path = (dir / "long.csv").string();
     writeFile(path, text);
     CProfileDocument doc;
@@ -508,16 +574,13 @@ TEST_F(ExchangeReader, RowsAcrossTheReadingBuffersPiecesAndVeryLongLines)
     std::string op;
     doc.GetInfoText(ZLM_OPERATOR_NAME, op);
     EXPECT_EQ(op.size(), 1500000u);
-    // The header's count is bounded by the lines of the text before its zero
-    // byte: the column header row, the rows and the line after the last line feed.
-    ASSERT_EQ(doc.GetSampleCount(), kRows + 2);
+    // The header's count is bounded by the rows the file holds.
+    ASSERT_EQ(doc.GetSampleCount(), kRows);
     const auto p1 = probeReadings(doc, 0), p2 = probeReadings(doc, 1);
     for (int r : {0, 6, 7, 8, 65535, 65536, kRows - 1}) {
         EXPECT_EQ(p1[size_t(r)], EncodeTemperature((r % 500) + (r % 10) / 10.0)) << r;
         EXPECT_EQ(p2[size_t(r)], EncodeTemperature(-(r % 200))) << r;
     }
-    EXPECT_EQ(p1[kRows], kReadingNoValue);
-    EXPECT_EQ(p2[kRows + 1], kReadingNoValue);
 }
 
 TEST_F(ExchangeReader, ALargeImportKeepsItsReadingsThroughChangesAndSaving)

@@ -171,6 +171,22 @@ TEST_F(RunFileTest, FewerLinesGiveNoValuesAndAMissingCountIsCounted)
     EXPECT_EQ(counted.GetSampleCount(), 8);
 }
 
+// The channels need one reading line that holds them all; lines with fewer
+// values keep no value in the channels they lack.
+TEST_F(RunFileTest, OneReadingLineHoldingEveryChannelIsEnough)
+{
+    std::string header = kHeader;
+    header.replace(header.find("Number of Analogue channels\t2"), 29, "Number of Analogue channels\t3");
+    header.replace(header.find("Number of readings\t3"), 20, "Number of readings\t2");
+    const std::string path = writePair(header, "t\tInterval reading\t1\t2\r\nt\tInterval reading\t3\t4\t5\r\n");
+    CProfileDocument profile;
+    newProfile(profile);
+    std::string reason;
+    ASSERT_TRUE(qrv::ImportRunFile(path, profile, &reason)) << reason;
+    EXPECT_EQ(profile.GetProbeCount(), 3);
+    EXPECT_EQ(readings(profile, 2), (std::vector<ReadingWord>{qrv::kReadingNoValue, EncodeTemperature(5)}));
+}
+
 TEST_F(RunFileTest, HeaderOrReadingsMissingIsAFailure)
 {
     writeFile(dir / "lone.#00", kHeader);
@@ -200,6 +216,12 @@ TEST_F(RunFileTest, CountsTheReadingsCannotHoldAreRefused)
          "The file declares more channels than its readings hold."},
         {"Number of Analogue channels\t2", "Number of Analogue channels\t-2", "The file holds a negative count."},
         {"Number of readings\t3", "Number of readings\t-3", "The file holds a negative count."},
+        // Five channels declared, two values in every reading line: refused,
+        // no probes made up with no readings.
+        {"Number of Analogue channels\t2", "Number of Analogue channels\t5",
+         "The file declares more channels than its readings hold."},
+        {"Number of Analogue channels\t2", "Number of Analogue channels\t3",
+         "The file declares more channels than its readings hold."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);

@@ -430,6 +430,76 @@ TEST_F(SaveTest, TwoProgramsSavingOneFileBothLand)
     EXPECT_TRUE(std::all_of(last.begin(), last.end(), [&](uint8_t c) { return c == last[0]; }));
 }
 
+// Two programs that opened one document save it at the same moment, each with
+// its own change and nobody to ask: exactly one save lands and says so, the
+// other finds the file changed and keeps the first one's work. Every save that
+// reports success is the one the file holds (both used to report success
+// while the file held only one of them).
+TEST_F(SaveTest, TwoProgramsSavingAtOnceOneLandsTheOtherIsTold)
+{
+    const std::string p = path("oven.qrv");
+    constexpr int kRounds = 50;
+    const std::string padding(300000, 'x');  // a write long enough to overlap the other's
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeFile(p, documentBytes("start"));
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        auto writer = [&](const std::string& mark) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(ready[0]);
+                ::close(go[1]);
+                qrv::SetUiServices(nullptr);
+                CSrcDoc mine;
+                if (!mine.OpenDocumentOfType(p, 6))
+                    ::_exit(3);
+                mine.GetSubDocument()->SetStringValue(3, 1, mark);
+                mine.GetSubDocument()->SetStringValue(3, 2, padding);
+                mine.SetModifiedFlag(true);
+                char c = 'r';
+                if (::write(ready[1], &c, 1) != 1)
+                    ::_exit(4);
+                while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                ::_exit(mine.OnSaveDocument(p) ? 0 : 1);
+            }
+            return pid;
+        };
+        const pid_t a = writer("first writer");
+        const pid_t b = writer("second writer");
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c;
+        for (int n = 0; n < 2; ++n)
+            ASSERT_EQ(::read(ready[0], &c, 1), 1) << "a writer could not open the document";
+        ::close(go[1]);  // both start saving now
+        ::close(ready[0]);
+        int landed = 0;
+        std::vector<std::string> reportedSaved;
+        for (const auto& [pid, mark] : {std::pair{a, std::string("first writer")}, std::pair{b, std::string("second writer")}}) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_LE(WEXITSTATUS(status), 1) << "the writer failed before saving";
+            if (WEXITSTATUS(status) == 0) {
+                ++landed;
+                reportedSaved.push_back(mark);
+            }
+        }
+        EXPECT_EQ(landed, 1);
+        CSrcDoc after;
+        ASSERT_TRUE(after.OpenDocumentOfType(p, 6));
+        const std::string inFile = after.GetSubDocument()->GetStringValue(3, 1);
+        for (const std::string& mark : reportedSaved)
+            EXPECT_EQ(inFile, mark) << mark << " reported its save, but the file holds " << inFile;
+        EXPECT_EQ(entries(), std::vector<std::string>{"oven.qrv"});
+        if (HasFailure())
+            break;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -241,6 +242,69 @@ TEST(RegistryStore, WithoutFlockALockFileNamingNobodyIsStaleAtOnce)
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"u.reg", "u.reg.lock"}));
+}
+
+// Lock files that cannot be had or judged: the writer waits no longer than
+// its lock wait, then asks once, naming the lock file, whether to retry or
+// save nothing this time; after "nothing" its later changes fail at once.
+// (It used to wait 20 seconds for every change with flock refused, and with
+// flock working an unusable ".lock" failed every change without a word.)
+TEST(RegistryStore, ALockThatCannotBeHadIsAskedAboutAfterABoundedWait)
+{
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const std::string live = std::to_string(getpid()) + " " + host + "\n";
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        bool refuseFlock;
+        const char* lockName;
+        std::function<void(const fs::path& lock)> make;
+        const char* answers;
+        int asked;
+    } cases[] = {
+        {"held by a live program", true, "u.reg.lck", [&](const fs::path& l) { spit(l, live); }, "n", 1},
+        {"fresh, of another host", true, "u.reg.lck", [](const fs::path& l) { spit(l, "17 elsewhere\n"); }, "n", 1},
+        {"a folder", true, "u.reg.lck", [](const fs::path& l) { fs::create_directory(l); }, "n", 1},
+        {"a loop of links", true, "u.reg.lck", [](const fs::path& l) { fs::create_symlink(l.filename(), l); }, "n", 1},
+        {"retried, then nothing", true, "u.reg.lck", [&](const fs::path& l) { spit(l, live); }, "rn", 2},
+        {"flock: a folder", false, "u.reg.lock", [](const fs::path& l) { fs::create_directory(l); }, "n", 1},
+        {"flock: a loop of links", false, "u.reg.lock", [](const fs::path& l) { fs::create_symlink(l.filename(), l); },
+         "n", 1},
+        {"flock: a dangling link", false, "u.reg.lock",
+         [](const fs::path& l) { fs::create_symlink(l.parent_path() / "elsewhere", l); }, "n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "u.reg", lock = dir / c.lockName;
+        c.make(lock);
+        const std::string command = std::string("env REGISTRY_WRITER_WAIT_MS=300 REGISTRY_WRITER_GO_ON=1 ") +
+                                    "REGISTRY_WRITER_ANSWERS=" + c.answers + " " +
+                                    (c.refuseFlock ? std::string("LD_PRELOAD=") + FLOCK_REFUSED + " " : "") +
+                                    REGISTRY_WRITER + " " + file.string() + " 4 3 2>/dev/null";
+        const auto start = std::chrono::steady_clock::now();
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string said;
+        char buf[512];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;)
+            said.append(buf, n);
+        const int status = pclose(out);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "changes not saved";
+        EXPECT_LT(took, std::chrono::seconds(4)) << "waited without bound";
+        std::vector<std::string> questions;
+        std::istringstream lines(said);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("asked: ", 0) == 0)
+                questions.push_back(line);
+        ASSERT_EQ(int(questions.size()), c.asked) << said;
+        EXPECT_NE(questions[0].find(lock.string()), std::string::npos) << questions[0];
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    }
 }
 
 // Settings that are not saved because the file cannot be read are told once,
