@@ -147,6 +147,19 @@ Status CApplicationObject::SaveGraphAsImage(int32_t graphType, int32_t, const st
                                                       .arg(QString::fromStdString(file))
                                                       .toStdString());
     };
+    // A picture that cannot be made says why, not that a file failed.
+    auto notDrawn = [graphType] {
+        return ClampGraphType(graphType) == ZLM_GRAPH3D
+                   ? Status::Failure(kErrorFailed, qrv::ui::ResourceText(IDS_AUTOMATION_3D_NOT_DRAWN,
+                                                                         "The 3-D graph could not be drawn: no OpenGL "
+                                                                         "context could be had for drawing it off "
+                                                                         "screen.")
+                                                       .toStdString())
+                   : Status::Failure(kErrorFailed, qrv::ui::ResourceText(IDS_AUTOMATION_GRAPH_NOT_DRAWN,
+                                                                         "This graph cannot be drawn for the profile "
+                                                                         "on show.")
+                                                       .toStdString());
+    };
     CViewGraphContainer* view = GraphView();
     if (!view)
         return Status::Success();
@@ -166,7 +179,7 @@ Status CApplicationObject::SaveGraphAsImage(int32_t graphType, int32_t, const st
         generator.setViewBox(QRect(0, 0, w, h));
         generator.setTitle(QString::fromStdString(m_App.GetProductTitle(false)));
         if (!view->RenderGraphToPicture(generator, {0, 0, w, h}, ClampGraphType(graphType)))
-            return notWritten();
+            return notDrawn();
     }
     // Written whole or not at all.
     QSaveFile out(QString::fromStdString(file));
