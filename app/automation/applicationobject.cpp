@@ -84,7 +84,8 @@ QByteArray CApplicationObject::hGetGraphImage(int32_t graphType, int32_t width, 
     if (!view || !IsSensibleSize(width, height))
         return {};
     QImage image;
-    if (!view->RenderGraphToDib(image, {0, 0, width, height}, ClampGraphType(graphType)))
+    if (!view->RenderGraphToDib(image, {0, 0, width, height}, ClampGraphType(graphType),
+                                CViewGraphContainer::ThreeD::Always))
         return {};
     QByteArray png;
     QBuffer buffer(&png);
@@ -178,7 +179,8 @@ Status CApplicationObject::SaveGraphAsImage(int32_t graphType, int32_t, const st
         generator.setSize(QSize(w, h));
         generator.setViewBox(QRect(0, 0, w, h));
         generator.setTitle(QString::fromStdString(m_App.GetProductTitle(false)));
-        if (!view->RenderGraphToPicture(generator, {0, 0, w, h}, ClampGraphType(graphType)))
+        if (!view->RenderGraphToPicture(generator, {0, 0, w, h}, ClampGraphType(graphType),
+                                        CViewGraphContainer::ThreeD::Always))
             return notDrawn();
     }
     // Written whole or not at all.

@@ -278,7 +278,9 @@ public:
     bool DrawPreview(CProfileDocument& profile, int graphType, int width, int height,
                      std::vector<uint8_t>& bitmapFile) override
     {
-        if (m_doc.GetProfileDocument() != &profile)
+        // The 3-D preview is stored only while a window shows the 3-D
+        // graph: a save from the profiles' first view stores none.
+        if (m_doc.GetProfileDocument() != &profile || graphType == GraphType3D)
             return false;
         m_host.graphRect = {0, 0, width, height};
         const std::unique_ptr<CGraph> graph = CreateGraphOfType(graphType, &m_host, false);

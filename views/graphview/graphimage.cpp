@@ -231,7 +231,7 @@ void CViewGraphContainer::KeepPicture(uint64_t key, QByteArray bytes)
     m_keptPictures.insert(m_keptPictures.begin(), {key, std::move(bytes)});
 }
 
-bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type)
+bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type, ThreeD threeD)
 {
     const int w = rect.width();
     const int h = rect.height();
@@ -246,15 +246,17 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
         // The 3-D graph on show, as its window shows it (rendered off screen
         // at the graph rectangle's size), scaled into the rectangle.
         const qrv::Rect window = GetGraphRect();
-        if (m_nGraphType == GraphType3D && m_pGraph && !window.isEmpty() && isVisible()) {
+        if (m_nGraphType == GraphType3D && m_pGraph && !window.isEmpty()) {
             const QImage image = DrawGraphPicture(*m_pGraph, doc, window.width(), window.height());
             out = image.size() == QSize(w, h) ? image
                                               : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             return true;
         }
-        // No window shows it (another graph kind, a hidden window): the
-        // graph on show, or one made for the picture with the saved view
-        // options, rendered off screen at the picture's own size.
+        if (threeD != ThreeD::Always)
+            return false;
+        // No window shows it (another graph kind, a window never laid out):
+        // the graph on show, or one made for the picture with the saved
+        // view options, rendered off screen at the picture's own size.
         std::unique_ptr<CGraph> own;
         CGraph* graph = m_nGraphType == GraphType3D ? m_pGraph.get() : nullptr;
         if (!graph) {
@@ -263,13 +265,12 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
         }
         if (!graph)
             return false;
-        out = DrawGraphPicture(*graph, doc, w, h);
+        QImage picture = DrawGraphPicture(*graph, doc, w, h);
         // Without a GL context only a note was drawn: no picture of the graph.
-        if (auto* threeD = dynamic_cast<C3DGraph*>(graph); threeD && !threeD->LastDrawRendered()) {
-            out = QImage();
+        if (auto* threeD = dynamic_cast<C3DGraph*>(graph); picture.isNull() || (threeD && !threeD->LastDrawRendered()))
             return false;
-        }
-        return !out.isNull();
+        out = std::move(picture);
+        return true;
     }
     std::unique_ptr<CGraph> graph = MakePictureGraph(type);
     if (!graph)
@@ -278,7 +279,7 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
     return true;
 }
 
-bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type)
+bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type, ThreeD threeD)
 {
     const int w = rect.width();
     const int h = rect.height();
@@ -288,7 +289,7 @@ bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect r
     if (type == GraphType3D) {
         // The 3-D graph exists only as pixels of its window.
         QImage image;
-        if (!RenderGraphToDib(image, rect, type))
+        if (!RenderGraphToDib(image, rect, type, threeD))
             return false;
         QPainter painter(&device);
         painter.drawImage(QRect(0, 0, w, h), image);
