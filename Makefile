@@ -20,7 +20,7 @@ PACKAGES = cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config \
   libcurl4-openssl-dev mdbtools-dev libglib2.0-dev libglib2.0-bin libqscintilla2-qt6-dev \
   libemf2svg-dev libwmf-dev fonts-urw-base35 libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 dbus xvfb xauth openbox qt6-translations-l10n locales lua5.4 python3 poppler-utils \
   python3-aiosmtpd openssl chromium-headless-shell libsecret-1-dev libnautilus-extension-dev shared-mime-info xdg-utils fonts-wqy-microhei \
-  gnome-keyring dpkg-dev lintian
+  gnome-keyring dpkg-dev lintian desktop-file-utils
 
 .PHONY: all deps configure build test fuzz fuzz-long run bench package clean
 

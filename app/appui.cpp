@@ -3,6 +3,7 @@
 #include "app/cqrvapp.h"
 #include "app/mainframe.h"
 #include "lang/languagelibrary.h"
+#include "platform/companion/runlog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -55,7 +56,18 @@ QWidget* CAppUiServices::AskingWindow()
 int CAppUiServices::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
     if (!CanAsk()) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        // Nobody to ask: the message goes to the run log under the caption
+        // the box would have had (to standard error when there is no log).
+        auto* app = GetApp();
+        const std::string title = !caption.empty() ? caption
+                                  : app && !app->GetAppTitle().empty() ? app->GetAppTitle()
+                                  : app ? app->GetProductTitle(false)
+                                        : std::string();
+        const std::string line = (title.empty() ? std::string("Curaval") : title) + ": " + text;
+        if (qrv::companion::HasProcessRunLog())
+            qrv::companion::NoteInRunLog(line);
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
         return QuietAnswer(flags);
     }
     QMessageBox box(AskingWindow());

@@ -16,6 +16,7 @@
 #include "identity/programfolder.h"
 #include "library/probesetup.h"
 #include "library/registerviews.h"
+#include "platform/companion/runlog.h"
 #include "platform/file/file.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/settingslock.h"
@@ -775,6 +776,7 @@ bool CQRVApp::OpenDocumentFile(const std::string& path)
     m_pDocument->DoInitialUpdate();
     CSubDocument* sub = m_pDocument->GetSubDocument();
     const bool opened = sub && m_pDocument->HasDocumentType() && m_pDocument->GetPathName() == path;
+    qrv::companion::NoteInRunLog((opened ? "opened " : "could not open ") + path);
     if (!opened) {
         m_pDocument->OnNewDocument();
         if (m_pMainFrame)

@@ -1,15 +1,16 @@
 // The desktop program: the application object's start-up, the event loop
 // with its idle work, and the shut-down.
 #include "app/automation/dbusserver.h"
+#include "app/commandline.h"
 #include "app/cqrvapp.h"
-#include "identity/productidentity.h"
 #include "platform/companion/crashwatchlink.h"
 #include "platform/companion/runlog.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QSysInfo>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -24,26 +25,29 @@ void logMessage(QtMsgType type, const QMessageLogContext& context, const QString
         g_previousHandler(type, context, text);
 }
 
-// "--version": the product and version from the identity library beside the
-// program, without a display.
-int PrintVersion()
+// What support needs to know of this run, at the top of the run log.
+void writeStartLines(CQRVApp& app)
 {
-    qrv::CProductIdentity identity;
-    if (!identity.Load()) {
-        std::fprintf(stderr, "%s\n", qrv::IdentityLoadFailureMessage().c_str());
-        return 1;
-    }
-    std::printf("%s %s\n%s\n", identity.ProductName().c_str(), identity.CopyrightText(3).c_str(),
-                identity.CopyrightText(0).c_str());
-    return 0;
+    g_runLog.WriteStartLine(app.GetProductTitle(false) + " " + CQRVApp::GetVersionText(1));
+    g_runLog.WriteStartLine(("system " + QSysInfo::prettyProductName() + ", kernel " + QSysInfo::kernelVersion() +
+                             ", " + QSysInfo::currentCpuArchitecture())
+                                .toStdString());
+    g_runLog.WriteStartLine(("toolkit Qt " + QString::fromLatin1(qVersion()) + " on " + QGuiApplication::platformName() +
+                             ", locale " + QLocale().name())
+                                .toStdString());
+    char language[48];
+    std::snprintf(language, sizeof language, "language 0x%04X, user level %d", unsigned(app.GetLanguageId()),
+                  app.GetUserLevel());
+    g_runLog.WriteStartLine(language);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
-        return PrintVersion();
+    // The usage, the version, and the forms that need no display.
+    if (int status = 0; qrv::app::HandleEarlyCommandLine(argc, argv, status) == qrv::app::EarlyStart::Exit)
+        return status;
     QApplication qt(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QRV"));
     QApplication::setApplicationName(QStringLiteral("curaval"));
@@ -63,8 +67,11 @@ int main(int argc, char** argv)
         std::string error;
         if (!qrv::companion::StartProgramWatch(app.GetProductName(), g_runLog, watch, error))
             qWarning("%s", error.c_str());
-        if (g_runLog.IsOpen())
+        if (g_runLog.IsOpen()) {
             g_previousHandler = qInstallMessageHandler(logMessage);
+            writeStartLines(app);
+            qrv::companion::SetProcessRunLog(&g_runLog);
+        }
     }
     const int status = QApplication::exec();
     const int exitStatus = app.ExitInstance();

@@ -1,6 +1,7 @@
 #include "logger/dataloggercom.h"
 
 #include "platform/com/date.h"
+#include "platform/companion/runlog.h"
 #include "platform/serial/port_names.h"
 #include "settings/settings.h"
 
@@ -121,6 +122,11 @@ int32_t CDataloggerComLink::Open(int32_t portIndex, bool forDownload, bool realT
             m_bOpen = 1;
         }
     }
+    char note[160];
+    std::snprintf(note, sizeof note, "logger port COM%d (%s): result 0x%08X, status %d, kind %d, serial %d",
+                  int(portIndex + 1), qrv::serial::DevicePathForPort(portIndex + 1).c_str(), unsigned(result),
+                  int(status), int(m_nKind), int(m_nSerial));
+    qrv::companion::NoteInRunLog(note);
     return m_nLastResult = result;
 }
 
@@ -195,6 +201,9 @@ int32_t CDataloggerComLink::Close()
         return 1;
     const HRESULT result = m_pFacade->Close();
     m_bOpen = 0;
+    char note[64];
+    std::snprintf(note, sizeof note, "logger closed: result 0x%08X", unsigned(result));
+    qrv::companion::NoteInRunLog(note);
     return result;
 }
 
@@ -236,6 +245,7 @@ int32_t CDataloggerComLink::ReadBatches()
         m_Batches.push_back(record);
         more = readDetails(false);
     }
+    qrv::companion::NoteInRunLog("logger batches: " + std::to_string(m_Batches.size()));
     return int32_t(m_Batches.size());
 }
 

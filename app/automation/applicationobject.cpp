@@ -113,7 +113,8 @@ QByteArray CApplicationObject::hGetGraphImage(int32_t graphType, int32_t width, 
     QImage image;
     {
         KeepModifiedMark keep(view);
-        if (!view->RenderGraphToDib(image, {0, 0, width, height}, ClampGraphType(graphType)))
+        if (!view->RenderGraphToDib(image, {0, 0, width, height}, ClampGraphType(graphType),
+                                    CViewGraphContainer::ThreeD::Always))
             return {};
     }
     QByteArray png;
@@ -185,6 +186,19 @@ Status CApplicationObject::SaveGraphAsImage(int32_t graphType, int32_t, const st
                                                                     "its full path.")
                                                   .arg(QString::fromStdString(file))
                                                   .toStdString());
+    // A picture that cannot be made says why, not that a file failed.
+    auto notDrawn = [graphType] {
+        return ClampGraphType(graphType) == ZLM_GRAPH3D
+                   ? Status::Failure(kErrorFailed, qrv::ui::ResourceText(IDS_AUTOMATION_3D_NOT_DRAWN,
+                                                                         "The 3-D graph could not be drawn: no OpenGL "
+                                                                         "context could be had for drawing it off "
+                                                                         "screen.")
+                                                       .toStdString())
+                   : Status::Failure(kErrorFailed, qrv::ui::ResourceText(IDS_AUTOMATION_GRAPH_NOT_DRAWN,
+                                                                         "This graph cannot be drawn for the profile "
+                                                                         "on show.")
+                                                       .toStdString());
+    };
     CViewGraphContainer* view = GraphView();
     if (!view)
         return Status::Success();
@@ -204,8 +218,9 @@ Status CApplicationObject::SaveGraphAsImage(int32_t graphType, int32_t, const st
         generator.setViewBox(QRect(0, 0, w, h));
         generator.setTitle(QString::fromStdString(m_App.GetProductTitle(false)));
         KeepModifiedMark keep(view);
-        if (!view->RenderGraphToPicture(generator, {0, 0, w, h}, ClampGraphType(graphType)))
-            return notWritten();
+        if (!view->RenderGraphToPicture(generator, {0, 0, w, h}, ClampGraphType(graphType),
+                                        CViewGraphContainer::ThreeD::Always))
+            return notDrawn();
     }
     // Written whole or not at all.
     QSaveFile out(QString::fromStdString(file));

@@ -45,6 +45,8 @@ enum : int {
     IDS_AUTOMATION_NOT_SUPPORTED = 50605,
     IDS_AUTOMATION_IMAGE_NOT_WRITTEN = 50606,
     IDS_AUTOMATION_NO_OBJECT = 50607,
+    IDS_AUTOMATION_3D_NOT_DRAWN = 50620,
+    IDS_AUTOMATION_GRAPH_NOT_DRAWN = 50621,
 };
 
 // The outcome of a call: success, or a named failure with its text.

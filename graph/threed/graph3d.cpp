@@ -499,6 +499,7 @@ void C3DGraph::Draw(gdi::DC* dc, CSrcDoc* doc, int flag)
             done = true;
         }
     }
+    m_bLastDrawRendered = done;
     if (!done)
         drawNoGL();
     drawing = false;

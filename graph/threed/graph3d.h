@@ -52,6 +52,9 @@ public:
     void Render(qrv::Size pixels, int dpiY);
     // The scene off-screen at `pixels`; a null image when no context exists.
     QImage RenderImage(qrv::Size pixels, int dpiY);
+    // Whether the last Draw rendered the scene (false: no GL context could
+    // be had, and only the note that says so was drawn).
+    bool LastDrawRendered() const { return m_bLastDrawRendered; }
 
     // Who says which modifier keys are down (MODIFIER_ bits); the keyboard by
     // default.
@@ -92,6 +95,7 @@ private:
     int32_t m_bGLReady = 0;
     int32_t m_nColourScheme = 0;
     CSrcDoc* m_pLastDoc = nullptr;
+    bool m_bLastDrawRendered = false;
     // The context the surface's display lists live in.
     const void* m_pListContext = nullptr;
     std::unique_ptr<COffscreenGL> m_offscreen;

@@ -1,6 +1,9 @@
 #include "platform/cmd/cmdrouter.h"
 
+#include "platform/companion/runlog.h"
+
 #include <algorithm>
+#include <string>
 
 namespace qrv::cmd {
 
@@ -92,6 +95,9 @@ bool CmdRouter::Route(int id, CmdMsg& msg, CmdTarget* frame)
         frame = m_focused;
     if (!find(frame))
         return false;
+    // What support sees after a crash: the commands that ran before it.
+    if (!msg.IsUpdate())
+        qrv::companion::NoteInRunLog("command " + std::to_string(id));
     // Each step looks its target up again: a handler earlier in the walk may
     // have closed a view or the frame itself.
     CmdTarget* offered = nullptr;

@@ -336,7 +336,7 @@ bool StartProgramWatch(const std::string& product, CRunLog& log, CCrashWatch& wa
     // The log first: the watchdog looks for it under the hour it starts in
     // and the hour before, so the log's hour must not be the later one.
     if (log.Open(state, std::time(nullptr)))
-        log.Write(product + " started, process " + std::to_string(::getpid()));
+        log.WriteStartLine(product + " started, process " + std::to_string(::getpid()));
     if (!watch.Start(FindCompanionProgram("watch"), std::string(exe, size_t(n)), error))
         return false;
     watch.TreatTerminationSignalsAsNormalEnd();

@@ -7,12 +7,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <algorithm>
 #include <cerrno>
 
 namespace qrv::companion {
 
+namespace {
+
+std::atomic<CRunLog*> g_processLog{nullptr};
+
+}  // namespace
+
+void SetProcessRunLog(CRunLog* log) { g_processLog.store(log); }
+
+bool HasProcessRunLog()
+{
+    const CRunLog* log = g_processLog.load();
+    return log && log->IsOpen();
+}
+
+void NoteInRunLog(std::string_view line)
+{
+    if (CRunLog* log = g_processLog.load())
+        log->Write(line);
+}
+
 CRunLog::~CRunLog()
 {
+    CRunLog* self = this;
+    g_processLog.compare_exchange_strong(self, nullptr);
     Close();
 }
 
@@ -34,10 +58,21 @@ bool CRunLog::Open(const std::string& folder, std::time_t now)
     }
     m_Fd = fd;
     m_Path = path;
+    m_Size = uint64_t(st.st_size);
     return true;
 }
 
-void CRunLog::Write(std::string_view line)
+void CRunLog::SetLimit(uint64_t bytes)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Limit = std::max<uint64_t>(bytes, 4096);
+}
+
+void CRunLog::Write(std::string_view line) { append(line, false); }
+
+void CRunLog::WriteStartLine(std::string_view line) { append(line, true); }
+
+void CRunLog::append(std::string_view line, bool startLine)
 {
     std::lock_guard lock(m_Mutex);
     if (m_Fd < 0)
@@ -47,10 +82,29 @@ void CRunLog::Write(std::string_view line)
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S ", &local);
+    // One event is one line of reasonable length.
+    constexpr size_t kLongestLine = 2000;
     std::string text = stamp;
-    text.append(line);
+    text.append(line.substr(0, kLongestLine));
+    if (line.size() > kLongestLine)
+        text += "...";
     if (text.empty() || text.back() != '\n')
         text += '\n';
+    if (startLine && m_StartLines.size() < m_Limit / 4)
+        m_StartLines += text;
+    if (m_Size + text.size() > m_Limit && ::ftruncate(m_Fd, 0) == 0) {
+        // Started again: the start lines, then the latest events.
+        m_Size = 0;
+        writeAll(m_StartLines);
+        writeAll(std::string(stamp) + "(earlier lines left out: the log reached its size limit)\n");
+        if (startLine)
+            return;
+    }
+    writeAll(text);
+}
+
+void CRunLog::writeAll(const std::string& text)
+{
     const char* data = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -61,6 +115,7 @@ void CRunLog::Write(std::string_view line)
             break;
         data += n;
         left -= size_t(n);
+        m_Size += uint64_t(n);
     }
 }
 

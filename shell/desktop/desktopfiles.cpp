@@ -126,10 +126,13 @@ std::vector<DesktopFile> IntegrationFiles(const fs::path& binFolder, const Comma
     std::vector<DesktopFile> files;
     files.push_back({kThumbnailer, "[Thumbnailer Entry]\nTryExec=" + (binFolder / "ThumbPane").string() +
                                        "\nExec=" + thumb + " -s %s %i %o\nMimeType=" + kProfileMimeType + ";\n"});
+    // A KDE service menu the desktop's validator accepts: a hidden entry of
+    // type Application (types and actions are keys of that type only) that
+    // names its types and its one action; the file manager offers the action.
     auto kde = [&](const char* action, const std::string& types, const LocalizedText& name, const std::string& exec) {
-        return "[Desktop Entry]\nType=Service\nServiceTypes=KonqPopupMenu/Plugin\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
-               "MimeType=" + types + "\nActions=" + action + "\n\n[Desktop Action " + action + "]\n" +
-               localized("Name", name) + "Exec=" + exec + "\n";
+        return "[Desktop Entry]\nType=Application\n" + localized("Name", name) +
+               "NoDisplay=true\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\nMimeType=" + types + "\nActions=" + action +
+               ";\n\n[Desktop Action " + action + "]\n" + localized("Name", name) + "Exec=" + exec + "\n";
     };
     files.push_back({kKdeExport, kde("curavalExport", exportTypes, texts.exportName, helper + " --export --gui %F")});
     files.push_back({kKdeDetails, kde("curavalDetails", std::string(kProfileMimeType) + ";", texts.detailsName,

@@ -1,7 +1,9 @@
-// The package as a user gets it: the .deb that cpack built is unpacked into a
-// scratch root; its programs start from there and find their modules and
-// libraries by their own path and RPATH (no LD_LIBRARY_PATH), the desktop
-// files name programs the package holds, and lintian finds no error.
+// The packages as a user gets them: the suite's .deb that cpack built is
+// unpacked into a scratch root; its programs start from there and find their
+// modules and libraries by their own path and RPATH (no LD_LIBRARY_PATH), the
+// desktop files name programs the package holds and pass the desktop's
+// validator, and lintian finds no error. The GNOME Files extension comes in a
+// package of its own, so that the suite needs no GNOME Files.
 #include "tests/shell/profilefixture.h"
 
 #include <QDir>
@@ -59,8 +61,16 @@ protected:
         if (debs.isEmpty())
             return;
         s_deb = dir.filePath(debs.first());
+        const QStringList extensions =
+            dir.entryList({QStringLiteral("curaval-nautilus_*.deb")}, QDir::Files, QDir::Time);
+        if (!extensions.isEmpty())
+            s_extensionDeb = dir.filePath(extensions.first());
         s_root = new QTemporaryDir;
-        const ProgramRun x = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), s_deb, s_root->path()});
+        ProgramRun x = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), s_deb, s_root->path()});
+        if (x.exitCode == 0 && !s_extensionDeb.isEmpty()) {
+            s_extensionRoot = new QTemporaryDir;
+            x = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), s_extensionDeb, s_extensionRoot->path()});
+        }
         if (x.exitCode != 0) {
             s_error = x.out;
             delete s_root;
@@ -71,6 +81,8 @@ protected:
     {
         delete s_root;
         s_root = nullptr;
+        delete s_extensionRoot;
+        s_extensionRoot = nullptr;
     }
     void SetUp() override
     {
@@ -81,8 +93,10 @@ protected:
     static QString Program(const QString& name) { return Root(QStringLiteral(QRV_PROGRAM_DIR "/") + name); }
 
     static inline QString s_deb;
+    static inline QString s_extensionDeb;
     static inline QString s_error;
     static inline QTemporaryDir* s_root = nullptr;
+    static inline QTemporaryDir* s_extensionRoot = nullptr;
 };
 
 TEST_F(Package, EveryDeliverableSitsInTheProgramFolder)
@@ -117,6 +131,8 @@ TEST_F(Package, EveryDeliverableSitsInTheProgramFolder)
                                       QString::fromLatin1(c.command) + ".1.gz"))
             << c.command;
     }
+    // The bus interface's page.
+    EXPECT_TRUE(QFileInfo::exists(Root(QStringLiteral(QRV_INSTALL_PREFIX "/share/man/man7/curaval-automation.7.gz"))));
     EXPECT_TRUE(QFileInfo::exists(Root(QStringLiteral(QRV_INSTALL_PREFIX "/share/doc/curaval/copyright"))));
     EXPECT_TRUE(QFileInfo::exists(Root(QStringLiteral(QRV_INSTALL_PREFIX "/share/doc/curaval/changelog.gz"))));
     for (const char* name : {"_standard.html", "_email.html"})
@@ -139,10 +155,16 @@ TEST_F(Package, DesktopFilesNameTheInstalledPrograms)
     const QString service = ReadText(share + "dbus-1/services/Curaval.Application.service");
     EXPECT_TRUE(service.contains(QStringLiteral("Name=Curaval.Application\n")));
     EXPECT_TRUE(service.contains(QStringLiteral("Exec='" QRV_PROGRAM_DIR "/curaval' -Automation"))) << service.toStdString();
-    // The GNOME Files extension asks the installed helper.
+    // The GNOME Files extension, in its own package, asks the suite's
+    // installed helper; the suite's package holds no extension.
+    QDirIterator inSuite(Root(QStringLiteral(QRV_INSTALL_PREFIX "/lib")), {QStringLiteral("libcuraval-nautilus.so")},
+                         QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(inSuite.hasNext());
+    ASSERT_NE(s_extensionRoot, nullptr) << "no curaval-nautilus package in " QRV_PACKAGE_DIR;
+    EXPECT_TRUE(QFileInfo::exists(s_extensionRoot->path() + QStringLiteral(QRV_INSTALL_PREFIX "/share/doc/curaval-nautilus/copyright")));
     bool found = false;
-    QDirIterator it(Root(QStringLiteral(QRV_INSTALL_PREFIX "/lib")), {QStringLiteral("libcuraval-nautilus.so")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(s_extensionRoot->path() + QStringLiteral(QRV_INSTALL_PREFIX "/lib"), {QStringLiteral("libcuraval-nautilus.so")},
+                    QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString module = it.next();
         found = module.contains(QStringLiteral("/nautilus/extensions-4/"));
@@ -190,16 +212,48 @@ TEST_F(Package, DependsOnTheLibrariesItLinksAndTheQtPlatformPlugins)
 {
     const ProgramRun r = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), s_deb, QStringLiteral("Depends")});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    for (const char* dep : {"libc6", "libqt6widgets6", "libqt6dbus6", "libpng16-16", "libcurl4",
-                            "libnautilus-extension4", "libbz2-1.0", "qt6-qpa-plugins"})
+    for (const char* dep : {"libc6", "libqt6widgets6", "libqt6dbus6", "libpng16-16", "libcurl4", "libbz2-1.0",
+                            "qt6-qpa-plugins"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(dep))) << dep << " in " << r.out.toStdString();
+    // The suite installs on a desktop without GNOME Files.
+    EXPECT_FALSE(r.out.contains(QStringLiteral("nautilus"))) << r.out.toStdString();
+    // The extension needs the suite of its own version and the file manager's
+    // extension library.
+    ASSERT_FALSE(s_extensionDeb.isEmpty());
+    const ProgramRun version = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), s_deb, QStringLiteral("Version")});
+    const ProgramRun e = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), s_extensionDeb, QStringLiteral("Depends")});
+    ASSERT_EQ(e.exitCode, 0) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains(QStringLiteral("curaval (= ") + version.out.trimmed() + QStringLiteral(")"))) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains(QStringLiteral("libnautilus-extension4"))) << e.out.toStdString();
+}
+
+// Every desktop file either package installs passes the desktop's validator.
+TEST_F(Package, EveryDesktopFilePassesTheValidator)
+{
+    QStringList files;
+    for (const QString& root : {s_root->path(), s_extensionRoot ? s_extensionRoot->path() : QString()}) {
+        if (root.isEmpty())
+            continue;
+        QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    // The program's entry and the two KDE service menus at least.
+    EXPECT_GE(files.size(), 3) << files.join(' ').toStdString();
+    for (const QString& file : files) {
+        const ProgramRun r = RunProgram(QStringLiteral("desktop-file-validate"), {file});
+        EXPECT_EQ(r.exitCode, 0) << file.toStdString() << "\n" << r.out.toStdString();
+    }
 }
 
 TEST_F(Package, LintianFindsNoError)
 {
-    const ProgramRun r = RunProgram(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), s_deb}, 500000);
-    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    std::printf("%s", r.out.toLocal8Bit().constData());
+    for (const QString& deb : {s_deb, s_extensionDeb}) {
+        ASSERT_FALSE(deb.isEmpty());
+        const ProgramRun r = RunProgram(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), deb}, 500000);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+        std::printf("%s", r.out.toLocal8Bit().constData());
+    }
 }
 
 }  // namespace

@@ -69,6 +69,17 @@ TEST(DesktopFiles, TheDesktopKnowsTheProfileType)
     const std::string env = "env XDG_DATA_HOME=" + data.string() + " XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME ";
     EXPECT_EQ(output(env + "xdg-mime query filetype '" + (dir / "Run 7.QRV").string() + "'"),
               "application/x-curaval-profile\n");
+    // The desktop entries pass the desktop's validator (the KDE service
+    // menus among them).
+    int entries = 0;
+    for (const DesktopFile& f : files) {
+        if (f.relativePath.size() < 8 || f.relativePath.compare(f.relativePath.size() - 8, 8, ".desktop") != 0)
+            continue;
+        ++entries;
+        const std::string path = (data / f.relativePath).string();
+        EXPECT_EQ(output("desktop-file-validate '" + path + "' 2>&1; echo status=$?"), "status=0\n") << path;
+    }
+    EXPECT_EQ(entries, 2);
     EXPECT_TRUE(RemoveIntegrationFiles(data, error)) << error;
     EXPECT_FALSE(std::filesystem::exists(data / "thumbnailers/curaval.thumbnailer"));
     EXPECT_TRUE(RemoveIntegrationFiles(data, error)) << "removing twice is no failure";

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <png.h>
 
 #include <fstream>
@@ -327,6 +329,33 @@ TEST(Helpers, APipePutInPlaceOfTheProfileAfterItsCheckIsNotWaitedFor)
         EXPECT_NE(status, 0);
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
     }
+}
+
+// Every example profile the suite ships carries its preview: the file
+// manager shows a thumbnail of each, drawn from a graph (not blank).
+TEST(Thumbnail, EveryExampleProfileHasAThumbnail)
+{
+    TempDir dir;
+    const std::string program = std::string(QRV_BIN_DIR) + "/ThumbPane";
+    int profiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QRV_SOURCE_DIR) / "examples/Profiles")) {
+        if (entry.path().extension() != ".qrv")
+            continue;
+        ++profiles;
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto out = dir / ("thumb" + std::to_string(profiles) + ".png");
+        ASSERT_EQ(run(program + " -s 128 '" + entry.path().string() + "' " + out.string()), 0);
+        Png png;
+        ASSERT_TRUE(readPng(out, png));
+        EXPECT_EQ(png.width, 100u);
+        EXPECT_EQ(png.height, 50u);
+        std::set<uint32_t> colours;
+        for (uint32_t y = 0; y < png.height; ++y)
+            for (uint32_t x = 0; x < png.width; ++x)
+                colours.insert(png.at(x, y));
+        EXPECT_GT(colours.size(), 3u) << "curves on the background";
+    }
+    EXPECT_GE(profiles, 4);
 }
 
 TEST(FileInfo, InfoLinesForTheExtension)

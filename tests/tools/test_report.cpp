@@ -9,6 +9,7 @@
 #include "tests/support/smtpsink.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -237,4 +238,17 @@ TEST_F(ReportFolderTest, SheetShowsTheExactMailBeforeSend)
     EXPECT_EQ(sheet.tellUsPage()->AttachmentNames(), (QStringList{"a.txt.bz2", "b.txt.bz2"}));
     EXPECT_EQ(sheet.Settings().server, "mail.example.com");
     sheet.grab().save(QStringLiteral(QRV_BIN_DIR "/../tests/tools/report_tellus.png"));
+    // Each part of the page keeps its own place: the mail text, then the
+    // "Attachments:" label whole, then the list of attachments.
+    QLabel* label = nullptr;
+    for (QLabel* l : sheet.tellUsPage()->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Attachments:"))
+            label = l;
+    auto* list = sheet.tellUsPage()->findChild<QListWidget*>();
+    auto* form = sheet.tellUsPage()->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(label && list && form);
+    EXPECT_LT(form->geometry().bottom(), label->geometry().top());
+    EXPECT_LT(label->geometry().bottom(), list->geometry().top());
+    EXPECT_GE(label->height(), label->sizeHint().height());
+    EXPECT_GE(list->height(), list->minimumSizeHint().height());
 }

@@ -3,6 +3,7 @@
 // stand-in program that is killed, ends normally or is told to terminate.
 #include "platform/companion/companionpaths.h"
 #include "platform/companion/crashwatchlink.h"
+#include "platform/companion/runlog.h"
 #include "platform/registry/registry.h"
 #include "tests/tools/tools_test.h"
 #include "tools/watch/crashpage.h"
@@ -174,6 +175,41 @@ TEST(Watch, RescueNeverOverwritesAndTwoCrashesInAnHourKeepBoth)
     EXPECT_EQ(toolstest::ReadFile(victim), "untouched");
     // No log: nothing.
     EXPECT_FALSE(qrv::watch::RescueLog((home.root / "none.txt").string(), reports, utc, target));
+}
+
+// The run log stays within its limit: past it the log starts again from its
+// start lines and goes on with the latest events; the process's notes reach
+// it only while it is the process's log.
+TEST(Watch, RunLogKeepsItsStartLinesAndTheLatestEventsWithinItsLimit)
+{
+    toolstest::ScratchHome home;
+    const fs::path folder = home.root / "logs";
+    fs::create_directories(folder);
+    std::string path;
+    {
+        qrv::companion::CRunLog log;
+        ASSERT_TRUE(log.Open(folder.string(), std::time(nullptr)));
+        path = log.path();
+        log.SetLimit(8192);
+        log.WriteStartLine("Curaval started");
+        log.WriteStartLine("system Test 1");
+        qrv::companion::SetProcessRunLog(&log);
+        for (int i = 0; i < 1000; ++i)
+            qrv::companion::NoteInRunLog("command " + std::to_string(i));
+        qrv::companion::NoteInRunLog(std::string(100000, 'x'));  // one line, cut
+        EXPECT_LE(fs::file_size(path), 8192u);
+    }
+    // Gone with its log: notes go nowhere.
+    EXPECT_FALSE(qrv::companion::HasProcessRunLog());
+    qrv::companion::NoteInRunLog("after the end");
+    const std::string text = toolstest::ReadFile(path);
+    EXPECT_EQ(text.find("Curaval started"), 9u) << text.substr(0, 200);  // after the time stamp
+    EXPECT_NE(text.find("system Test 1"), std::string::npos);
+    EXPECT_NE(text.find("earlier lines left out"), std::string::npos);
+    EXPECT_NE(text.find("command 999\n"), std::string::npos);
+    EXPECT_EQ(text.find("command 0\n"), std::string::npos);
+    EXPECT_EQ(text.find("after the end"), std::string::npos);
+    EXPECT_EQ(text.find(std::string(2001, 'x')), std::string::npos);
 }
 
 TEST(Watch, StateFolderMustBeTheUsersOwnRealFolder)
@@ -408,14 +444,23 @@ TEST(Watch, CuravalStartsItsWatchdogWhichTellsAKillFromATermination)
         const auto logs = filesIn(home.state / "Curaval");
         ASSERT_EQ(logs.size(), 1u);
         EXPECT_NE(logs[0].filename().string().find("." + std::to_string(pid) + ".txt"), std::string::npos);
+        // Started without a file, it switched to the profiles mode: a
+        // command it ran, noted in its log as it ran.
+        EXPECT_TRUE(toolstest::WaitFor([&] { return toolstest::ReadFile(logs[0]).find("command 32833") != std::string::npos; },
+                                       20000))
+            << toolstest::ReadFile(logs[0]);
         ::kill(pid, kill ? SIGKILL : SIGTERM);
         curaval.waitForFinished(10000);
         EXPECT_TRUE(toolstest::WaitFor([&] { return ended(watchPid); }, 20000)) << kill;
         const auto reports = filesIn(home.state / "Curaval" / "Reports");
         if (kill) {
             ASSERT_EQ(reports.size(), 1u);
-            EXPECT_NE(toolstest::ReadFile(reports[0]).find("Curaval started, process " + std::to_string(pid)),
-                      std::string::npos);
+            // What support needs: the start lines, then the commands run.
+            const std::string rescued = toolstest::ReadFile(reports[0]);
+            for (const std::string& line : {"Curaval started, process " + std::to_string(pid), std::string("Curaval 4.0.94.0"),
+                                            std::string("system "), std::string("toolkit Qt "), std::string("language 0x"),
+                                            std::string("command 32833")})
+                EXPECT_NE(rescued.find(line), std::string::npos) << line << " in\n" << rescued;
             EXPECT_TRUE(toolstest::WaitFor([&] { return fs::exists(marker); }, 10000));
         } else {
             EXPECT_TRUE(reports.empty());

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qrv::report {
 
@@ -138,6 +141,14 @@ CTellUsPage::CTellUsPage(MailKind kind, const std::string& productName, QWidget*
     m_Attachments = new QListWidget(this);
     m_Attachments->setMaximumHeight(90);
     layout->addWidget(m_Attachments);
+}
+
+QSize CTellUsPage::minimumSizeHint() const
+{
+    QSize size = QWizardPage::minimumSizeHint();
+    if (QLayout* l = layout(); l && l->hasHeightForWidth())
+        size.setHeight(std::max(size.height(), l->totalHeightForWidth(size.width())));
+    return size;
 }
 
 void CTellUsPage::ShowMail(const std::string& formText, const std::vector<PendingReport>& reports)

@@ -44,6 +44,9 @@ public:
     void ShowMail(const std::string& formText, const std::vector<PendingReport>& reports);
     QString FormText() const;
     QStringList AttachmentNames() const;
+    // The height the page needs at its narrowest: its wrapped texts take
+    // more lines there than the layout's own minimum counts.
+    QSize minimumSizeHint() const override;
 
 private:
     QPlainTextEdit* m_Form;

@@ -8,10 +8,13 @@
 // The runs are simulated, not recorded: each probe follows the air
 // temperature of the place it is at with a first-order lag of its own (thin
 // panels fast, heavy parts slow), plus a little deterministic noise. The
-// output is the same on every run of the generator.
+// output is the same on every run of the generator. Each profile is saved a
+// second time as the program saves it, which stores its preview pictures
+// (drawn off screen), so every example has a thumbnail.
 //
 //   examplegen <output folder>
 //   examplegen --settings <example folder> <data folder>
+//   examplegen --help
 //
 // The second form points the library folders of the program's settings (in
 // $XDG_CONFIG_HOME) at the example library, and the other data folders
@@ -23,11 +26,19 @@
 #include "data/probedocument.h"
 #include "data/productdocument.h"
 #include "data/profiledocument.h"
+#include "data/profilepreview.h"
 #include "data/readingword.h"
+#include "data/srcdoc.h"
 #include "data/templatedocument.h"
+#include "graph/base/graph.h"
+#include "graph/host/headlessgraphhost.h"
 #include "identity/productidentity.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
+#include "views/graphview/graphimage.h"
+#include "views/graphview/graphkinds.h"
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -275,6 +286,48 @@ double ConveyorAir(double t, double entry, double speedMmPerS, double ambient)
     return previous + (ambient - previous) * blend;
 }
 
+// The preview pictures a save by the program stores, drawn without a window
+// for the profile of one document.
+class CHeadlessPreviews : public IProfilePreviewSource {
+public:
+    explicit CHeadlessPreviews(CSrcDoc& doc) : m_doc(doc), m_host(&doc) {}
+    bool CanDrawPreviews() override { return true; }
+    bool DrawPreview(CProfileDocument& profile, int graphType, int width, int height,
+                     std::vector<uint8_t>& bitmapFile) override
+    {
+        // The 3-D preview is stored only while a window shows the 3-D
+        // graph: a save from the profiles' first view stores none.
+        if (m_doc.GetProfileDocument() != &profile || graphType == GraphType3D)
+            return false;
+        m_host.graphRect = {0, 0, width, height};
+        const std::unique_ptr<CGraph> graph = CreateGraphOfType(graphType, &m_host, false);
+        if (!graph)
+            return false;
+        bitmapFile = EncodeBmpFile(DrawGraphPicture(*graph, &m_doc, width, height));
+        return !bitmapFile.empty();
+    }
+
+private:
+    CSrcDoc& m_doc;
+    qrv::graph::HeadlessGraphHost m_host;
+};
+
+// Opens the profile written at `path` and saves it again as the program
+// does, with its preview pictures.
+bool StorePreviews(const fs::path& path)
+{
+    CSrcDoc doc;
+    if (!Check(doc.OpenDocumentOfType(path.string(), kDocProfile), "reading back " + path.filename().string()))
+        return false;
+    CHeadlessPreviews previews(doc);
+    qrv::SetProfilePreviewSource(&previews);
+    const bool saved = doc.SaveToFile(path.string());
+    qrv::SetProfilePreviewSource(nullptr);
+    std::error_code ec;
+    fs::remove(path.string() + ".backup", ec);
+    return Check(saved, "saving " + path.filename().string() + " with its previews");
+}
+
 bool WriteProfile(const fs::path& root, const Run& run, const std::string& productTitle)
 {
     const fs::path path = root / "Profiles" / run.file;
@@ -339,7 +392,7 @@ bool WriteProfile(const fs::path& root, const Run& run, const std::string& produ
             }
         }
     }
-    return Check(profile.SaveAs(path.string()), "writing " + run.file);
+    return Check(profile.SaveAs(path.string()), "writing " + run.file) && StorePreviews(path);
 }
 
 std::vector<Run> Runs()
@@ -467,12 +520,27 @@ int WriteRunSettings(const fs::path& examples, const fs::path& data)
 
 int main(int argc, char** argv)
 {
+    static const char kUsage[] =
+        "usage: examplegen <output folder>\n"
+        "       examplegen --settings <example folder> <data folder>\n"
+        "       examplegen --help\n"
+        "The first form writes the example library into the output folder; the second points the library\n"
+        "folders of the program's settings at the example library and the other data folders at the data folder.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "--settings")
         return WriteRunSettings(fs::absolute(argv[2]), fs::absolute(argv[3]));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: examplegen <output folder>\n       examplegen --settings <example folder> <data folder>\n");
+    // An option it does not know is no folder name.
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
+    // The previews are drawn off screen.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication gui(argc, argv);
     const fs::path root = fs::absolute(argv[1]);
     std::error_code ec;
     for (const LibraryFolder& f : kFolders) {
@@ -493,6 +561,9 @@ int main(int argc, char** argv)
 
     qrv::CProductIdentity identity;
     const std::string productTitle = identity.Load() ? identity.ProductName() : std::string("Curaval");
+    // The product's features decide which previews a save stores.
+    if (identity.IsLoaded())
+        qrv::SetFeatureQuery([&identity](int n) { return n >= 0 && n <= 30 && identity.GetModeFlag(unsigned(n)); });
 
     bool ok = WriteOven(root) && WritePaintType(root);
     const std::vector<std::string> panelNames = {"Panel 1 mm top", "Panel 1 mm mid", "Panel 1 mm bottom",

@@ -12,6 +12,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QStandardPaths>
@@ -194,12 +196,40 @@ void CSetupDlg::OpenWithDesktop(const QString& path)
     // The desktop's opener gets the one checked path; the working folder is
     // the installation folder.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const QString name = QFileInfo(path).fileName();
     bool started = false;
-    if (!opener.isEmpty())
-        started = QProcess::startDetached(opener, {path}, m_strFolder);
+    if (!opener.isEmpty()) {
+        // Watched, not detached: when the opener finds no program for the
+        // document (no PDF viewer for the manual) it says so in its status,
+        // and the user is told. Without a parent: a viewer that the opener
+        // runs in its place stays open when Setup is closed.
+        auto* process = new QProcess;
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setWorkingDirectory(m_strFolder);
+        QPointer<CSetupDlg> window(this);
+        connect(process, &QProcess::finished, process, [this, window, process, name](int code, QProcess::ExitStatus status) {
+            const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+            process->deleteLater();
+            if (!window || (status == QProcess::NormalExit && code == 0))
+                return;
+            QString why;
+            switch (status == QProcess::NormalExit ? code : -1) {
+            case 2: why = QStringLiteral("the file is missing."); break;
+            case 3: why = QStringLiteral("no program for documents of this kind is installed (for the manual: a PDF "
+                                         "viewer). Install one, then try again."); break;
+            default: why = QStringLiteral("the program for documents of this kind failed."); break;
+            }
+            m_pPrompts->Tell(this, QStringLiteral("\"%1\" could not be opened: %2").arg(name, why), said, true);
+        });
+        process->start(opener, {path});
+        started = process->waitForStarted(5000);
+        if (!started)
+            process->deleteLater();
+    }
     if (!started)
         m_pPrompts->Tell(this, QStringLiteral("\"%1\" could not be opened: the desktop's program for opening files "
-                                              "(xdg-open) is not installed.").arg(QFileInfo(path).fileName()),
+                                              "(xdg-open) is not installed.").arg(name),
                          {}, true);
     emit opened(path, started);
 }

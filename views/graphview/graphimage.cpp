@@ -5,6 +5,7 @@
 #include "data/srcdoc.h"
 #include "data/templatedocument.h"
 #include "graph/base/graph.h"
+#include "graph/threed/graph3d.h"
 #include "graph/twod/graph2d.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -89,6 +91,12 @@ bool CGraphPreviewSource::DrawPreview(CProfileDocument& profile, int graphType, 
 
 void DrawGraphForExport(CGraph& graph, CSrcDoc* doc, qrv::gdi::DC& dc, int w, int h)
 {
+    // A picture only reads the document, but a read may create a value with
+    // its default: as on screen, drawing leaves the modified mark alone (a
+    // picture for a client, a page or a preview is no change to save).
+    std::optional<CSubDocument::PreserveModified> keep;
+    if (doc && doc->GetSubDocument())
+        keep.emplace(*doc->GetSubDocument());
     const qrv::gdi::TextMetrics tm = dc.GetTextMetrics();
     const int lineHeight = std::max(1, tm.height + tm.externalLeading);
     graph.SetTextLayout(nullptr, lineHeight, (h - 7 * lineHeight) / lineHeight);
@@ -101,10 +109,7 @@ void DrawGraphForExport(CGraph& graph, CSrcDoc* doc, qrv::gdi::DC& dc, int w, in
     graph.Layout(&dc, &saved, nullptr, 1);
 }
 
-namespace {
-
-// `graph` drawn for export into a white picture of w x h pixels.
-QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
+QImage DrawGraphPicture(CGraph& graph, CSrcDoc* doc, int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -114,8 +119,6 @@ QImage drawForExport(CGraph& graph, CSrcDoc* doc, int w, int h)
     target.End();
     return image;
 }
-
-}  // namespace
 
 std::unique_ptr<CGraph> CViewGraphContainer::MakePictureGraph(int type)
 {
@@ -228,7 +231,7 @@ void CViewGraphContainer::KeepPicture(uint64_t key, QByteArray bytes)
     m_keptPictures.insert(m_keptPictures.begin(), {key, std::move(bytes)});
 }
 
-bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type)
+bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type, ThreeD threeD)
 {
     const int w = rect.width();
     const int h = rect.height();
@@ -240,24 +243,43 @@ bool CViewGraphContainer::RenderGraphToDib(QImage& out, qrv::Rect rect, int type
     if (!doc)
         return false;
     if (type == GraphType3D) {
-        // Only the 3-D graph on show, as its window shows it (rendered off
-        // screen at the graph rectangle's size), scaled into the rectangle.
+        // The 3-D graph on show, as its window shows it (rendered off screen
+        // at the graph rectangle's size), scaled into the rectangle.
         const qrv::Rect window = GetGraphRect();
-        if (m_nGraphType != GraphType3D || !m_pGraph || window.isEmpty())
+        if (m_nGraphType == GraphType3D && m_pGraph && !window.isEmpty()) {
+            const QImage image = DrawGraphPicture(*m_pGraph, doc, window.width(), window.height());
+            out = image.size() == QSize(w, h) ? image
+                                              : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return true;
+        }
+        if (threeD != ThreeD::Always)
             return false;
-        const QImage image = drawForExport(*m_pGraph, doc, window.width(), window.height());
-        out = image.size() == QSize(w, h) ? image
-                                          : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // No window shows it (another graph kind, a window never laid out):
+        // the graph on show, or one made for the picture with the saved
+        // view options, rendered off screen at the picture's own size.
+        std::unique_ptr<CGraph> own;
+        CGraph* graph = m_nGraphType == GraphType3D ? m_pGraph.get() : nullptr;
+        if (!graph) {
+            own = MakePictureGraph(GraphType3D);
+            graph = own.get();
+        }
+        if (!graph)
+            return false;
+        QImage picture = DrawGraphPicture(*graph, doc, w, h);
+        // Without a GL context only a note was drawn: no picture of the graph.
+        if (auto* threeD = dynamic_cast<C3DGraph*>(graph); picture.isNull() || (threeD && !threeD->LastDrawRendered()))
+            return false;
+        out = std::move(picture);
         return true;
     }
     std::unique_ptr<CGraph> graph = MakePictureGraph(type);
     if (!graph)
         return false;
-    out = drawForExport(*graph, doc, w, h);
+    out = DrawGraphPicture(*graph, doc, w, h);
     return true;
 }
 
-bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type)
+bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type, ThreeD threeD)
 {
     const int w = rect.width();
     const int h = rect.height();
@@ -267,7 +289,7 @@ bool CViewGraphContainer::RenderGraphToPicture(QPaintDevice& device, qrv::Rect r
     if (type == GraphType3D) {
         // The 3-D graph exists only as pixels of its window.
         QImage image;
-        if (!RenderGraphToDib(image, rect, type))
+        if (!RenderGraphToDib(image, rect, type, threeD))
             return false;
         QPainter painter(&device);
         painter.drawImage(QRect(0, 0, w, h), image);

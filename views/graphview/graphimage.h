@@ -24,6 +24,9 @@ std::vector<uint8_t> EncodeBmpFile(const QImage& image);
 // and its own layout restored.
 void DrawGraphForExport(CGraph& graph, CSrcDoc* doc, qrv::gdi::DC& dc, int w, int h);
 
+// `graph` drawn for export into a white picture of w x h pixels.
+QImage DrawGraphPicture(CGraph& graph, CSrcDoc* doc, int w, int h);
+
 // Draws the previews of a profile through a graph view while that view shows
 // the profile: the view installs it while it lives.
 class CGraphPreviewSource : public IProfilePreviewSource {

@@ -113,15 +113,21 @@ public:
     // printing device context, keeping the graph rectangle's aspect ratio,
     // anchored at the bottom-left corner.
     void PrintWindowImage(qrv::gdi::DC* dc, qrv::Rect target);
+    // Which 3-D pictures are made: only of the graph the view shows (the
+    // previews a save stores, pages), or always (pictures a client asks for:
+    // without a window showing it, a graph made for the picture is rendered
+    // off screen at the picture's size).
+    enum class ThreeD { WhileShown, Always };
     // The graph of `type` drawn by a temporary graph into a white picture of
-    // the rectangle's size; the 3-D graph only while the view shows it, as
-    // its window shows it, scaled into the rectangle. False, and `image`
-    // unchanged, when nothing was drawn.
-    bool RenderGraphToDib(QImage& image, qrv::Rect rect, int type);
+    // the rectangle's size; the 3-D graph while the view shows it as its
+    // window shows it, scaled into the rectangle. False, and `image`
+    // unchanged, when nothing was drawn (for the 3-D graph also when no GL
+    // context could be had).
+    bool RenderGraphToDib(QImage& image, qrv::Rect rect, int type, ThreeD threeD = ThreeD::WhileShown);
     // The graph of `type` recorded onto a picture device (an SVG generator)
     // of the rectangle's size; the 3-D graph as its pixels. False when
     // nothing was drawn.
-    bool RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type);
+    bool RenderGraphToPicture(QPaintDevice& device, qrv::Rect rect, int type, ThreeD threeD = ThreeD::WhileShown);
     // A temporary graph of `type` for a picture (not interactive), null for a
     // kind without one. The 2-D kinds draw their curves through the view's
     // picture cache, which outlives them: each picture checks it against the

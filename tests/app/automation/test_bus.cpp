@@ -657,3 +657,63 @@ TEST_F(AutomationBusTest, RegServerWritesTheBusActivationFileAndUnregServerRemov
 }
 
 }  // namespace
+
+namespace {
+
+// The program as a client finds it when it starts it for automation on a
+// machine without a display: every graph kind drawn over the bus, the 3-D
+// graph included, and a quiet end once the client has gone.
+TEST_F(AutomationBusTest, AProgramStartedForAutomationWithoutADisplayDrawsEveryGraphKind)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("QRV_CRASH_WATCH", "0");
+    program.setProcessEnvironment(env);
+    program.start(QString(QRV_BIN_DIR) + "/curaval", {"-Automation"});
+    ASSERT_TRUE(program.waitForStarted());
+    Client client("pictures");
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(WaitUntil([&] { return client.Bus().interface()->isServiceRegistered(kServiceName).value(); }, 30000))
+        << program.readAllStandardError().toStdString();
+
+    const fs::path run = m_dir.path() / "run.qrv";
+    fs::copy_file(apptest::ExampleProfile(), run);
+    const auto before = fs::last_write_time(run);
+    ASSERT_TRUE(First(client.App("bOpenDocument", {QString::fromStdString(run.string())})).toBool());
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE("graph kind " + std::to_string(kind));
+        const QString svg = QString::fromStdString((m_dir.path() / ("kind" + std::to_string(kind) + ".svg")).string());
+        const QDBusMessage saved = client.App("SaveGraphAsImage", {kind, 0, svg});
+        ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << saved.errorMessage().toStdString();
+        QSvgRenderer renderer(svg);
+        EXPECT_TRUE(renderer.isValid());
+        const QByteArray png = First(client.App("hGetGraphImage", {kind, 320, 240})).toByteArray();
+        const QImage image = QImage::fromData(png, "PNG");
+        ASSERT_EQ(image.size(), QSize(320, 240));
+        int coloured = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                coloured += qRed(image.pixel(x, y)) != qBlue(image.pixel(x, y));
+        EXPECT_GT(coloured, 100) << "a graph is drawn, not an empty or grey picture";
+        if (kind == 1) {
+            const fs::path output = fs::path(QRV_BIN_DIR).parent_path() / "test-output" / "automation";
+            fs::create_directories(output);
+            image.save(QString::fromStdString((output / "graph-3d.png").string()));
+        }
+    }
+
+    client.Leave();
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program ends when its client has gone";
+    EXPECT_EQ(program.exitCode(), 0);
+    // Drawing pictures changed nothing: no question at the end, the file as
+    // it was, and nothing printed without a title.
+    const QString console = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    EXPECT_FALSE(console.contains("Save changes")) << console.toStdString();
+    for (const QString& line : console.split('\n'))
+        EXPECT_FALSE(line.startsWith(": ")) << console.toStdString();
+    EXPECT_EQ(fs::last_write_time(run), before);
+}
+
+}  // namespace

@@ -327,6 +327,22 @@ TEST_F(SetupWindow, ShowsThePageWithTheProductsTextsAndRunsItsActions)
     EXPECT_TRUE(opened[0][1].toBool());
     EXPECT_EQ(ToolCall(QStringLiteral("xdg-open")), (QStringList{Canonical("."), Canonical("user guide.pdf")}));
 
+    // The opener that finds no program for the document (no PDF viewer for
+    // the manual) does not fail silently: the user is told what failed.
+    QFile::remove(m_log + ".xdg-open");
+    AddTool(QStringLiteral("xdg-open"), 3);
+    const int toldBefore = int(m_prompts->told.size());
+    dlg.FollowLink(QStringLiteral("cmd:exeuser%20guide.pdf"));
+    ASSERT_EQ(opened.size(), 2);
+    for (int waited = 0; m_prompts->told.size() == toldBefore && waited < 10000; waited += 20)
+        QTest::qWait(20);
+    ASSERT_EQ(m_prompts->told.size(), toldBefore + 1);
+    EXPECT_TRUE(m_prompts->told.last().contains(QStringLiteral("\"user guide.pdf\" could not be opened")))
+        << m_prompts->told.last().toStdString();
+    EXPECT_TRUE(m_prompts->told.last().contains(QStringLiteral("PDF viewer"))) << m_prompts->told.last().toStdString();
+    EXPECT_TRUE(m_prompts->warnings.last());
+    const int opens = int(opened.size());
+
     // Refused links say why and start nothing.
     QFile::remove(m_log + ".xdg-open");
     for (const char* href : {"cmd:exe../secret.txt", "cmd:exetool.sh", "cmd:run xterm", "file:///bin/sh"}) {
@@ -335,7 +351,7 @@ TEST_F(SetupWindow, ShowsThePageWithTheProductsTextsAndRunsItsActions)
         ASSERT_EQ(m_prompts->told.size(), told + 1) << href;
         EXPECT_TRUE(m_prompts->warnings.last()) << href;
     }
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.size(), opens);
     QTest::qWait(100);
     EXPECT_FALSE(QFileInfo::exists(m_log + ".xdg-open"));
 
