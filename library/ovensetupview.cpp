@@ -116,6 +116,7 @@ public:
     COvenSetupLineSpeed(Source source, Notifier notify) : SetupPage(DialogText(156, 0, "Line Speed"), source, notify)
     {
         m_speed = new CSpeedEdit(this);
+        m_speed->SetStyle(0, 1, 0);  // fields from the start; the units come with the set-up
         m_speed->setObjectName(QStringLiteral("speed"));
         m_unit = new QLabel(this);
         auto* form = new QFormLayout;
@@ -174,6 +175,7 @@ public:
         m_enabled = new QCheckBox(this);
         m_enabled->setObjectName(QStringLiteral("enabled"));
         m_temperature = new CTemperatureEdit(this);
+        m_temperature->SetStyle(0, 1);
         m_temperature->setObjectName(QStringLiteral("setting"));
         m_range = new CSpinEdit(this);
         m_range->setObjectName(QStringLiteral("range"));

@@ -173,6 +173,7 @@ public:
         m_text->setObjectName(QStringLiteral("textColour"));
         m_text->setToolTip(ResourceText(1013, "Select Color - Text"));
         m_length = new CLengthEdit(this);
+        m_length->SetStyle(0, 0);  // fields from the start; the oven's unit comes with the oven
         m_length->setObjectName(QStringLiteral("length"));
         m_units = new QLabel(this);
         m_start = new QLabel(this);

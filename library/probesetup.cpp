@@ -186,6 +186,9 @@ public:
             m_unit->addItem(DialogText(166, 59100 + i, english[i]).trimmed());
         m_width = new CLengthEdit(this);
         m_height = new CLengthEdit(this);
+        // Fields from the start; the layout's unit comes with the layout.
+        m_width->SetStyle(0, 3);
+        m_height->SetStyle(0, 3);
         m_stretch = new QCheckBox(this);
         auto* form = new QFormLayout;
         form->addRow(buddyLabel(DialogText(166, 1078, "&Display image:"), m_display, this), m_display);
@@ -537,6 +540,8 @@ CProbePropertyInfoPage::CProbePropertyInfoPage(std::function<CProbeDocument*()> 
     m_y = new CLengthEdit(this);
     m_y->setObjectName(QStringLiteral("y"));
     m_lag = new CLengthEdit(this);
+    for (CLengthEdit* field : {m_x, m_y, m_lag})
+        field->SetStyle(0, 3);  // fields from the start, in the layout's unit once it comes
     m_lag->setObjectName(QStringLiteral("lag"));
     m_air = new QCheckBox(this);
     m_enabled = new QCheckBox(this);
