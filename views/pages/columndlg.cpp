@@ -138,6 +138,7 @@ CDlgColumn::CDlgColumn(QWidget* parent) : QDialog(parent)
     const int colourIds[3] = {1135, 1134, 1136};
     for (int i = 0; i < 3; ++i) {
         m_colourButton[i] = new QPushButton(DialogText(219, colourIds[i], colourTexts[i]), this);
+        m_colourButton[i]->setObjectName(QStringLiteral("colour%1").arg(i));
         connect(m_colourButton[i], &QPushButton::clicked, this, [this, i] {
             const qrv::Colour automatic = qrv::GetColourSetting(ColumnColourSetting(i)) & 0xFFFFFF;
             qrv::Colour colour = m_colours[i] & 0xFFFFFF;
