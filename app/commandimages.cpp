@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
 #include "ui/common/programtoolbar.h"
+#include "ui/controls/drawfunctions.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -123,12 +124,21 @@ public:
         const CCommandImages::MenuSettings& settings = m_images.Settings();
         if (!settings.keyboard && shown.text.contains(QLatin1Char('\t')))
             shown.text = shown.text.section(QLatin1Char('\t'), 0, 0);
-        if (settings.disabledInColour && !(shown.state & State_Enabled) && !shown.icon.isNull()) {
+        if (!(shown.state & State_Enabled) && !shown.icon.isNull()) {
+            // A disabled command's picture: in colour, or embossed.
             const int size = pixelMetric(PM_SmallIconSize, option, widget);
-            const QPixmap colour = shown.icon.pixmap(QSize(size, size), QIcon::Normal);
+            QPixmap picture = shown.icon.pixmap(QSize(size, size), QIcon::Normal);
+            if (!settings.disabledInColour) {
+                QImage embossed(17, 17, QImage::Format_ARGB32_Premultiplied);
+                embossed.fill(Qt::transparent);
+                QPainter p(&embossed);
+                DrawDisabledPicture(p, picture.toImage(), 0, 0, true);
+                p.end();
+                picture = QPixmap::fromImage(embossed.copy(0, 0, 16, 16)).scaled(size, size);
+            }
             QIcon icon;
-            icon.addPixmap(colour, QIcon::Normal);
-            icon.addPixmap(colour, QIcon::Disabled);
+            icon.addPixmap(picture, QIcon::Normal);
+            icon.addPixmap(picture, QIcon::Disabled);
             shown.icon = icon;
         }
         if (m_images.Settings().backdrop && !(shown.state & State_Selected)) {
