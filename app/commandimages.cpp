@@ -3,10 +3,17 @@
 #include "settings/settings.h"
 #include "ui/common/pngpicture.h"
 #include "ui/common/programtoolbar.h"
+#include "ui/controls/drawfunctions.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+
+#include <algorithm>
 
 
 namespace {
@@ -80,3 +87,135 @@ QIcon CCommandImages::Icon(int command) const
     return icon;
 }
 
+// --- The look of the menus -----------------------------------------------------------------
+
+namespace {
+
+// Draws the menus as the menu options say: the backdrop behind the items,
+// shortcut keys shown or not, pictures of disabled commands in colour or
+// greyed.
+class CMenuLookStyle : public QProxyStyle {
+public:
+    explicit CMenuLookStyle(const CCommandImages& images) : m_images(images) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_PanelMenu || !option)
+            return;
+        const QImage backdrop = m_images.Backdrop(option->palette.color(QPalette::Base));
+        if (backdrop.isNull())
+            return;
+        // In the lower right corner, as much as the menu has room for.
+        const QRect r = option->rect;
+        painter->drawImage(QPoint(r.right() + 1 - backdrop.width(), r.bottom() + 1 - backdrop.height()), backdrop);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem shown(*item);
+        const CCommandImages::MenuSettings& settings = m_images.Settings();
+        if (!settings.keyboard && shown.text.contains(QLatin1Char('\t')))
+            shown.text = shown.text.section(QLatin1Char('\t'), 0, 0);
+        if (!(shown.state & State_Enabled) && !shown.icon.isNull()) {
+            // A disabled command's picture: in colour, or embossed.
+            const int size = pixelMetric(PM_SmallIconSize, option, widget);
+            QPixmap picture = shown.icon.pixmap(QSize(size, size), QIcon::Normal);
+            if (!settings.disabledInColour) {
+                QImage embossed(17, 17, QImage::Format_ARGB32_Premultiplied);
+                embossed.fill(Qt::transparent);
+                QPainter p(&embossed);
+                DrawDisabledPicture(p, picture.toImage(), 0, 0, true);
+                p.end();
+                picture = QPixmap::fromImage(embossed.copy(0, 0, 16, 16)).scaled(size, size);
+            }
+            QIcon icon;
+            icon.addPixmap(picture, QIcon::Normal);
+            icon.addPixmap(picture, QIcon::Disabled);
+            shown.icon = icon;
+        }
+        if (m_images.Settings().backdrop && !(shown.state & State_Selected)) {
+            // The items let the backdrop of the panel show through.
+            shown.palette.setBrush(QPalette::Window, Qt::transparent);
+            shown.palette.setBrush(QPalette::Base, Qt::transparent);
+            shown.palette.setBrush(QPalette::Button, Qt::transparent);
+        }
+        QProxyStyle::drawControl(element, &shown, painter, widget);
+    }
+
+private:
+    const CCommandImages& m_images;
+};
+
+// Gives every menu the style of the menu options when it is first shown.
+class CMenuLook : public QObject {
+public:
+    explicit CMenuLook(const CCommandImages& images) : m_style(new CMenuLookStyle(images))
+    {
+        m_style->setParent(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->style() != m_style)
+                menu->setStyle(m_style);
+        return false;
+    }
+
+private:
+    QPointer<CMenuLookStyle> m_style;
+};
+
+}  // namespace
+
+QRgb CCommandImages::BackdropInk(const QColor& menuColour, int intensity)
+{
+    // On a menu too light (or too dark) to change that way, the other way:
+    // the backdrop stays visible.
+    const auto shifted = [&](int amount) {
+        return qRgb(std::clamp(menuColour.red() + amount, 0, 255), std::clamp(menuColour.green() + amount, 0, 255),
+                    std::clamp(menuColour.blue() + amount, 0, 255));
+    };
+    const QRgb ink = shifted(intensity);
+    return (ink & 0xFFFFFF) == (menuColour.rgb() & 0xFFFFFF) ? shifted(-intensity) : ink;
+}
+
+QImage CCommandImages::Backdrop(const QColor& menuColour) const
+{
+    if (!m_Settings.backdrop || !m_BackdropSource)
+        return {};
+    const std::vector<unsigned char> bytes = m_BackdropSource();
+    const QImage picture = QImage::fromData(bytes.data(), int(bytes.size()));
+    if (picture.isNull())
+        return {};
+    const QRgb ink = BackdropInk(menuColour, m_Settings.intensity);
+    QImage out(picture.size(), QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 128)
+                out.setPixel(x, y, ink);
+    return out;
+}
+
+void CCommandImages::InstallMenuLook()
+{
+    if (m_pMenuLook || !qApp)
+        return;
+    m_pMenuLook = new CMenuLook(*this);
+    qApp->installEventFilter(m_pMenuLook);
+}
+
+CCommandImages::~CCommandImages()
+{
+    if (m_pMenuLook && qApp)
+        qApp->removeEventFilter(m_pMenuLook);
+    delete m_pMenuLook;
+}

@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QImage>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 class CCommandImages {
 public:
@@ -37,7 +39,24 @@ public:
     QIcon Icon(int command) const;
     const std::map<int, int>& Table() const { return m_Table; }
 
+    // Where the backdrop picture comes from (bitmap-file bytes of a one bit
+    // per pixel picture; the identity library's).
+    void SetBackdropSource(std::function<std::vector<unsigned char>()> source) { m_BackdropSource = std::move(source); }
+    // The backdrop as the menus show it: the picture's dark pixels in the
+    // menu colour changed by the intensity, the rest transparent; a null
+    // image without a backdrop.
+    QImage Backdrop(const QColor& menuColour) const;
+    // The colour of the backdrop's pixels: the menu colour with the
+    // intensity added to each channel, or taken off where adding changes
+    // nothing (a white menu).
+    static QRgb BackdropInk(const QColor& menuColour, int intensity);
+    // Every menu of the program shows the menu options from now on.
+    void InstallMenuLook();
+    ~CCommandImages();
+
 private:
     std::map<int, int> m_Table;
     MenuSettings m_Settings;
+    std::function<std::vector<unsigned char>()> m_BackdropSource;
+    QObject* m_pMenuLook = nullptr;
 };

@@ -304,6 +304,7 @@ std::string CQRVApp::GetProductTitle(bool withLevel) const
 
 std::string CQRVApp::GetVersionText(int kind) { return kind == 3 ? "4.0" : "4.0.94.0"; }
 std::string CQRVApp::GetCopyrightText(int kind) const { return m_Identity.CopyrightText(kind); }
+std::vector<unsigned char> CQRVApp::GetIdentityBitmap(int id) const { return m_Identity.Bitmap(id); }
 std::string CQRVApp::GetProductString(int page) const { return m_Identity.ProductString(page); }
 
 void CQRVApp::RefreshTitle()

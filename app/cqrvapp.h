@@ -124,6 +124,9 @@ public:
     std::string GetProductTitle(bool withLevel) const;
     static std::string GetVersionText(int kind);
     std::string GetCopyrightText(int kind) const;
+    // Picture 189 (the menus' backdrop) or 241 of the identity library, as
+    // bitmap-file bytes; empty when missing.
+    std::vector<unsigned char> GetIdentityBitmap(int id) const;
     std::string GetProductString(int page) const;
     const std::string& GetProductName() const { return m_strProductName; }
     const std::string& GetAppTitle() const { return m_strTitle; }

@@ -277,6 +277,8 @@ bool CMainFrame::Create(bool ignoreSavedLayout)
             resize(1100, 760);
     }
     m_CommandImages->BuildCommandImageTable();
+    m_CommandImages->SetBackdropSource([app = m_pApp] { return app->GetIdentityBitmap(189); });
+    m_CommandImages->InstallMenuLook();
     // The tool bars of views and dialogs take the same pictures.
     CQR_ToolBar::SetPictureSource([images = m_CommandImages.get()](int command, const QColor& background) {
         return images->Picture(command, qrv::rgb(background.red(), background.green(), background.blue()));

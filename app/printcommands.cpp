@@ -98,6 +98,21 @@ void openPreview(CMainFrame& frame, CViewGraphContainer& view)
     preview->setFocus();
 }
 
+// The view whose page set-up the print and page set-up commands change: the
+// one the preview shows, else the printable view of the layout (the graph,
+// the probe image), else the active view. Each keeps its own settings
+// section, named by its class; empty without a view.
+std::string pageSetupClass(CMainFrame& frame)
+{
+    if (previewState().preview)
+        return qrv::print::kGraphViewClass;
+    if (CView* report = frame.GetReportView())
+        return report->GetClassName();
+    if (CView* active = frame.GetActiveView())
+        return active->GetClassName();
+    return {};
+}
+
 }  // namespace
 
 void InstallPrinting(CQRVApp& app)
@@ -158,16 +173,18 @@ bool RoutePrintCommand(CMainFrame& frame, int id, qrv::cmd::CmdMsg& msg)
         }
         return true;
     case ID_PRINT_SETUP:
-        if (update)
+        if (update) {
             msg.ui->Enable(true);
-        else
-            qrv::print::DoPrintSetup(frame.GetActiveView() ? qrv::print::kGraphViewClass : nullptr, &frame);
+        } else {
+            const std::string viewClass = pageSetupClass(frame);
+            qrv::print::DoPrintSetup(viewClass.empty() ? nullptr : viewClass.c_str(), &frame);
+        }
         return true;
     case ID_PAGE_SETUP:
         if (update) {
             msg.ui->Enable(true);
-        } else if (frame.GetActiveView() || view) {
-            if (qrv::print::DoPageSetup(qrv::print::kGraphViewClass, &frame) && previewState().preview)
+        } else if (const std::string viewClass = pageSetupClass(frame); !viewClass.empty()) {
+            if (qrv::print::DoPageSetup(viewClass.c_str(), &frame) && previewState().preview)
                 previewState().preview->Rebuild();
         }
         return true;

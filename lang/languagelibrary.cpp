@@ -253,10 +253,23 @@ LanguageLoadResult CLanguageManager::LoadLanguageLibrary(uint16_t languageId)
 
     std::unique_ptr<CLanguageModule> module;
     uint16_t loadedId = languageId;
-    if (fileExists(requestedPath))
+    const bool present = fileExists(requestedPath);
+    if (present)
         module = CLanguageModule::Open(requestedPath);
+    if (!module && present) {
+        // There but not loadable: the user is told, and the choice stays as
+        // it is stored. The library in force stays; at start, with none,
+        // English stands in for this run so that the program has its texts.
+        result.error = LanguageLoadFailureMessage(languageId);
+        if (!m_Current && languageId != kEnglishLanguageId && fileExists(englishPath))
+            if ((module = CLanguageModule::Open(englishPath)))
+                m_Current = std::move(module);
+        result.anyLoaded = m_Current != nullptr;
+        result.loadedId = m_Current ? m_Current->languageId() : 0;
+        return result;
+    }
     if (!module && languageId != kEnglishLanguageId) {
-        // Missing, or present but not loadable: English takes its place.
+        // Missing: English takes its place, and becomes the stored choice.
         loadedId = kEnglishLanguageId;
         if (fileExists(englishPath))
             module = CLanguageModule::Open(englishPath);

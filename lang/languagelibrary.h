@@ -98,10 +98,11 @@ public:
     // Always worked out afresh by the rule above.
     uint16_t GetLanguageId() const { return ChooseLanguageId(); }
 
-    // Loads the library of a language. A missing library, or one that exists
-    // but does not load, is replaced by English and 1033 is stored. When the
-    // library to use cannot be loaded at all, the message is returned and the
-    // library in force stays; at start (none in force) the program must stop.
+    // Loads the library of a language. A missing library is replaced by
+    // English and 1033 is stored. One that exists but does not load gives the
+    // message and stores nothing: the library in force stays (at start, with
+    // none, English stands in for the run). When no library can be loaded at
+    // all, the message is returned and at start the program must stop.
     // requestedLoaded is true only when the requested language is in force.
     LanguageLoadResult LoadLanguageLibrary(uint16_t languageId);
 

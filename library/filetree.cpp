@@ -1,6 +1,7 @@
 #include "library/filetree.h"
 
 #include "data/uiservices.h"
+#include "library/fileproperties.h"
 #include "library/librarynames.h"
 #include "library/librarytexts.h"
 #include "library/newnamedlg.h"
@@ -397,6 +398,14 @@ bool CTreeFileCtrl::Delete(QTreeWidgetItem* item, bool permanently)
     return true;
 }
 
+bool CTreeFileCtrl::ShowProperties(QTreeWidgetItem* item)
+{
+    if (!item)
+        return false;
+    qrv::library::ShowFileProperties(GetItemPath(item), this);
+    return true;
+}
+
 bool CTreeFileCtrl::Rename(QTreeWidgetItem* item)
 {
     if (!item || !item->parent() || !m_allowRename)
@@ -587,6 +596,10 @@ void CTreeFileCtrl::contextMenuEvent(QContextMenuEvent* event)
         setFocus();
     });
     del->setEnabled(item && m_allowDelete);
+    QAction* properties = menu.addAction(ResourceText(qrv::library::IDS_MENU_PROPERTIES, "P&roperties..."), this,
+                                         [this] { ShowProperties(currentItem()); });
+    properties->setData(int(ID_PROPERTIES));
+    properties->setEnabled(item != nullptr);
     menu.exec(at);
 }
 

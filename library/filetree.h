@@ -71,6 +71,10 @@ public:
     // The folder a drop onto `target` goes to, null when refused.
     QTreeWidgetItem* DropFolder(QTreeWidgetItem* dragged, QTreeWidgetItem* target) const;
 
+    // The properties of the item's file or folder (the desktop's file
+    // manager, else a window of our own); false without an item.
+    bool ShowProperties(QTreeWidgetItem* item);
+
     // Context-menu and key commands.
     enum : int {
         ID_NEW_FOLDER = 32809,

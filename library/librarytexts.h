@@ -16,6 +16,17 @@ enum : int {
     IDS_ALREADY_EXISTS = 59009,     // already exists
     IDS_BAR_TOGGLE_TIP = 59010,     // Tool bar or buttons
     IDS_OPEN_FAILED_REASON = 59011, // Could not create "%1": %2
+    IDS_MENU_PROPERTIES = 59160,    // P&roperties...
+    IDS_PROPERTIES_TITLE = 59161,   // Properties of %1
+    IDS_PROPERTIES_NAME = 59162,    // Name:
+    IDS_PROPERTIES_TYPE = 59163,    // Type:
+    IDS_PROPERTIES_LOCATION = 59164, // Location:
+    IDS_PROPERTIES_SIZE = 59165,    // Size:
+    IDS_PROPERTIES_CREATED = 59166, // Created:
+    IDS_PROPERTIES_MODIFIED = 59167, // Modified:
+    IDS_PROPERTIES_ACCESSED = 59168, // Accessed:
+    IDS_PROPERTIES_FOLDER = 59169,  // Folder
+    IDS_PROPERTIES_SIZE_BYTES = 59170, // %1 (%2 bytes)
 };
 
 }  // namespace qrv::library

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -76,7 +77,7 @@ public:
             if (COvenSetupDocument* setup = Current(); setup && v >= 0)
                 setup->SetLineSpeedUnit(v);
         });
-        connect(m_precision, &QSpinBox::valueChanged, this, [this](int v) {
+        connect(m_precision, &CSpinEdit::valueChanged, this, [this](int v) {
             if (COvenSetupDocument* setup = Current())
                 setup->SetLineSpeedPrecision(v);
         });
@@ -90,7 +91,10 @@ protected:
         m_precision->setEnabled(setup != nullptr);
         m_temperature->setCurrentIndex(setup ? std::clamp(setup->GetTemperatureUnit(), 0, 1) : -1);
         m_time->setCurrentIndex(setup ? std::clamp(setup->GetLineSpeedUnit(), 0, 2) : -1);
-        m_precision->SetValue(setup ? setup->GetLineSpeedPrecision() : 0);
+        {
+            const QSignalBlocker quiet(m_precision);
+            m_precision->SetValue(setup ? setup->GetLineSpeedPrecision() : 0);
+        }
         COvenDocument* oven = setup ? setup->GetOvenDocument() : nullptr;
         std::string unit;
         if (oven)
@@ -112,17 +116,20 @@ public:
     COvenSetupLineSpeed(Source source, Notifier notify) : SetupPage(DialogText(156, 0, "Line Speed"), source, notify)
     {
         m_speed = new CSpeedEdit(this);
+        m_speed->SetStyle(0, 1, 0);  // fields from the start; the units come with the set-up
         m_speed->setObjectName(QStringLiteral("speed"));
         m_unit = new QLabel(this);
         auto* form = new QFormLayout;
         auto* row = new QHBoxLayout;
         row->addWidget(m_speed, 1);
         row->addWidget(m_unit);
+        // The unit shows inside the speed field; the label keeps its text only.
+        m_unit->hide();
         form->addRow(buddyLabel(DialogText(156, 1016, "&Line speed:"), m_speed, this), row);
         auto* outer = new QVBoxLayout(this);
         outer->addLayout(form);
         outer->addStretch(1);
-        connect(m_speed, &CSpeedEdit::speedChanged, this, [this] {
+        connect(m_speed, &CSpeedEdit::changed, this, [this] {
             if (COvenSetupDocument* setup = Current()) {
                 setup->SetLineSpeed(m_speed->GetSpeed());
                 Notify(HINT_LINE_SPEED);
@@ -135,6 +142,7 @@ protected:
     {
         m_unit->setEnabled(setup != nullptr);
         m_speed->setEnabled(setup != nullptr);
+        const QSignalBlocker quiet(m_speed);
         if (!setup) {
             m_speed->SetSpeed(0);
             return;
@@ -144,7 +152,7 @@ protected:
         std::string text;
         qrv::FormatSpeedUnitText(text, lengthUnit, setup->GetLineSpeedUnit());
         m_unit->setText(q(text));
-        m_speed->SetUnits(lengthUnit, setup->GetLineSpeedUnit(), setup->GetLineSpeedPrecision());
+        m_speed->SetStyle(lengthUnit, setup->GetLineSpeedUnit(), setup->GetLineSpeedPrecision());
         m_speed->SetSpeed(setup->GetLineSpeed());
     }
 
@@ -167,6 +175,7 @@ public:
         m_enabled = new QCheckBox(this);
         m_enabled->setObjectName(QStringLiteral("enabled"));
         m_temperature = new CTemperatureEdit(this);
+        m_temperature->SetStyle(0, 1);
         m_temperature->setObjectName(QStringLiteral("setting"));
         m_range = new CSpinEdit(this);
         m_range->setObjectName(QStringLiteral("range"));
@@ -200,12 +209,12 @@ public:
             if (QTreeWidgetItem* item = m_current)
                 item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);  // comes back to markChanged
         });
-        connect(m_range, &QSpinBox::valueChanged, this, [this](int v) {
+        connect(m_range, &CSpinEdit::valueChanged, this, [this](int v) {
             COvenSetupDocument* setup = Current();
             if (setup && m_current)
                 setup->SetControlSetting(CSettingsTreeCtrl::ZoneOf(m_current), CSettingsTreeCtrl::ControlOf(m_current), v);
         });
-        connect(m_temperature, &CTemperatureEdit::temperatureChanged, this, [this] {
+        connect(m_temperature, &CTemperatureEdit::changed, this, [this] {
             COvenSetupDocument* setup = Current();
             if (!setup || !m_current)
                 return;
@@ -250,7 +259,7 @@ protected:
                 }
             }
             if (setup)
-                m_temperature->SetFormat(setup->GetTemperatureUnit(), 1);
+                m_temperature->SetStyle(setup->GetTemperatureUnit(), 1);
         }
         QTreeWidgetItem* first = m_tree->FirstControl();
         if (first) {

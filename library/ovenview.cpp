@@ -2,6 +2,7 @@
 
 #include "data/ovendocument.h"
 #include "library/editorfields.h"
+#include "library/productsetup.h"
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "ui/controls/uitexts.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using qrv::ui::DialogText;
@@ -87,17 +89,17 @@ public:
         outer->addStretch(1);
 
         connect(m_unit, &QComboBox::currentIndexChanged, this, [this] { unitSelected(); });
-        connect(m_precision, &QSpinBox::valueChanged, this, [this](int v) {
+        connect(m_precision, &CSpinEdit::valueChanged, this, [this](int v) {
             if (COvenDocument* oven = Current()) {
                 oven->SetPrecision(v);
                 Notify(HINT_OVEN_UNITS);
             }
         });
-        connect(m_zones, &QSpinBox::valueChanged, this, [this](int v) {
+        connect(m_zones, &CSpinEdit::valueChanged, this, [this](int v) {
             if (COvenDocument* oven = Current())
                 oven->SetZoneCount(v);
         });
-        connect(m_controls, &QSpinBox::valueChanged, this, [this](int v) {
+        connect(m_controls, &CSpinEdit::valueChanged, this, [this](int v) {
             if (COvenDocument* oven = Current())
                 oven->SetControlsPerZone(v);
         });
@@ -109,21 +111,24 @@ protected:
         for (QWidget* w : {static_cast<QWidget*>(m_zones), static_cast<QWidget*>(m_unit),
                            static_cast<QWidget*>(m_precision), static_cast<QWidget*>(m_controls)})
             w->setEnabled(oven != nullptr);
-        if (oven) {
-            m_zones->SetValue(oven->GetZoneCount());
-            m_unit->setCurrentIndex(std::clamp(oven->GetDistanceUnit(), 0, 5));
-            m_precision->SetRangeLimited(0, kPrecisionLimit[m_unit->currentIndex()]);
-            m_precision->SetValue(oven->GetPrecision());
-            m_controls->SetValue(oven->GetControlsPerZone());
-            m_zones->setEnabled(oven->IsNew());
-            m_controls->setEnabled(oven->IsNew());
-        } else {
-            m_zones->SetRangeLimited(0, 30);
-            m_zones->SetValue(0);
-            m_zones->SetRangeLimited(1, 30);
-            m_unit->setCurrentIndex(-1);
-            m_precision->SetValue(0);
-            m_controls->SetValue(0);
+        {
+            const QSignalBlocker quietZones(m_zones), quietPrecision(m_precision), quietControls(m_controls);
+            if (oven) {
+                m_zones->SetValue(oven->GetZoneCount());
+                m_unit->setCurrentIndex(std::clamp(oven->GetDistanceUnit(), 0, 5));
+                m_precision->SetRangeLimited(0, kPrecisionLimit[m_unit->currentIndex()]);
+                m_precision->SetValue(oven->GetPrecision());
+                m_controls->SetValue(oven->GetControlsPerZone());
+                m_zones->setEnabled(oven->IsNew());
+                m_controls->setEnabled(oven->IsNew());
+            } else {
+                m_zones->SetRangeLimited(0, 30);
+                m_zones->SetValue(0);
+                m_zones->SetRangeLimited(1, 30);
+                m_unit->setCurrentIndex(-1);
+                m_precision->SetValue(0);
+                m_controls->SetValue(0);
+            }
         }
         unitSelected();
     }
@@ -133,7 +138,9 @@ private:
     {
         const int unit = m_unit->currentIndex();
         const int limit = unit >= 0 && unit < 6 ? kPrecisionLimit[unit] : 0;
-        m_precision->SetRangeLimited(0, limit);  // caps the value
+        m_precision->SetRangeLimited(0, limit);
+        if (m_precision->text().toInt() > limit)
+            m_precision->SetValue(limit);  // a finer unit lowers the precision
         COvenDocument* oven = Current();
         if (oven && unit >= 0 && unit != oven->GetDistanceUnit()) {
             oven->SetDistanceUnit(unit);
@@ -160,10 +167,13 @@ public:
         m_zone->setObjectName(QStringLiteral("zone"));
         m_name = new QLineEdit(this);
         m_back = new CColourButton(this);
+        m_back->setObjectName(QStringLiteral("backColour"));
         m_back->setToolTip(ResourceText(1012, "Select Color - Background"));
         m_text = new CColourButton(this);
+        m_text->setObjectName(QStringLiteral("textColour"));
         m_text->setToolTip(ResourceText(1013, "Select Color - Text"));
         m_length = new CLengthEdit(this);
+        m_length->SetStyle(0, 0);  // fields from the start; the oven's unit comes with the oven
         m_length->setObjectName(QStringLiteral("length"));
         m_units = new QLabel(this);
         m_start = new QLabel(this);
@@ -185,8 +195,8 @@ public:
         outer->addLayout(form);
         outer->addStretch(1);
 
-        connect(m_zone, &QSpinBox::valueChanged, this, [this] { showZone(); });
-        connect(m_length, &CLengthEdit::lengthChanged, this, [this] { lengthChanged(); });
+        connect(m_zone, &CSpinEdit::valueChanged, this, [this] { showZone(); });
+        connect(m_length, &CLengthEdit::changed, this, [this] { lengthChanged(); });
         connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
             if (COvenDocument* oven = Current()) {
                 oven->SetZoneName(m_zone->GetValue(), text.toStdString());
@@ -207,17 +217,21 @@ protected:
         if (!oven) {
             m_oven = nullptr;
             m_name->clear();
+            const QSignalBlocker quiet(m_length);
             m_length->SetLength(0);
             m_start->clear();
             m_end->clear();
             return;
         }
-        m_length->SetUnit(oven->GetDistanceUnit(), oven->GetPrecision());
+        {
+            const QSignalBlocker quietLength(m_length), quietZone(m_zone);
+            m_length->SetStyle(oven->GetDistanceUnit(), oven->GetPrecision());
+            m_zone->SetRangeLimited(1, oven->GetZoneCount() + 1);
+            m_zone->SetValue(1);
+        }
         std::string unit;
         qrv::LengthUnitText(unit, oven->GetDistanceUnit());
         m_units->setText("(" + q(unit) + ")");
-        m_zone->SetRangeLimited(1, oven->GetZoneCount() + 1);
-        m_zone->SetValue(1);
         showZone();
         m_oven = nullptr;
     }
@@ -238,7 +252,10 @@ private:
         const bool end = n == oven->GetZoneCount() + 1;
         // The end of the oven has no length of its own: it shows 0 and
         // starts and ends at the oven's total length. Nothing is written.
-        m_length->SetLength(end ? 0 : oven->GetZoneLength(n));
+        {
+            const QSignalBlocker quiet(m_length);
+            m_length->SetLength(end ? 0 : oven->GetZoneLength(n));
+        }
         m_length->setEnabled(!end && oven->IsNew());
         m_startMm = oven->GetZoneLengthSum(n);
         m_start->setText(lengthText(int(m_startMm), oven->GetDistanceUnit(), oven->GetPrecision()));
@@ -282,9 +299,8 @@ private:
         qrv::Colour colour = background ? oven->GetZoneColour(n, flag) : oven->GetZoneColour2(n, flag);
         bool automatic = flag == 0;
         const qrv::Colour autoColour = qrv::GetColourSetting(background ? 2 : 3);
-        const QString title = background ? ResourceText(1012, "Select Color - Background")
-                                         : ResourceText(1013, "Select Color - Text");
-        if (!PickColour(this, title, true, autoColour, colour, automatic))
+        if (!PickLibraryColour(background ? m_back : m_text, background ? 1012 : 1013, autoColour, colour,
+                               automatic))
             return;
         if (background)
             oven->SetZoneColour(n, colour, automatic ? 0 : 1);
@@ -317,6 +333,7 @@ public:
         m_control = new CSpinEdit(this);
         m_name = new QLineEdit(this);
         m_colour = new CColourButton(this);
+        m_colour->setObjectName(QStringLiteral("colour"));
         m_colour->setToolTip(ResourceText(1013, "Select Color - Text"));
         m_type = new QComboBox(this);
         m_type->setObjectName(QStringLiteral("type"));
@@ -333,7 +350,7 @@ public:
         outer->addLayout(form);
         outer->addStretch(1);
 
-        connect(m_control, &QSpinBox::valueChanged, this, [this] { showControl(Current()); });
+        connect(m_control, &CSpinEdit::valueChanged, this, [this] { showControl(Current()); });
         connect(m_type, &QComboBox::currentIndexChanged, this, [this](int type) {
             if (COvenDocument* oven = Current(); oven && type >= 0)
                 oven->SetControlType(m_control->GetValue(), type);
@@ -349,7 +366,7 @@ public:
             int flag = 0;
             qrv::Colour colour = oven->GetControlColour(m_control->GetValue(), flag);
             bool automatic = flag == 0;
-            if (!PickColour(this, ResourceText(1013, "Select Color - Text"), false, 0, colour, automatic))
+            if (!PickLibraryColour(m_colour, 1013, qrv::GetColourSetting(3), colour, automatic))
                 return;
             oven->SetControlColour(m_control->GetValue(), colour, automatic ? 0 : 1);
             showControl(oven);
@@ -360,8 +377,11 @@ protected:
     void Load(COvenDocument* oven) override
     {
         const int n = oven ? oven->GetControlsPerZone() : 0;
-        m_control->SetRangeLimited(n > 0 ? 1 : 0, std::max(n, 0));
-        m_control->SetValue(n > 0 ? 1 : 0);
+        {
+            const QSignalBlocker quiet(m_control);
+            m_control->SetRangeLimited(n > 0 ? 1 : 0, std::max(n, 0));
+            m_control->SetValue(n > 0 ? 1 : 0);
+        }
         showControl(oven);
         for (QWidget* w : findChildren<QWidget*>())
             w->setEnabled(oven && n > 0);

@@ -2,6 +2,7 @@
 
 #include "data/probedocument.h"
 #include "library/editorfields.h"
+#include "library/productsetup.h"
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "ui/common/filedialog.h"
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStandardPaths>
@@ -69,7 +71,7 @@ bool pickDisplayColour(QWidget* parent, CProbeDocument& layout, int n)
     int flag = 0;
     qrv::Colour colour = layout.GetDisplayColour(n, flag);
     bool automatic = flag == 0;
-    if (!PickColour(parent, ResourceText(1030, "Select Color"), true, qrv::GetColourSetting(20 + n), colour, automatic))
+    if (!PickLibraryColour(parent, 1030, qrv::GetColourSetting(20 + n), colour, automatic))
         return false;
     layout.SetDisplayColour(n, automatic ? 0 : 1, colour);
     return true;
@@ -105,7 +107,7 @@ public:
             m_flow->hide();
             m_flowLabel->hide();
         }
-        connect(m_count, &QSpinBox::valueChanged, this, [this](int v) {
+        connect(m_count, &CSpinEdit::valueChanged, this, [this](int v) {
             if (CProbeDocument* layout = Current()) {
                 layout->SetLayoutValue(6, v + (layout->HasDisplayFlags(1) ? 2 : 0));
                 Notify(HINT_PROBE_COUNT);
@@ -132,6 +134,7 @@ public:
 protected:
     void Load(CProbeDocument* layout) override
     {
+        const QSignalBlocker quiet(m_count);
         if (layout && layout->HasDisplayFlags(1)) {
             m_countLabel->setText(ResourceText(59020, "&Number of additional probes:"));
             m_count->SetRangeLimited(0, 62);
@@ -183,6 +186,9 @@ public:
             m_unit->addItem(DialogText(166, 59100 + i, english[i]).trimmed());
         m_width = new CLengthEdit(this);
         m_height = new CLengthEdit(this);
+        // Fields from the start; the layout's unit comes with the layout.
+        m_width->SetStyle(0, 3);
+        m_height->SetStyle(0, 3);
         m_stretch = new QCheckBox(this);
         auto* form = new QFormLayout;
         form->addRow(buddyLabel(DialogText(166, 1078, "&Display image:"), m_display, this), m_display);
@@ -207,13 +213,13 @@ public:
         });
         connect(m_browse, &QToolButton::clicked, this, [this] { browse(); });
         connect(m_unit, &QComboBox::currentIndexChanged, this, [this] { unitChanged(Current()); });
-        connect(m_width, &CLengthEdit::lengthChanged, this, [this] {
+        connect(m_width, &CLengthEdit::changed, this, [this] {
             if (CProbeDocument* layout = Current()) {
                 layout->SetLayoutValue(1, m_width->GetLength());
                 Notify(HINT_PROBE_AREA_WIDTH);
             }
         });
-        connect(m_height, &CLengthEdit::lengthChanged, this, [this] {
+        connect(m_height, &CLengthEdit::changed, this, [this] {
             if (CProbeDocument* layout = Current()) {
                 layout->SetLayoutValue(2, m_height->GetLength());
                 Notify(HINT_PROBE_AREA_HEIGHT);
@@ -251,8 +257,9 @@ private:
     void unitChanged(CProbeDocument* layout)
     {
         const int unit = std::max(0, m_unit->currentIndex());
-        m_width->SetUnit(unit, 3);
-        m_height->SetUnit(unit, 3);
+        const QSignalBlocker quietWidth(m_width), quietHeight(m_height);
+        m_width->SetStyle(unit, 3);
+        m_height->SetStyle(unit, 3);
         m_width->setEnabled(layout != nullptr);
         m_height->setEnabled(layout != nullptr);
         if (!layout) {
@@ -525,6 +532,7 @@ CProbePropertyInfoPage::CProbePropertyInfoPage(std::function<CProbeDocument*()> 
     m_probe = new CSpinEdit(this);
     m_name = new QLineEdit(this);
     m_colour = new CColourButton(this);
+    m_colour->setObjectName(QStringLiteral("probeColour"));
     m_colour->setToolTip(ResourceText(1176, "Probe's Color"));
     m_unit = new QLabel(this);
     m_x = new CLengthEdit(this);
@@ -532,6 +540,8 @@ CProbePropertyInfoPage::CProbePropertyInfoPage(std::function<CProbeDocument*()> 
     m_y = new CLengthEdit(this);
     m_y->setObjectName(QStringLiteral("y"));
     m_lag = new CLengthEdit(this);
+    for (CLengthEdit* field : {m_x, m_y, m_lag})
+        field->SetStyle(0, 3);  // fields from the start, in the layout's unit once it comes
     m_lag->setObjectName(QStringLiteral("lag"));
     m_air = new QCheckBox(this);
     m_enabled = new QCheckBox(this);
@@ -559,10 +569,10 @@ CProbePropertyInfoPage::CProbePropertyInfoPage(std::function<CProbeDocument*()> 
     outer->addLayout(form);
     outer->addStretch(1);
 
-    connect(m_probe, &QSpinBox::valueChanged, this, [this] { ShowProbe(); });
-    connect(m_x, &CLengthEdit::lengthChanged, this, [this] { positionChanged(); });
-    connect(m_y, &CLengthEdit::lengthChanged, this, [this] { positionChanged(); });
-    connect(m_lag, &CLengthEdit::lengthChanged, this, [this] {
+    connect(m_probe, &CSpinEdit::valueChanged, this, [this] { ShowProbe(); });
+    connect(m_x, &CLengthEdit::changed, this, [this] { positionChanged(); });
+    connect(m_y, &CLengthEdit::changed, this, [this] { positionChanged(); });
+    connect(m_lag, &CLengthEdit::changed, this, [this] {
         CProbeDocument* layout = current();
         const int p = m_probe->GetValue() - 1;
         if (layout && p >= 0 && m_lag->GetLength() != layout->GetProbeLag(p))
@@ -623,9 +633,9 @@ void CProbePropertyInfoPage::SetDocument(CSubDocument* document)
         const int unit = layout->GetLayoutValue(5);
         m_unit->setText(unitName(unit));
         // The fields follow the layout's unit, as the unit text beside them does.
-        m_x->SetUnit(unit, 3);
-        m_y->SetUnit(unit, 3);
-        m_lag->SetUnit(unit, 3);
+        m_x->SetStyle(unit, 3);
+        m_y->SetStyle(unit, 3);
+        m_lag->SetStyle(unit, 3);
         const int count = layout->GetLayoutValue(6);
         m_probe->SetRangeLimited(count > 0 ? 1 : 0, std::max(0, count));
         m_probe->SetValue(m_probe->GetValue());
@@ -726,8 +736,7 @@ void CProbePropertyInfoPage::pickColour()
     int flag = 0;
     qrv::Colour colour = layout->GetProbeColour(p, flag);
     bool automatic = flag == 0;
-    if (!PickColour(this, ResourceText(1176, "Probe's Color"), true, qrv::GetColourSetting((p % 16) + 4), colour,
-                    automatic))
+    if (!PickLibraryColour(m_colour, 1176, qrv::GetColourSetting((p % 16) + 4), colour, automatic))
         return;
     layout->SetProbeColour(p, automatic ? 0 : 1, colour);
     ShowProbe();

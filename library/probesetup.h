@@ -10,8 +10,10 @@
 #include <functional>
 
 class CProbeDocument;
+namespace qrv::ui {
 class CSpinEdit;
 class CLengthEdit;
+}  // namespace qrv::ui
 class CColourButton;
 class QLineEdit;
 class QLabel;
@@ -109,13 +111,13 @@ private:
     CProbeDocument* m_pDoc = nullptr;
     CProbeDocument* m_loading = nullptr;
     bool m_quiet = false;
-    CSpinEdit* m_probe;
+    qrv::ui::CSpinEdit* m_probe;
     QLineEdit* m_name;
     CColourButton* m_colour;
     QLabel* m_unit;
-    CLengthEdit* m_x;
-    CLengthEdit* m_y;
-    CLengthEdit* m_lag;
+    qrv::ui::CLengthEdit* m_x;
+    qrv::ui::CLengthEdit* m_y;
+    qrv::ui::CLengthEdit* m_lag;
     QLabel* m_positionLabel;
     QLabel* m_lagLabel;
     QLabel* m_enabledLabel;

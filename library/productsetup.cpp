@@ -542,15 +542,10 @@ bool PickLibraryColour(QWidget* parent, int titleId, qrv::Colour automaticColour
 {
     if (colourPicker())
         return colourPicker()(parent, titleId, automaticColour, colour, automatic);
-    CDlgSelectColour dialog(parent, titleId, 0, automaticColour);
-    dialog.m_AnchorWnd = parent;
-    dialog.m_Colour = colour;
-    dialog.m_Automatic = automatic ? 1 : 0;
-    if (dialog.DoModal() != 1)
-        return false;
-    colour = dialog.m_Colour;
-    automatic = dialog.m_Automatic != 0;
-    return true;
+    // The background and text colours of the editors ("Select Color -
+    // Background", "- Text") keep custom colours of their own.
+    const int recentSet = titleId == 1012 || titleId == 1013 ? 0 : 1;
+    return SelectColour(parent, titleId, recentSet, automaticColour, colour, automatic);
 }
 
 // --- Sheet and views -----------------------------------------------------------------------------

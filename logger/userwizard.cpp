@@ -537,6 +537,7 @@ void CPageResetLoggerLimits::Enter()
                         continue;
                     field->show();
                     field->SetUnit(unit);
+                    field->SetLimits(limit.m_dMinimum, limit.m_dMaximum);
                     field->SetTemperature(EncodeTemperature(value));
                 }
                 row.lowerNone->hide();

@@ -291,11 +291,10 @@ HRESULT CZLM_General::get_varLoggerAttribute(ZLM_LoggerAttributeType udType, Var
     return hr;
 }
 
-// No logger attribute can be written. With a driver open that is the
-// facade's answer for a method the driver does not serve.
+// No logger attribute can be written, whichever driver is open.
 HRESULT CZLM_General::put_varLoggerAttribute(ZLM_LoggerAttributeType, const Variant&)
 {
-    return m_nActiveDriver == DRIVER_NONE ? E_NOTIMPL : E_FAIL;
+    return E_NOTIMPL;
 }
 
 HRESULT CZLM_General::GetRunInformation(int32_t batchId, int32_t id, int32_t* data)

@@ -444,3 +444,19 @@ void StrokeStyledPath(qrv::gdi::DC& dc, int32_t width, int32_t style, qrv::Colou
     dc.StrokePath();
     dc.SelectPen(old);
 }
+
+void DrawLineStyle(qrv::gdi::DC& dc, int32_t set, int32_t style, int32_t width, qrv::Colour colour, int32_t x1,
+                   int32_t y1, int32_t x2, int32_t y2)
+{
+    style = std::max<int32_t>(style, 0);
+    if (set != 0) {
+        StrokeStyledPath(dc, width, style, colour, x1, y1, x2, y2);
+        return;
+    }
+    if (style > 4)
+        return;
+    const qrv::gdi::Pen old = dc.SelectPen(qrv::gdi::Pen(qrv::gdi::PenStyle(style), width, colour));
+    dc.MoveTo(x1, y1);
+    dc.LineTo(x2, y2);
+    dc.SelectPen(old);
+}

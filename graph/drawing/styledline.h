@@ -118,3 +118,10 @@ private:
 void StrokeStyledPath(qrv::gdi::DC& dc, int32_t width, int32_t style, qrv::Colour colour, int32_t x1, int32_t y1,
                       int32_t x2, int32_t y2);
 
+// A sample of line style `style` of a style set as the graphs draw it, from
+// (x1, y1) to (x2, y2): set 0 with the plain pen styles 0-4 (solid, dash, dot,
+// dash-dot, dash-dot-dot; nothing above 4), sets 1 and 2 with the dash
+// patterns of StrokeStyledPath. The pickers of line styles draw their items
+// with it, so what they show is what the graph draws.
+void DrawLineStyle(qrv::gdi::DC& dc, int32_t set, int32_t style, int32_t width, qrv::Colour colour, int32_t x1,
+                   int32_t y1, int32_t x2, int32_t y2);

@@ -3,16 +3,22 @@
 #include "tests/app/apptest.h"
 
 #include "app/languagetoolbar.h"
+#include "app/commandimages.h"
+#include "app/mainframe.h"
 #include "app/menutips.h"
 #include "ui/common/flagcombobox.h"
+#include "settings/settings.h"
 #include "ui/common/programtoolbar.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using apptest::AppFixture;
 
@@ -138,4 +144,71 @@ TEST_F(AppFixture, ProgramToolBarTakesTheCommandPicturesAndTips)
     const int v = int(std::floor(std::sqrt((10 * 10 + 200 * 200 + 10 * 10) / 3.0)));
     EXPECT_EQ(greyed.pixelColor(8, 8), QColor(v, v, v));
     bar.hide();
+}
+
+namespace {
+
+// The number of pixels whose colour is not a grey.
+int colouredPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 40;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The options of the View page act on the menus: the backdrop behind the
+// items, the shortcut keys beside them and the pictures of disabled commands
+// in colour or greyed.
+TEST_F(AppFixture, MenuOptionsChangeHowTheMenusLook)
+{
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    QMenu* file = frame->menuBar()->actions().value(0) ? frame->menuBar()->actions().value(0)->menu() : nullptr;
+    ASSERT_NE(file, nullptr);
+    QAction* print = frame->Action(57607);
+    ASSERT_NE(print, nullptr);
+    const auto shot = [&](int backdrop, int keyboard, int disabled) {
+        qrv::WriteSettingInt("Menu", "BackDrop", backdrop);
+        qrv::WriteSettingInt("Menu", "Keyboard", keyboard);
+        qrv::WriteSettingInt("Menu", "Disabled", disabled);
+        frame->ReloadCommandImages();
+        file->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        EXPECT_FALSE(print->isEnabled()) << "Print without a profile";
+        const QImage image = file->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        file->hide();
+        return image;
+    };
+    const QImage plain = shot(0, 1, 1);
+
+    // The backdrop: its pixels in the menu colour changed by the intensity.
+    const QImage backdrop = shot(1, 1, 1);
+    ASSERT_EQ(backdrop.size(), plain.size());
+    const QRgb ink = CCommandImages::BackdropInk(file->palette().color(QPalette::Base), 15);
+    int inked = 0;
+    for (int y = 0; y < backdrop.height(); ++y)
+        for (int x = 0; x < backdrop.width(); ++x)
+            inked += (backdrop.pixel(x, y) & 0xFFFFFF) == (ink & 0xFFFFFF) && (plain.pixel(x, y) & 0xFFFFFF) != (ink & 0xFFFFFF);
+    EXPECT_GT(inked, 50) << "no backdrop behind the items";
+    if (const char* grabs = std::getenv("QRV_GRAB_DIR"))
+        backdrop.save(QString::fromUtf8(grabs) + "/menu_backdrop.png");
+
+    // Without the shortcut keys only the right-hand column changes.
+    const QImage keyless = shot(0, 0, 1);
+    int left = 0, right = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != keyless.pixel(x, y))
+                (x < plain.width() / 2 ? left : right)++;
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(right, 0) << "the shortcut keys are still shown";
+
+    // The disabled Print command's picture in colour, or greyed.
+    EXPECT_GT(colouredPixels(plain), colouredPixels(shot(0, 1, 0)));
 }

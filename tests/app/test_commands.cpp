@@ -4,6 +4,7 @@
 // over every command of the menus and tool bars for each user level.
 #include "tests/app/apptest.h"
 
+#include "lang/languagelibrary.h"
 #include "ui/controls/uitexts.h"
 #include "ui/import/dlgimportrilosoft.h"
 
@@ -298,6 +299,47 @@ TEST_F(AppFixture, EveryCommandOfTheMenusAndBarsReachesAHandler)
             }
             TearDown();
         }
+}
+
+// Every command of the menu bar and the tool bars, at each user level with
+// every feature, has its status-bar prompt ("prompt\ntip", the tip for the
+// buttons) in the string table of every language library.
+TEST_F(AppFixture, EveryCommandOfTheMenusAndBarsHasAPromptInEveryLanguage)
+{
+    std::set<int> ids, barIds;
+    std::string folder;
+    for (int level : {0, 1, 2}) {
+        qrv::WriteSettingInt("OverView", "Level", level);
+        ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())},
+                          [](CQRVApp& app) { app.OverrideModeFlags([](int) { return true; }); }));
+        CMainFrame* frame = Frame();
+        ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; }));
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+                CollectMenu(top->menu(), ids);
+        for (int row = 0; row < 4; ++row)
+            for (QAction* a : frame->ToolBar(row)->actions())
+                if (!a->isSeparator() && a->data().toInt() > 0) {
+                    ids.insert(a->data().toInt());
+                    barIds.insert(a->data().toInt());
+                }
+        ASSERT_NE(qrv::CurrentLanguageManager(), nullptr);
+        folder = qrv::CurrentLanguageManager()->programFolder();
+        TearDown();
+    }
+    const std::vector<qrv::LanguageLibraryInfo> libraries = qrv::EnumerateLanguageLibraries(folder);
+    ASSERT_EQ(libraries.size(), 6u) << folder;
+    for (const qrv::LanguageLibraryInfo& info : libraries) {
+        const std::unique_ptr<qrv::CLanguageModule> module = qrv::CLanguageModule::Open(info.path);
+        ASSERT_NE(module, nullptr) << info.path;
+        for (int id : ids) {
+            const char* text = module->Find("strings", uint32_t(id));
+            const std::string prompt = text ? text : "";
+            EXPECT_FALSE(prompt.empty() || prompt[0] == '\n') << "command " << id << " has no prompt in " << info.name;
+            if (barIds.count(id))
+                EXPECT_NE(prompt.find('\n'), std::string::npos) << "button " << id << " has no tool tip in " << info.name;
+        }
+    }
 }
 
 namespace {

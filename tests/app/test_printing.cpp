@@ -6,6 +6,7 @@
 #include "app/cqrvapp.h"
 #include "app/mainframe.h"
 #include "data/srcdoc.h"
+#include "settings/printsettings.h"
 #include "settings/settings.h"
 #include "views/graphview/graphview.h"
 #include "views/print/pagesetup.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -278,3 +280,44 @@ TEST_F(PdfFolderOfThePrintDialog, RemembersTheFolderChosenLast)
 }
 
 }  // namespace
+
+namespace {
+
+// The left margin, in millimetres, that the next page set-up dialog shows;
+// the dialog is cancelled.
+double leftMarginOfNextPageSetup(CMainFrame* frame)
+{
+    double left = -1;
+    QTimer::singleShot(0, [&left] {
+        if (auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget())) {
+            left = dialog->printer()->pageLayout().margins(QPageLayout::Millimeter).left();
+            dialog->reject();
+        }
+    });
+    frame->ExecuteCommand(32886);
+    return left;
+}
+
+}  // namespace
+
+// Page Set-up changes the margins of the printable view of the mode: the
+// graph of the profiles, the probe image of the probe layouts, each in its
+// own settings section.
+TEST_F(AppFixture, PageSetupKeepsTheMarginsOfEachPrintableView)
+{
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}, [](CQRVApp& app) {
+        app.OverrideModeFlags([](int) { return true; });
+    }));
+    CMainFrame* frame = m_app->GetMainFrame();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; }));
+    ASSERT_TRUE(qrv::SavePrintMargins({720, 720, 720, 720}, "CViewGraphContainer"));
+    ASSERT_TRUE(qrv::SavePrintMargins({1440, 1440, 1440, 1440}, "CViewProbeImage"));
+    EXPECT_NEAR(leftMarginOfNextPageSetup(frame), 12.7, 0.2);
+
+    frame->ExecuteCommand(32830);
+    ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 4; }));
+    ASSERT_NE(frame->GetReportView(), nullptr);
+    EXPECT_EQ(frame->GetReportView()->GetClassName(), "CViewProbeImage");
+    EXPECT_NEAR(leftMarginOfNextPageSetup(frame), 25.4, 0.2);
+}

@@ -304,17 +304,34 @@ TEST_F(LanguageFolder, MissingLibraryFallsBackToEnglishAndStores1033)
     EXPECT_EQ(m.LoadString(1009), "End");
 }
 
-TEST_F(LanguageFolder, LibraryThatDoesNotLoadFallsBackToEnglish)
+// A library that is there but does not load is reported and the choice is
+// kept: at start English stands in for the run, at a switch the language in
+// force stays.
+TEST_F(LanguageFolder, LibraryThatDoesNotLoadIsReportedAndTheChoiceKept)
 {
     copy("txr409.so");
+    copy("txr407.so");
     garbage("txr40c.so");
+    settings.stored = 0x40c;
     CLanguageManager m(&settings, folder);
-    const auto r = m.LoadLanguageLibrary(0x40c);
+    auto r = m.LoadLanguageLibrary(0x40c);
     EXPECT_FALSE(r.requestedLoaded);
     EXPECT_TRUE(r.anyLoaded);
+    EXPECT_EQ(r.error, "Unable to load resource DLL txr40c.so. Try re-installing the software");
     EXPECT_EQ(r.loadedId, kEnglishLanguageId);
-    EXPECT_EQ(settings.stored, std::optional<uint32_t>(1033));
     EXPECT_EQ(m.LoadString(1173), "Full");
+    EXPECT_EQ(settings.stored, std::optional<uint32_t>(0x40c));
+    EXPECT_EQ(settings.writes, 0);
+
+    ASSERT_TRUE(m.SetLanguage(0x407).requestedLoaded);
+    const int writes = settings.writes;
+    r = m.SetLanguage(0x40c);
+    EXPECT_FALSE(r.requestedLoaded);
+    EXPECT_EQ(r.error, "Unable to load resource DLL txr40c.so. Try re-installing the software");
+    EXPECT_EQ(r.loadedId, 0x407);
+    EXPECT_EQ(m.LoadString(1009), "Ende");
+    EXPECT_EQ(settings.writes, writes);
+    EXPECT_EQ(settings.stored, std::optional<uint32_t>(0x407));
 }
 
 TEST_F(LanguageFolder, SharedObjectThatIsNoLanguageLibraryIsRefused)

@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/unlistedpick.h"
+#include "ui/common/selectcolour.h"
 #include "ui/controls/uitexts.h"
 #include "ui/controls/viewfactory.h"
 
@@ -42,6 +43,13 @@ T* child(CModelessPropertySheet* sheet, int page, const char* name)
     T* w = sheet->GetPage(page)->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
+}
+
+int maximumOf(CSpinEdit* edit)
+{
+    int low = 0, high = 0;
+    edit->GetSpin()->GetRange(low, high);
+    return high;
 }
 
 class EditorTest : public ::testing::Test {
@@ -74,8 +82,8 @@ TEST_F(EditorTest, OvenStructureIsEditableOnlyWhileTheOvenIsNew)
     EXPECT_TRUE(sheet->isEnabled());
     EXPECT_TRUE(child<CSpinEdit>(sheet, 0, "zones")->isEnabled());
     EXPECT_TRUE(child<CSpinEdit>(sheet, 0, "controls")->isEnabled());
-    child<CSpinEdit>(sheet, 0, "zones")->setValue(4);
-    child<CSpinEdit>(sheet, 0, "controls")->setValue(2);
+    child<CSpinEdit>(sheet, 0, "zones")->SetValue(4);
+    child<CSpinEdit>(sheet, 0, "controls")->SetValue(2);
     EXPECT_EQ(doc.GetOvenDocument()->GetZoneCount(), 4);
     EXPECT_EQ(doc.GetOvenDocument()->GetControlsPerZone(), 2);
     EXPECT_TRUE(child<CLengthEdit>(sheet, 1, "length")->isEnabled());
@@ -86,7 +94,7 @@ TEST_F(EditorTest, OvenStructureIsEditableOnlyWhileTheOvenIsNew)
     libtest::WriteDocument(dir / "Line 1" / "Winter.ost", 2);
     sheet->SetActivePage(0);
     ASSERT_TRUE(doc.OpenDocumentOfType(path.string(), 1));
-    EXPECT_EQ(child<CSpinEdit>(sheet, 0, "zones")->value(), 4);
+    EXPECT_EQ(child<CSpinEdit>(sheet, 0, "zones")->GetValue(), 4);
     EXPECT_FALSE(child<CSpinEdit>(sheet, 0, "zones")->isEnabled());
     EXPECT_FALSE(child<CSpinEdit>(sheet, 0, "controls")->isEnabled());
     EXPECT_TRUE(child<QComboBox>(sheet, 0, "unit")->isEnabled());
@@ -107,11 +115,11 @@ TEST_F(EditorTest, TheEndZoneShowsTheTotalLengthAndWritesNothing)
     sheet->SetActivePage(1);
     ASSERT_TRUE(doc.OpenDocumentOfType((dir / "Line 1" / "oven.ovn").string(), 1));
     auto* zone = child<CSpinEdit>(sheet, 1, "zone");
-    EXPECT_EQ(zone->maximum(), 4);
-    zone->setValue(2);
+    EXPECT_EQ(maximumOf(zone), 4);
+    zone->SetValue(2);
     EXPECT_EQ(child<QLabel>(sheet, 1, "start")->text(), "2500");
     EXPECT_EQ(child<QLabel>(sheet, 1, "end")->text(), "5000");
-    zone->setValue(4);
+    zone->SetValue(4);
     EXPECT_EQ(child<CLengthEdit>(sheet, 1, "length")->GetLength(), 0);
     EXPECT_FALSE(child<CLengthEdit>(sheet, 1, "length")->isEnabled());
     EXPECT_EQ(child<QLabel>(sheet, 1, "start")->text(), "7500");
@@ -126,12 +134,12 @@ TEST_F(EditorTest, AZoneLengthIsStoredAndReachesTheOtherViews)
     libtest::CRecordingView other(ViewContext{&doc});
     ASSERT_TRUE(doc.NewDocumentOfType((dir / "New" / "oven.ovn").string(), 1));
     CModelessPropertySheet* sheet = view.GetSheet();
-    child<CSpinEdit>(sheet, 0, "zones")->setValue(2);
+    child<CSpinEdit>(sheet, 0, "zones")->SetValue(2);
     child<QComboBox>(sheet, 0, "unit")->setCurrentIndex(0);  // mm
     auto* zone = child<CSpinEdit>(sheet, 1, "zone");
-    zone->setValue(2);
+    zone->SetValue(2);
     other.hints.clear();
-    child<CLengthEdit>(sheet, 1, "length")->setValue(1234);
+    child<CLengthEdit>(sheet, 1, "length")->SetLength(1234);
     EXPECT_EQ(doc.GetOvenDocument()->GetZoneLength(2), 1234);
     EXPECT_TRUE(doc.IsModified());
     ASSERT_FALSE(other.hints.empty());
@@ -148,11 +156,11 @@ TEST_F(EditorTest, TheUnitBoundsThePrecision)
     auto* unit = child<QComboBox>(sheet, 0, "unit");
     auto* precision = child<CSpinEdit>(sheet, 0, "precision");
     unit->setCurrentIndex(2);  // m
-    EXPECT_EQ(precision->maximum(), 3);
-    precision->setValue(2);
+    EXPECT_EQ(maximumOf(precision), 3);
+    precision->SetValue(2);
     EXPECT_EQ(doc.GetOvenDocument()->GetPrecision(), 2);
     unit->setCurrentIndex(0);  // mm
-    EXPECT_EQ(precision->value(), 0);
+    EXPECT_EQ(precision->GetValue(), 0);
     EXPECT_EQ(doc.GetOvenDocument()->GetDistanceUnit(), 0);
     EXPECT_EQ(doc.GetOvenDocument()->GetPrecision(), 0);
     EXPECT_TRUE(other.Heard(HINT_OVEN_UNITS));
@@ -174,7 +182,7 @@ TEST_F(EditorTest, AvailabilityIsShownPerZoneAndAClickWritesIt)
     tree->topLevelItem(0)->child(1)->setCheckState(0, Qt::Unchecked);
     EXPECT_FALSE(oven->IsControlAvailable(0, 1));
     // A new count makes every control available again.
-    child<CSpinEdit>(sheet, 0, "controls")->setValue(3);
+    child<CSpinEdit>(sheet, 0, "controls")->SetValue(3);
     tree = child<CSettingsTreeCtrl>(sheet, 3, "tree");
     EXPECT_EQ(tree->topLevelItem(1)->childCount(), 3);
     EXPECT_EQ(tree->topLevelItem(1)->child(0)->checkState(0), Qt::Checked);
@@ -271,7 +279,7 @@ TEST_F(EditorTest, ATemperatureSettingReachesTheOtherViewsWithItsChange)
     } catcher(ViewContext{&doc}, seen);
 
     auto* setting = child<CTemperatureEdit>(sheet, 2, "setting");
-    setting->setValue(180.0);
+    setting->SetTemperature(qrv::EncodeTemperature(180.0));
     const int32_t stored = doc.GetOvenSetupDocument()->GetControlSetting(0, 0);
     EXPECT_NEAR(qrv::DecodeTemperature(uint32_t(stored)), 180.0, 0.001);
     EXPECT_EQ(seen.zone, 0);
@@ -290,12 +298,12 @@ TEST_F(EditorTest, TheLineSpeedKeepsItsMillimetresPerHourWhenTheTimeUnitChanges)
     ASSERT_TRUE(doc.OpenDocumentOfType(setupPath.string(), 2));
     child<QComboBox>(sheet, 0, "timeUnit")->setCurrentIndex(1);  // per minute
     auto* speed = child<CSpeedEdit>(sheet, 1, "speed");
-    speed->setValue(100.0);  // 100 mm per minute
+    speed->GetField(0)->setText("100");  // 100 mm per minute
     EXPECT_EQ(doc.GetOvenSetupDocument()->GetLineSpeed(), 6000);
     EXPECT_TRUE(other.Heard(HINT_LINE_SPEED));
     child<QComboBox>(sheet, 0, "timeUnit")->setCurrentIndex(2);  // per hour
     speed = child<CSpeedEdit>(sheet, 1, "speed");
-    EXPECT_DOUBLE_EQ(speed->value(), 6000.0);
+    EXPECT_EQ(speed->GetField(0)->text(), "6000");
     EXPECT_EQ(doc.GetOvenSetupDocument()->GetLineSpeed(), 6000);
 }
 
@@ -310,9 +318,9 @@ TEST_F(EditorTest, AdditionalProbesOfADewPointLayoutCountTheFixedChannels)
     view.OnUpdate(nullptr, 2);
     auto* count = child<CSpinEdit>(sheet, 0, "count");
     EXPECT_EQ(child<QLabel>(sheet, 0, "countLabel")->text(), "&Number of additional probes:");
-    EXPECT_EQ(count->maximum(), 62);
-    EXPECT_EQ(count->value(), 2);
-    count->setValue(3);
+    EXPECT_EQ(maximumOf(count), 62);
+    EXPECT_EQ(count->GetValue(), 2);
+    count->SetValue(3);
     EXPECT_EQ(layout->GetLayoutValue(6), 5);
     EXPECT_TRUE(other.Heard(HINT_PROBE_COUNT));
 
@@ -377,7 +385,7 @@ TEST_F(EditorTest, MovingAProbeShowsItsNewLagAndTellsTheOtherViews)
     auto* lag = child<CLengthEdit>(sheet, 2, "lag");
     EXPECT_FALSE(lag->isEnabled());
     other.hints.clear();
-    child<CLengthEdit>(sheet, 2, "y")->setValue(400);
+    child<CLengthEdit>(sheet, 2, "y")->SetLength(400);
     int32_t y = 0;
     layout->GetProbePosition(0, nullptr, &y);
     EXPECT_EQ(y, 400);
@@ -420,4 +428,99 @@ TEST_F(EditorTest, ProbeSetupPictureWhoseNameIsNotUtf8IsChosenAsItIs)
     auto* shown = sheet->GetPage(1)->findChild<qrv::ui::CPathStatic*>();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->toolTip(), QString::fromStdString((pictures / "Ofen \uFFFD.png").string()));
+}
+
+// Every colour of the editors is chosen in the Select Color dialog, opened
+// below the button with the caption of its kind; a well picked there is
+// stored with its flag.
+TEST_F(EditorTest, EveryColourButtonOpensTheSelectColourDialog)
+{
+    struct Case {
+        int type;  // document type: 1 oven, 3 probe layout
+        int page;
+        const char* button;
+        int title;
+        std::function<qrv::Colour(CSrcDoc&, int& flag)> stored;
+    };
+    const Case cases[] = {
+        {1, 1, "backColour", 1012,
+         [](CSrcDoc& d, int& flag) { return d.GetOvenDocument()->GetZoneColour(1, flag); }},
+        {1, 1, "textColour", 1013,
+         [](CSrcDoc& d, int& flag) { return d.GetOvenDocument()->GetZoneColour2(1, flag); }},
+        {1, 2, "colour", 1013,
+         [](CSrcDoc& d, int& flag) { return d.GetOvenDocument()->GetControlColour(1, flag); }},
+        {3, 2, "probeColour", 1176,
+         [](CSrcDoc& d, int& flag) { return d.GetProbeDocument()->GetProbeColour(0, flag); }},
+    };
+    for (const Case& c : cases) {
+        CSrcDoc document;
+        std::unique_ptr<CSheetView> view;
+        if (c.type == 1) {
+            view = std::make_unique<COvenView>(ViewContext{&document});
+            ASSERT_TRUE(document.NewDocumentOfType((dir / "New" / "oven.ovn").string(), 1));
+            child<CSpinEdit>(view->GetSheet(), 0, "controls")->SetValue(1);
+        } else {
+            view = std::make_unique<CViewProbeSetup>(ViewContext{&document});
+            ASSERT_TRUE(document.NewDocumentOfType((dir / "layout.ply").string(), 3));
+            document.GetProbeDocument()->SetLayoutValue(6, 2);
+            view->OnUpdate(nullptr, 2);
+        }
+        CModelessPropertySheet* sheet = view->GetSheet();
+        sheet->show();
+        auto* button = child<QToolButton>(sheet, c.page, c.button);
+        ASSERT_NE(button, nullptr);
+        QString title;
+        bool shared = false;
+        libtest::OnNextDialog([&](QDialog* dialog) {
+            auto* select = qobject_cast<CDlgSelectColour*>(dialog);
+            shared = select != nullptr;
+            title = dialog->windowTitle();
+            if (select)
+                select->StandardWell(2, 5)->click();  // 007FFF
+            else
+                dialog->reject();
+        });
+        button->click();
+        EXPECT_TRUE(shared) << c.button;
+        EXPECT_EQ(title, CDlgSelectColour(nullptr, c.title, 0, 0).windowTitle()) << c.button;
+        int flag = 0;
+        EXPECT_EQ(c.stored(document, flag) & 0xFFFFFF, qrv::rgb(0x00, 0x7F, 0xFF)) << c.button;
+        EXPECT_EQ(flag, 1) << c.button;
+    }
+}
+
+// The oven in feet and inches: the zone length is entered in a feet field
+// and an inches field, the feet mark moves on to the inches, and what is
+// typed is stored in millimetres; the line speed follows the oven's unit.
+TEST_F(EditorTest, TheOvenEditorsEnterFeetAndInches)
+{
+    COvenView view(ViewContext{&doc});
+    ASSERT_TRUE(doc.NewDocumentOfType((dir / "New" / "oven.ovn").string(), 1));
+    CModelessPropertySheet* sheet = view.GetSheet();
+    child<CSpinEdit>(sheet, 0, "zones")->SetValue(2);
+    child<QComboBox>(sheet, 0, "unit")->setCurrentIndex(5);  // feet and inches
+    ASSERT_EQ(doc.GetOvenDocument()->GetDistanceUnit(), 5);
+    auto* length = child<CLengthEdit>(sheet, 1, "length");
+    ASSERT_EQ(length->GetFieldCount(), 2);
+    const QString feetMark = length->GetField(0)->GetLabelText();
+    ASSERT_FALSE(feetMark.isEmpty());
+    qrv::ui::CMaskEdit* field = length->GetField(0);
+    EXPECT_FALSE(length->HandleFieldChar(feetMark[0], field));
+    EXPECT_EQ(field, length->GetField(1));
+
+    struct Case {
+        const char* feet;
+        const char* inches;
+        int millimetres;
+    };
+    for (const Case c : {Case{"5", "3", 1600}, Case{"0", "11", 279}, Case{"12", "0", 3658}}) {
+        length->GetField(0)->setText(c.feet);
+        length->GetField(1)->setText(c.inches);
+        EXPECT_EQ(doc.GetOvenDocument()->GetZoneLength(1), c.millimetres) << c.feet << "' " << c.inches;
+    }
+    // Shown again from the oven, the length comes back in feet and inches.
+    child<CSpinEdit>(sheet, 1, "zone")->SetValue(2);
+    child<CSpinEdit>(sheet, 1, "zone")->SetValue(1);
+    EXPECT_EQ(length->GetField(0)->text(), "12");
+    EXPECT_EQ(length->GetField(1)->text().toInt(), 0);
 }

@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QPixmap>
 
@@ -67,6 +68,11 @@ TEST(LibraryGrabs, PanesInEnglishAndGerman)
                 oven.GetSheet()->SetActivePage(page);
                 GrabTo(oven, folder, QString("oven%1_").arg(page) + s, {520, 330});
             }
+            // The same oven in feet and inches.
+            oven.GetSheet()->SetActivePage(0);
+            oven.GetSheet()->GetPage(0)->findChild<QComboBox*>(QStringLiteral("unit"))->setCurrentIndex(5);
+            oven.GetSheet()->SetActivePage(1);
+            GrabTo(oven, folder, "oven1_feet_" + s, {520, 330});
         }
         {
             CSrcDoc doc;

@@ -166,6 +166,49 @@ TEST(UserWizardPages, TheDisplayUnitChangesTheShownStartTemperatureButNotItsValu
     EXPECT_EQ(wizard.Result().m_nTemperatureUnit, 1);
 }
 
+// The alarm-limit fields take the logger's range as theirs: in the display
+// unit, and a bound typed beyond it is brought back into it.
+TEST(UserWizardPages, AlarmLimitFieldsAreBoundedByTheLoggersRange)
+{
+    CWizardLogger logger = LoggerWith({0, 2, 14});
+    const struct {
+        const char* name;
+        double lower, upper, minimum, maximum;
+    } kLimits[2] = {{"Air", 20, 100, -40, 125}, {"TC1", 0, 60, 0, 80}};
+    for (const auto& k : kLimits) {
+        CLoggerSimpleLimit l;
+        l.m_strName = k.name;
+        l.m_dLower = k.lower;
+        l.m_dUpper = k.upper;
+        l.m_dMinimum = k.minimum;
+        l.m_dMaximum = k.maximum;
+        l.m_bEnabled = 1;
+        logger.m_Settings.m_SimpleLimits.push_back(l);
+    }
+    CDlgResetDatalogger wizard(logger);
+    wizard.show();
+    wizard.m_pUnits->m_pUnits->setCurrentIndex(1);  // Fahrenheit
+    for (size_t i = 0; i < wizard.Pages().size() && wizard.currentPage() != wizard.m_pLimits; ++i)
+        wizard.next();
+    ASSERT_EQ(wizard.currentPage(), wizard.m_pLimits);
+    struct Range {
+        int low, high;
+    };
+    const Range fahrenheit[2] = {{-40, 257}, {32, 176}};
+    for (size_t r = 0; r < 2; ++r)
+        for (CWizardTemperatureField* field : {wizard.m_pLimits->m_Rows[r].lowerTemp, wizard.m_pLimits->m_Rows[r].upperTemp}) {
+            int low = 0, high = 0;
+            field->GetField(0)->GetRange(low, high);
+            EXPECT_EQ(low, fahrenheit[r].low) << kLimits[r].name;
+            EXPECT_EQ(high, fahrenheit[r].high) << kLimits[r].name;
+        }
+    // Typed beyond the range: the field keeps the logger's highest degree.
+    wizard.m_pLimits->m_Rows[1].upperTemp->GetField(0)->setText("500");
+    wizard.accept();
+    EXPECT_NEAR(wizard.Result().m_SimpleLimits[1].m_dUpper, 80.0, 0.1);
+    EXPECT_DOUBLE_EQ(wizard.Result().m_SimpleLimits[0].m_dUpper, 100.0);
+}
+
 TEST(UserWizardPages, TheCureComboFollowsTheModeAndTheEditedPaintTypes)
 {
     CWizardLogger logger = LoggerWith({8, 13});

@@ -1,6 +1,8 @@
 // Draws the program's picture resources (command images and language flags)
-// as 16 x 16 RGBA PNG files named after their resource id. Run by hand; the
-// output under app/images/ is checked in and built into the program.
+// as 16 x 16 RGBA PNG files named after their resource id, and the pictures
+// of the tool bars with larger buttons as strips of 24 x 24 cells, one per
+// button in the bar's order, named after the bar. Run by hand; the output
+// under app/images/ is checked in and built into the program.
 //
 //   imagegen <output folder>
 #include <QColor>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -372,6 +375,43 @@ std::map<int, Draw> Pictures()
     return m;
 }
 
+// Bars with 24 x 24 buttons: bar id, then the command pictures of its
+// buttons in order, drawn half as large again.
+struct BarStrip {
+    int id;
+    std::vector<int> pictures;
+};
+const BarStrip kBarStrips[] = {
+    // The graph view's kinds: options, 2-D, time above, cure, 3-D, dew point.
+    {262, {347, 343, 346, 345, 342, 348}},
+};
+
+bool SaveStrip(const BarStrip& bar, const std::map<int, Draw>& pictures, const char* folder)
+{
+    constexpr int kCell = 24;
+    QImage image(kCell * int(bar.pictures.size()), kCell, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (size_t i = 0; i < bar.pictures.size(); ++i) {
+        const auto it = pictures.find(bar.pictures[i]);
+        if (it == pictures.end())
+            continue;
+        p.save();
+        p.translate(double(i) * kCell, 0);
+        p.scale(kCell / 16.0, kCell / 16.0);
+        it->second(p);
+        p.restore();
+    }
+    p.end();
+    const QString path = QString("%1/%2.png").arg(folder).arg(bar.id);
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "imagegen: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -383,7 +423,11 @@ int main(int argc, char** argv)
         return 2;
     }
     QDir().mkpath(argv[1]);
-    for (const auto& [id, draw] : Pictures()) {
+    const std::map<int, Draw> pictures = Pictures();
+    for (const BarStrip& bar : kBarStrips)
+        if (!SaveStrip(bar, pictures, argv[1]))
+            return 1;
+    for (const auto& [id, draw] : pictures) {
         QImage image(16, 16, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         QPainter p(&image);

@@ -227,6 +227,8 @@ void CEditList::EndEdit()
     CInPlaceFileEdit* editor = m_pEditor;
     m_pEditor = nullptr;
     editor->hide();
+    if (QToolButton* button = editor->BrowseButton())
+        button->hide();  // goes with the editor, a turn of the event loop later
     editor->deleteLater();
     PutEditedText(!text.isEmpty(), text);
     OnListChanged();

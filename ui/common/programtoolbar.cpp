@@ -58,12 +58,14 @@ void CQR_ToolBar::RebuildToolTips()
 void CQR_ToolBar::LoadImageBitmap(const QImage& strip)
 {
     m_bImagesReady = true;
-    const int n = int(std::count_if(actions().begin(), actions().end(), [](QAction* a) { return !a->isSeparator(); }));
+    // One list: every call of actions() makes a new one.
+    const QList<QAction*> buttons = actions();
+    const int n = int(std::count_if(buttons.begin(), buttons.end(), [](QAction* a) { return !a->isSeparator(); }));
     if (n == 0 || strip.isNull())
         return;
     const int w = strip.width() / n;
     int cell = 0;
-    for (QAction* action : actions()) {
+    for (QAction* action : buttons) {
         if (action->isSeparator())
             continue;
         action->setIcon(IconWithGreyed(strip.copy(cell++ * w, 0, w, strip.height())));

@@ -340,3 +340,16 @@ void CDlgSelectColour::done(int result)
         SaveRecentColours(m_nRecentSet, m_Recent);
     QDialog::done(result);
 }
+
+bool SelectColour(QWidget* anchor, int titleId, int recentSet, Colour automaticColour, Colour& colour, bool& automatic)
+{
+    CDlgSelectColour dialog(anchor, titleId, recentSet, automaticColour);
+    dialog.m_AnchorWnd = anchor;
+    dialog.m_Colour = colour;
+    dialog.m_Automatic = automatic ? 1 : 0;
+    if (dialog.DoModal() != 1)
+        return false;
+    colour = dialog.m_Colour;
+    automatic = dialog.m_Automatic != 0;
+    return true;
+}

@@ -116,3 +116,12 @@ private:
     int m_nSelectedRecent = -1;
     bool m_bPrepared = false;
 };
+
+// The way every colour of the program is chosen: the Select Color dialog
+// below `anchor` (also its parent; may be null), captioned by `titleId`,
+// with the custom colours of `recentSet` and `automaticColour` behind its
+// Automatic button. `automatic` says on entry whether the current colour is
+// the automatic one. True when a colour was chosen: `colour` and
+// `automatic` then hold it.
+bool SelectColour(QWidget* anchor, int titleId, int recentSet, qrv::Colour automaticColour, qrv::Colour& colour,
+                  bool& automatic);

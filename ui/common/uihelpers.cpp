@@ -95,13 +95,11 @@ bool PickButtonColour(int colourId, int titleId, CColouredBitmapButton* button)
     if (!button)
         return false;
     const qrv::Colour automatic = qrv::DefaultColour(colourId);
-    CDlgSelectColour dialog(button, titleId, 1, automatic);
-    dialog.m_AnchorWnd = button;
-    dialog.m_Colour = button->GetColour();
-    dialog.m_Automatic = dialog.m_Colour == automatic ? 1 : 0;
-    if (dialog.DoModal() != 1)
+    qrv::Colour colour = button->GetColour();
+    bool isAutomatic = colour == automatic;
+    if (!SelectColour(button, titleId, 1, automatic, colour, isAutomatic))
         return false;
-    button->SetFaceColour(dialog.m_Colour);
+    button->SetFaceColour(colour);
     return true;
 }
 

@@ -1,10 +1,15 @@
 #include "ui/controls/ownercombos.h"
 
+#include "graph/drawing/styledline.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/targets.h"
 #include "settings/settings.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,25 +58,6 @@ CLineStyleComboBox::CLineStyleComboBox(QWidget* parent) : QComboBox(parent)
     setIconSize(QSize(kItemWidth, kItemHeight));
 }
 
-QList<qreal> CLineStyleComboBox::DashPattern(int set, int style)
-{
-    if (style <= 0)
-        return {};
-    if (set == 0) {
-        switch (style) {
-        case 1: return {6, 2};
-        case 2: return {1, 2};
-        case 3: return {6, 2, 1, 2};
-        case 4: return {6, 2, 1, 2, 1, 2};
-        default: return {};
-        }
-    }
-    static const QList<qreal> patterns[11] = {
-        {},           {6, 2},       {1, 2},       {6, 2, 1, 2}, {6, 2, 1, 2, 1, 2}, {10, 4},
-        {2, 4},       {10, 4, 2, 4}, {16, 4},     {16, 4, 4, 4}, {16, 4, 4, 4, 4, 4}};
-    return style < 11 ? patterns[style] : QList<qreal>{};
-}
-
 void CLineStyleComboBox::SetStyleSet(int set)
 {
     m_nStyleSet = set < 0 || set > 2 ? 0 : set;
@@ -96,27 +82,26 @@ void CLineStyleComboBox::SetLineWidth(int width)
         m_nLineWidth = width;
 }
 
+QImage CLineStyleComboBox::ItemImage(int style) const
+{
+    const QSize size = iconSize();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Button));
+    qrv::gdi::PainterTarget target(&image);
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Image(image));
+    // The line runs across the item less 2 pixels each side, 1 above and below.
+    const int y = (1 + size.height() - 1) / 2;
+    const QRgb rgb = m_colour.rgb();
+    const qrv::Colour colour = qrv::Colour(qRed(rgb)) | qrv::Colour(qGreen(rgb)) << 8 | qrv::Colour(qBlue(rgb)) << 16;
+    DrawLineStyle(dc, m_nStyleSet, std::max(0, style), m_nLineWidth, colour, 2, y, size.width() - 2, y);
+    target.End();
+    return image;
+}
+
 void CLineStyleComboBox::redraw()
 {
-    for (int i = 0; i < count(); ++i) {
-        QPixmap pixmap(iconSize());
-        pixmap.fill(palette().color(QPalette::Button));
-        QPainter painter(&pixmap);
-        const int style = std::max(0, itemData(i).toInt());
-        // Set 0 knows only the five plain pen styles.
-        if (m_nStyleSet != 0 || style <= 4) {
-            QPen pen(m_colour, m_nLineWidth);
-            pen.setCapStyle(Qt::FlatCap);
-            const QList<qreal> dashes = DashPattern(m_nStyleSet, style);
-            if (!dashes.isEmpty())
-                pen.setDashPattern(dashes);
-            painter.setPen(pen);
-            const int y = pixmap.height() / 2;
-            painter.drawLine(2, y, pixmap.width() - 3, y);
-        }
-        painter.end();
-        setItemIcon(i, pixmap);
-    }
+    for (int i = 0; i < count(); ++i)
+        setItemIcon(i, QPixmap::fromImage(ItemImage(itemData(i).toInt())));
 }
 
 CHistoryComboBox::CHistoryComboBox(int dialogId, QWidget* parent) : QComboBox(parent), m_nId(dialogId)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QImage>
 
 #include <cstdint>
 
@@ -36,8 +37,8 @@ public:
     // Kept only when above 0; no redraw.
     void SetLineWidth(int width);
     int GetLineWidth() const { return m_nLineWidth; }
-    // The dash pattern of a style of a set; empty for a solid line.
-    static QList<qreal> DashPattern(int set, int style);
+    // The picture of an item of the style, drawn as the graphs draw it.
+    QImage ItemImage(int style) const;
 
 private:
     void redraw();

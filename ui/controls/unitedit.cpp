@@ -492,6 +492,34 @@ void CTemperatureEdit::SetStyle(int unit, int decimals)
     table.back().separator = QLatin1Char(' ') + unitText(m_nUnit == 1 ? 7 : 6);
     SetFieldTable(std::move(table));
     CreateFields();
+    ApplyLimits();
+}
+
+void CTemperatureEdit::SetLimits(double lowest, double highest)
+{
+    m_bLimited = lowest < highest;
+    m_dLowest = lowest;
+    m_dHighest = highest;
+    ApplyLimits();
+}
+
+void CTemperatureEdit::ApplyLimits()
+{
+    CMaskEdit* first = GetFirstField();
+    if (!first)
+        return;
+    const FieldKind kind = FieldKindInfo(m_nUnit == 1 ? 12 : 11);
+    int low = kind.minimum, high = kind.maximum;
+    if (m_bLimited) {
+        const auto shown = [this](double celsius) {
+            if (m_nUnit != 1)
+                return celsius;
+            return m_bDifference ? celsius * 9.0 / 5.0 : celsius * 9.0 / 5.0 + 32.0;
+        };
+        low = int(std::floor(shown(m_dLowest) + 1e-9));
+        high = int(std::ceil(shown(m_dHighest) - 1e-9));
+    }
+    first->SetRange(low, high);
 }
 
 void CTemperatureEdit::SetUnit(int unit)
@@ -503,6 +531,7 @@ void CTemperatureEdit::SetUnit(int unit)
     m_nUnit = unit;
     if (CMaskEdit* last = GetLastField())
         last->SetLabel(QLatin1Char(' ') + unitText(m_nUnit == 1 ? 7 : 6));
+    ApplyLimits();
     SetTemperature(keep);
     updateGeometry();
 }

@@ -149,11 +149,19 @@ public:
     bool IsDifference() const { return m_bDifference; }
     void SetTemperature(ReadingWord reading);
     ReadingWord GetTemperature();
+    // Bounds the whole degrees that can be entered to lowest..highest
+    // (degrees Celsius, shown in the unit); lowest not below highest lifts
+    // the bounds.
+    void SetLimits(double lowest, double highest);
 
 private:
+    void ApplyLimits();
     int m_nUnit;
     int m_nDecimals = 1;
     bool m_bDifference = false;
+    bool m_bLimited = false;
+    double m_dLowest = 0;
+    double m_dHighest = 0;
 };
 
 // Durations in hundredths of a second. Styles: 0 MMM:SS, 1 MMM:SS.DD,

@@ -27,6 +27,7 @@
 #include "graph/twod/curvecache.h"
 #include "lang/languagelibrary.h"
 #include "platform/cmd/cmdrouter.h"
+#include "ui/common/programtoolbar.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/targets.h"
 #include "settings/settings.h"
@@ -247,28 +248,51 @@ QAction* CViewGraphContainer::AddToolButton(int id, const char* english)
 
 void CViewGraphContainer::createToolBar(Bar bar)
 {
-    m_pToolBar = new QToolBar;
-    m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_pToolBar->setIconSize(bar == Bar::Zoom ? QSize(13, 11) : QSize(24, 24));
     if (bar == Bar::Zoom) {
+        m_pToolBar = new QToolBar;
+        m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_pToolBar->setIconSize(QSize(13, 11));
         m_pToolBar->setObjectName(QStringLiteral("overviewZoom"));
         AddToolButton(32929, "Undo the last zoom\nUndo");
         AddToolButton(32930, "Redo the last zoom\nRedo");
         AddToolButton(32931, "Zoom to the zone\nZoom to Zone");
         m_pStatusBar->SetPaneBorder(0, false);
     } else {
-        // The buttons of bar 262 whose command is available here.
+        // The buttons of bar 262 whose command is available here, with the
+        // bar's own 24 x 24 pictures.
+        auto* kinds = new CQR_ToolBar;
+        m_pToolBar = kinds;
+        m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        m_pToolBar->setIconSize(QSize(24, 24));
         m_pToolBar->setObjectName(QStringLiteral("graphKinds"));
         std::vector<uint32_t> buttons = qrv::LoadToolBar(IDR_GRAPH_KINDS);
         if (buttons.empty())
             buttons = {ID_GRAPH_OPTIONS, ID_GRAPH_2D, ID_GRAPH_TIME_ABOVE, ID_GRAPH_CURE, ID_GRAPH_3D, ID_GRAPH_DEW_POINT};
         // One graph kind alone is no choice: its button would do nothing.
-        const long kinds = std::count_if(buttons.begin(), buttons.end(), [this](uint32_t id) {
+        const long count = std::count_if(buttons.begin(), buttons.end(), [this](uint32_t id) {
             return typeOfCommand(int(id)) >= 0 && IsCommandAvailable(int(id));
         });
+        const QImage strip(QStringLiteral(":/IMAGES/%1.png").arg(IDR_GRAPH_KINDS));
+        const std::vector<uint32_t> order = {ID_GRAPH_OPTIONS, ID_GRAPH_2D,  ID_GRAPH_TIME_ABOVE,
+                                             ID_GRAPH_CURE,    ID_GRAPH_3D, ID_GRAPH_DEW_POINT};
+        std::vector<int> cells;
         for (int id : buttons)
-            if (IsCommandAvailable(id) && (kinds > 1 || typeOfCommand(id) < 0))
+            if (IsCommandAvailable(id) && (count > 1 || typeOfCommand(id) < 0)) {
                 AddToolButton(id, kindText(id));
+                cells.push_back(int(std::find(order.begin(), order.end(), uint32_t(id)) - order.begin()));
+            }
+        // The cells of the buttons shown, in their order.
+        if (!strip.isNull() && !cells.empty()) {
+            const int cell = strip.height();
+            QImage shown(cell * int(cells.size()), cell, QImage::Format_ARGB32);
+            shown.fill(Qt::transparent);
+            QPainter painter(&shown);
+            for (size_t i = 0; i < cells.size(); ++i)
+                if (cells[i] * cell < strip.width())
+                    painter.drawImage(int(i) * cell, 0, strip, cells[i] * cell, 0, cell, cell);
+            painter.end();
+            kinds->LoadImageBitmap(shown);
+        }
     }
     m_pStatusBar->InsertPane(ID_TOOL_BAR_PANE, 0);
     m_pStatusBar->SetPaneBorder(3, false);

@@ -8,10 +8,10 @@
 #include "ui/controls/uitexts.h"
 #include "views/results/columnstyle.h"
 #include "views/results/viewservices.h"
+#include "ui/common/selectcolour.h"
 #include "ui/controls/colorref.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -138,11 +138,13 @@ CDlgColumn::CDlgColumn(QWidget* parent) : QDialog(parent)
     const int colourIds[3] = {1135, 1134, 1136};
     for (int i = 0; i < 3; ++i) {
         m_colourButton[i] = new QPushButton(DialogText(219, colourIds[i], colourTexts[i]), this);
+        m_colourButton[i]->setObjectName(QStringLiteral("colour%1").arg(i));
         connect(m_colourButton[i], &QPushButton::clicked, this, [this, i] {
-            const QColor c = QColorDialog::getColor(FromColorRef(m_colours[i] & 0xFFFFFF), this,
-                                                    ResourceText(1030, "Select Color"));
-            if (c.isValid()) {
-                SetButtonColour(i, ToColorRef(c));
+            const qrv::Colour automatic = qrv::GetColourSetting(ColumnColourSetting(i)) & 0xFFFFFF;
+            qrv::Colour colour = m_colours[i] & 0xFFFFFF;
+            bool isAutomatic = !(m_colours[i] & 0x1000000);
+            if (SelectColour(m_colourButton[i], 1030, 1, automatic, colour, isAutomatic)) {
+                SetButtonColour(i, isAutomatic ? automatic : colour);
                 edited();
             }
         });

@@ -14,9 +14,9 @@
 #include "views/results/columnstyle.h"
 #include "views/results/resultstable.h"
 #include "views/results/viewservices.h"
+#include "ui/common/selectcolour.h"
 #include "ui/controls/colorref.h"
 
-#include <QColorDialog>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -405,12 +405,13 @@ bool CProfileResultsPage::RunColumnDialog(bool isNew, int column)
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool CProfileResultsPage::PickColour(uint32_t current, uint32_t, uint32_t& chosen)
+bool CProfileResultsPage::PickColour(uint32_t current, uint32_t automatic, uint32_t& chosen)
 {
-    const QColor c = QColorDialog::getColor(FromColorRef(current), this, ResourceText(1176, "Probe's Color"));
-    if (!c.isValid())
+    qrv::Colour colour = current & 0xFFFFFF;
+    bool isAutomatic = colour == (automatic & 0xFFFFFF);
+    if (!SelectColour(m_list, 1176, 1, automatic & 0xFFFFFF, colour, isAutomatic))
         return false;
-    chosen = ToColorRef(c);
+    chosen = colour;
     return true;
 }
 

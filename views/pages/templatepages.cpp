@@ -2,6 +2,7 @@
 
 #include "data/templatedocument.h"
 #include "settings/settings.h"
+#include "ui/common/editlist.h"
 #include "ui/common/filedialog.h"
 #include "ui/controls/ownercombos.h"
 #include "ui/controls/uitexts.h"
@@ -398,16 +399,44 @@ void CTemplateLinksPage::ClearLink(int link)
 
 // --- Overlay -------------------------------------------------------------------------------
 
+namespace {
+
+// The overlay files of the type the page shows, each edited where it stands
+// with a "..." button to a file of the type's library; every change goes back
+// to the page.
+class COverlayFileList : public CEditList {
+public:
+    COverlayFileList(std::function<int()> type, std::function<void()> changed, QWidget* parent)
+        : CEditList(parent), m_type(std::move(type)), m_changed(std::move(changed))
+    {
+    }
+    void OnListChanged() override { m_changed(); }
+    QString GetBrowseFolder() const override
+    {
+        std::string folder;
+        qrv::GetFolderSetting(kind().folderSetting, folder);
+        return qrv::ui::PathText(folder);
+    }
+    QString GetBrowseTitle() const override { return ResourceText(kind().titleId, kind().title); }
+    QString GetBrowseTypeName() const override { return ResourceText(kind().nameId, kind().name); }
+    QString GetBrowseExtension() const override { return QString::fromLatin1(kind().extension); }
+
+private:
+    const OverlayType& kind() const { return kOverlayTypes[std::clamp(m_type(), 0, 2)]; }
+    std::function<int()> m_type;
+    std::function<void()> m_changed;
+};
+
+}  // namespace
+
 CTemplateOveralPage::CTemplateOveralPage(TemplatePageContext context, int helpId, QWidget* parent)
     : CTemplatePage(DialogText(186, 0, "Overlay"), std::move(context), helpId, parent)
 {
     m_type = new QComboBox(this);
     for (const OverlayType& t : kOverlayTypes)
         m_type->addItem(t.nameId == 1087 ? DialogText(186, 1129, t.name) : ResourceText(t.nameId, t.name));
-    m_list = new QListWidget(this);
+    m_list = new COverlayFileList([this] { return m_type->currentIndex(); }, [this] { listChanged(); }, this);
     m_list->setObjectName(QStringLiteral("overlays"));
-    m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::SelectedClicked);
     m_list->setMinimumSize(360, 120);
     m_bar = new QToolBar(this);
     m_bar->setIconSize(QSize(16, 16));
@@ -466,10 +495,6 @@ CTemplateOveralPage::CTemplateOveralPage(TemplatePageContext context, int helpId
     layout->addLayout(cureRow);
 
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] { OnTypeChange(); });
-    connect(m_list, &QListWidget::itemChanged, this, [this] {
-        if (!m_filling)
-            StoreList();
-    });
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { updateBar(); });
     connect(m_cure, &QCheckBox::clicked, this, [this](bool on) {
         if (CTemplateDocument* doc = Current()) {
@@ -533,8 +558,7 @@ void CTemplateOveralPage::fillList(CTemplateDocument* document)
             std::string path;
             if (!document->GetOverlayFile(k, n, path))
                 continue;  // an entry that cannot be read is skipped
-            auto* item = new QListWidgetItem(q(path), m_list);
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            m_list->AddString(q(path));
         }
     }
     m_list->setEnabled(document != nullptr);
@@ -572,6 +596,27 @@ void CTemplateOveralPage::BrowseEntry()
     if (chosen.isEmpty() || Current() != doc)
         return;
     item->setText(q(MakeLibraryLinkPath(qrv::ui::PathBytes(chosen), qrv::ui::PathBytes(request.folder), t.folderSetting)));
+    StoreList();
+}
+
+void CTemplateOveralPage::listChanged()
+{
+    if (m_filling || !Current())
+        return;
+    // A file chosen in the list's own file dialog is kept relative to the
+    // type's library folder where it lies inside it.
+    const OverlayType& t = kOverlayTypes[std::max(0, m_type->currentIndex())];
+    std::string folder;
+    qrv::GetFolderSetting(t.folderSetting, folder);
+    m_filling = true;
+    for (int n = 0; n < m_list->count(); ++n) {
+        const QString text = m_list->item(n)->text();
+        if (QDir::isAbsolutePath(text))
+            m_list->item(n)->setText(q(MakeLibraryLinkPath(qrv::ui::PathBytes(text), folder, t.folderSetting)));
+    }
+    m_filling = false;
+    StoreList();
+    updateBar();
 }
 
 bool CTemplateOveralPage::commandEnabled(int id) const
@@ -592,33 +637,16 @@ void CTemplateOveralPage::runCommand(int id)
 {
     if (!commandEnabled(id))
         return;
-    const int row = m_list->currentRow();
-    m_filling = true;
+    // The list stores itself through listChanged; a new entry once it has
+    // a path.
     switch (id) {
-    case ID_OVERLAY_NEW: {
-        auto* item = new QListWidgetItem(QString(), m_list);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        m_list->setCurrentItem(item);
-        m_filling = false;
-        m_list->editItem(item);
-        // An entry is stored once it has a path.
-        updateBar();
-        return;
-    }
-    case ID_OVERLAY_DELETE: delete m_list->takeItem(row); break;
-    case ID_OVERLAY_DELETE_ALL: m_list->clear(); break;
-    case ID_OVERLAY_UP:
-    case ID_OVERLAY_DOWN: {
-        const int to = id == ID_OVERLAY_UP ? row - 1 : row + 1;
-        QListWidgetItem* item = m_list->takeItem(row);
-        m_list->insertItem(to, item);
-        m_list->setCurrentRow(to);
-        break;
-    }
+    case ID_OVERLAY_NEW: m_list->AddItem(); break;
+    case ID_OVERLAY_DELETE: m_list->DeleteSelection(); break;
+    case ID_OVERLAY_DELETE_ALL: m_list->DeleteAll(); break;
+    case ID_OVERLAY_UP: m_list->MoveSelectionUp(); break;
+    case ID_OVERLAY_DOWN: m_list->MoveSelectionDown(); break;
     default: break;
     }
-    m_filling = false;
-    StoreList();
     updateBar();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 class CTemplateDocument;
+class CEditList;
 class CLineStyleComboBox;
 class QCheckBox;
 class QComboBox;
@@ -156,7 +157,7 @@ public:
     ~CTemplateOveralPage() override;
 
     QComboBox* TypeCombo() const { return m_type; }
-    QListWidget* FileList() const { return m_list; }
+    CEditList* FileList() const { return m_list; }
     QCheckBox* CureCheck() const { return m_cure; }
     CLineStyleComboBox* StyleCombo() const { return m_style; }
     QComboBox* ThicknessCombo() const { return m_thickness; }
@@ -176,13 +177,15 @@ protected:
 
 private:
     void fillList(CTemplateDocument* document);
+    // The list after an edit, a move or a delete: written to the document.
+    void listChanged();
     bool commandEnabled(int id) const;
     void runCommand(int id);
     void styleChosen();
     void updateBar();
 
     QComboBox* m_type;
-    QListWidget* m_list;
+    CEditList* m_list;
     QToolBar* m_bar;
     QCheckBox* m_cure;
     CLineStyleComboBox* m_style;

@@ -166,7 +166,7 @@ const MethodRow kMethods[] = {
     {"StopRealTimeReadings", [](auto& l) { return l.StopRealTimeReadings(); },
      {"PX_StopRealTimeData()", "S_OK", "S_OK", "S_OK"}},
     {"varLoggerAttribute put", [](auto& l) { return l.put_varLoggerAttribute(LOGGER_SERIAL_NUMBER, com::Variant::i4(5)); },
-     {"E_FAIL", "E_FAIL", "E_FAIL", "E_FAIL"}},
+     {"E_NOTIMPL", "E_NOTIMPL", "E_NOTIMPL", "E_NOTIMPL"}},
     {"varLoggerAttribute get", [](auto& l) { return l.get_varLoggerAttribute(LOGGER_SERIAL_NUMBER, &g_v); },
      {"PX_ReadDiagnostics()", "get_LoggerId()", "get_LoggerId()", "get_LoggerId()"}},
     {"IsOffloadBatchReady", [](auto& l) { return l.IsOffloadBatchReady(4, &g_s); },
@@ -183,11 +183,12 @@ TEST_F(FacadeTest, EveryMethodGoesToTheActiveDriverAndHandsOnItsFailure)
                 continue;
             SCOPED_TRACE(std::string(row.name) + " with " + kPrefix[c]);
             openOn(kind);
-            if (expected != "E_FAIL" && expected != "S_OK")
+            const bool ownAnswer = expected == "E_FAIL" || expected == "S_OK" || expected == "E_NOTIMPL";
+            if (!ownAnswer)
                 driver(kind).results[expected.substr(0, expected.find('('))] = kDriverError;
             const HRESULT hr = row.call(*logger_);
-            if (expected == "E_FAIL" || expected == "S_OK") {
-                EXPECT_EQ(hr, expected == "E_FAIL" ? E_FAIL : S_OK);
+            if (ownAnswer) {
+                EXPECT_EQ(hr, expected == "E_FAIL" ? E_FAIL : expected == "E_NOTIMPL" ? E_NOTIMPL : S_OK);
                 EXPECT_EQ(bench().calls, Calls{});
             } else {
                 EXPECT_EQ(hr, kDriverError);
@@ -199,10 +200,14 @@ TEST_F(FacadeTest, EveryMethodGoesToTheActiveDriverAndHandsOnItsFailure)
     }
 }
 
+// Only writing a logger attribute, which no logger offers, answers "not
+// implemented" with a driver open.
 TEST_F(FacadeTest, NoMethodAnswersNotImplementedWithADriverOpen)
 {
     for (int c = 0; c < 4; ++c) {
         for (const MethodRow& row : kMethods) {
+            if (std::string(row.name) == "varLoggerAttribute put")
+                continue;
             openOn(kColumns[c]);
             EXPECT_NE(row.call(*logger_), E_NOTIMPL) << row.name << " with " << kPrefix[c];
             bench().reset();

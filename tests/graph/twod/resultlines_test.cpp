@@ -342,3 +342,125 @@ TEST_F(ResultLines, DifferenceLinesOfResultRowsAreDrawnWithTheCurves)
             dashed += call.pen.style == qrv::gdi::PenStyle::Dash;
     EXPECT_EQ(dashed, 1);
 }
+
+// Events as vertical lines from the time axis up, in the colour of their
+// class, with their text at the plot's top; the logger's limits and the
+// Delta-T limit as horizontal lines at their levels with their labels above.
+TEST_F(ResultLines, EventsAndLoggerLimitsAreDrawnInTheirColoursAtTheirPlaces)
+{
+    auto doc = profileDoc(rampAndFlat());
+    CProfileDocument& P = profileOf(*doc);
+    const auto event = [](double start, int cls, const char* text, bool label) {
+        qrv::CGraphEvents e;
+        e.m_Start = e.m_End = start;
+        e.m_ColourClass = cls;
+        e.m_Text = text;
+        e.m_ShowLabel = label;
+        e.m_PenStyle = 0;
+        e.m_PenWidth = 1;
+        e.m_ShowMark = 0;
+        return e;
+    };
+    P.GetEvents() = {event(100, 1, "Door open", true), event(300, 0, "Quiet", false), event(450, 7, "Fan on", true),
+                     event(700, 1, "After the window", true)};
+    P.SetInfo(ZLM_SHOW_LOGGER_LIMITS, 1);
+    P.SetInfo(ZLM_HIDE_DELTA_T_LINE, 0);
+    P.SetInfo(ZLM_DELTA_T_LIMIT, int32_t(T(55)));
+    qrv::CLoggerLimit limit;
+    limit.m_Probe = 0;
+    limit.m_Enabled = limit.m_ShowOnGraph = true;
+    limit.m_PenStyle = 0;
+    limit.m_PenWidth = 1;
+    limit.m_Low = T(70);
+    limit.m_High = T(300);  // above the window: not drawn
+    qrv::CLoggerLimit off = limit;
+    off.m_Enabled = false;
+    off.m_Low = T(90);
+    P.GetLoggerLimits() = {limit, off};
+
+    HeadlessGraphHost host(doc.get());
+    C2DGraph g(&host, false);
+    g.PlotArea().SetRange(0, 230, 600, -20, 1);
+    TextRecorder rec;
+    qrv::gdi::DC dc(rec, qrv::gdi::DeviceInfo::Display({640, 480}));
+    paint(g, dc, doc.get(), kView);
+    const qrv::Rect px = g.PlotArea().GetPixelRect(1);
+    const int h = dc.GetTextExtent(QStringLiteral("X")).cy;
+
+    // Events: the line of each event inside the window, in its class colour,
+    // shortened by a text height where its text is shown.
+    struct EventLine {
+        double start;
+        qrv::Colour colour;
+        const char* label;  // null: none
+    };
+    for (const EventLine& e : {EventLine{100, qrv::rgb(255, 0, 0), "Door open"},
+                               EventLine{300, qrv::rgb(0xC0, 0x7F, 0x7F), nullptr},
+                               EventLine{450, qrv::rgb(0x7F, 0xC0, 0x7F), "Fan on"}}) {
+        const int x = g.PlotArea().XValueToPixel(float(e.start));
+        bool found = false;
+        for (const auto& call : rec.Calls())
+            if (call.op == "LineTo" && call.points.size() == 2 && call.points[0] == QPoint(x, px.bottom) &&
+                call.points[1].x() == x && call.points[1].y() < px.bottom) {
+                found = true;
+                EXPECT_EQ(call.pen.colour, e.colour) << e.start;
+                // Up to the plot's top, or to below the text where it is shown.
+                if (e.label) {
+                    EXPECT_GT(call.points[1].y(), px.top) << e.start;
+                    EXPECT_LE(call.points[1].y(), px.top + 2 * h) << e.start;
+                } else {
+                    EXPECT_EQ(call.points[1].y(), px.top) << e.start;
+                }
+            }
+        EXPECT_TRUE(found) << "no event line at " << e.start << " s";
+        if (!e.label)
+            continue;
+        const TextRecorder::Label* label = rec.Find(QString::fromUtf8(e.label));
+        ASSERT_NE(label, nullptr) << e.label;
+        EXPECT_EQ(label->colour, e.colour) << e.label;
+        EXPECT_EQ(label->at.x(), x) << e.label;
+        EXPECT_NEAR(label->at.y(), px.top, h) << e.label;
+    }
+    EXPECT_EQ(rec.Find("Quiet"), nullptr);
+    EXPECT_EQ(rec.Find("After the window"), nullptr);
+
+    // Limits: labels in the line's colour, standing on the line at the plot's
+    // left; a probe's limits in its colour, named after it.
+    const qrv::Colour probeColour = kRed;
+    struct LimitLine {
+        double level;
+        qrv::Colour colour;
+        const char* label;
+    };
+    const std::vector<LimitLine> limits = {{55, qrv::rgb(0, 0, 0), "Delta T\xC2\xB0"}, {70, probeColour, "Lo Probe #1"}};
+    for (const LimitLine& l : limits) {
+        const int row = g.PlotArea().YValueToPixel(float(l.level), 1);
+        const TextRecorder::Label* label = rec.Find(QString::fromUtf8(l.label));
+        ASSERT_NE(label, nullptr) << l.label;
+        EXPECT_EQ(label->colour, l.colour) << l.label;
+        EXPECT_EQ(label->at.x(), px.left) << l.label;
+        EXPECT_LE(label->at.y(), row) << l.label;
+        EXPECT_GE(label->at.y(), row - label->height - 2) << l.label;
+    }
+    EXPECT_EQ(rec.Find("Hi Probe #1"), nullptr) << "a limit above the window is drawn";
+
+    // The lines themselves, in pixels: two rows thick, at the limit's level,
+    // across the plot; the disabled limit draws nothing.
+    Canvas c;
+    paint(g, *c.dc, doc.get(), kView);
+    c.Finish();
+    const qrv::Rect cpx = g.PlotArea().GetPixelRect(1);
+    for (const LimitLine& l : limits) {
+        const int row = g.PlotArea().YValueToPixel(float(l.level), 1);
+        for (int x : {cpx.left + 40, (cpx.left + cpx.right) / 2}) {
+            const std::vector<int> rows = c.RowsOf(x, l.colour, row - 3, row + 3);
+            EXPECT_FALSE(rows.empty()) << l.label << " at x " << x;
+            for (int r : rows)
+                EXPECT_LE(std::abs(r - row), 1) << l.label;
+        }
+    }
+    const int offRow = g.PlotArea().YValueToPixel(90, 1);
+    EXPECT_TRUE(c.RowsOf(cpx.left + 40, probeColour, offRow - 1, offRow + 1).empty());
+    if (const char* grabs = std::getenv("QRV_GRAB_DIR"))
+        c.image.save(QString::fromUtf8(grabs) + "/graph2d_events_limits.png");
+}

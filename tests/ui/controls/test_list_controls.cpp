@@ -4,10 +4,14 @@
 #include "ui/controls/ownercombos.h"
 #include "ui/controls/resultslistctrl.h"
 
+#include "graph/drawing/styledline.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/targets.h"
 #include "settings/settings.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <cstdlib>
@@ -156,6 +160,69 @@ TEST(OwnerCombos, LineStylesAndHatches)
     hatch.FillItems();
     EXPECT_EQ(hatch.count(), 6);
     EXPECT_EQ(hatch.currentIndex(), 0);
+}
+
+// The line the graphs draw for a style: set 0 with a plain pen of that
+// style, sets 1 and 2 with the dash patterns of the styled path.
+QImage GraphLine(int set, int style, int width, qrv::Colour colour, QSize size, QColor background)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    qrv::gdi::PainterTarget target(&image);
+    qrv::gdi::DC dc(target, qrv::gdi::DeviceInfo::Image(image));
+    const int y = size.height() / 2;
+    if (set != 0) {
+        StrokeStyledPath(dc, width, style, colour, 2, y, size.width() - 2, y);
+    } else if (style <= 4) {
+        dc.SelectPen(qrv::gdi::Pen(qrv::gdi::PenStyle(style), width, colour));
+        dc.MoveTo(2, y);
+        dc.LineTo(size.width() - 2, y);
+    }
+    target.End();
+    return image;
+}
+
+TEST(OwnerCombos, LineStyleItemsShowWhatTheGraphDraws)
+{
+    struct Case {
+        int set;
+        int width;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{2, 1}}) {
+        CLineStyleComboBox box;
+        box.SetLineWidth(c.width);
+        box.SetStyleSet(c.set);
+        box.SetColour(QColor(200, 30, 60));
+        const QColor face = box.palette().color(QPalette::Button);
+        for (int i = 0; i < box.count(); ++i) {
+            const QImage item = box.itemIcon(i).pixmap(box.iconSize()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage graph = GraphLine(c.set, i, c.width, 0x3C1EC8, box.iconSize(), face);
+            EXPECT_EQ(item, graph) << "set " << c.set << " width " << c.width << " style " << i;
+        }
+    }
+    if (const char* grabs = std::getenv("QRV_GRAB_DIR")) {
+        // Each set's items as the picker lists them, beside the graph's lines.
+        CLineStyleComboBox picker;
+        picker.SetLineWidth(2);
+        picker.SetStyleSet(2);
+        picker.SetColour(QColor(200, 30, 60));
+        const QSize icon = picker.iconSize();
+        QImage sheet(2 * icon.width() + 30, picker.count() * (icon.height() + 4) + 4, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        QPainter p(&sheet);
+        for (int i = 0; i < picker.count(); ++i) {
+            const int y = 4 + i * (icon.height() + 4);
+            p.drawPixmap(4, y, picker.itemIcon(i).pixmap(icon));
+            p.drawImage(icon.width() + 20, y, GraphLine(2, i, 2, 0x3C1EC8, icon, picker.palette().color(QPalette::Button)));
+        }
+        p.end();
+        sheet.scaled(sheet.size() * 3).save(QString::fromUtf8(grabs) + "/linestyles_picker_and_graph.png");
+    }
+    // Set 0 knows five styles: a value above 4 draws no line at all.
+    CLineStyleComboBox plain;
+    plain.SetStyleSet(0);
+    const QImage none = plain.ItemImage(6);
+    EXPECT_EQ(none, GraphLine(0, 6, 1, 0, plain.iconSize(), plain.palette().color(QPalette::Button)));
 }
 
 TEST(OwnerCombos, HistoryKeepsTheThirtyMostRecentOnce)

@@ -1,7 +1,6 @@
 // Pictures from files and device-independent bitmaps: file kinds chosen by
-// extension, BMP and metafile headers written byte by byte, palettes, the
-// layout of a drawn picture, and captured bitmaps as packed blocks and files.
-#include "ui/controls/dibimage.h"
+// extension, BMP and metafile headers written byte by byte, palettes and the
+// layout of a drawn picture.
 #include "ui/controls/pictureobject.h"
 
 #include "platform/gdi/dc.h"
@@ -468,101 +467,4 @@ TEST_F(PictureTest, JpegPixelsAreKeptBottomUpBlueFirst)
     CPictureObject bad;
     EXPECT_FALSE(bad.LoadFile(file("bad.jpg", Bytes{0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}).string()));
     EXPECT_TRUE(bad.IsEmpty());
-}
-
-TEST(DibImage, CapturesA24BitBitmapAndSavesItAsABmpFile)
-{
-    QImage screen(5, 4, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    screen.setPixel(1, 1, qRgb(10, 20, 30));
-    screen.setPixel(3, 2, qRgb(200, 100, 50));
-    qrv::gdi::PainterTarget target(&screen);
-    DC dc(target, DeviceInfo::Image(screen));
-    CDibImage dib;
-    ASSERT_TRUE(dib.CaptureDC(dc, {1, 1, 4, 3}));  // 3 × 2
-    const Bytes& block = dib.GetBlock();
-    // Header: size 40, 3 × 2, one plane, 24 bits, uncompressed, rows of 12 bytes.
-    const Bytes header = {40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 24, 0, 0, 0};
-    ASSERT_EQ(block.size(), 40u + 24u);
-    EXPECT_EQ(Bytes(block.begin(), block.begin() + 24), header);
-    EXPECT_EQ(Bytes(block.begin() + 24, block.begin() + 40), Bytes(16, 0));
-    EXPECT_EQ(dib.GetBitsOffset(), 40u);
-    EXPECT_EQ(dib.GetHeight(), 2);
-    // Bottom-up, blue first: the bottom row holds (3,2), the top row (1,1).
-    const Bytes bottom = {255, 255, 255, 255, 255, 255, 50, 100, 200, 0, 0, 0};
-    const Bytes top = {30, 20, 10, 255, 255, 255, 255, 255, 255, 0, 0, 0};
-    EXPECT_EQ(Bytes(block.begin() + 40, block.begin() + 52), bottom);
-    EXPECT_EQ(Bytes(block.begin() + 52, block.end()), top);
-
-    TempDir dir;
-    const auto path = dir / "c.bmp";
-    ASSERT_TRUE(dib.SaveBmpFile(path.string()));
-    const Bytes saved = readFile(path);
-    ASSERT_EQ(saved.size(), 14u + block.size());
-    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 14), (Bytes{'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}));
-    EXPECT_EQ(Bytes(saved.begin() + 14, saved.end()), block);
-    Bytes image;
-    ASSERT_TRUE(dib.GetFileImage(image));
-    EXPECT_EQ(image, saved);
-    // Read back, the same pixels.
-    const QImage back(QString::fromStdString(path.string()));
-    ASSERT_EQ(back.size(), QSize(3, 2));
-    EXPECT_EQ(back.pixel(0, 0), qRgb(10, 20, 30));
-    EXPECT_EQ(back.pixel(2, 1), qRgb(200, 100, 50));
-    EXPECT_EQ(back.pixel(1, 0), qRgb(255, 255, 255));
-}
-
-TEST(DibImage, AnIndexedDeviceGivesAn8BitBitmapWithItsPalette)
-{
-    QImage screen(4, 2, QImage::Format_Indexed8);
-    QList<QRgb> table;
-    for (int i = 0; i < 256; ++i)
-        table.push_back(qRgb(i, 255 - i, i / 2));
-    screen.setColorTable(table);
-    screen.fill(7);
-    screen.setPixel(2, 0, 200);
-    CDibImage dib;
-    ASSERT_NE(dib.CreateFromBitmap(nullptr, screen), nullptr);
-    EXPECT_EQ(dib.GetHeader().bitCount, 8);
-    EXPECT_EQ(dib.GetBitsOffset(), 40u + 1024u);
-    EXPECT_EQ(dib.GetPalette().size(), 255u);
-    EXPECT_EQ(dib.GetPalette()[200], qrv::rgb(200, 55, 100));
-    const Bytes& block = dib.GetBlock();
-    // Table entry 200 as blue, green, red, 0; top row last, index 200 at x 2.
-    EXPECT_EQ(Bytes(block.begin() + 40 + 800, block.begin() + 40 + 804), (Bytes{100, 55, 200, 0}));
-    EXPECT_EQ(block[1064 + 4 + 2], 200);
-    Bytes file;
-    ASSERT_TRUE(dib.GetFileImage(file));
-    EXPECT_EQ(file[10] | (file[11] << 8), 1078);
-}
-
-TEST(DibImage, StretchedCaptureDrawingAndAnEmptyObject)
-{
-    QImage screen(4, 4, QImage::Format_RGB32);
-    screen.fill(qRgb(0, 0, 255));
-    qrv::gdi::PainterTarget target(&screen);
-    DC dc(target, DeviceInfo::Image(screen));
-    CDibImage dib;
-    ASSERT_TRUE(dib.CaptureDCStretched(dc, {0, 0, 2, 2}, {0, 0, 4, 4}));
-    EXPECT_EQ(dib.GetHeader().width, 2);
-    EXPECT_EQ(dib.GetHeight(), 2);
-
-    RecordingTarget rec;
-    DC out(rec, DeviceInfo::Display({100, 100}));
-    EXPECT_EQ(dib.Draw(out, {10, 10, 12, 12}, {0, 0, 2, 2}), 2);  // direct: every row
-    EXPECT_EQ(dib.Draw(out, {0, 0, 1, 1}, {0, 0, 2, 1}), 1);      // stretched: the source rows
-    ASSERT_EQ(rec.Briefs().size(), 2u);
-    EXPECT_EQ(rec.Briefs()[0], "Image 10,10 12,12");
-
-    const Bytes block = dib.DetachMemory();
-    EXPECT_EQ(block.size(), 40u + 2u * 8u);
-    EXPECT_TRUE(dib.IsEmpty());
-    EXPECT_EQ(dib.GetHeight(), 0);
-    EXPECT_EQ(dib.Draw(out, {0, 0, 2, 2}, {0, 0, 2, 2}), 0);
-    Bytes file;
-    EXPECT_FALSE(dib.GetFileImage(file));
-    TempDir dir;
-    EXPECT_FALSE(dib.SaveBmpFile((dir / "x.bmp").string()));
-    // A device without pixels cannot be captured.
-    EXPECT_FALSE(dib.CaptureDC(out, {0, 0, 2, 2}));
 }

@@ -7,10 +7,13 @@
 #include <QToolBar>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "graph/host/graphhost.h"
 #include "tests/views/graphview/graphviewtest.h"
+#include "ui/common/programtoolbar.h"
+#include "ui/controls/uitexts.h"
 #include "views/graphview/graphstatusbar.h"
 
 using namespace graphviewtest;
@@ -110,4 +113,49 @@ TEST(GraphBar, ABarBuiltBeforeALanguageChangeShowsWhatANewOneShows)
     CGraphStatusBar& bar = *view->StatusBar();
     EXPECT_EQ(bar.PaneWidth(bar.CommandToIndex(ID_TOOL_BAR_PANE)), view->ToolBar()->sizeHint().width());
     SaveGrab(view->grab().toImage(), "graphbar_switched_de");
+}
+
+// The graph kinds bar is a program tool bar: each kind's button shows its own
+// 24 x 24 picture (no text), a greyed copy when disabled, and the tip part of
+// its command's string.
+TEST(GraphBar, KindButtonsShowTheirPicturesGreyedWhenDisabledAndTheirTips)
+{
+    auto doc = heatingProfile();
+    WithLanguage english(1033);
+    ASSERT_TRUE(english.loaded);
+    auto view = makeView(doc.get());
+    auto* bar = qobject_cast<CQR_ToolBar*>(view->ToolBar());
+    ASSERT_NE(bar, nullptr) << "the kinds bar is no program tool bar";
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(bar->iconSize(), QSize(24, 24));
+    std::set<QByteArray> pictures;
+    int buttons = 0;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        ++buttons;
+        const int id = a->data().toInt();
+        SCOPED_TRACE(id);
+        ASSERT_FALSE(a->icon().isNull());
+        const QImage normal = a->icon().pixmap(QSize(24, 24), QIcon::Normal).toImage();
+        const QImage disabled = a->icon().pixmap(QSize(24, 24), QIcon::Disabled).toImage();
+        EXPECT_EQ(normal.size(), QSize(24, 24));
+        EXPECT_NE(normal, disabled);
+        // The greyed copy has no colour left.
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x) {
+                const QRgb p = disabled.pixel(x, y);
+                if (qAlpha(p) == 255)
+                    ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x << "," << y;
+            }
+        const QImage bits = normal.convertToFormat(QImage::Format_ARGB32);
+        pictures.insert(QByteArray(reinterpret_cast<const char*>(bits.constBits()), bits.sizeInBytes()));
+        const QString command = qrv::ui::ResourceText(id, "");
+        ASSERT_TRUE(command.contains('\n')) << command.toStdString();
+        EXPECT_EQ(a->toolTip(), command.section('\n', 1));
+    }
+    EXPECT_GE(buttons, 2);
+    EXPECT_EQ(int(pictures.size()), buttons) << "two buttons show the same picture";
+    bar->actions().front()->setEnabled(false);
+    SaveGrab(view->grab().toImage(), "graphbar_kinds");
 }

@@ -12,16 +12,19 @@
 #include "tests/views/sheet/sheettest.h"
 #include "ui/controls/ownercombos.h"
 #include "ui/controls/uitexts.h"
+#include "ui/common/editlist.h"
 #include "views/pages/templatepages.h"
 #include "views/profile/collectiondetails.h"
 #include "views/profile/profilesheet.h"
 #include "views/results/viewservices.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <set>
 
@@ -146,6 +149,72 @@ TEST_F(LibraryPagesTest, TheSheetAddsProbePositionAndOverlayByLevelAndFeature)
     }
 }
 
+// The overlay files are edited where they stand: Esc keeps an entry, an
+// emptied one goes, and a file chosen with the editor's "..." is kept
+// relative to the type's library, while one of another type leaves nothing.
+TEST_F(LibraryPagesTest, OverlayFilesAreEditedInPlace)
+{
+    const auto view = openView(true);
+    CModelessProfileSheet& sheet = *view->GetSheet();
+    auto* page = static_cast<CTemplateOveralPage*>(sheet.GetNumberedPage(CModelessProfileSheet::kOverlay));
+    sheet.setCurrentIndex(sheet.FindPageIndex(CModelessProfileSheet::kOverlay));
+    CProfileDocument* profile = doc.GetProfileDocument();
+    CEditList* list = page->FileList();
+    ASSERT_EQ(list->count(), 2);
+    std::string stored;
+
+    list->setCurrentRow(0);
+    list->StartEdit();
+    ASSERT_TRUE(list->IsEditing());
+    list->Editor()->setText("$5$changed.qrv");
+    QTest::keyClick(list->Editor(), Qt::Key_Escape);
+    EXPECT_FALSE(list->IsEditing());
+    EXPECT_EQ(listTexts(list), QStringList({"$5$first.qrv", "$5$second.qrv"}));
+
+    list->setCurrentRow(1);
+    list->StartEdit();
+    list->Editor()->setText(QString());
+    QTest::keyClick(list->Editor(), Qt::Key_Return);
+    EXPECT_EQ(profile->GetOverlayFileCount(0), 1);
+
+    const fs::path refs = dir.path() / "References";
+    libtest::SetLibraryFolder(5, refs);
+    struct Pick {
+        fs::path file;
+        QStringList after;
+    };
+    const Pick picks[] = {{refs / "line 2" / "good.qrv", {"$5$first.qrv", "$5$line 2\\good.qrv"}},
+                          {refs / "band.tolerance", {"$5$first.qrv", "$5$line 2\\good.qrv"}}};
+    for (const Pick& pick : picks) {
+        QString title, extension;
+        CEditList::SetFileChooser([&](CEditList& l, std::string& path) {
+            title = l.GetBrowseTitle();
+            extension = l.GetBrowseExtension();
+            path = pick.file.string();
+            return true;
+        });
+        auto msg = qrv::cmd::CmdMsg::Execute();
+        ASSERT_TRUE(page->OnCmdMsg(CTemplateOveralPage::ID_OVERLAY_NEW, msg));
+        CEditList::SetFileChooser(nullptr);
+        EXPECT_EQ(title, "Browse for Reference files");
+        EXPECT_EQ(extension, "qrv");
+        EXPECT_FALSE(list->IsEditing());
+        EXPECT_EQ(listTexts(list), pick.after) << pick.file;
+        EXPECT_EQ(profile->GetOverlayFileCount(0), int(pick.after.size()));
+    }
+    profile->GetOverlayFile(0, 1, stored);
+    EXPECT_EQ(stored, "$5$line 2\\good.qrv");
+    if (const char* grabs = std::getenv("QRV_GRAB_DIR")) {
+        CEditList::SetFileChooser([](CEditList&, std::string&) { return false; });
+        QApplication::processEvents();  // editors that ended are gone
+        list->setCurrentRow(1);
+        list->StartEdit();
+        view->grab().save(QString::fromUtf8(grabs) + "/overlay_in_place.png");
+        list->EndEdit();
+        CEditList::SetFileChooser(nullptr);
+    }
+}
+
 TEST_F(LibraryPagesTest, OverlayPageLoadsWhenActiveAndStoresEachListAtOnce)
 {
     const auto view = openView();
@@ -195,9 +264,14 @@ TEST_F(LibraryPagesTest, OverlayPageLoadsWhenActiveAndStoresEachListAtOnce)
     EXPECT_TRUE(doc.IsModified());
     EXPECT_FALSE(enabled(CTemplateOveralPage::ID_OVERLAY_UP));
 
+    CEditList::SetFileChooser([](CEditList&, std::string&) { return false; });
     run(CTemplateOveralPage::ID_OVERLAY_NEW);
+    CEditList::SetFileChooser(nullptr);
     ASSERT_EQ(page->FileList()->count(), 3);
-    page->FileList()->item(2)->setText("/data/other/third.qrv");
+    ASSERT_TRUE(page->FileList()->IsEditing());
+    EXPECT_EQ(profile->GetOverlayFileCount(0), 2) << "an entry is stored once it has a path";
+    page->FileList()->Editor()->setText("/data/other/third.qrv");
+    page->FileList()->EndEdit();
     EXPECT_EQ(profile->GetOverlayFileCount(0), 3);
     profile->GetOverlayFile(0, 2, stored);
     EXPECT_EQ(stored, "/data/other/third.qrv");
@@ -275,8 +349,11 @@ TEST_F(LibraryPagesTest, ProbePositionPageEditsTheProfilesProbeLayout)
 
     // A position typed is stored at once and told with hint 207 and the probe.
     hints.hints.clear();
-    x->SetLength(150);
-    emit x->lengthChanged();
+    {
+        const QSignalBlocker quiet(x);
+        x->SetLength(150);
+    }
+    emit x->changed();
     int32_t px = 0, py = 0;
     layout->GetProbePosition(0, &px, &py);
     EXPECT_EQ(px, 150);

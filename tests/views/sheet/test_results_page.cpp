@@ -7,9 +7,14 @@
 #include "settings/units.h"
 #include "tests/views/sheet/sheettest.h"
 #include "ui/controls/resultslistctrl.h"
+#include "ui/common/selectcolour.h"
 #include "views/pages/columndlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -243,4 +248,44 @@ TEST_F(ResultsPageTest, ProbeNamesAreShownWhole)
     }
     if (const char* grab = std::getenv("QRV_GRAB_DIR"))
         page.grab().save(QString::fromUtf8(grab) + "/results-table.png");
+}
+
+// A probe's colour and the colours of a column are chosen in the Select
+// Color dialog, which stores the choice with its flag.
+TEST_F(ResultsPageTest, ColoursAreChosenInTheSelectColourDialog)
+{
+    page.show();
+    list().SetHitRow(0);
+    int probe = doc.GetResultProbe(0);
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<CDlgSelectColour*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->StandardWell(2, 5)->click();  // 007FFF
+        } else if (QApplication::activeModalWidget()) {
+            QApplication::activeModalWidget()->close();
+        }
+    });
+    page.OnSelectProbeColour();
+    EXPECT_EQ(title, CDlgSelectColour(nullptr, 1176, 1, 0).windowTitle());
+    int flag = 0;
+    EXPECT_EQ(doc.GetProbeDocument()->GetProbeColour(probe, flag) & 0xFFFFFF, qrv::rgb(0x00, 0x7F, 0xFF));
+    EXPECT_EQ(flag, 1);
+
+    // The column dialog's background colour.
+    CDlgColumn dialog(&page);
+    dialog.Init(&doc, false, 0, 0);
+    auto* background = dialog.findChild<QPushButton*>(QStringLiteral("colour0"));
+    ASSERT_NE(background, nullptr);
+    bool shared = false;
+    QTimer::singleShot(0, [&] {
+        auto* select = qobject_cast<CDlgSelectColour*>(QApplication::activeModalWidget());
+        shared = select != nullptr;
+        if (select)
+            select->reject();
+        else if (QApplication::activeModalWidget())
+            QApplication::activeModalWidget()->close();
+    });
+    background->click();
+    EXPECT_TRUE(shared);
 }

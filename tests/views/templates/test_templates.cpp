@@ -8,6 +8,7 @@
 #include "data/templatedocument.h"
 #include "data/uiservices.h"
 #include "settings/settings.h"
+#include "ui/common/editlist.h"
 #include "views/pages/columndlg.h"
 #include "views/profile/collectiondetails.h"
 #include "views/templates/templatedlg.h"
@@ -78,14 +79,20 @@ TEST_F(TemplateEditor, ATemplateMadeInTheEditorSavesAndReopensEqual)
     // Overlay: two reference profiles, one tolerance band.
     auto* overlay = page<CTemplateOveralPage>(view, 1);
     ASSERT_TRUE(overlay);
-    const char* refs[] = {"$5$run1.qrv", "$5$run2.qrv"};
-    for (const char* ref : refs) {
+    // Typed into the in-place editor, its file dialog cancelled.
+    CEditList::SetFileChooser([](CEditList&, std::string&) { return false; });
+    const auto typeEntry = [overlay](const char* text) {
         execute(*overlay, CTemplateOveralPage::ID_OVERLAY_NEW);
-        overlay->FileList()->currentItem()->setText(ref);
-    }
+        ASSERT_TRUE(overlay->FileList()->IsEditing());
+        overlay->FileList()->Editor()->setText(text);
+        overlay->FileList()->EndEdit();
+    };
+    const char* refs[] = {"$5$run1.qrv", "$5$run2.qrv"};
+    for (const char* ref : refs)
+        typeEntry(ref);
     overlay->TypeCombo()->setCurrentIndex(2);
-    execute(*overlay, CTemplateOveralPage::ID_OVERLAY_NEW);
-    overlay->FileList()->currentItem()->setText("$7$band.tolerance");
+    typeEntry("$7$band.tolerance");
+    CEditList::SetFileChooser(nullptr);
 
     // Results: three columns, the second of another kind with its own title.
     auto* results = page<CTemplateResultsPage>(view, 2);

@@ -1,6 +1,5 @@
-// Double buffering: the picture reaches the target in one copy over the
-// clip box only, and a printer is drawn on directly.
-#include "ui/common/bufferdc.h"
+// The classic drawing of the visual styles and the helpers' font sizes and
+// gradients.
 #include "ui/common/uihelpers.h"
 #include "ui/common/visualstyles.h"
 
@@ -12,58 +11,8 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPicture>
 
 #include <gtest/gtest.h>
-
-TEST(BufferDC, OnlyTheClipBoxIsCopiedBack)
-{
-    QImage target(40, 30, QImage::Format_RGB32);
-    target.fill(Qt::white);
-    {
-        QPainter painter(&target);
-        painter.setClipRect(QRect(10, 5, 10, 10));
-        CBufferDC buffer(painter);
-        ASSERT_TRUE(buffer.IsBuffered());
-        EXPECT_EQ(buffer.ClipBox(), QRect(10, 5, 10, 10));
-        buffer.dc().fillRect(QRect(0, 0, 40, 30), Qt::red);
-        // Nothing shows before the buffer is finished.
-        EXPECT_EQ(target.pixelColor(12, 8), QColor(Qt::white));
-    }
-    EXPECT_EQ(target.pixelColor(12, 8), QColor(Qt::red));
-    EXPECT_EQ(target.pixelColor(19, 14), QColor(Qt::red));
-    EXPECT_EQ(target.pixelColor(9, 8), QColor(Qt::white));
-    EXPECT_EQ(target.pixelColor(25, 20), QColor(Qt::white));
-}
-
-TEST(BufferDC, LogicalCoordinatesLandInPlace)
-{
-    QImage target(40, 40, QImage::Format_RGB32);
-    target.fill(Qt::white);
-    {
-        QPainter painter(&target);
-        painter.translate(10, 10);
-        CBufferDC buffer(painter);
-        buffer.dc().fillRect(QRect(0, 0, 5, 5), Qt::blue);
-    }
-    EXPECT_EQ(target.pixelColor(12, 12), QColor(Qt::blue));
-    EXPECT_EQ(target.pixelColor(8, 8), QColor(Qt::white));
-}
-
-TEST(BufferDC, APictureIsDrawnStraightThrough)
-{
-    QPicture picture;
-    QPainter painter(&picture);
-    {
-        CBufferDC buffer(painter);
-        EXPECT_FALSE(buffer.IsBuffered());
-        EXPECT_EQ(&buffer.dc(), &painter);
-        buffer.dc().drawLine(0, 0, 10, 10);
-    }
-    EXPECT_TRUE(painter.isActive()) << "the target stays usable";
-    painter.end();
-    EXPECT_GT(picture.size(), 0u);
-}
 
 TEST(VisualStyles, ClassicDrawing)
 {
