@@ -388,8 +388,12 @@ TEST_F(AppFixture, EveryEnabledCommandRunsItsHandler)
     // Exit ends the program the walk runs in; the recent files hold none here.
     const std::set<int> skipped = {57665, 57616};
     qrv::WriteSettingInt("OverView", "Level", 2);
+    // A copy of the example: Save and the commands that write run on it, not
+    // on the file in the source tree.
+    const std::filesystem::path profile = m_dir.path() / "Powder panels.qrv";
+    std::filesystem::copy_file(apptest::ExampleProfile(), profile);
     const auto start = [&] {
-        if (!Start({QString::fromStdString(apptest::ExampleProfile())}))
+        if (!Start({QString::fromStdString(profile.string())}))
             return false;
         CMainFrame* frame = Frame();
         return WaitFor([&] { return frame->GetMode() == 7 && frame->QueryCommand(57607).enabled; });
