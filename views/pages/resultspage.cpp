@@ -102,6 +102,7 @@ void CProfileResultsPage::SetDocument(CProfileDocument* profile, bool rereadUnit
         m_nFirstProbe = m_nLastProbe = -1;
         CProfileResults engine(*profile);
         const int32_t samples = profile->GetSampleCount();
+        m_nSamplesChecked = samples;
         engine.SetSpan(0, samples);
         CProbeDocument* layout = profile->GetProbeDocument();
         for (int p = 0; p < probes; ++p) {
@@ -272,10 +273,38 @@ void CProfileResultsPage::UpdateProbeState(int probe)
 
 void CProfileResultsPage::Refresh(CProfileDocument* profile)
 {
-    if (profile != m_pProfile)
+    if (profile != m_pProfile) {
         SetDocument(profile, false);
+    } else if (probesGainedReadings()) {
+        // A live run: a probe whose first readings arrived only now (one
+        // behind the leading edge shows its readings later) gets its row.
+        SetDocument(profile, false);
+        return;
+    }
     CSubDocument::PreserveModified keep(*profile);
     fillValues(kRefreshAll);
+}
+
+bool CProfileResultsPage::probesGainedReadings()
+{
+    if (!m_pProfile)
+        return false;
+    const int probes = std::max(0, m_pProfile->GetProbeCount());
+    if (size_t(probes) + 1 != m_probeToRow.size())
+        return true;
+    // Only the new samples are looked at, so a long run costs no more per poll.
+    const int32_t samples = m_pProfile->GetSampleCount();
+    const int32_t from = std::clamp<int32_t>(m_nSamplesChecked, 0, samples);
+    m_nSamplesChecked = samples;
+    if (from == samples || m_rowToProbe.size() == size_t(probes))
+        return false;
+    CSubDocument::PreserveModified keep(*m_pProfile);
+    CProfileResults engine(*m_pProfile);
+    engine.SetSpan(from, samples);
+    for (int p = 0; p < probes; ++p)
+        if (m_probeToRow[size_t(p)] < 0 && engine.GetProbeMaximum(from, samples, p) != 0)
+            return true;
+    return false;
 }
 
 void CProfileResultsPage::SetZoomAndRefresh(const float* zoom)

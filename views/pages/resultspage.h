@@ -59,6 +59,10 @@ private:
     void fillPeakDifference(CProfileResults& engine, const std::vector<int>& columns, FillMode mode);
     int columnCount();
     void rebuild() { SetDocument(m_pProfile, false); }
+    // Whether a growing profile has a probe the rows do not show yet that
+    // has readings among the samples added since the rows were last checked,
+    // or probes were added or removed.
+    bool probesGainedReadings();
     bool isHidden(int probe) const;
     // The probe of a row and the profile's probe layout (null: none).
     CProbeDocument* probeOfRow(int row, int& probe) const;
@@ -72,4 +76,5 @@ private:
     std::vector<int> m_rowToProbe;
     int m_nFirstProbe = -1;
     int m_nLastProbe = -1;
+    int32_t m_nSamplesChecked = 0;  // samples the rows were chosen over
 };

@@ -289,3 +289,48 @@ TEST_F(ResultsPageTest, ColoursAreChosenInTheSelectColourDialog)
     background->click();
     EXPECT_TRUE(shared);
 }
+
+// A live run: a probe whose readings begin only after some polls (one behind
+// the leading edge of the product) gets its row once they arrive, and its
+// cells follow the later polls.
+TEST(ResultsPageLive, AProbeGetsItsRowWhenItsFirstReadingsArrive)
+{
+    resultstest::installEnglishStrings();
+    CProfileDocument live;
+    ASSERT_TRUE(live.InitNew(kDocProfile, "live.qrv", 0, 0, 0));
+    live.SetProbeCount(3);
+    live.SetSampleInterval(1000);
+    ASSERT_TRUE(live.SetSampleCapacity(100));
+    addColumn(live, 2);
+    const double t0 = 45000.5, second = 1.0 / 86400.0;
+    auto poll = [&](int i) {
+        const bool behindHasReadings = i >= 4;
+        const qrv::ReadingWord words[3] = {qrv::EncodeTemperature(20.0 + i), qrv::EncodeTemperature(30.0 + i),
+                                           behindHasReadings ? qrv::EncodeTemperature(40.0 + i) : 0x80000005u};
+        return live.AppendReadings(t0 + i * second, words, 3);
+    };
+    ASSERT_TRUE(poll(0));
+    TestResultsPage page;
+    page.resize(600, 300);
+    page.HandOver(&live);
+    CResultsListCtrl& list = *page.GetList();
+    EXPECT_EQ(list.rowCount(), 2);
+    for (int i = 1; i < 8; ++i) {
+        ASSERT_TRUE(poll(i));
+        page.Refresh(&live);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(list.rowCount(), i < 4 ? 2 : 3);
+        CProfileResults engine(live);
+        engine.SetSpan(0, live.GetSampleCount());
+        CResultColumn column;
+        std::string title;
+        live.GetResultColumn(0, 0, column, title);
+        for (int row = 0; row < list.rowCount(); ++row) {
+            std::string expected;
+            engine.FormatColumnValue(column, row, expected, 0);
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(list.GetCellText(row, 1), expected) << "probe " << row + 1;
+        }
+    }
+    EXPECT_TRUE(live.GetProbeDocument()->IsResultProbe(2));
+}
