@@ -12,6 +12,8 @@
 #include "tests/app/apptest.h"
 #include "tests/emulators/pyrox2_emulator.h"
 #include "ui/controls/ownerbuttons.h"
+#include "ui/controls/resultslistctrl.h"
+#include "views/pages/resultspage.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -127,6 +129,70 @@ TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
     CProfileDocument saved;
     ASSERT_TRUE(saved.Open(path, kDocProfile));
     EXPECT_GE(saved.GetSampleCount(), shown);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The example template's layout puts the last probes of the twelve behind the
+// leading edge, so their readings show some samples later: the results of
+// the live profile list them as soon as they do, as the saved file does.
+TEST_F(RealTimeAppTest, TheLiveResultsFollowEveryProbe)
+{
+    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
+    emu::SetSampleInterval(model, 1);
+    emu::Pyrox2Emulator logger(model);
+    ASSERT_TRUE(logger.Start());
+    qrv::WriteSettingString("SerialPorts", "COM7", logger.Path());
+    ASSERT_TRUE(Start());
+    AnswerMessageBoxes();
+    Frame()->ExecuteCommand(ID_REAL_TIME);
+    auto* window = qobject_cast<CDlgConfigureTest*>(Frame()->RealTimeWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsBusy() && window->m_btnStart->isVisible(); }, 20000))
+        << window->m_stStatus->text().toStdString();
+    window->m_btnStart->click();
+
+    CSrcDoc* doc = m_app->GetDocument();
+    auto live = [&]() -> CProfileDocument* {
+        auto* profile = dynamic_cast<CProfileDocument*>(doc->GetSubDocument());
+        return profile && doc->GetPathName().rfind(runs.string(), 0) == 0 ? profile : nullptr;
+    };
+    ASSERT_TRUE(WaitFor([&] { return live() && live()->GetSampleCount() >= 1; }, 30000))
+        << window->m_stStatus->text().toStdString();
+    CProfileDocument* profile = live();
+    ASSERT_EQ(profile->GetProbeCount(), 12);
+    int32_t behind = 0;
+    for (int p = 0; p < 12; ++p)
+        behind = std::max(behind, profile->GetProbeShift(p));
+    ASSERT_GT(behind, 0) << "the layout puts no probe behind the leading edge";
+    auto* page = Frame()->findChild<CProfileResultsPage*>();
+    ASSERT_NE(page, nullptr);
+    CResultsListCtrl* list = page->GetList();
+    auto listed = [&] {
+        int found = 0;
+        for (int p = 0; p < 12; ++p) {
+            std::string name;
+            profile->GetProbeName(p, name);
+            for (int r = 0; r < list->rowCount(); ++r)
+                if (list->GetCellText(r, 0) == name) {
+                    ++found;
+                    break;
+                }
+        }
+        return found;
+    };
+    ASSERT_TRUE(WaitFor([&] { return live() == profile && profile->GetSampleCount() > behind + 2; }, 60000))
+        << window->m_stStatus->text().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(listed(), 12);
+    const fs::path folder = fs::path(QRV_BIN_DIR).parent_path() / "test-output" / "logger";
+    fs::create_directories(folder);
+    Frame()->resize(1100, 1000);
+    QTest::qWait(200);
+    Frame()->grab().save(QString::fromStdString((folder / "live-results-every-probe.png").string()));
+
+    const std::string path = doc->GetPathName();
+    window->m_btnOk->click();
+    ASSERT_TRUE(WaitFor([&] { return Frame()->RealTimeWindow() == nullptr; }, 5000));
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
 
