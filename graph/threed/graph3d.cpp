@@ -25,6 +25,8 @@ constexpr double kPi = 3.14159265359;
 constexpr const char* kSection = "Graph Options";
 constexpr float kStep = 0.08726646f;     // 5 degrees
 constexpr float kFineStep = 0.01745329f; // 1 degree
+constexpr float kDefaultDistance = 1500.0f;
+constexpr float kDefaultHeight = 120.0f;
 constexpr float kDefaultTilt = 0.2617994f;     // 15 degrees
 constexpr float kDefaultRotation = 2.0943952f; // 120 degrees
 // The eye goes no further than straight above or below the scene: beyond,
@@ -50,12 +52,12 @@ C3DGraph::C3DGraph(qrv::graph::IGraphHost* view) : CGraph(view)
 {
     m_fTilt = qrv::ReadSettingFloat(kSection, "3D X", kDefaultTilt);
     m_fRotation = qrv::ReadSettingFloat(kSection, "3D Y", kDefaultRotation);
-    m_fDistance = qrv::ReadSettingFloat(kSection, "3D Z", 1500.0f);
-    m_vTarget[2] = qrv::ReadSettingFloat(kSection, "Height", 120.0f);
+    m_fDistance = qrv::ReadSettingFloat(kSection, "3D Z", kDefaultDistance);
+    m_vTarget[2] = qrv::ReadSettingFloat(kSection, "Height", kDefaultHeight);
     if (!std::isfinite(m_fDistance))
-        m_fDistance = 1500.0f;
+        m_fDistance = kDefaultDistance;
     if (!std::isfinite(m_vTarget[2]))
-        m_vTarget[2] = 120.0f;
+        m_vTarget[2] = kDefaultHeight;
     // A camera stored by an older version may have been turned out of sight.
     keepCameraInRange();
     SetColourScheme(0);
@@ -337,17 +339,78 @@ int C3DGraph::OnUpdate(const void*, const qrv::graph::UpdateHint& hint)
 
 // -------------------------------------------------------------- rendering
 
-void C3DGraph::setupContext(Size pixels, int dpiY)
+C3DGraph::Lens C3DGraph::FitLens(double aspect) const
 {
-    // Field of view: the image height in inches over 13.5, so that the scene
-    // keeps its size on paper; at most a right angle for taller images.
-    const double inches = double(pixels.cy) / std::max(1, dpiY);
-    m_dAngle = std::asin(std::min(1.0, inches / 13.5));
+    // The scene as the camera may see it from any side: a cylinder around
+    // the vertical axis that holds the surface, its probe labels (x -220)
+    // and the x axis (to 225), from below the zone walls (z -20) to the
+    // surface's highest point.
+    double reachY = 100, top = 0;
+    const std::vector<float>& v = m_surface.Vertices();
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
+        reachY = std::max(reachY, double(std::abs(v[i + 1])));
+        top = std::max(top, double(v[i + 2]));
+    }
+    const double radius = std::hypot(225.0, reachY);
+    const double bottom = -20;
+
+    // Seen by the camera a new graph starts with; the cylinder is round, so
+    // the rotation does not matter. Moving the camera afterwards moves the
+    // scene in the picture as before.
+    const double eye[3] = {0, kDefaultDistance, kDefaultTilt * kDefaultDistance / 2 * kPi};
+    const double target[3] = {0, 0, kDefaultHeight};
+    double f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (double& c : f)
+        c /= fl;
+    // Right: f x up (up = z); then the camera's own up: right x f.
+    double s[3] = {f[1], -f[0], 0};
+    const double sl = std::hypot(s[0], s[1]);
+    s[0] /= sl;
+    s[1] /= sl;
+    const double u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+
+    // Tangents of the angles off the line of sight: the widest to either
+    // side (the same both ways) and the highest and lowest.
+    double across = 0, high = -1e9, low = 1e9;
+    constexpr int kSteps = 72;
+    for (int k = 0; k < kSteps; ++k) {
+        const double a = 2 * kPi * k / kSteps;
+        for (double z : {bottom, top}) {
+            const double e[3] = {radius * std::cos(a) - eye[0], radius * std::sin(a) - eye[1], z - eye[2]};
+            const double depth = f[0] * e[0] + f[1] * e[1] + f[2] * e[2];
+            if (depth <= 0)
+                continue;
+            const double up = (u[0] * e[0] + u[1] * e[1] + u[2] * e[2]) / depth;
+            across = std::max(across, std::abs(s[0] * e[0] + s[1] * e[1] + s[2] * e[2]) / depth);
+            high = std::max(high, up);
+            low = std::min(low, up);
+        }
+    }
+    Lens lens;
+    if (high < low)
+        return lens;
+    // The scene's middle in the middle of the picture; a small margin keeps
+    // the outermost labels off the border.
+    lens.centre = (high + low) / 2;
+    lens.half = 1.04 * std::max((high - low) / 2, across / std::max(aspect, 1e-3));
+    return lens;
+}
+
+void C3DGraph::setupContext(Size pixels, int)
+{
+    // The scene fills the picture whatever its size or resolution: the
+    // field of view is fitted to the scene and the picture's shape, so that
+    // only the camera's distance makes the scene larger or smaller.
     m_dAspect = double(pixels.cx) / std::max(1, pixels.cy);
+    m_lens = FitLens(m_dAspect);
+    m_dAngle = 2 * std::atan(m_lens.half);
     glViewport(0, 0, pixels.cx, pixels.cy);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(m_dAngle * 180.0 / kPi, m_dAspect, 100, 10000);
+    constexpr double kNear = 100, kFar = 10000;
+    const double h = m_lens.half * kNear, w = h * m_dAspect, c = m_lens.centre * kNear;
+    glFrustum(-w, w, c - h, c + h, kNear, kFar);
     glMatrixMode(GL_MODELVIEW);
 
     glClearColor(0, 0, 0, 0);

@@ -48,6 +48,19 @@ public:
     // Forgets every GL object; the next drawing sets up again.
     void ReleaseGL();
 
+    // The picture as the camera takes it, in tangents of angles off the line
+    // of sight: it spans `half` above and below `centre` (up positive), and
+    // `half` times the picture's width / height to either side.
+    struct Lens {
+        double half = 0.2;
+        double centre = 0;
+    };
+    // The lens with which the scene, seen by the starting camera, fills a
+    // picture of `aspect` (width / height) from any side.
+    Lens FitLens(double aspect) const;
+    // The lens of the last rendering.
+    const Lens& LastLens() const { return m_lens; }
+
     // Renders the scene into the current GL context of `pixels` at `dpiY`.
     void Render(qrv::Size pixels, int dpiY);
     // The scene off-screen at `pixels`; a null image when no context exists.
@@ -77,6 +90,7 @@ private:
     void invalidate();
 
     double m_dAngle = 0;
+    Lens m_lens;
     double m_dAspect = 1;
     float m_vTarget[3] = {0, 0, 120};
     float m_fDistance = 1500;

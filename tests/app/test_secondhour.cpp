@@ -1,11 +1,16 @@
 // What a new user meets in the second hour with the main window: a language
 // list that names every language in its own words and opens inside the
-// screen; the overview and probe layout windows side by side.
+// screen; the overview and probe layout windows side by side; a run without
+// a probe layout says so in the probe layout window; the 3-D surface fills
+// its view.
 #include "tests/app/apptest.h"
 
 #include "app/languagetoolbar.h"
 #include "app/overviewframe.h"
+#include "data/profiledocument.h"
 #include "ui/common/flagcombobox.h"
+#include "views/graphview/graphview.h"
+#include "views/probeimage/probeimage.h"
 
 #include <QAbstractItemView>
 #include <QScreen>
@@ -63,6 +68,104 @@ TEST_F(AppFixture, TheOverviewAndProbeLayoutWindowsOpenApart)
     ASSERT_TRUE(WaitFor([&] { return overview->isVisible() && layout->isVisible(); }));
     EXPECT_FALSE(overview->frameGeometry().intersects(layout->frameGeometry()))
         << overview->x() << "," << overview->y() << " and " << layout->x() << "," << layout->y();
+}
+
+// A run downloaded from a logger that knew no layout: the example run
+// without its layout's link and blocks.
+std::string writeRunWithoutLayout(const std::filesystem::path& folder)
+{
+    CSrcDoc source;
+    EXPECT_TRUE(source.OpenDocumentOfType(apptest::ExampleProfile(), kDocProfile));
+    CSubDocument* profile = source.GetSubDocument();
+    EXPECT_NE(profile, nullptr);
+    if (!profile)
+        return {};
+    profile->RemoveBlocks(10, 4);  // the layout's name
+    profile->RemoveBlocks(6, -1);
+    profile->RemoveBlocks(7, -1);
+    const std::string path = (folder / "10234-18__Downloaded run.qrv").string();
+    EXPECT_TRUE(source.SaveToFile(path));
+    CSrcDoc check;
+    EXPECT_TRUE(check.OpenDocumentOfType(path, kDocProfile));
+    EXPECT_EQ(check.GetProbeDocument(), nullptr);
+    return path;
+}
+
+// The probe layout window of a run without a layout was blank: it says why.
+TEST_F(AppFixture, TheProbeLayoutWindowSaysWhenARunHasNoLayout)
+{
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    std::filesystem::create_directories(m_dir.path() / "runs");
+    const struct Case {
+        const char* name;
+        std::string path;
+        std::string note;
+    } cases[] = {
+        {"the example run", apptest::ExampleProfile(), ""},
+        {"a run without a layout", writeRunWithoutLayout(m_dir.path() / "runs"), "This profile has no probe layout."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.empty());
+        ASSERT_TRUE(Start({QString::fromStdString(c.path)}));
+        ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+        Frame()->show();
+        Frame()->ExecuteCommand(ID_VIEW_PROBE_LAYOUT);
+        CProbeLayoutFrame* frame = Frame()->GetProbeLayoutFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
+        auto* view = dynamic_cast<CViewProbeImage*>(frame->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->NoteText().toStdString(), c.note);
+        EXPECT_EQ(view->Drawing().IsLoaded(), c.note.empty());
+        const std::filesystem::path out = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app";
+        std::filesystem::create_directories(out);
+        frame->grab().save(QString::fromStdString((out / (std::string("probe-layout-") +
+                                                          (c.note.empty() ? "example" : "none") + ".png"))
+                                                      .string()));
+        TearDown();
+    }
+}
+
+// --- The 3-D view -----------------------------------------------------------------------
+
+// The surface took a quarter of the view: seen by the starting camera it now
+// fills most of the view's width or height, wholly inside it.
+TEST_F(AppFixture, TheThreeDimensionalSurfaceFillsItsView)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+    Frame()->resize(1280, 900);
+    Frame()->show();
+    CViewGraphContainer* view = nullptr;
+    for (CView* v : Frame()->LayoutViews())
+        if (auto* g = dynamic_cast<CViewGraphContainer*>(v))
+            view = g;
+    ASSERT_NE(view, nullptr);
+    qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Execute();
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRAPH_3D, msg));
+    ASSERT_EQ(view->GetGraphType(), GraphType3D);
+    QApplication::processEvents();
+
+    const qrv::Rect area = view->GetGraphRect();
+    ASSERT_GT(area.width(), 300);
+    ASSERT_GT(area.height(), 200);
+    const QImage shot = view->grab(QRect(area.left, area.top, area.width(), area.height()))
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                box |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GT(box.left(), 0);
+    EXPECT_GT(box.top(), 0);
+    EXPECT_LT(box.right(), shot.width() - 1);
+    EXPECT_LT(box.bottom(), shot.height() - 1);
+    EXPECT_GE(std::max(double(box.width()) / shot.width(), double(box.height()) / shot.height()), 0.6)
+        << box.width() << " x " << box.height() << " of " << shot.width() << " x " << shot.height();
+    Grab("secondhour-3d");
 }
 
 }  // namespace

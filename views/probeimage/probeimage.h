@@ -196,6 +196,7 @@ public:
     explicit CViewProbeImage(const ViewContext& context, QWidget* parent = nullptr);
     ~CViewProbeImage() override;
 
+    void OnInitialUpdate() override;
     HintEffect OnUpdate(ISrcDocView* sender, const UpdateHint& hint) override;
 
     CProbeImageDrawing& Drawing() { return m_drawing; }
@@ -203,6 +204,9 @@ public:
     QString PaneText(int pane) const;
     // The widget the picture is drawn on (mouse events go there).
     QWidget* Canvas() const { return m_canvas; }
+    // What the view says in place of the picture when it has no layout to
+    // draw; empty while it draws one.
+    QString NoteText() const;
 
     // Copies the picture (SVG and PNG) and the probe table as text.
     void OnCopy();
@@ -216,6 +220,7 @@ public:
 
 protected:
     bool OnCommand(int id, qrv::cmd::CmdMsg& msg) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class CProbeImageCanvas;
@@ -227,10 +232,12 @@ private:
     void mouseMove(QPoint p);
     void mouseRelease();
     void updateStatusPanes(bool full);
+    void updateNote();
     CProbeDocument* layout() const;
 
     CProbeImageDrawing m_drawing;
     QWidget* m_canvas;
+    QLabel* m_note;
     QStatusBar* m_status;
     QLabel* m_panes[3];
     QImage m_background;  // the picture rectangle's pixels as last fully painted

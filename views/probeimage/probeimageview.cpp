@@ -171,6 +171,13 @@ CViewProbeImage::CViewProbeImage(const ViewContext& context, QWidget* parent) : 
     layout->setSpacing(0);
     m_canvas = new CProbeImageCanvas(this);
     layout->addWidget(m_canvas, 1);
+    // Said in place of the picture when there is no layout to draw.
+    m_note = new QLabel(m_canvas);
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->setWordWrap(true);
+    m_note->setMargin(12);
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_note->hide();
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
     auto* options = new QToolButton(m_status);
@@ -220,6 +227,15 @@ void CViewProbeImage::fullReload(int hint)
         m_drawing.Unload();
     updateStatusPanes(true);
     relayout();
+}
+
+void CViewProbeImage::OnInitialUpdate()
+{
+    // A window opened on a document already open draws its layout at once,
+    // as it would have on opening the document; a view the opening has
+    // loaded keeps what it shows.
+    if (!m_drawing.IsLoaded())
+        fullReload(1);
 }
 
 HintEffect CViewProbeImage::OnUpdate(ISrcDocView* sender, const UpdateHint& hint)
@@ -296,10 +312,36 @@ void CViewProbeImage::relayout()
         m_nTextHeight = lineHeight(dc);
     }
     m_drawing.ComputeScreenLayout(Rect{0, 0, m_canvas->width(), m_canvas->height()}, m_nTextHeight);
+    updateNote();
     m_background = QImage();
     refreshHits();
     m_canvas->update();
 }
+
+void CViewProbeImage::updateNote()
+{
+    m_note->setGeometry(m_canvas->rect());
+    if (m_drawing.IsLoaded()) {
+        m_note->hide();
+        return;
+    }
+    // A run downloaded or recorded without a layout says so rather than
+    // leaving the window blank.
+    CSrcDoc* doc = GetDocument();
+    const bool profile = doc && doc->HasDocumentType() && doc->GetProfileDocument();
+    m_note->setText(profile ? ResourceText(61900, "This profile has no probe layout.")
+                            : ResourceText(61901, "No probe layout is open."));
+    m_note->show();
+}
+
+void CViewProbeImage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        updateNote();
+    CView::changeEvent(event);
+}
+
+QString CViewProbeImage::NoteText() const { return m_note->isVisibleTo(this) ? m_note->text() : QString(); }
 
 void CViewProbeImage::refreshHits()
 {

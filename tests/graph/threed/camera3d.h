@@ -27,8 +27,9 @@ inline Vec unit(Vec a)
     return {a.x / l, a.y / l, a.z / l};
 }
 
-// Where the graph's camera puts a scene point in a w x h picture at `dpi`.
-inline QPoint project(const C3DGraph& g, Vec p, int w, int h, int dpi = 96)
+// Where the graph's camera puts a scene point in the w x h picture it last
+// rendered (with the lens it fitted to that picture).
+inline QPoint project(const C3DGraph& g, Vec p, int w, int h)
 {
     const double r = g.Rotation(), d = g.Distance(), tilt = g.Tilt();
     const Vec eye{-std::sin(r) * d, std::cos(r) * d, tilt * d / 2 * kPi};
@@ -38,9 +39,8 @@ inline QPoint project(const C3DGraph& g, Vec p, int w, int h, int dpi = 96)
     const Vec u = cross(s, f);
     const Vec e = sub(p, eye);
     const double xe = dot(s, e), ye = dot(u, e), ze = -dot(f, e);
-    const double fov = std::asin(std::min(1.0, h / double(dpi) / 13.5));
-    const double fy = 1.0 / std::tan(fov / 2);
-    const double xn = fy / (double(w) / h) * xe / -ze, yn = fy * ye / -ze;
+    const C3DGraph::Lens& lens = g.LastLens();
+    const double xn = xe / -ze / (lens.half * w / h), yn = (ye / -ze - lens.centre) / lens.half;
     return {int((xn + 1) / 2 * w), int((1 - yn) / 2 * h)};
 }
 

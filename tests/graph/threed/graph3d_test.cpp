@@ -339,3 +339,69 @@ TEST_F(Graph3D, AStoredCameraOutOfRangeComesBackInSight)
     }
     EXPECT_NEAR(qrv::ReadSettingFloat("Graph Options", "3D X", 0), -kPi / 2, 1e-5);
 }
+
+namespace {
+
+// Four probes through a bake: from 20 degrees up to about 200 and down again,
+// the later probes a little cooler.
+std::unique_ptr<CSrcDoc> bakeDoc()
+{
+    ProfileSpec spec;
+    for (int p = 0; p < 4; ++p)
+        spec.probes.push_back(
+            curve(600, [p](int s) { return 20 + (180 - 10 * p) * std::sin(kPi * s / 600.0); }));
+    return profileDoc(spec);
+}
+
+// The box around every pixel that is not the white ground.
+QRect drawnBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+}  // namespace
+
+// The scene took the same few hundred pixels in any picture: a quarter of a
+// window, a tenth of a large one, and only a corner of a small preview.
+// Seen by the starting camera it now fills the picture's width or height,
+// wholly inside it, from any side.
+TEST_F(Graph3D, TheSceneFillsThePictureWhateverItsSize)
+{
+    auto doc = bakeDoc();
+    HeadlessGraphHost host(doc.get());
+    const struct Case {
+        const char* name;
+        int w, h;
+        double rotation;
+    } cases[] = {
+        {"a window", 640, 480, 120},      {"a large window", 1600, 1000, 120}, {"wide and low", 1200, 400, 120},
+        {"narrow and tall", 300, 600, 120}, {"a preview picture", 100, 50, 120}, {"turned to the end view", 640, 480, 225},
+        {"from the side", 640, 480, 90},  {"from the start of the run", 640, 480, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera(15, c.rotation, 120);
+        C3DGraph g(&host);
+        Canvas canvas(c.w, c.h);
+        paint(g, *canvas.dc, doc.get(), {0, 0, c.w, c.h});
+        canvas.Finish();
+        const QRect box = drawnBox(canvas.image);
+        ASSERT_FALSE(box.isEmpty());
+        // Nothing cut by the picture's edges...
+        EXPECT_GT(box.left(), 0);
+        EXPECT_GT(box.top(), 0);
+        EXPECT_LT(box.right(), c.w - 1);
+        EXPECT_LT(box.bottom(), c.h - 1);
+        // ...and the scene as wide or as high as most of the picture.
+        EXPECT_GE(std::max(double(box.width()) / c.w, double(box.height()) / c.h), 0.6)
+            << box.width() << " x " << box.height();
+        if (const char* grab = std::getenv("QRV_GRAB_DIR"))
+            canvas.image.save(QString::fromUtf8(grab) + "/graph3d-fill-" + QString::number(c.w) + "x" +
+                              QString::number(c.h) + "-" + QString::number(int(c.rotation)) + ".png");
+    }
+}

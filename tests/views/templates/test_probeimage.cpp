@@ -416,4 +416,35 @@ TEST_F(ProbeImage, InGermanTheTextsComeFromTheLanguageTable)
     grab(tview, "templates-results-de.png");
 }
 
+// With nothing to draw the view says why, in the language of the moment;
+// with a layout open it draws it, a window made after the opening too.
+TEST_F(ProbeImage, WithoutALayoutTheViewSaysSoInTheCurrentLanguage)
+{
+    CSrcDoc nothing;
+    CViewProbeImage view(ViewContext{&nothing});
+    view.resize(400, 300);
+    view.show();
+    view.OnInitialUpdate();
+    QApplication::processEvents();
+    EXPECT_FALSE(view.Drawing().IsLoaded());
+    EXPECT_EQ(view.NoteText().toStdString(), "No probe layout is open.");
+    {
+        ScopedLanguage german(0x0407);
+        if (german.loaded()) {
+            QEvent change(QEvent::LanguageChange);
+            QApplication::sendEvent(&view, &change);
+            EXPECT_EQ(view.NoteText().toStdString(), "Keine F\xC3\xBChleranordnung ge\xC3\xB6" "ffnet.");
+            grab(view, "probeimage-none-de.png");
+        }
+    }
+
+    CViewProbeImage opened(ViewContext{&doc});
+    opened.resize(400, 300);
+    opened.show();
+    opened.OnInitialUpdate();
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.Drawing().IsLoaded());
+    EXPECT_EQ(opened.NoteText().toStdString(), "");
+}
+
 }  // namespace
