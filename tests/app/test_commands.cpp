@@ -67,6 +67,32 @@ std::string AccessFixture()
     return {};
 }
 
+// Triggers Tools > Import, fills its dialog with the database and the target
+// folder (no template) as a user would and presses OK. The dialog's result,
+// or -1 when the command opened no dialog.
+int ImportThroughTheDialog(QAction* import, const std::string& database, const std::filesystem::path& target)
+{
+    bool shown = false;
+    int result = -1;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dlg = dynamic_cast<CDlgImportRiloSoft*>(QApplication::activeModalWidget());
+        if (!dlg || shown)
+            return;
+        shown = true;
+        dlg->SourceStatic()->SetText(QString::fromStdString(database));
+        dlg->TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
+        dlg->TemplateStatic()->SetText(QString());
+        dlg->OnOK();
+        result = dlg->result();
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    driver.start(20);
+    import->trigger();
+    return shown ? result : -1;
+}
+
 }  // namespace
 
 TEST_F(AppFixture, ToolsImportRunsTheOlderSoftwaresImportOnADatabase)
@@ -85,26 +111,8 @@ TEST_F(AppFixture, ToolsImportRunsTheOlderSoftwaresImportOnADatabase)
     std::filesystem::create_directories(target);
     qrv::WriteSettingString("Import", "RiloSoftDatabase", "");
     AnswerMessageBoxes();
-    bool shown = false;
-    int result = -1;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* dlg = dynamic_cast<CDlgImportRiloSoft*>(QApplication::activeModalWidget());
-        if (!dlg || shown)
-            return;
-        shown = true;
-        dlg->SourceStatic()->SetText(QString::fromStdString(fixture));
-        dlg->TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
-        dlg->OnOK();
-        result = dlg->result();
-        if (dlg->isVisible())
-            dlg->reject();
-    });
-    driver.start(20);
-    import->trigger();
-    driver.stop();
-
-    ASSERT_TRUE(shown) << "the command did not open the import dialog";
+    const int result = ImportThroughTheDialog(import, fixture, target);
+    ASSERT_NE(result, -1) << "the command did not open the import dialog";
     // The database was read: it is remembered, its missing tables of the
     // older software are reported, nothing is written, and the dialog closed.
     EXPECT_EQ(result, QDialog::Accepted);
@@ -160,23 +168,7 @@ TEST_F(AppFixture, ToolsImportWritesTheBatchesAndAsksBeforeReplacingThem)
     });
     boxes.start(20);
     auto importOnce = [&] {
-        bool shown = false;
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* dlg = dynamic_cast<CDlgImportRiloSoft*>(QApplication::activeModalWidget());
-            if (!dlg || shown)
-                return;
-            shown = true;
-            dlg->SourceStatic()->SetText(QString::fromStdString(database));
-            dlg->TargetStatic()->SetText(QString::fromStdString(target.string() + "/"));
-            dlg->TemplateStatic()->SetText(QString());
-            dlg->OnOK();
-            if (dlg->isVisible())
-                dlg->reject();
-        });
-        driver.start(20);
-        import->trigger();
-        EXPECT_TRUE(shown) << "the command did not open the import dialog";
+        EXPECT_NE(ImportThroughTheDialog(import, database, target), -1) << "the command did not open the import dialog";
     };
 
     importOnce();
