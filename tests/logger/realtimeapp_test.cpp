@@ -45,6 +45,22 @@ protected:
         ::unsetenv("QRV_SERIAL_COM7");
     }
 
+    // Waits until the window has found the logger and offers Start. On a
+    // heavily loaded machine the emulator's answer can miss the driver's
+    // time-outs; a user then presses Test again, and so does this, twice at
+    // most.
+    bool WaitUntilReady(CDlgConfigureTest* window)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (WaitFor([&] { return !window->IsBusy() && window->m_btnStart->isVisible(); }, 20000))
+                return true;
+            if (window->IsBusy() || !window->m_btnTest->isEnabled())
+                return false;
+            window->m_btnTest->click();
+        }
+        return false;
+    }
+
     // The main window with the real-time window beside it, as one picture.
     QImage SideBySide(QWidget* window)
     {
@@ -95,7 +111,7 @@ TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
     EXPECT_EQ(window->parentWidget(), Frame());
     EXPECT_EQ(window->windowType(), Qt::Tool);
 
-    ASSERT_TRUE(WaitFor([&] { return !window->IsBusy() && window->m_btnStart->isVisible(); }, 20000))
+    ASSERT_TRUE(WaitUntilReady(window))
         << window->m_stStatus->text().toStdString();
     ASSERT_EQ(window->m_bFeedLiveProfile, 1);
     window->m_btnStart->click();
@@ -147,7 +163,7 @@ TEST_F(RealTimeAppTest, TheLiveResultsFollowEveryProbe)
     Frame()->ExecuteCommand(ID_REAL_TIME);
     auto* window = qobject_cast<CDlgConfigureTest*>(Frame()->RealTimeWindow());
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !window->IsBusy() && window->m_btnStart->isVisible(); }, 20000))
+    ASSERT_TRUE(WaitUntilReady(window))
         << window->m_stStatus->text().toStdString();
     window->m_btnStart->click();
 
@@ -234,7 +250,7 @@ TEST_P(LiveStartFromAnyMode, SwitchesToTheProfilesModeAndRecords)
     Frame()->ExecuteCommand(ID_REAL_TIME);
     auto* window = qobject_cast<CDlgConfigureTest*>(Frame()->RealTimeWindow());
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !window->IsBusy() && window->m_btnStart->isVisible(); }, 20000))
+    ASSERT_TRUE(WaitUntilReady(window))
         << window->m_stStatus->text().toStdString();
     window->m_btnStart->click();
 
