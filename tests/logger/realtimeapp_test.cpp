@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <memory>
+
 namespace {
 
 using namespace qrv;
@@ -40,10 +42,30 @@ protected:
     }
     void TearDown() override
     {
+        m_logger.reset();
         AppFixture::TearDown();
         com::useClassFolder({});
         ::unsetenv("QRV_SERIAL_COM7");
     }
+
+    // A second-generation logger (a serial number of 0 keeps the emulator's)
+    // reading every second on COM7, then the program started.
+    bool StartWithLogger(int serial)
+    {
+        emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
+        if (serial != 0)
+            emu::SetSerialNumber(model, serial);
+        emu::SetSampleInterval(model, 1);
+        m_logger = std::make_unique<emu::Pyrox2Emulator>(model);
+        if (!m_logger->Start())
+            return false;
+        qrv::WriteSettingString("SerialPorts", "COM7", m_logger->Path());
+        if (!Start())
+            return false;
+        AnswerMessageBoxes();
+        return true;
+    }
+    std::unique_ptr<emu::Pyrox2Emulator> m_logger;
 
     // Waits until the window has found the logger and offers Start. On a
     // heavily loaded machine the emulator's answer can miss the driver's
@@ -88,14 +110,7 @@ protected:
 
 TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
 {
-    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
-    emu::SetSerialNumber(model, 321);
-    emu::SetSampleInterval(model, 1);
-    emu::Pyrox2Emulator logger(model);
-    ASSERT_TRUE(logger.Start());
-    qrv::WriteSettingString("SerialPorts", "COM7", logger.Path());
-    ASSERT_TRUE(Start());
-    AnswerMessageBoxes();
+    ASSERT_TRUE(StartWithLogger(321));
 
     Frame()->ExecuteCommand(ID_REAL_TIME);
     auto* window = qobject_cast<CDlgConfigureTest*>(Frame()->RealTimeWindow());
@@ -153,13 +168,7 @@ TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
 // the live profile list them as soon as they do, as the saved file does.
 TEST_F(RealTimeAppTest, TheLiveResultsFollowEveryProbe)
 {
-    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
-    emu::SetSampleInterval(model, 1);
-    emu::Pyrox2Emulator logger(model);
-    ASSERT_TRUE(logger.Start());
-    qrv::WriteSettingString("SerialPorts", "COM7", logger.Path());
-    ASSERT_TRUE(Start());
-    AnswerMessageBoxes();
+    ASSERT_TRUE(StartWithLogger(0));
     Frame()->ExecuteCommand(ID_REAL_TIME);
     auto* window = qobject_cast<CDlgConfigureTest*>(Frame()->RealTimeWindow());
     ASSERT_NE(window, nullptr);
@@ -236,14 +245,7 @@ TEST_P(LiveStartFromAnyMode, SwitchesToTheProfilesModeAndRecords)
     fs::create_directories(emptyTemplates);
     if (!c.defaultTemplate)
         qrv::WriteSettingString("Path", "4", emptyTemplates.string() + "/");
-    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
-    emu::SetSerialNumber(model, 654);
-    emu::SetSampleInterval(model, 1);
-    emu::Pyrox2Emulator logger(model);
-    ASSERT_TRUE(logger.Start());
-    qrv::WriteSettingString("SerialPorts", "COM7", logger.Path());
-    ASSERT_TRUE(Start());
-    AnswerMessageBoxes();
+    ASSERT_TRUE(StartWithLogger(654));
     Frame()->ExecuteCommand(c.modeCommand);
     ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == c.mode; }));
 
