@@ -36,10 +36,8 @@ class RealTimeOnDisplay : public apptest::AppFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "no X display: run this test under xvfb-run (ctest and make test do so)";
-        if (!xdisplay::Installed("openbox"))
-            GTEST_SKIP() << "no window manager: install the Debian package openbox";
+        if (const std::string why = xdisplay::WhyNoWindowManager(); !why.empty())
+            GTEST_SKIP() << why;
         AppFixture::SetUp();
         m_runs = m_dir.path() / "runs";
         fs::create_directories(m_runs);

@@ -3,8 +3,11 @@
 // whether a helper program is installed.
 #pragma once
 
+#include <QGuiApplication>
+
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace xdisplay {
 
@@ -27,6 +30,17 @@ inline bool Installed(const char* program)
         if (std::filesystem::exists(std::filesystem::path(dir) / program))
             return true;
     return false;
+}
+
+// Why a test of windows under a window manager cannot run here; empty when
+// it can (an X display and openbox).
+inline std::string WhyNoWindowManager()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return "no X display: run this test under xvfb-run (ctest and make test do so)";
+    if (!Installed("openbox"))
+        return "no window manager: install the Debian package openbox";
+    return {};
 }
 
 }  // namespace xdisplay
