@@ -319,7 +319,10 @@ void CInPlaceDropList::focusOutEvent(QFocusEvent* event)
     QWidget* to = QApplication::focusWidget();
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
-    if (!to || !isAncestorOf(to))
+    // The list dropped down is part of the box although it is a window of
+    // its own: opening it takes the focus there.
+    const bool own = to && (isAncestorOf(to) || to->window() == view()->window());
+    if (!own)
         m_pList->EndEdit();
 }
 

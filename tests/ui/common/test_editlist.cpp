@@ -2,7 +2,9 @@
 // picking a choice from a drop-down list, and the list operations.
 #include "ui/common/editlist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,37 @@ TEST(ComboEditList, EscDeletesTheItemAndAChoiceReplacesIt)
     list.DropList()->setCurrentIndex(2);
     list.EndEdit();
     EXPECT_EQ(Texts(list), (QStringList{"Time above", "Slope"}));
+}
+
+// In an active window the drop-down list takes the focus as it opens: the
+// edit goes on until a choice is taken or the focus leaves for another widget.
+TEST(ComboEditList, TheOpenedDropDownListKeepsTheEditGoing)
+{
+    QWidget window;
+    auto* list = new Columns;
+    auto* other = new QLineEdit(&window);
+    list->setParent(&window);
+    list->setGeometry(0, 30, 300, 170);
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->AddString(QStringLiteral("Peak"));
+    list->setCurrentRow(0);
+    list->StartEdit();
+    ASSERT_TRUE(list->IsEditing());
+    QApplication::processEvents();
+    ASSERT_TRUE(list->DropList()->view()->isVisible());
+    EXPECT_TRUE(list->IsEditing());
+    // A choice made in the dropped list, then Enter.
+    QTest::keyClick(list->DropList()->view(), Qt::Key_Down);
+    QTest::keyClick(list->DropList()->view(), Qt::Key_Return);
+    ASSERT_TRUE(list->IsEditing());
+    EXPECT_EQ(list->DropList()->currentText(), "Time above");
+    // Leaving for another widget takes it.
+    other->setFocus();
+    EXPECT_FALSE(list->IsEditing());
+    EXPECT_EQ(Texts(*list), (QStringList{"Time above"}));
 }
 
 TEST(ComboEditList, MovesKeepTheItemsDataAndTheBoxClickNeedsASelectedItem)
