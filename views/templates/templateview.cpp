@@ -12,7 +12,8 @@
 #include "views/results/viewservices.h"
 
 #include <QAction>
-#include <QStyledItemDelegate>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QHBoxLayout>
@@ -34,35 +35,6 @@ TemplatePageContext pageContext(CSrcDoc* document, const std::function<void(cons
     context.modeAvailable = qrv::views::Services().modeCommandAvailable;
     return context;
 }
-
-// The in-place choice of a column's kind in the column list.
-class CKindDelegate : public QStyledItemDelegate {
-public:
-    CKindDelegate(QComboBox* names, std::function<void(int row, int kind)> chosen, QObject* parent)
-        : QStyledItemDelegate(parent), m_names(names), m_chosen(std::move(chosen))
-    {
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* combo = new QComboBox(parent);
-        for (int k = 0; k < m_names->count(); ++k)
-            combo->addItem(m_names->itemText(k));
-        return combo;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        auto* combo = static_cast<QComboBox*>(editor);
-        combo->setCurrentIndex(std::max(0, combo->findText(index.data(Qt::DisplayRole).toString())));
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        m_chosen(index.row(), static_cast<QComboBox*>(editor)->currentIndex());
-    }
-
-private:
-    QComboBox* m_names;
-    std::function<void(int, int)> m_chosen;
-};
 
 }  // namespace
 
@@ -110,10 +82,141 @@ void CTemplateNotesPage::Load(CTemplateDocument* document)
 bool CTemplateResultsPage::GetCheckFlag(const CResultColumn& record) { return record.bytes[25] != 0; }
 void CTemplateResultsPage::SetCheckFlag(CResultColumn& record, bool on) { record.bytes[25] = on ? 1 : 0; }
 
+namespace {
+
+// An entry of the column list with its column.
+class CColumnItem : public QListWidgetItem {
+public:
+    static constexpr int kType = QListWidgetItem::UserType + 1;
+    CColumnItem(const QString& text, CResultColumnList::Entry entry)
+        : QListWidgetItem(text, nullptr, kType), entry(std::move(entry))
+    {
+    }
+    CResultColumnList::Entry entry;
+};
+
+}  // namespace
+
+CResultColumnList::CResultColumnList(QWidget* parent) : CComboEditList(parent) {}
+
+void CResultColumnList::SetHandlers(std::function<void()> changed, std::function<void(int)> boxClicked)
+{
+    m_changed = std::move(changed);
+    m_boxClicked = std::move(boxClicked);
+}
+
+CResultColumnList::Entry CResultColumnList::NewColumn()
+{
+    Entry e;
+    e.record.SetKind(0);
+    CTemplateResultsPage::SetCheckFlag(e.record, true);
+    e.record.SetZoomRange(-1);
+    e.record.SetIncludeAir(true);
+    e.record.SetIncludeVirtual(1);
+    e.title = "$$";
+    return e;
+}
+
+int CResultColumnList::kindOf(const QString& name) const
+{
+    const int kind = m_pKindNames ? m_pKindNames->findText(name) : -1;
+    return std::max(0, kind);
+}
+
+QString CResultColumnList::kindName(int kind) const
+{
+    return m_pKindNames ? m_pKindNames->itemText(std::clamp(kind, 0, 18)) : QString::number(kind);
+}
+
+void CResultColumnList::insertEntry(int index, const Entry& entry)
+{
+    insertItem(index, new CColumnItem(kindName(entry.record.GetKind()), entry));
+}
+
+void CResultColumnList::AppendColumn(const Entry& entry) { insertEntry(count(), entry); }
+
+CResultColumnList::Entry* CResultColumnList::EntryAt(int row)
+{
+    QListWidgetItem* it = item(row);
+    return it && it->type() == CColumnItem::kType ? &static_cast<CColumnItem*>(it)->entry : nullptr;
+}
+
+void CResultColumnList::RefreshText(int row)
+{
+    if (const Entry* e = EntryAt(row))
+        item(row)->setText(kindName(e->record.GetKind()));
+}
+
+int CResultColumnList::AddString(const QString& text)
+{
+    Entry e = NewColumn();
+    e.record.SetKind(kindOf(text));
+    insertEntry(count(), e);
+    return count() - 1;
+}
+
+void CResultColumnList::DeleteString(int index) { delete takeItem(index); }
+
+void CResultColumnList::InsertString(int index, const QString& text)
+{
+    const Entry* at = EntryAt(index);
+    Entry e = at ? *at : NewColumn();
+    const int kind = kindOf(text);
+    if (e.record.GetKind() != kind) {
+        e.record.SetKind(kind);
+        e.title = "$$";  // another kind: its default title
+    }
+    insertEntry(index, e);
+}
+
+QString CResultColumnList::GetText(int index) const
+{
+    QListWidgetItem* it = item(index);
+    return it ? it->text() : QString();
+}
+
+bool CResultColumnList::IsReadOnly(int itemHeight)
+{
+    if (!CComboEditList::IsReadOnly(itemHeight))
+        return false;
+    for (int k = 0; m_pKindNames && k < m_pKindNames->count(); ++k)
+        DropList()->addItem(m_pKindNames->itemText(k));
+    return true;
+}
+
+void CResultColumnList::OnItemBoxClick(int index)
+{
+    if (m_boxClicked)
+        m_boxClicked(index);
+}
+
+void CResultColumnList::OnListChanged()
+{
+    if (m_changed)
+        m_changed();
+}
+
+void CResultColumnList::DrawItemBox(QPainter& painter, const QRect& box, int index)
+{
+    const Entry* e = EntryAt(index);
+    if (!e)
+        return;
+    QStyleOptionButton option;
+    option.initFrom(this);
+    const int w = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+    const int h = style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, this);
+    option.rect = QRect(box.center().x() - w / 2, box.center().y() - h / 2, w, h);
+    option.state = (option.state & ~QStyle::State_HasFocus) |
+                   (CTemplateResultsPage::GetCheckFlag(e->record) ? QStyle::State_On : QStyle::State_Off);
+    if (!isEnabled())
+        option.state &= ~QStyle::State_Enabled;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+}
+
 CTemplateResultsPage::CTemplateResultsPage(TemplatePageContext context, QWidget* parent)
     : CTemplatePage(ResourceText(51323, "Results"), std::move(context), 72410, parent)
 {
-    m_list = new QListWidget(this);
+    m_list = new CResultColumnList(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_bar = new QToolBar(this);
     m_bar->setIconSize(QSize(16, 16));
@@ -140,15 +243,12 @@ CTemplateResultsPage::CTemplateResultsPage(TemplatePageContext context, QWidget*
     m_fields = new CDlgColumn(this);
     m_fields->SetEmbedded();
     connect(m_fields, &CDlgColumn::Edited, this, &CTemplateResultsPage::fieldsEdited);
+    ColumnList()->SetKindNames(m_fields->KindList());
+    ColumnList()->SetHandlers([this] { listChanged(); }, [this](int row) { boxClicked(row); });
     connect(m_list, &QListWidget::currentRowChanged, this, [this] {
         if (!m_bFilling)
             OnColumnSelect();
     });
-    connect(m_list, &QListWidget::itemChanged, this, [this] { itemChanged(); });
-    m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_list->setItemDelegate(new CKindDelegate(
-        m_fields->KindList(), [this](int row, int kind) { QMetaObject::invokeMethod(this, [this, row, kind] { SetKind(row, kind); }, Qt::QueuedConnection); },
-        m_list));
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_bar);
@@ -159,72 +259,61 @@ CTemplateResultsPage::CTemplateResultsPage(TemplatePageContext context, QWidget*
     updateBar();
 }
 
-QString CTemplateResultsPage::entryText(const Entry& e) const
+CResultColumnList* CTemplateResultsPage::ColumnList() const
 {
-    return m_fields->KindList()->itemText(std::clamp(int(e.record.GetKind()), 0, 18));
+    // The page's list is always a column list (made so above).
+    return static_cast<CResultColumnList*>(m_list);
 }
 
 void CTemplateResultsPage::Load(CTemplateDocument* document)
 {
-    m_entries.clear();
     m_fields->SetRangeEntries(document ? document->GetOvenDocument() : nullptr);
     if (document)
         m_fields->SetTemperatureUnit(document->GetTemperatureUnit());
+    m_bFilling = true;
+    // A kind still being chosen belonged to the columns shown before.
+    ColumnList()->EndEdit();
+    m_list->clear();
     if (document) {
         const int count = std::clamp(int(document->GetOption(4)), 0, 4096);
         for (int n = 0; n < count; ++n) {
-            Entry e;
+            CResultColumnList::Entry e;
             if (!document->GetResultColumn(0, n, e.record, e.title))
                 continue;  // a column that cannot be read is left out
-            m_entries.push_back(e);
+            ColumnList()->AppendColumn(e);
         }
     }
-    m_nSelected = m_entries.empty() ? -1 : 0;
-    fillList();
+    m_list->setCurrentRow(m_list->count() > 0 ? 0 : -1);
+    m_bFilling = false;
     setEnabled(true);
     m_list->setEnabled(document != nullptr);
-}
-
-void CTemplateResultsPage::fillList()
-{
-    m_bFilling = true;
-    m_list->clear();
-    for (const Entry& e : m_entries) {
-        auto* item = new QListWidgetItem(entryText(e), m_list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-        item->setCheckState(GetCheckFlag(e.record) ? Qt::Checked : Qt::Unchecked);
-    }
-    m_list->setCurrentRow(m_nSelected);
-    m_bFilling = false;
     OnColumnSelect();
 }
 
 void CTemplateResultsPage::OnColumnSelect()
 {
     m_nSelected = m_list->currentRow();
-    const bool selected = m_nSelected >= 0 && m_nSelected < int(m_entries.size());
-    if (selected) {
-        const Entry& e = m_entries[m_nSelected];
-        m_fields->LoadRecord(e.record, e.title, false);
-    } else {
+    const CResultColumnList::Entry* e = ColumnList()->EntryAt(m_nSelected);
+    if (e)
+        m_fields->LoadRecord(e->record, e->title, false);
+    else
         m_fields->TitleEdit()->clear();
-    }
-    m_fields->setEnabled(selected && GetLoadedDocument());
+    m_fields->setEnabled(e && GetLoadedDocument());
     updateBar();
 }
 
 void CTemplateResultsPage::fieldsEdited()
 {
-    if (m_nSelected < 0 || m_nSelected >= int(m_entries.size()) || !Current())
+    CResultColumnList::Entry* e = ColumnList()->EntryAt(m_nSelected);
+    if (!e || !Current())
         return;
-    Entry& e = m_entries[m_nSelected];
-    const int oldKind = e.record.GetKind();
-    m_fields->FillRecord(e.record, e.title);
-    if (e.record.GetKind() != oldKind) {
+    const int oldKind = e->record.GetKind();
+    m_fields->FillRecord(e->record, e->title);
+    if (e->record.GetKind() != oldKind) {
         // Another kind: the list shows it and every column is stored.
-        e.title = "$$";
+        e->title = "$$";
         m_bFilling = true;
-        m_list->item(m_nSelected)->setText(entryText(e));
+        ColumnList()->RefreshText(m_nSelected);
         m_bFilling = false;
         StoreColumn(-1);
     } else {
@@ -232,32 +321,22 @@ void CTemplateResultsPage::fieldsEdited()
     }
 }
 
-bool CTemplateResultsPage::SetKind(int row, int kind)
+void CTemplateResultsPage::listChanged()
 {
-    if (row < 0 || row >= int(m_entries.size()) || kind < 0 || kind > 18 || !Current())
-        return false;
-    Entry& e = m_entries[row];
-    if (e.record.GetKind() == kind)
-        return true;
-    e.record.SetKind(kind);
-    e.title = "$$";  // another kind: its default title
-    m_nSelected = row;
+    if (m_bFilling || !Current())
+        return;
     StoreColumn(-1);
-    fillList();
-    return true;
+    OnColumnSelect();
 }
 
-void CTemplateResultsPage::itemChanged()
+void CTemplateResultsPage::boxClicked(int row)
 {
-    if (m_bFilling)
+    CResultColumnList::Entry* e = ColumnList()->EntryAt(row);
+    if (!e || !Current())
         return;
-    for (int i = 0; i < m_list->count() && i < int(m_entries.size()); ++i) {
-        const bool on = m_list->item(i)->checkState() == Qt::Checked;
-        if (on != GetCheckFlag(m_entries[i].record)) {
-            SetCheckFlag(m_entries[i].record, on);
-            StoreColumn(i);  // the flag is stored at once
-        }
-    }
+    SetCheckFlag(e->record, !GetCheckFlag(e->record));
+    m_list->viewport()->update(m_list->visualItemRect(m_list->item(row)));
+    StoreColumn(row);  // the flag is stored at once
 }
 
 void CTemplateResultsPage::StoreColumn(int index)
@@ -266,25 +345,26 @@ void CTemplateResultsPage::StoreColumn(int index)
     if (!doc)
         return;
     auto store = [doc, this](int n) {
-        Entry& e = m_entries[n];
-        std::string title = e.title;
-        if (QString::fromStdString(title) == CDlgColumn::DefaultTitle(e.record.GetKind()))
+        CResultColumnList::Entry* e = ColumnList()->EntryAt(n);
+        if (!e)
+            return;
+        std::string title = e->title;
+        if (QString::fromStdString(title) == CDlgColumn::DefaultTitle(e->record.GetKind()))
             title = "$$";
-        doc->SetResultColumn(0, n, e.record, title);
+        doc->SetResultColumn(0, n, e->record, title);
     };
     if (index >= 0) {
-        if (index < int(m_entries.size()))
-            store(index);
+        store(index);
         return;
     }
-    for (int n = 0; n < int(m_entries.size()); ++n)
+    for (int n = 0; n < m_list->count(); ++n)
         store(n);
-    doc->SetOption(4, int(m_entries.size()));
+    doc->SetOption(4, m_list->count());
 }
 
 bool CTemplateResultsPage::IsCommandEnabled(int id) const
 {
-    const int n = int(m_entries.size());
+    const int n = m_list->count();
     const bool selected = m_nSelected >= 0 && m_nSelected < n;
     switch (id) {
     case ID_COLUMN_NEW: return GetLoadedDocument() != nullptr;
@@ -301,52 +381,34 @@ bool CTemplateResultsPage::RunCommand(int id)
 {
     if (!IsCommandEnabled(id) || !Current())
         return false;
-    int& s = m_nSelected;
+    CResultColumnList* list = ColumnList();
+    // The list does nothing while a kind is being chosen.
+    if (list->IsEditing() && id != ID_COLUMN_NEW)
+        return false;
     switch (id) {
     case ID_COLUMN_NEW: {
-        Entry e;
-        e.record.SetKind(0);
-        SetCheckFlag(e.record, true);
-        e.record.SetZoomRange(-1);
-        e.record.SetIncludeAir(true);
-        e.record.SetIncludeVirtual(1);
-        e.title = "$$";
-        m_entries.push_back(e);
-        s = int(m_entries.size()) - 1;
+        const int before = list->count();
+        list->AddItem();  // the new column's kind is chosen in place
+        if (list->count() > before)
+            listChanged();
         break;
     }
-    case ID_COLUMN_DELETE:
-        m_entries.erase(m_entries.begin() + s);
-        s = std::min(s, int(m_entries.size()) - 1);
-        break;
-    case ID_COLUMN_UP:
-        std::swap(m_entries[s], m_entries[s - 1]);
-        --s;
-        break;
-    case ID_COLUMN_DOWN:
-        std::swap(m_entries[s], m_entries[s + 1]);
-        ++s;
-        break;
-    case ID_COLUMN_START: {
-        Entry e = m_entries[s];
-        m_entries.erase(m_entries.begin() + s);
-        m_entries.insert(m_entries.begin(), e);
-        s = 0;
+    case ID_COLUMN_DELETE: {
+        const int row = m_nSelected;
+        m_bFilling = true;
+        list->DeleteSelection();
+        // The entry at the same place, or the new last one.
+        list->setCurrentRow(std::min(row, list->count() - 1));
+        m_bFilling = false;
+        listChanged();
         break;
     }
-    case ID_COLUMN_END: {
-        Entry e = m_entries[s];
-        m_entries.erase(m_entries.begin() + s);
-        m_entries.push_back(e);
-        s = int(m_entries.size()) - 1;
-        break;
-    }
+    case ID_COLUMN_UP: list->MoveSelectionUp(); break;
+    case ID_COLUMN_DOWN: list->MoveSelectionDown(); break;
+    case ID_COLUMN_START: list->MoveSelectionToStart(); break;
+    case ID_COLUMN_END: list->MoveSelectionToEnd(); break;
     default: return false;
     }
-    StoreColumn(-1);
-    fillList();
-    if (id == ID_COLUMN_NEW && isVisible())
-        m_list->editItem(m_list->item(s));  // the new column's kind is chosen next
     return true;
 }
 

@@ -7,12 +7,14 @@
 #include "data/resultcolumn.h"
 #include "library/dirtree.h"
 #include "library/sheetview.h"
+#include "ui/common/editlist.h"
 #include "views/pages/templatepages.h"
 
+#include <functional>
 #include <string>
-#include <vector>
 
 class CDlgColumn;
+class QComboBox;
 class QListWidget;
 class QPlainTextEdit;
 class QToolBar;
@@ -42,6 +44,55 @@ private:
     QPlainTextEdit* m_edit;
 };
 
+// The column list of the "Results" page: one entry per column, a check
+// square and the name of its kind; the kind is chosen in a drop-down list
+// laid over the entry. Each entry carries its own copy of the column record
+// and title, which stays with the entry when it moves. Every change of the
+// list and every click on a check square goes to the page.
+class CResultColumnList : public CComboEditList {
+    Q_OBJECT
+
+public:
+    struct Entry {
+        CResultColumn record;
+        std::string title;  // "$$": the kind's default title
+    };
+    explicit CResultColumnList(QWidget* parent = nullptr);
+
+    // The kind names (entry k the name of kind k), the page's kind list.
+    void SetKindNames(QComboBox* names) { m_pKindNames = names; }
+    void SetHandlers(std::function<void()> changed, std::function<void(int row)> boxClicked);
+    // A fresh column: kind 0, checked, over "Current Zoom", air and virtual
+    // probes included, the default title.
+    static Entry NewColumn();
+    // Appends a column as stored.
+    void AppendColumn(const Entry& entry);
+    Entry* EntryAt(int row);
+    // The entry's text again after its kind changed outside the list.
+    void RefreshText(int row);
+
+    // The list operations, on entries.
+    int AddString(const QString& text) override;
+    void DeleteString(int index) override;
+    // A copy of the entry now at `index`, of the kind named `text`: another
+    // kind resets the title.
+    void InsertString(int index, const QString& text) override;
+    QString GetText(int index) const override;
+    bool IsReadOnly(int itemHeight) override;
+    void OnItemBoxClick(int index) override;
+    void OnListChanged() override;
+    void DrawItemBox(QPainter& painter, const QRect& box, int index) override;
+
+private:
+    int kindOf(const QString& name) const;
+    QString kindName(int kind) const;
+    void insertEntry(int index, const Entry& entry);
+
+    QComboBox* m_pKindNames = nullptr;
+    std::function<void()> m_changed;
+    std::function<void(int)> m_boxClicked;
+};
+
 // The "Results" page: the columns of results table 0, edited in place: the
 // list of columns on the left (check square and kind name), the column's
 // fields (those of the column dialog) on the right.
@@ -59,7 +110,7 @@ public:
     };
     explicit CTemplateResultsPage(TemplatePageContext context, QWidget* parent = nullptr);
 
-    QListWidget* ColumnList() const { return m_list; }
+    CResultColumnList* ColumnList() const;
     CDlgColumn* Fields() const { return m_fields; }
     QToolBar* ToolBar() const { return m_bar; }
     bool OnCmdMsg(int id, qrv::cmd::CmdMsg& msg) override;
@@ -69,8 +120,6 @@ public:
     // Runs a tool bar command (false when it is disabled).
     bool RunCommand(int id);
     bool IsCommandEnabled(int id) const;
-    // The in-place kind choice of the list: another kind resets the title.
-    bool SetKind(int row, int kind);
     // The check flag of a column record (the byte after the label-markups flag).
     static bool GetCheckFlag(const CResultColumn& record);
     static void SetCheckFlag(CResultColumn& record, bool on);
@@ -79,20 +128,15 @@ protected:
     void Load(CTemplateDocument* document) override;
 
 private:
-    struct Entry {
-        CResultColumn record;
-        std::string title;  // "$$": the kind's default title
-    };
-    void fillList();
     void fieldsEdited();
-    void itemChanged();
+    // After a change of the list itself: every column stored, the selection loaded.
+    void listChanged();
+    void boxClicked(int row);
     void updateBar();
-    QString entryText(const Entry& e) const;
 
     QListWidget* m_list;
     QToolBar* m_bar;
     CDlgColumn* m_fields;
-    std::vector<Entry> m_entries;
     int m_nSelected = -1;
     bool m_bFilling = false;
 };

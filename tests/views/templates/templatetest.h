@@ -7,6 +7,10 @@
 #include "data/srcdoc.h"
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
+#include "views/templates/templateview.h"
+
+#include <QComboBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -73,5 +77,17 @@ protected:
     TempDir m_dir;
     std::filesystem::path root;
 };
+
+// A new column through the Results page's tool bar, its kind picked in the
+// drop-down list laid over the new entry and taken with Enter.
+inline void AddColumnOfKind(CTemplateResultsPage& page, int kind)
+{
+    ASSERT_TRUE(page.RunCommand(CTemplateResultsPage::ID_COLUMN_NEW));
+    CResultColumnList* list = page.ColumnList();
+    ASSERT_TRUE(list->IsEditing());
+    list->DropList()->setCurrentIndex(kind);
+    QTest::keyClick(list->DropList(), Qt::Key_Return);
+    ASSERT_FALSE(list->IsEditing());
+}
 
 }  // namespace templatetest

@@ -361,8 +361,9 @@ TEST_F(ProbeImage, TheTemplatesModeGrabbed)
     view.GetSheet()->SetActivePage(2);
     results = dynamic_cast<CTemplateResultsPage*>(view.GetSheet()->GetPage(2));
     ASSERT_TRUE(results);
-    for (int i = 0; i < 3; ++i)
-        results->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW);
+    for (int kind : {0, 2, 10})
+        AddColumnOfKind(*results, kind);
+    results->ColumnList()->setCurrentRow(1);
     QApplication::processEvents();
     grab(view, "templates-results.png");
     view.GetSheet()->SetActivePage(0);
@@ -411,7 +412,7 @@ TEST_F(ProbeImage, InGermanTheTextsComeFromTheLanguageTable)
     tview.show();
     tview.OnUpdate(nullptr, 2);
     tview.GetSheet()->SetActivePage(2);
-    dynamic_cast<CTemplateResultsPage*>(tview.GetSheet()->GetPage(2))->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW);
+    AddColumnOfKind(*dynamic_cast<CTemplateResultsPage*>(tview.GetSheet()->GetPage(2)), 0);
     QApplication::processEvents();
     grab(tview, "templates-results-de.png");
 }

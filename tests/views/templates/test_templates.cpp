@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace templatetest;
 
@@ -98,7 +99,7 @@ TEST_F(TemplateEditor, ATemplateMadeInTheEditorSavesAndReopensEqual)
     auto* results = page<CTemplateResultsPage>(view, 2);
     ASSERT_TRUE(results);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(results->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW));
+        AddColumnOfKind(*results, 0);
     results->ColumnList()->setCurrentRow(1);
     QComboBox* kind = results->Fields()->KindList();
     kind->setCurrentIndex(4);
@@ -218,7 +219,7 @@ TEST_F(ResultsPage, WithoutAnOvenOnlyFullAndCurrentZoomAreOfferedAndSoftEventsAr
     ASSERT_EQ(range->count(), 2);
     EXPECT_EQ(range->itemData(0).toInt(), -2);
     EXPECT_EQ(range->itemData(1).toInt(), -1);
-    results->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW);
+    AddColumnOfKind(*results, 0);
     setKind(1);  // time of maximum: a kind with soft events
     EXPECT_EQ(range->currentIndex(), 1);
     EXPECT_FALSE(results->Fields()->EventCheck()->isEnabled());
@@ -226,7 +227,7 @@ TEST_F(ResultsPage, WithoutAnOvenOnlyFullAndCurrentZoomAreOfferedAndSoftEventsAr
 
 TEST_F(ResultsPage, ANewKindResetsTheTitleAndATitleLikeTheDefaultIsStoredAsDollars)
 {
-    results->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW);
+    AddColumnOfKind(*results, 0);
     QLineEdit* title = results->Fields()->TitleEdit();
     title->setText("Peak");
     emit title->textEdited("Peak");
@@ -250,7 +251,11 @@ TEST_F(ResultsPage, ANewKindResetsTheTitleAndATitleLikeTheDefaultIsStoredAsDolla
     // The list's own kind choice does the same.
     title->setText("Lowest");
     emit title->textEdited("Lowest");
-    ASSERT_TRUE(results->SetKind(0, 5));
+    CResultColumnList* list = results->ColumnList();
+    list->StartEdit();
+    ASSERT_TRUE(list->IsEditing());
+    list->DropList()->setCurrentIndex(5);
+    QTest::keyClick(list->DropList(), Qt::Key_Return);
     tpl()->GetResultColumn(0, 0, c, stored);
     EXPECT_EQ(c.GetKind(), 5);
     EXPECT_EQ(stored, "$$");
@@ -259,10 +264,8 @@ TEST_F(ResultsPage, ANewKindResetsTheTitleAndATitleLikeTheDefaultIsStoredAsDolla
 
 TEST_F(ResultsPage, DeletingAndMovingStoreEveryColumnInListOrder)
 {
-    for (int kind : {0, 2, 4}) {
-        results->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW);
-        setKind(kind);
-    }
+    for (int kind : {0, 2, 4})
+        AddColumnOfKind(*results, kind);
     EXPECT_EQ(storedKinds(), (std::vector<int>{0, 2, 4}));
     results->ColumnList()->setCurrentRow(2);
     results->RunCommand(CTemplateResultsPage::ID_COLUMN_START);
@@ -304,14 +307,109 @@ TEST_F(ResultsPage, AStoredRangeNoEntryMatchesIsKeptWhenTheColumnIsEdited)
     EXPECT_EQ(c.GetZoomRange(), 2);
 }
 
-TEST_F(ResultsPage, TheCheckSquareFlipsTheColumnsCheckFlag)
+// The column list is the shared in-place list: a double-click on an entry
+// lays the kind names over it, Enter takes the one picked, Esc drops the
+// column; a click on the square of the selected entry flips its check flag.
+// Each change is in the template at once, the other columns untouched.
+TEST_F(ResultsPage, ColumnsAreEditedWhereTheyStandInTheSharedListEditor)
 {
-    results->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW);
-    results->ColumnList()->item(0)->setCheckState(Qt::Unchecked);
-    CResultColumn c;
-    std::string stored;
-    tpl()->GetResultColumn(0, 0, c, stored);
-    EXPECT_FALSE(CTemplateResultsPage::GetCheckFlag(c));
+    struct Stored {
+        int kind;
+        const char* title;
+        bool checked;
+    };
+    const Stored stored[] = {{0, "$$", true}, {2, "Mean", true}, {4, "$$", false}};
+    for (int n = 0; n < 3; ++n) {
+        CResultColumn c;
+        c.SetKind(stored[n].kind);
+        c.SetZoomRange(-2);
+        CTemplateResultsPage::SetCheckFlag(c, stored[n].checked);
+        tpl()->SetResultColumn(0, n, c, stored[n].title);
+    }
+    tpl()->SetOption(4, 3);
+    view->resize(900, 560);
+    view->show();
+    view->GetSheet()->SetActivePage(0);
+    view->GetSheet()->SetActivePage(2);
+    QApplication::processEvents();
+
+    auto* list = qobject_cast<CComboEditList*>(results->ColumnList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    const auto column = [this](int n) {
+        std::pair<CResultColumn, std::string> c;
+        EXPECT_TRUE(tpl()->GetResultColumn(0, n, c.first, c.second)) << n;
+        return c;
+    };
+    const auto before0 = column(0);
+    const auto before2 = column(2);
+    const auto textPoint = [list](int row) {
+        const QRect r = list->visualItemRect(list->item(row));
+        return QPoint(r.left() + r.height() + 20, r.center().y());
+    };
+    const auto boxPoint = [list](int row) { return list->ItemBoxRect(row).center(); };
+
+    // Another kind for the second column: its title goes back to the kind's default.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, textPoint(1));
+    ASSERT_TRUE(list->IsEditing());
+    QComboBox* drop = list->DropList();
+    ASSERT_EQ(drop->count(), 19);
+    EXPECT_EQ(drop->currentIndex(), 2);  // opens on the column's kind
+    EXPECT_TRUE(list->visualItemRect(list->item(1)).intersects(drop->geometry()));
+    const std::filesystem::path out = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "views";
+    std::filesystem::create_directories(out);
+    view->grab().save(QString::fromStdString((out / "template-results-choosing.png").string()));
+    drop->setCurrentIndex(5);
+    QTest::keyClick(drop, Qt::Key_Return);
+    EXPECT_FALSE(list->IsEditing());
+    ASSERT_EQ(tpl()->GetOption(4), 3);
+    const auto changed = column(1);
+    EXPECT_EQ(changed.first.GetKind(), 5);
+    EXPECT_EQ(changed.second, "$$");
+    EXPECT_EQ(changed.first.GetZoomRange(), -2);  // the rest of the record stays
+    EXPECT_EQ(list->item(1)->text(), results->Fields()->KindList()->itemText(5));
+    EXPECT_EQ(results->Fields()->TitleEdit()->text(), CDlgColumn::DefaultTitle(5));
+    EXPECT_EQ(column(0).first.bytes, before0.first.bytes);
+    EXPECT_EQ(column(2).first.bytes, before2.first.bytes);
+
+    // The square of the selected entry flips the flag; on another entry a
+    // click only selects it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, boxPoint(1));
+    EXPECT_FALSE(CTemplateResultsPage::GetCheckFlag(column(1).first));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, boxPoint(2));
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_FALSE(CTemplateResultsPage::GetCheckFlag(column(2).first));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, boxPoint(2));
+    EXPECT_TRUE(CTemplateResultsPage::GetCheckFlag(column(2).first));
+    EXPECT_EQ(column(2).second, "$$");
+
+    // Esc in the drop-down of an existing column chooses nothing: the column goes.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, textPoint(0));
+    ASSERT_TRUE(list->IsEditing());
+    QTest::keyClick(list->DropList(), Qt::Key_Escape);
+    EXPECT_FALSE(list->IsEditing());
+    ASSERT_EQ(tpl()->GetOption(4), 2);
+    EXPECT_EQ(column(0).first.GetKind(), 5);
+    EXPECT_EQ(column(1).first.GetKind(), 4);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(results->Fields()->TitleEdit()->text(), CDlgColumn::DefaultTitle(5));
+
+    // A new column is stored at once with the new-column defaults, then
+    // takes the kind picked for it.
+    ASSERT_TRUE(results->RunCommand(CTemplateResultsPage::ID_COLUMN_NEW));
+    ASSERT_TRUE(list->IsEditing());
+    EXPECT_EQ(tpl()->GetOption(4), 3);
+    // Meanwhile the list's other operations wait.
+    EXPECT_FALSE(results->RunCommand(CTemplateResultsPage::ID_COLUMN_DELETE));
+    list->DropList()->setCurrentIndex(7);
+    QTest::keyClick(list->DropList(), Qt::Key_Return);
+    const auto added = column(2);
+    EXPECT_EQ(added.first.GetKind(), 7);
+    EXPECT_EQ(added.second, "$$");
+    EXPECT_EQ(added.first.GetZoomRange(), -1);
+    EXPECT_TRUE(CTemplateResultsPage::GetCheckFlag(added.first));
+    EXPECT_EQ(list->currentRow(), 2);
+    view->grab().save(QString::fromStdString((out / "template-results-columns.png").string()));
 }
 
 // --- Template dialog ------------------------------------------------------------------------
