@@ -48,3 +48,65 @@ TEST_F(AppFixture, ScriptEditorWindowIsToggledAndKeptWhenClosed)
     frame->ClearOutput();
     EXPECT_EQ(frame->GetOutputFrame()->GetOutputView()->Text(), "");
 }
+
+// The script windows share the activation of the main window: the editor
+// keeps its syntax colours while the user works in the main window or the
+// output window, and takes the plain inactive look (silver paper, black
+// text) only while a window outside them is active.
+TEST_F(AppFixture, ScriptEditorKeepsItsColoursWhileTheUserWorksInTheProgramsOtherWindows)
+{
+    using namespace qrv::scripteditor;
+    ASSERT_TRUE(Start({QString::fromStdString(ExampleProfile())}));
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == 7; }));
+    frame->show();
+    frame->ExecuteCommand(ID_VIEW_SCRIPT_EDITOR);
+    frame->ExecuteCommand(ID_VIEW_OUTPUT);
+    CScriptFrame* editor = frame->GetScriptFrame();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(frame->GetOutputFrame(), nullptr);
+    CScriptEditView* view = editor->GetEditView();
+    CScriptTextView* text = view->TextView();
+    text->LoadFromString("Dim total ' the sum\rtotal = 1.5e3\rMessageBox \"done\"\r");
+    QWidget elsewhere;  // a window that is not one of the program's frames
+    elsewhere.setWindowTitle("Another program");
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+
+    // The colour a style of the editor is drawn in now.
+    const auto drawn = [text](int style) {
+        return qrv::Colour(text->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, long(style)));
+    };
+    const auto paper = [text] {
+        return qrv::Colour(text->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, long(kColourBackground)));
+    };
+    const struct Case {
+        const char* name;
+        QWidget* window;
+        bool coloured;
+    } cases[] = {
+        {"the script editor", editor, true},
+        {"the main window", frame, true},
+        {"the output window", frame->GetOutputFrame(), true},
+        {"another window", &elsewhere, false},
+        {"the main window again", frame, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window));
+        QApplication::processEvents();
+        EXPECT_EQ(view->IsViewActive(), c.coloured);
+        for (int index : {kColourKeyword, kColourComment, kColourNumber, kColourFunction}) {
+            const qrv::Colour expected = c.coloured ? view->Entry(index).colour : qrv::rgb(0, 0, 0);
+            EXPECT_EQ(view->GetColor(index), expected) << index;
+            EXPECT_EQ(drawn(index), expected) << index;
+        }
+        EXPECT_EQ(paper(), c.coloured ? view->Entry(kColourBackground).colour : qrv::rgb(192, 192, 192));
+        if (c.window == frame && c.coloured) {
+            const std::filesystem::path out = std::filesystem::path(QRV_BIN_DIR).parent_path() / "test-output" / "app";
+            std::filesystem::create_directories(out);
+            editor->grab().save(QString::fromStdString((out / "script-editor-main-window-active.png").string()));
+        }
+    }
+}

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -157,12 +158,38 @@ CScriptViewBase::CScriptViewBase(const ViewContext& context, QWidget* parent) : 
     layout->addWidget(m_pEdit);
     setFocusProxy(m_pEdit);
     m_BaseFont = ScriptEditorFont();
+    // Any window of the program that becomes active may change the look.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { activationChanged(); });
 }
 
 bool CScriptViewBase::IsViewActive() const
 {
+    // The script frames share the activation of the main window they belong
+    // to: while the main window or any of its tool windows (the output window
+    // beside the editor) is active, so is the frame. Only another window
+    // (a dialog, another program) makes it inactive.
     const QWidget* frame = window();
-    return frame && frame->isActiveWindow();
+    const QWidget* active = QApplication::activeWindow();
+    if (!frame || !active)
+        return false;
+    if (active == frame)
+        return true;
+    const QWidget* owner = frame->parentWidget() ? frame->parentWidget()->window() : nullptr;
+    if (!owner)
+        return false;
+    if (active == owner)
+        return true;
+    return active->windowType() == Qt::Tool && !active->isModal() && active->parentWidget() &&
+           active->parentWidget()->window() == owner;
+}
+
+void CScriptViewBase::activationChanged()
+{
+    // Only a change of the look is drawn again.
+    const bool active = IsViewActive();
+    if (m_nDrawnActive == int(active) || !isVisible())
+        return;
+    ApplyColours();
 }
 
 void CScriptViewBase::SetBaseFont(const QFont& font)
@@ -195,7 +222,7 @@ bool CScriptViewBase::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) &&
         watched == m_pWatchedWindow)
-        ApplyColours();
+        activationChanged();
     return CView::eventFilter(watched, event);
 }
 
@@ -389,6 +416,7 @@ bool CScriptEditView::GetItalic(int index) const
 
 void CScriptEditView::ApplyColours()
 {
+    m_nDrawnActive = int(IsViewActive());
     const QColor background = FromColorRef(GetColor(kColourBackground));
     m_pLexer->setDefaultFont(m_BaseFont);
     m_pLexer->setDefaultPaper(background);
@@ -691,6 +719,7 @@ std::string CScriptOutputView::Text() const { return m_pEdit->text().toStdString
 void CScriptOutputView::ApplyColours()
 {
     const bool active = IsViewActive();
+    m_nDrawnActive = int(active);
     const QColor window = QApplication::palette().color(QPalette::Base);
     const QColor text = QApplication::palette().color(QPalette::Text);
     m_pEdit->setFont(m_BaseFont);

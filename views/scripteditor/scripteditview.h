@@ -93,7 +93,8 @@ public:
     explicit CScriptViewBase(const ViewContext& context, QWidget* parent = nullptr);
     CScriptTextView* TextView() const { return m_pEdit; }
     // Whether the view and its frame window are active (the inactive look
-    // otherwise).
+    // otherwise). The frame counts as active while the main window it belongs
+    // to or another of that window's tool windows is.
     bool IsViewActive() const;
     // The base font and tab size, as the format tool bar changes them.
     const QFont& BaseFont() const { return m_BaseFont; }
@@ -115,9 +116,12 @@ protected:
     bool OnCommand(int id, qrv::cmd::CmdMsg& msg) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Draws the view again when the active window changed its look.
+    void activationChanged();
     CScriptTextView* m_pEdit;
     QFont m_BaseFont;
     QPointer<QWidget> m_pWatchedWindow;
+    int m_nDrawnActive = -1;  // the look last drawn: 1 active, 0 inactive
 };
 
 class CScriptEditView : public CScriptViewBase {
