@@ -2,18 +2,25 @@
 // list that names every language in its own words and opens inside the
 // screen; the overview and probe layout windows side by side; a run without
 // a probe layout says so in the probe layout window; the 3-D surface fills
-// its view.
+// its view; the Data page's time heading names the format its rows show.
 #include "tests/app/apptest.h"
 
 #include "app/languagetoolbar.h"
 #include "app/overviewframe.h"
 #include "data/profiledocument.h"
+#include "graph/twod/graph2d.h"
 #include "ui/common/flagcombobox.h"
+#include "ui/controls/headerlistwnd.h"
 #include "views/graphview/graphview.h"
+#include "views/pages/listpages.h"
 #include "views/probeimage/probeimage.h"
+#include "views/profile/profilesheet.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -166,6 +173,104 @@ TEST_F(AppFixture, TheThreeDimensionalSurfaceFillsItsView)
     EXPECT_GE(std::max(double(box.width()) / shot.width(), double(box.height()) / shot.height()), 0.6)
         << box.width() << " x " << box.height() << " of " << shot.width() << " x " << shot.height();
     Grab("secondhour-3d");
+}
+
+// --- The Data page's time heading ---------------------------------------------------------
+
+// The example run saved with its time axis on clock times.
+std::string writeRunOnClockTimes(const std::filesystem::path& folder)
+{
+    CSrcDoc source;
+    EXPECT_TRUE(source.OpenDocumentOfType(apptest::ExampleProfile(), kDocProfile));
+    CProfileDocument* profile = source.GetProfileDocument();
+    EXPECT_NE(profile, nullptr);
+    if (!profile)
+        return {};
+    profile->SetInfo(ZLM_RELATIVE_TIME, 0);
+    const std::string path = (folder / "10234-19__Clock times.qrv").string();
+    EXPECT_TRUE(source.SaveToFile(path));
+    return path;
+}
+
+// The heading of the time column said "MMM:SS" above clock times; it names
+// the clock's format, and follows when the graph's x-axis menu switches
+// between relative and absolute times while the page is shown.
+TEST_F(AppFixture, TheDataPageHeadingNamesTheClockFormatOfItsRows)
+{
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    std::filesystem::create_directories(m_dir.path() / "runs");
+    const std::string path = writeRunOnClockTimes(m_dir.path() / "runs");
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(Start({QString::fromStdString(path)}));
+    ASSERT_TRUE(WaitFor([&] { return Frame()->GetMode() == 7; }));
+    Frame()->resize(1280, 900);
+    Frame()->show();
+    auto* sheetView = Frame()->findChild<CProfileDataView*>();
+    ASSERT_NE(sheetView, nullptr);
+    CModelessProfileSheet* sheet = sheetView->GetSheet();
+    const int index = sheet->FindPageIndex(CModelessProfileSheet::kData);
+    ASSERT_GE(index, 0);
+    sheet->SetActivePage(index);
+    QApplication::processEvents();
+    auto* page = dynamic_cast<CProfileDataPage*>(sheet->GetPage(index));
+    ASSERT_NE(page, nullptr);
+    CProfileDocument* profile = m_app->GetDocument()->GetProfileDocument();
+    ASSERT_NE(profile, nullptr);
+    const auto heading = [page] {
+        return page->GetList()->GetHeader()->model()->headerData(0, Qt::Horizontal).toString().toStdString();
+    };
+    // The Events page's start and stop columns name the same format when
+    // the user turns to it.
+    const int eventsIndex = sheet->FindPageIndex(CModelessProfileSheet::kEvents);
+    auto* events = dynamic_cast<CProfileAlarmsPage*>(sheet->GetPage(eventsIndex));
+    ASSERT_NE(events, nullptr);
+    const auto eventHeadings = [&] {
+        sheet->SetActivePage(eventsIndex);
+        const QAbstractItemModel* model = events->GetList()->GetHeader()->model();
+        const std::string both = model->headerData(0, Qt::Horizontal).toString().toStdString() + "|" +
+                                 model->headerData(1, Qt::Horizontal).toString().toStdString();
+        sheet->SetActivePage(index);
+        return both;
+    };
+    // What the rows show: the first row's time.
+    const auto firstRow = [page, profile] {
+        std::string text;
+        profile->FormatSampleTime(0, 0, page->GetList()->GetTimeStyle(), text);
+        return text;
+    };
+    CViewGraphContainer* graph = nullptr;
+    for (CView* v : Frame()->LayoutViews())
+        if (auto* g = dynamic_cast<CViewGraphContainer*>(v))
+            graph = g;
+    ASSERT_NE(graph, nullptr);
+
+    const struct Step {
+        const char* name;
+        int command;  // 0: as opened
+        const char* pattern;
+        bool clock;
+    } steps[] = {
+        {"as opened", 0, "HHH:MM:SS", true},
+        {"Time Relative", ID_GRAPH_TIME_RELATIVE, "MMM:SS", false},
+        {"Time Absolute", ID_GRAPH_TIME_ABSOLUTE, "HHH:MM:SS", true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.command) {
+            qrv::cmd::CmdMsg msg = qrv::cmd::CmdMsg::Execute();
+            ASSERT_TRUE(graph->OnCmdMsg(s.command, msg));
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(profile->GetInfo(ZLM_RELATIVE_TIME) == 0, s.clock);
+        EXPECT_EQ(heading(), std::string("Time\n (") + s.pattern + ")");
+        EXPECT_EQ(eventHeadings(), std::string("Start\n(") + s.pattern + ")|Stop\n(" + s.pattern + ")");
+        // Clock times read hours, minutes and seconds of the day; durations
+        // run from 000:00 at the oven start.
+        const std::string row = firstRow();
+        EXPECT_EQ(std::count(row.begin(), row.end(), ':'), s.clock ? 2 : 1) << row;
+    }
+    Grab("secondhour-data-page-clock-times");
+    m_app->GetDocument()->SetModifiedFlag(false);  // the x-axis choice is not to be saved here
 }
 
 }  // namespace

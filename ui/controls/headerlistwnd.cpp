@@ -244,6 +244,36 @@ void CHeaderListWndBase::SaveLayout()
     m_pProfile->SaveHeaderLayout(layout, 20, layoutIndex());
 }
 
+void CHeaderListWndBase::populateHeader()
+{
+    QStringList titles;
+    std::vector<int> widths;
+    if (m_pProfile)
+        headings(titles, widths);
+    setColumns(titles, widths);
+}
+
+void CHeaderListWndBase::TimeFormatChanged()
+{
+    if (!m_pProfile || !m_header)
+        return;
+    QStringList titles;
+    std::vector<int> widths;
+    headings(titles, widths);
+    // The columns as the user arranged them; only the time headings change,
+    // and a time column too narrow for the new times widens.
+    m_bRestoring = true;
+    for (int c : timeColumns()) {
+        if (c >= m_columns->columnCount() || c >= int(titles.size()))
+            continue;
+        m_columns->setHeaderData(c, Qt::Horizontal, titles[c]);
+        if (m_header->sectionSize(c) < widths[size_t(c)])
+            m_header->resizeSection(c, widths[size_t(c)]);
+    }
+    m_bRestoring = false;
+    Redraw(true, true);
+}
+
 void CHeaderListWndBase::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -387,12 +417,8 @@ bool CHeaderListWnd::SetProfile(CProfileDocument* profile)
     return true;
 }
 
-void CHeaderListWnd::populateHeader()
+void CHeaderListWnd::headings(QStringList& titles, std::vector<int>& widths) const
 {
-    if (!m_pProfile) {
-        setColumns({}, {});
-        return;
-    }
     // The pattern of the times shown: a duration or the clock.
     std::string hint;
     m_pProfile->FormatSampleTimeHint(m_nTimeStyle, hint);
@@ -401,9 +427,9 @@ void CHeaderListWnd::populateHeader()
     const QString stop = qrv::ui::ResourceText(1400, "Stop\n(%s)").replace("%s", h);
     const QString id = qrv::ui::ResourceText(1402, "Id");
     const QString description = qrv::ui::ResourceText(1401, "Description");
-    setColumns({start, stop, id, description},
-               {columnWidth(start, 320) / 2, columnWidth(stop, 320) / 2, columnWidth(id, 60),
-                3 * columnWidth(description, 60)});
+    titles = {start, stop, id, description};
+    widths = {columnWidth(start, 320) / 2, columnWidth(stop, 320) / 2, columnWidth(id, 60),
+              3 * columnWidth(description, 60)};
 }
 
 int CHeaderListWnd::drawRows(QPainter& painter, const QRect& body, int top)
@@ -500,12 +526,8 @@ bool CHeaderListWnd2::UpdateScrollRange()
     return true;
 }
 
-void CHeaderListWnd2::populateHeader()
+void CHeaderListWnd2::headings(QStringList& titles, std::vector<int>& widths) const
 {
-    if (!m_pProfile) {
-        setColumns({}, {});
-        return;
-    }
     CSubDocument::PreserveModified keep(*m_pProfile);
     std::string hint;
     m_pProfile->FormatSampleTimeHint(m_nTimeStyle, hint);
@@ -515,20 +537,19 @@ void CHeaderListWnd2::populateHeader()
     // Rows of asynchronous readings show their milliseconds too.
     if (!m_pProfile->GetAsynchBlocks().empty())
         zero += ".000";
-    QStringList titles{time};
+    titles = {time};
     // The time cells start after the top row's marker.
     // As wide as the times and as the heading's longer line, both whole.
     int headingWidth = 30;
     for (const QString& line : time.split(QLatin1Char('\n')))
         headingWidth = std::max(headingWidth, columnWidth(line.trimmed(), 30));
-    std::vector<int> widths{std::max(columnWidth(QString::fromStdString(zero), 30), headingWidth) + m_nRowHeight};
+    widths = {std::max(columnWidth(QString::fromStdString(zero), 30), headingWidth) + m_nRowHeight};
     for (int p = 0; p < m_pProfile->GetProbeCount(); ++p) {
         std::string name;
         m_pProfile->GetProbeName(p, name);
         titles << QString::fromStdString(name);
         widths.push_back(columnWidth(QString::fromStdString(name), 30));
     }
-    setColumns(titles, widths);
 }
 
 CProfileResults& CHeaderListWnd2::engine()

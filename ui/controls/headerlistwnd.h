@@ -49,6 +49,9 @@ public:
     // The column layout kept in the profile (tag 20).
     void RestoreLayout();
     void SaveLayout();
+    // The profile's times changed between durations and clock times: the
+    // time headings name the format now shown.
+    void TimeFormatChanged();
 
 protected:
     virtual int wheelDivisor() const = 0;
@@ -56,6 +59,11 @@ protected:
     virtual bool tellsTopRow() const { return false; }
     // Draws the rows from the top row into the body; returns the rows drawn.
     virtual int drawRows(QPainter& painter, const QRect& body, int top) = 0;
+    // The column titles and widths for the profile shown, and which columns hold times.
+    virtual void headings(QStringList& titles, std::vector<int>& widths) const = 0;
+    virtual std::vector<int> timeColumns() const = 0;
+    // The columns of the profile shown (none without one).
+    void populateHeader();
     void setRange(int maximum);
     void setTimeStyleFromInterval();
     void tellTopRow(int row);
@@ -102,9 +110,8 @@ protected:
     int wheelDivisor() const override { return 120; }
     int layoutIndex() const override { return 1; }
     int drawRows(QPainter& painter, const QRect& body, int top) override;
-
-private:
-    void populateHeader();
+    void headings(QStringList& titles, std::vector<int>& widths) const override;
+    std::vector<int> timeColumns() const override { return {0, 1}; }
 };
 
 class CHeaderListWnd2 : public CHeaderListWndBase {
@@ -127,8 +134,10 @@ protected:
     bool tellsTopRow() const override { return true; }
     int drawRows(QPainter& painter, const QRect& body, int top) override;
 
+    void headings(QStringList& titles, std::vector<int>& widths) const override;
+    std::vector<int> timeColumns() const override { return {0}; }
+
 private:
-    void populateHeader();
     CProfileResults& engine();
     std::unique_ptr<CProfileResults> m_engine;
     // What the cached engine was built on.

@@ -47,8 +47,8 @@ HintEffect CProfileDataPage::OnDocumentUpdate(const UpdateHint& hint)
     case 207:
     case 213:
     case 214:
-    case 215:
-    case 333: m_list->Redraw(false, false); break;
+    case 215: m_list->Redraw(false, false); break;
+    case 333: m_list->TimeFormatChanged(); break;
     case 321:
         m_list->SetTemperatureUnit(int(hint.Number(m_list->GetTemperatureUnit())));
         m_list->Redraw(false, false);
@@ -88,8 +88,8 @@ HintEffect CProfileAlarmsPage::OnDocumentUpdate(const UpdateHint& hint)
     case 207:
     case 213:
     case 214:
-    case 215:
-    case 333: m_list->Redraw(false, false); break;
+    case 215: m_list->Redraw(false, false); break;
+    case 333: m_list->TimeFormatChanged(); break;
     case 321: m_list->SetTemperatureUnit(int(hint.Number(m_list->GetTemperatureUnit()))); break;
     case 329: m_list->SetTopRow(int(hint.Number(0))); break;
     default: break;
