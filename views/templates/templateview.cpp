@@ -155,8 +155,6 @@ int CResultColumnList::AddString(const QString& text)
     return count() - 1;
 }
 
-void CResultColumnList::DeleteString(int index) { delete takeItem(index); }
-
 void CResultColumnList::InsertString(int index, const QString& text)
 {
     const Entry* at = EntryAt(index);
@@ -167,12 +165,6 @@ void CResultColumnList::InsertString(int index, const QString& text)
         e.title = "$$";  // another kind: its default title
     }
     insertEntry(index, e);
-}
-
-QString CResultColumnList::GetText(int index) const
-{
-    QListWidgetItem* it = item(index);
-    return it ? it->text() : QString();
 }
 
 bool CResultColumnList::IsReadOnly(int itemHeight)

@@ -71,13 +71,11 @@ public:
     // The entry's text again after its kind changed outside the list.
     void RefreshText(int row);
 
-    // The list operations, on entries.
+    // The list operations, on entries (an entry's text is its kind's name).
     int AddString(const QString& text) override;
-    void DeleteString(int index) override;
     // A copy of the entry now at `index`, of the kind named `text`: another
     // kind resets the title.
     void InsertString(int index, const QString& text) override;
-    QString GetText(int index) const override;
     bool IsReadOnly(int itemHeight) override;
     void OnItemBoxClick(int index) override;
     void OnListChanged() override;
