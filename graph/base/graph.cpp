@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "data/doctypes.h"
 #include "data/srcdoc.h"
@@ -298,6 +300,32 @@ void CGraph::DrawKey(const Rect& plot)
         break;
     }
 
+    // The corner asked for, unless the key would hide curves there: then the
+    // place along the top or the bottom edge of the plot, from that corner
+    // on, that hides the fewest (the first that hides none).
+    if (!m_footprint.IsEmpty()) {
+        const int width = header.width(), height = H + nRows * H + H / 4;
+        const int shadow = H / 20 + 1;
+        auto covered = [&](int left, int top) {
+            return m_footprint.Covered(Rect{left, top, left + width + shadow, top + height + shadow});
+        };
+        int best = covered(header.left, header.top);
+        const int lowest = c + H / 2, highest = e - H / 2 - width - shadow;
+        const bool fromRight = position == 1 || position == 3;
+        const int topEdge = d, bottomEdge = d + (b - d) - (nRows + 2) * H;
+        const int edges[2] = {position < 2 ? topEdge : bottomEdge, position < 2 ? bottomEdge : topEdge};
+        const int step = std::max(1, H / 2);
+        for (int k = 0; k < 2 && best > 0 && highest >= lowest; ++k)
+            for (int i = 0; lowest + i * step <= highest && best > 0; ++i) {
+                const int left = fromRight ? highest - i * step : lowest + i * step;
+                const int n = covered(left, edges[k]);
+                if (n < best) {
+                    best = n;
+                    header = {left, edges[k], left + width, edges[k] + H};
+                }
+            }
+    }
+
     const bool colour = qrv::graph::ReadPrintInColor() != 0;
     const Colour oldText = dc.GetTextColor();
     const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
@@ -336,6 +364,78 @@ void CGraph::DrawKey(const Rect& plot)
     dc.LineTo(whole.right + H / 20, whole.top + H / 10);
     dc.SelectPen(oldPen);
     dc.SetBkMode(oldMode);
+}
+
+bool CGraph::KeepsFootprint() const
+{
+    const int position = qrv::graph::ReadPrintKeyPosition();
+    return m_pDC && m_pDC->IsPrinting() && m_bDrawFlag && position >= 0 && position <= 3;
+}
+
+void CCurveFootprint::Reset(const Rect& area)
+{
+    m_nLeft = area.left;
+    m_nTop = area.top;
+    m_nBottom = area.bottom;
+    const size_t n = area.isEmpty() ? 0 : size_t(area.right - area.left + 1);
+    m_top.assign(n, INT_MAX);
+    m_bottom.assign(n, INT_MIN);
+    m_bEmpty = true;
+}
+
+void CCurveFootprint::mark(int x, int y0, int y1)
+{
+    const int64_t i = int64_t(x) - m_nLeft;
+    if (i < 0 || i >= int64_t(m_top.size()))
+        return;
+    if (y0 > y1)
+        std::swap(y0, y1);
+    if (y1 < m_nTop || y0 > m_nBottom)
+        return;
+    y0 = std::max(y0, m_nTop);
+    y1 = std::min(y1, m_nBottom);
+    m_top[size_t(i)] = std::min(m_top[size_t(i)], y0);
+    m_bottom[size_t(i)] = std::max(m_bottom[size_t(i)], y1);
+    m_bEmpty = false;
+}
+
+void CCurveFootprint::AddSegment(Point a, Point b)
+{
+    if (m_top.empty())
+        return;
+    if (a.x > b.x)
+        std::swap(a, b);
+    if (a.x == b.x) {
+        mark(a.x, a.y, b.y);
+        return;
+    }
+    // Each column gets the rows the segment passes through within it.
+    const int first = std::max(a.x, m_nLeft), last = std::min(b.x, m_nLeft + int(m_top.size()) - 1);
+    const double slope = double(b.y - a.y) / double(b.x - a.x);
+    for (int x = first; x <= last; ++x) {
+        const double x0 = std::max(double(a.x), x - 0.5), x1 = std::min(double(b.x), x + 0.5);
+        const double y0 = a.y + slope * (x0 - a.x), y1 = a.y + slope * (x1 - a.x);
+        mark(x, int(std::floor(std::min(y0, y1))), int(std::ceil(std::max(y0, y1))));
+    }
+}
+
+void CCurveFootprint::AddPolyline(const Point* points, int count)
+{
+    if (count == 1)
+        AddSegment(points[0], points[0]);
+    for (int i = 1; i < count; ++i)
+        AddSegment(points[i - 1], points[i]);
+}
+
+int CCurveFootprint::Covered(const Rect& r) const
+{
+    int n = 0;
+    const int first = std::max(r.left, m_nLeft), last = std::min(r.right, m_nLeft + int(m_top.size()));
+    for (int x = first; x < last; ++x) {
+        const size_t i = size_t(x - m_nLeft);
+        n += m_top[i] <= r.bottom && m_bottom[i] >= r.top;
+    }
+    return n;
 }
 
 void StrokePathWithPen(Colour colour, gdi::DC& dc, int width, bool round)
