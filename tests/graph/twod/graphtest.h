@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,12 +175,14 @@ public:
         int width;
         qrv::Colour colour;
         QRect box;  // device units: the advance by ascent and descent, turned as drawn
+        std::optional<QRect> clip;  // what the text is cut to, when it is
     };
     void Text(const qrv::gdi::TextRun& t, const qrv::gdi::DrawState& st) override
     {
         RecordingTarget::Text(t, st);
         const QFontMetrics m(t.font);
-        texts.push_back({t.text, t.reference, m.height(), m.horizontalAdvance(t.text), st.textColour, boxOf(t)});
+        texts.push_back(
+            {t.text, t.reference, m.height(), m.horizontalAdvance(t.text), st.textColour, boxOf(t), t.clipRect});
     }
     static QRect boxOf(const qrv::gdi::TextRun& t)
     {
