@@ -278,52 +278,80 @@ void CGraph::DrawKey(const Rect& plot)
     }
 
     const int c = plot.left, d = plot.top, e = plot.right, b = plot.bottom;
-    const int nRows = int(rows.size());
-    Rect header;
-    switch (position) {
-    case 0:
-        header = {c + L, d, c + L + W + 6 * L / 5, d + H};
-        break;
-    case 1:
-        header = {e - W - 6 * L / 5 - H / 2, d, e - H / 2, d + H};
-        break;
-    case 2:
-        header.left = c + 6 * W / 5;
-        header.right = header.left + W + 6 * L / 5;
-        header.top = d + (b - d) - (nRows + 2) * H;
-        header.bottom = header.top + H;
-        break;
-    default:
-        header = {e - 2 * W - 6 * L / 5 - H / 2, d, e - W - H / 2, d + H};
-        header.top += (b - d) - (nRows + 2) * H;
-        header.bottom = header.top + H;
-        break;
-    }
+    const int shown = int(rows.size());
+    const int columnWidth = W + 6 * L / 5;
+    // The key with its rows in k columns side by side, in the corner asked
+    // for: its header; `perColumn` gets the rows of a column.
+    auto cornerOf = [&](int k, int& perColumn) {
+        perColumn = (shown + k - 1) / k;
+        Rect r;
+        switch (position) {
+        case 0:
+            r = {c + L, d, c + L + W + 6 * L / 5, d + H};
+            break;
+        case 1:
+            r = {e - W - 6 * L / 5 - H / 2, d, e - H / 2, d + H};
+            break;
+        case 2:
+            r.left = c + 6 * W / 5;
+            r.right = r.left + W + 6 * L / 5;
+            r.top = d + (b - d) - (perColumn + 2) * H;
+            r.bottom = r.top + H;
+            break;
+        default:
+            r = {e - 2 * W - 6 * L / 5 - H / 2, d, e - W - H / 2, d + H};
+            r.top += (b - d) - (perColumn + 2) * H;
+            r.bottom = r.top + H;
+            break;
+        }
+        if (position == 0 || position == 2)
+            r.right = r.left + k * columnWidth;
+        else
+            r.left = r.right - k * columnWidth;
+        return r;
+    };
+    // A key taller than the plot puts its rows side by side in as many
+    // columns as it needs to fit.
+    const int fit = std::max(1, (b - d) / H - 2);
+    int columns = shown > fit ? (shown + fit - 1) / fit : 1;
+    int nRows = 0;  // rows in a column
+    Rect header = cornerOf(columns, nRows);
 
     // The corner asked for, unless the key would hide curves there: then the
     // place along the top or the bottom edge of the plot, from that corner
-    // on, that hides the fewest (the first that hides none).
+    // on, that hides the fewest (the first that hides none); when every place
+    // hides some, the same with the rows in more, shorter columns.
     if (!m_footprint.IsEmpty()) {
-        const int width = header.width(), height = H + nRows * H + H / 4;
         const int shadow = H / 20 + 1;
-        auto covered = [&](int left, int top) {
-            return m_footprint.Covered(Rect{left, top, left + width + shadow, top + height + shadow});
-        };
-        int best = covered(header.left, header.top);
-        const int lowest = c + H / 2, highest = e - H / 2 - width - shadow;
         const bool fromRight = position == 1 || position == 3;
-        const int topEdge = d, bottomEdge = d + (b - d) - (nRows + 2) * H;
-        const int edges[2] = {position < 2 ? topEdge : bottomEdge, position < 2 ? bottomEdge : topEdge};
         const int step = std::max(1, H / 2);
-        for (int k = 0; k < 2 && best > 0 && highest >= lowest; ++k)
-            for (int i = 0; lowest + i * step <= highest && best > 0; ++i) {
-                const int left = fromRight ? highest - i * step : lowest + i * step;
-                const int n = covered(left, edges[k]);
+        int best = INT_MAX;
+        for (int k = columns; k <= std::max(1, shown) && best > 0; ++k) {
+            int perColumn = 0;
+            const Rect corner = cornerOf(k, perColumn);
+            const int width = corner.width(), height = H + perColumn * H + H / 4;
+            if (k > columns && width + shadow > e - c - H)
+                break;
+            auto covered = [&](int left, int top) {
+                return m_footprint.Covered(Rect{left, top, left + width + shadow, top + height + shadow});
+            };
+            auto consider = [&](int left, int top) {
+                const int n = covered(left, top);
                 if (n < best) {
                     best = n;
-                    header = {left, edges[k], left + width, edges[k] + H};
+                    header = {left, top, left + width, top + H};
+                    columns = k;
+                    nRows = perColumn;
                 }
-            }
+            };
+            consider(corner.left, corner.top);
+            const int lowest = c + H / 2, highest = e - H / 2 - width - shadow;
+            const int topEdge = d, bottomEdge = d + (b - d) - (perColumn + 2) * H;
+            const int edges[2] = {position < 2 ? topEdge : bottomEdge, position < 2 ? bottomEdge : topEdge};
+            for (int j = 0; j < 2 && best > 0 && highest >= lowest; ++j)
+                for (int i = 0; lowest + i * step <= highest && best > 0; ++i)
+                    consider(fromRight ? highest - i * step : lowest + i * step, edges[j]);
+        }
     }
 
     const bool colour = qrv::graph::ReadPrintInColor() != 0;
@@ -343,8 +371,10 @@ void CGraph::DrawKey(const Rect& plot)
     dc.MoveTo(header.left, header.bottom);
     dc.LineTo(header.right, header.bottom);
 
-    Rect row{header.left, header.top + 5 * H / 4, header.right, header.top + 5 * H / 4 + H};
-    for (const Row& r : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        const int left = header.left + int(i) / nRows * columnWidth, top = header.top + 5 * H / 4 + int(i) % nRows * H;
+        const Rect row{left, top, left + columnWidth, top + H};
         int flag = 0;
         const Colour probeColour = probes ? probes->GetProbeColour(r.probe, flag) : qrv::GetProbeColour(r.probe);
         const int style = solid ? 0 : (r.probe % 10) + 1;
@@ -352,8 +382,6 @@ void CGraph::DrawKey(const Rect& plot)
         StrokeStyledPath(dc, t, style, probeColour, row.left + L / 5, y, row.left + L / 5 + 3 * L / 5, y);
         Rect nameRect{row.left + L, row.top, row.right, row.bottom};
         dc.DrawText(r.name, nameRect, gdi::DT::Left | gdi::DT::VCenter | gdi::DT::SingleLine | gdi::DT::NoPrefix);
-        row.top += H;
-        row.bottom += H;
     }
 
     const Rect whole{header.left, header.top, header.right, body.bottom};

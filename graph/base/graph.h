@@ -106,7 +106,8 @@ public:
     bool DrawsInColour() const;
     // The key (legend) of printed graphs in the corner the print settings
     // name; when the curves drawn there would hide behind it, at the place
-    // along the plot's top or bottom edge that hides the fewest of them.
+    // along the plot's top or bottom edge that hides the fewest of them. A
+    // key taller than the plot puts its rows in several columns.
     void DrawKey(const qrv::Rect& plot);
 
     qrv::graph::IGraphHost* GetView() const { return m_pView; }

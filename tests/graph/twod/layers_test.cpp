@@ -114,41 +114,53 @@ TEST(GraphLayers, PrintedKeyInEachCorner)
 
 // Curves that rise at once to a plateau near the top fill both upper corners
 // and the lower left: wherever the key is asked for, it goes where it hides
-// no point of a curve; the free lower right corner keeps it in place.
+// no point of a curve; the free lower right corner keeps it in place. A key
+// of more rows than a low plot holds puts them side by side, inside the plot.
 TEST(GraphLayers, PrintedKeyHidesNoCurve)
 {
-    ProfileSpec spec;
-    for (int p = 0; p < 3; ++p)
-        spec.probes.push_back(curve(600, [p](int s) { return 20.0 + (180.0 - 5 * p) * (1 - std::exp(-s / 30.0)); }));
-    auto doc = profileDoc(spec);
-    HeadlessGraphHost host(doc.get());
-    C2DGraph g(&host, false);
-    for (int position : {0, 1, 2, 3}) {
-        SCOPED_TRACE(position);
-        qrv::WriteSettingInt("Settings", "KeyPosition", position);
-        TextRecorder rec;
-        qrv::gdi::DC dc(rec, printer(300));
-        paint(g, dc, doc.get(), {0, 0, 2400, 1800}, 1, 14 * 300 / 96);
-        const TextRecorder::Label* title = rec.Find("Key");
-        ASSERT_NE(title, nullptr);
-        QRect key;
-        for (const auto& call : rec.Calls())
-            if (call.op == "FrameRect" && QRect(call.points[0], call.points[1]).contains(title->at))
-                key = QRect(call.points[0], call.points[1]);
-        ASSERT_FALSE(key.isEmpty());
-        const CGraphPlotArea& plot = g.PlotArea();
-        const qrv::Rect px = plot.GetPixelRect(1);
-        EXPECT_GE(key.left(), px.left);
-        EXPECT_LE(key.right(), px.right);
-        for (int p = 0; p < 3; ++p)
-            for (int s = 0; s < 600; ++s) {
-                const double t = qrv::DecodeTemperature(spec.probes[size_t(p)][size_t(s)]);
-                const QPoint point(plot.XValueToPixel(float(s)), plot.YValueToPixel(float(t), 1));
-                ASSERT_FALSE(key.contains(point)) << "probe " << p << " sample " << s;
+    struct Case {
+        int probes, height;
+    };
+    for (const Case c : {Case{3, 1800}, Case{12, 600}}) {
+        ProfileSpec spec;
+        for (int p = 0; p < c.probes; ++p)
+            spec.probes.push_back(
+                curve(600, [p](int s) { return 20.0 + (180.0 - 5 * p) * (1 - std::exp(-s / 30.0)); }));
+        auto doc = profileDoc(spec);
+        HeadlessGraphHost host(doc.get());
+        C2DGraph g(&host, false);
+        for (int position : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << c.probes << " probes, corner " << position);
+            qrv::WriteSettingInt("Settings", "KeyPosition", position);
+            TextRecorder rec;
+            qrv::gdi::DC dc(rec, printer(300));
+            paint(g, dc, doc.get(), {0, 0, 2400, c.height}, 1, 14 * 300 / 96);
+            const TextRecorder::Label* title = rec.Find("Key");
+            ASSERT_NE(title, nullptr);
+            QRect key;
+            for (const auto& call : rec.Calls())
+                if (call.op == "FrameRect" && QRect(call.points[0], call.points[1]).contains(title->at))
+                    key = QRect(call.points[0], call.points[1]);
+            ASSERT_FALSE(key.isEmpty());
+            const CGraphPlotArea& plot = g.PlotArea();
+            const qrv::Rect px = plot.GetPixelRect(1);
+            EXPECT_TRUE(QRect(QPoint(px.left, px.top), QPoint(px.right, px.bottom)).contains(key));
+            for (int p = 0; p < c.probes; ++p) {
+                std::string name;
+                profileOf(*doc).GetProbeName(p, name);
+                const TextRecorder::Label* row = rec.Find(QString::fromStdString(name));
+                ASSERT_NE(row, nullptr) << name;
+                EXPECT_TRUE(key.contains(row->box)) << name;
+                for (int s = 0; s < 600; ++s) {
+                    const double t = qrv::DecodeTemperature(spec.probes[size_t(p)][size_t(s)]);
+                    const QPoint point(plot.XValueToPixel(float(s)), plot.YValueToPixel(float(t), 1));
+                    ASSERT_FALSE(key.contains(point)) << "probe " << p << " sample " << s;
+                }
             }
-        if (position == 3) {
-            EXPECT_GT(key.left(), (px.left + px.right) / 2);
-            EXPECT_GT(key.top(), (px.top + px.bottom) / 2);
+            if (position == 3 && c.probes == 3) {
+                EXPECT_GT(key.left(), (px.left + px.right) / 2);
+                EXPECT_GT(key.top(), (px.top + px.bottom) / 2);
+            }
         }
     }
     qrv::WriteSettingInt("Settings", "KeyPosition", 1);
