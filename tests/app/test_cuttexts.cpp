@@ -4,6 +4,7 @@
 #include "tests/app/apptest.h"
 
 #include "tests/graph/twod/graphtest.h"
+#include "tests/views/print/printtest.h"
 #include "ui/controls/resultslistctrl.h"
 #include "views/graphview/graphview.h"
 #include "views/pages/resultspage.h"
@@ -48,25 +49,6 @@ protected:
     }
 };
 
-// The texts of a recorded page, each with the rectangle it covers.
-std::vector<graphtest::TextRecorder::Label> FirstPageTexts(qrv::print::IPrintable& report,
-                                                           const qrv::gdi::DeviceInfo& device)
-{
-    class Sink : public qrv::print::PageSink {
-    public:
-        qrv::gdi::PaintTarget* StartPage(int) override
-        {
-            pages.push_back(std::make_unique<graphtest::TextRecorder>());
-            return pages.back().get();
-        }
-        std::vector<std::unique_ptr<graphtest::TextRecorder>> pages;
-    } sink;
-    qrv::print::CPrintInfo info;
-    info.device = device;
-    qrv::print::RunPrintJob(report, info, sink);
-    return sink.pages.empty() ? std::vector<graphtest::TextRecorder::Label>{} : sink.pages[0]->texts;
-}
-
 // The first page of the standard report in the preview, portrait and
 // landscape, alone and with the multi-graph: no text is cut by its cell and
 // none lies over another (the run date over a zone's label, the file's path
@@ -95,7 +77,9 @@ TEST_F(CutTexts, FirstPageOfPowderPanelsHasNoTextOverAnother)
         }
         qrv::print::CReportPrinter report(*view);
         report.SetReportKind(c.kind);
-        const auto all = FirstPageTexts(report, device);
+        const auto pages = printtest::pageTexts(report, device);
+        ASSERT_FALSE(pages.empty());
+        const auto& all = pages[0];
         // The header block and the graphs: what lies above the results
         // table (whose first title is "Name").
         int table = INT_MAX;
@@ -117,8 +101,8 @@ TEST_F(CutTexts, FirstPageOfPowderPanelsHasNoTextOverAnother)
                     << a.text.toStdString() << " over " << texts[j].text.toStdString();
         }
         // The page as the preview shows it, at 150 dpi.
-        std::vector<QPicture> pages = qrv::print::RecordPages(report, device);
-        ASSERT_FALSE(pages.empty());
+        std::vector<QPicture> pictures = qrv::print::RecordPages(report, device);
+        ASSERT_FALSE(pictures.empty());
         const double scale = 150.0 / device.dpiX;
         QImage image(int(device.page.cx * scale), int(device.page.cy * scale), QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -126,7 +110,7 @@ TEST_F(CutTexts, FirstPageOfPowderPanelsHasNoTextOverAnother)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(scale, scale);
         painter.translate(device.printableOffset.x, device.printableOffset.y);
-        pages[0].play(&painter);
+        pictures[0].play(&painter);
         painter.end();
         image.save(QString::fromStdString((OutputFolder() / (std::string("report_") + c.name + ".png")).string()));
         Frame()->ExecuteCommand(57609);
