@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "data/doctypes.h"
 #include "data/srcdoc.h"
@@ -276,26 +278,80 @@ void CGraph::DrawKey(const Rect& plot)
     }
 
     const int c = plot.left, d = plot.top, e = plot.right, b = plot.bottom;
-    const int nRows = int(rows.size());
-    Rect header;
-    switch (position) {
-    case 0:
-        header = {c + L, d, c + L + W + 6 * L / 5, d + H};
-        break;
-    case 1:
-        header = {e - W - 6 * L / 5 - H / 2, d, e - H / 2, d + H};
-        break;
-    case 2:
-        header.left = c + 6 * W / 5;
-        header.right = header.left + W + 6 * L / 5;
-        header.top = d + (b - d) - (nRows + 2) * H;
-        header.bottom = header.top + H;
-        break;
-    default:
-        header = {e - 2 * W - 6 * L / 5 - H / 2, d, e - W - H / 2, d + H};
-        header.top += (b - d) - (nRows + 2) * H;
-        header.bottom = header.top + H;
-        break;
+    const int shown = int(rows.size());
+    const int columnWidth = W + 6 * L / 5;
+    // The key with its rows in k columns side by side, in the corner asked
+    // for: its header; `perColumn` gets the rows of a column.
+    auto cornerOf = [&](int k, int& perColumn) {
+        perColumn = (shown + k - 1) / k;
+        Rect r;
+        switch (position) {
+        case 0:
+            r = {c + L, d, c + L + W + 6 * L / 5, d + H};
+            break;
+        case 1:
+            r = {e - W - 6 * L / 5 - H / 2, d, e - H / 2, d + H};
+            break;
+        case 2:
+            r.left = c + 6 * W / 5;
+            r.right = r.left + W + 6 * L / 5;
+            r.top = d + (b - d) - (perColumn + 2) * H;
+            r.bottom = r.top + H;
+            break;
+        default:
+            r = {e - 2 * W - 6 * L / 5 - H / 2, d, e - W - H / 2, d + H};
+            r.top += (b - d) - (perColumn + 2) * H;
+            r.bottom = r.top + H;
+            break;
+        }
+        if (position == 0 || position == 2)
+            r.right = r.left + k * columnWidth;
+        else
+            r.left = r.right - k * columnWidth;
+        return r;
+    };
+    // A key taller than the plot puts its rows side by side in as many
+    // columns as it needs to fit.
+    const int fit = std::max(1, (b - d) / H - 2);
+    int columns = shown > fit ? (shown + fit - 1) / fit : 1;
+    int nRows = 0;  // rows in a column
+    Rect header = cornerOf(columns, nRows);
+
+    // The corner asked for, unless the key would hide curves there: then the
+    // place along the top or the bottom edge of the plot, from that corner
+    // on, that hides the fewest (the first that hides none); when every place
+    // hides some, the same with the rows in more, shorter columns.
+    if (!m_footprint.IsEmpty()) {
+        const int shadow = H / 20 + 1;
+        const bool fromRight = position == 1 || position == 3;
+        const int step = std::max(1, H / 2);
+        int best = INT_MAX;
+        for (int k = columns; k <= std::max(1, shown) && best > 0; ++k) {
+            int perColumn = 0;
+            const Rect corner = cornerOf(k, perColumn);
+            const int width = corner.width(), height = H + perColumn * H + H / 4;
+            if (k > columns && width + shadow > e - c - H)
+                break;
+            auto covered = [&](int left, int top) {
+                return m_footprint.Covered(Rect{left, top, left + width + shadow, top + height + shadow});
+            };
+            auto consider = [&](int left, int top) {
+                const int n = covered(left, top);
+                if (n < best) {
+                    best = n;
+                    header = {left, top, left + width, top + H};
+                    columns = k;
+                    nRows = perColumn;
+                }
+            };
+            consider(corner.left, corner.top);
+            const int lowest = c + H / 2, highest = e - H / 2 - width - shadow;
+            const int topEdge = d, bottomEdge = d + (b - d) - (perColumn + 2) * H;
+            const int edges[2] = {position < 2 ? topEdge : bottomEdge, position < 2 ? bottomEdge : topEdge};
+            for (int j = 0; j < 2 && best > 0 && highest >= lowest; ++j)
+                for (int i = 0; lowest + i * step <= highest && best > 0; ++i)
+                    consider(fromRight ? highest - i * step : lowest + i * step, edges[j]);
+        }
     }
 
     const bool colour = qrv::graph::ReadPrintInColor() != 0;
@@ -315,8 +371,10 @@ void CGraph::DrawKey(const Rect& plot)
     dc.MoveTo(header.left, header.bottom);
     dc.LineTo(header.right, header.bottom);
 
-    Rect row{header.left, header.top + 5 * H / 4, header.right, header.top + 5 * H / 4 + H};
-    for (const Row& r : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        const int left = header.left + int(i) / nRows * columnWidth, top = header.top + 5 * H / 4 + int(i) % nRows * H;
+        const Rect row{left, top, left + columnWidth, top + H};
         int flag = 0;
         const Colour probeColour = probes ? probes->GetProbeColour(r.probe, flag) : qrv::GetProbeColour(r.probe);
         const int style = solid ? 0 : (r.probe % 10) + 1;
@@ -324,8 +382,6 @@ void CGraph::DrawKey(const Rect& plot)
         StrokeStyledPath(dc, t, style, probeColour, row.left + L / 5, y, row.left + L / 5 + 3 * L / 5, y);
         Rect nameRect{row.left + L, row.top, row.right, row.bottom};
         dc.DrawText(r.name, nameRect, gdi::DT::Left | gdi::DT::VCenter | gdi::DT::SingleLine | gdi::DT::NoPrefix);
-        row.top += H;
-        row.bottom += H;
     }
 
     const Rect whole{header.left, header.top, header.right, body.bottom};
@@ -336,6 +392,78 @@ void CGraph::DrawKey(const Rect& plot)
     dc.LineTo(whole.right + H / 20, whole.top + H / 10);
     dc.SelectPen(oldPen);
     dc.SetBkMode(oldMode);
+}
+
+bool CGraph::KeepsFootprint() const
+{
+    const int position = qrv::graph::ReadPrintKeyPosition();
+    return m_pDC && m_pDC->IsPrinting() && m_bDrawFlag && position >= 0 && position <= 3;
+}
+
+void CCurveFootprint::Reset(const Rect& area)
+{
+    m_nLeft = area.left;
+    m_nTop = area.top;
+    m_nBottom = area.bottom;
+    const size_t n = area.isEmpty() ? 0 : size_t(area.right - area.left + 1);
+    m_top.assign(n, INT_MAX);
+    m_bottom.assign(n, INT_MIN);
+    m_bEmpty = true;
+}
+
+void CCurveFootprint::mark(int x, int y0, int y1)
+{
+    const int64_t i = int64_t(x) - m_nLeft;
+    if (i < 0 || i >= int64_t(m_top.size()))
+        return;
+    if (y0 > y1)
+        std::swap(y0, y1);
+    if (y1 < m_nTop || y0 > m_nBottom)
+        return;
+    y0 = std::max(y0, m_nTop);
+    y1 = std::min(y1, m_nBottom);
+    m_top[size_t(i)] = std::min(m_top[size_t(i)], y0);
+    m_bottom[size_t(i)] = std::max(m_bottom[size_t(i)], y1);
+    m_bEmpty = false;
+}
+
+void CCurveFootprint::AddSegment(Point a, Point b)
+{
+    if (m_top.empty())
+        return;
+    if (a.x > b.x)
+        std::swap(a, b);
+    if (a.x == b.x) {
+        mark(a.x, a.y, b.y);
+        return;
+    }
+    // Each column gets the rows the segment passes through within it.
+    const int first = std::max(a.x, m_nLeft), last = std::min(b.x, m_nLeft + int(m_top.size()) - 1);
+    const double slope = double(b.y - a.y) / double(b.x - a.x);
+    for (int x = first; x <= last; ++x) {
+        const double x0 = std::max(double(a.x), x - 0.5), x1 = std::min(double(b.x), x + 0.5);
+        const double y0 = a.y + slope * (x0 - a.x), y1 = a.y + slope * (x1 - a.x);
+        mark(x, int(std::floor(std::min(y0, y1))), int(std::ceil(std::max(y0, y1))));
+    }
+}
+
+void CCurveFootprint::AddPolyline(const Point* points, int count)
+{
+    if (count == 1)
+        AddSegment(points[0], points[0]);
+    for (int i = 1; i < count; ++i)
+        AddSegment(points[i - 1], points[i]);
+}
+
+int CCurveFootprint::Covered(const Rect& r) const
+{
+    int n = 0;
+    const int first = std::max(r.left, m_nLeft), last = std::min(r.right, m_nLeft + int(m_top.size()));
+    for (int x = first; x < last; ++x) {
+        const size_t i = size_t(x - m_nLeft);
+        n += m_top[i] <= r.bottom && m_bottom[i] >= r.top;
+    }
+    return n;
 }
 
 void StrokePathWithPen(Colour colour, gdi::DC& dc, int width, bool round)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "graph/host/graphhost.h"
 #include "platform/base/types.h"
@@ -22,6 +23,29 @@ class CSrcDoc;
 namespace qrv::gdi {
 class DC;
 }
+
+// Where the curves of one drawing lie: for every column of the plot, the
+// topmost and bottommost row a curve passes through. The printed key is put
+// where it hides none of them.
+class CCurveFootprint {
+public:
+    // Forgets every curve; what is drawn inside `area` (clipped to it) is
+    // marked from now on. An empty area marks nothing.
+    void Reset(const qrv::Rect& area);
+    void AddSegment(qrv::Point a, qrv::Point b);
+    void AddPolyline(const qrv::Point* points, int count);
+    bool IsEmpty() const { return m_bEmpty; }
+    // How many columns of the rectangle (left inclusive, right exclusive) a
+    // curve crosses between its top and bottom.
+    int Covered(const qrv::Rect& r) const;
+
+private:
+    void mark(int x, int y0, int y1);
+    int m_nLeft = 0;
+    int m_nTop = 0, m_nBottom = -1;
+    std::vector<int> m_top, m_bottom;
+    bool m_bEmpty = true;
+};
 
 class CGraph : public qrv::cmd::CmdTarget {
 public:
@@ -80,7 +104,10 @@ public:
     // Clips m_pDC to a rectangle in its logical units (a picture is never clipped).
     void ClipToRect(const qrv::Rect& rect);
     bool DrawsInColour() const;
-    // The key (legend) of printed graphs in the corner the print settings name.
+    // The key (legend) of printed graphs in the corner the print settings
+    // name; when the curves drawn there would hide behind it, at the place
+    // along the plot's top or bottom edge that hides the fewest of them. A
+    // key taller than the plot puts its rows in several columns.
     void DrawKey(const qrv::Rect& plot);
 
     qrv::graph::IGraphHost* GetView() const { return m_pView; }
@@ -105,6 +132,9 @@ protected:
     int32_t m_bDrawFlag = 0;
     int32_t m_nTitlePointSize = 200;
     int32_t m_bExportMode = 0;
+    // The curves of the drawing under way, kept while a printed key is due.
+    CCurveFootprint m_footprint;
+    bool KeepsFootprint() const;
 };
 
 // Strokes the DC's current path with a geometric pen of the colour and width:

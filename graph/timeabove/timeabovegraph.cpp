@@ -138,29 +138,6 @@ int CTimeAboveGraph::Layout(gdi::DC* dc, const Rect* in, Rect* out, int)
         *out = m_rectPlot;
     if (in)
         m_rectPlot = *in;
-    m_rectAxes = m_rectPlot;
-    if (dc) {
-        dc->SetMapMode(gdi::MapMode::Text);
-        if (!m_bExportMode) {
-            const int line = m_nLineHeight > 0 ? m_nLineHeight : dc->GetTextMetrics().height;
-            m_rectAxes.left += 2 * line;
-            m_rectAxes.top += 2 * line;
-            m_rectAxes.right -= 2 * line;
-            m_rectAxes.bottom -= 2 * line;
-            m_rectAxes.left = m_rectPlot.left + dc->GetTextExtent(QStringLiteral("X 123-")).cx;
-            m_rectAxes.bottom -= line / 2;
-            // The text beside the end of the x axis ("Minutes", a unit) is
-            // drawn half a line right of the axes: room for it whole.
-            if (!dc->IsMetafile()) {
-                std::string unit;
-                qrv::TemperatureUnitText(unit, m_nTemperatureUnit);
-                const std::string end =
-                    m_bTemperatureOnX ? unit : (m_pView ? m_pView->LoadString(1057) : std::string());
-                const int room = dc->GetTextExtent(qs(end)).cx + line;
-                m_rectAxes.right = std::min(m_rectAxes.right, m_rectPlot.right - room);
-            }
-        }
-    }
 
     // Temperature range: the paint type's cure temperatures, or where either
     // is missing (or there is no paint type) the run's extremes; 10 degrees
@@ -205,7 +182,50 @@ int CTimeAboveGraph::Layout(gdi::DC* dc, const Rect* in, Rect* out, int)
     } else {
         m_dTimeLong = 3600;
     }
+
+    // The axes inside the plot, with room around them for their texts.
+    m_rectAxes = m_rectPlot;
+    m_nYTitleOffset = 0;
+    if (dc) {
+        dc->SetMapMode(gdi::MapMode::Text);
+        if (!m_bExportMode) {
+            const int line = m_nLineHeight > 0 ? m_nLineHeight : dc->GetTextMetrics().height;
+            m_rectAxes.left += 2 * line;
+            m_rectAxes.top += 2 * line;
+            m_rectAxes.right -= 2 * line;
+            m_rectAxes.bottom -= 2 * line;
+            // Left of the axis stand its tick labels and, further out, its
+            // title turned upright: three of the title's heights out, or
+            // further when the widest label needs it, and all of it inside
+            // the plot.
+            const int h = dc->GetTextExtent(QStringLiteral("X")).cy;
+            m_nYTitleOffset = std::max(3 * h, h / 2 + WidestYTickLabel(*dc) + h / 2 + h);
+            m_rectAxes.left =
+                m_rectPlot.left + std::max<int>(dc->GetTextExtent(QStringLiteral("X 123-")).cx, m_nYTitleOffset);
+            m_rectAxes.bottom -= line / 2;
+            // The text beside the end of the x axis ("Minutes", a unit) is
+            // drawn half a line right of the axes: room for it whole.
+            if (!dc->IsMetafile()) {
+                std::string unit;
+                qrv::TemperatureUnitText(unit, m_nTemperatureUnit);
+                const std::string end =
+                    m_bTemperatureOnX ? unit : (m_pView ? m_pView->LoadString(1057) : std::string());
+                const int room = dc->GetTextExtent(qs(end)).cx + line;
+                m_rectAxes.right = std::min(m_rectAxes.right, m_rectPlot.right - room);
+            }
+        }
+    }
     return 1;
+}
+
+int CTimeAboveGraph::WidestYTickLabel(gdi::DC& dc) const
+{
+    // The labels run from the first to the last tick of the axis: the widest
+    // is one of the two ends (a minus sign counts below zero).
+    if (m_bTemperatureOnX)
+        return dc.GetTextExtent(QString::number(int(m_dTimeLong / 60))).cx;
+    const int first = int(m_dTempLow / 10) * 10, last = int(m_dTempHigh);
+    return std::max(dc.GetTextExtent(QString::number(first)).cx, dc.GetTextExtent(QString::number(last)).cx);
 }
 
 void CTimeAboveGraph::ComputeTables(CProfileDocument& profile)
@@ -262,6 +282,10 @@ void CTimeAboveGraph::Draw(gdi::DC* dc, CSrcDoc* doc, int flag)
     const gdi::Font font = dc->PointFont(80);
     dc->SelectFont(font);
     Layout(dc, nullptr, nullptr, 0);
+    if (KeepsFootprint())
+        m_footprint.Reset(m_rectAxes);
+    else
+        m_footprint.Reset({});
     dc->SetBkMode(gdi::BkMode::Transparent);
     // Constraint lines and their labels stay inside the chart, clear of the
     // titles around it.
@@ -512,7 +536,7 @@ void CTimeAboveGraph::DrawAxes()
         rotated.escapement = 900;
         const gdi::Font old = dc.SelectFont(rotated);
         const qrv::Size ys = dc.GetTextExtent(qs(yTitle));
-        dc.TextOut(r.left - 3 * ys.cy, (r.top + r.bottom + ys.cx) / 2, qs(yTitle));
+        dc.TextOut(r.left - std::max<int>(3 * ys.cy, m_nYTitleOffset), (r.top + r.bottom + ys.cx) / 2, qs(yTitle));
         dc.SelectFont(old);
     }
     {
@@ -635,6 +659,7 @@ void CTimeAboveGraph::DrawCurves()
         const Colour c = layout ? layout->GetProbeColour(p, flag) : qrv::GetColourSetting(p % 16 + 4);
         for (int j = 0; j < kBins; ++j)
             points[size_t(j)] = ValueToPixel(m_dTempLow + j * binWidth, m_tables[size_t(p)][size_t(j)]);
+        m_footprint.AddPolyline(points.data(), kBins);
         if (smooth) {
             CAntiAliasPainter painter;
             painter.Polyline(dc, points.data(), kBins, c);

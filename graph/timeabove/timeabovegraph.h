@@ -80,6 +80,8 @@ private:
     void DrawTimeTicks(int h);
     void DrawTemperatureTicks(int h);
     void DrawCurves();
+    // The width of the widest tick label left of the y axis.
+    int WidestYTickLabel(qrv::gdi::DC& dc) const;
     int LineWidth() const;
     double BinWidth() const { return (m_dTempHigh - m_dTempLow) / kBins; }
 
@@ -93,4 +95,5 @@ private:
     double m_dTimeLong = 0;
     double m_dTimeShort = 0;
     uint8_t m_bTemperatureOnX = 0;
+    int m_nYTitleOffset = 0;  // how far left of the axes the y title stands
 };

@@ -178,11 +178,13 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
                     painter.Polyline(dc, pts, n, c);
                 else
                     dc.Polyline(pts, n);
+                m_footprint.AddPolyline(pts, n);
             }
         } else {
             reader.SelectProbe(i);
             dc.BeginPath();
             bool inRun = false;
+            Point last{};
             for (int64_t k = int64_t(walk.s0) - 1; k <= walk.s1; k += walk.step) {
                 const ReadingWord word = reader.GetReading(int32_t(k));
                 if (!validOfKind(word, m_nExcludedKind)) {
@@ -192,10 +194,13 @@ void C2DGraph::DrawProfileCurves(CProfileDocument* P, int index)
                 const Point p = pointOf(int32_t(k), word);
                 if (!inRun) {
                     line.MoveTo(p);
+                    m_footprint.AddSegment(p, p);
                     inRun = true;
                 } else {
+                    m_footprint.AddSegment(last, p);
                     line.LineTo(p);
                 }
+                last = p;
             }
         }
 

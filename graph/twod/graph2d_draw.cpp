@@ -50,11 +50,17 @@ void C2DGraph::Draw(gdi::DC* dc, CSrcDoc* doc, int flag)
     if (a.top < a.bottom && a.left < a.right) {
         const gdi::Font oldFont = SelectSmallFont(*dc);
         dc->SelectClipRgn(nullptr);
+        // The printed key goes where the curves leave room.
+        const Rect plot = m_plot.GetPixelRect(m_nAxis);
+        if (KeepsFootprint())
+            m_footprint.Reset(plot);
+        else
+            m_footprint.Reset({});
         DrawZones(true, !m_bExportMode);
         DrawTitle();
         DrawCurveLayer();
         if (dc->IsPrinting() && flag)
-            DrawKey(m_plot.GetPixelRect(m_nAxis));
+            DrawKey(plot);
         dc->SelectClipRgn(nullptr);
         DrawMarkers(dc, doc);
         // The time cursor is part of the overlay (DrawOverlay), not of the
@@ -155,12 +161,15 @@ void C2DGraph::DrawZoneLabel(int zone, int left, int right, int top)
     COvenDocument* oven = m_pDoc ? m_pDoc->GetOvenDocument() : nullptr;
     if (!oven)
         return;
+    // A label keeps two blanks clear of the next zone's line, so that the
+    // labels of narrow zones never run into each other.
+    const int gap = m_pDC->GetTextExtent(QStringLiteral("  ")).cx;
     for (int style : {3, 2, 1, 0}) {
         std::string label;
         if (!oven->GetZoneLabel(zone + 1, label, style) || label.empty())
             continue;
         const QString text = qs(label);
-        if (m_pDC->GetTextExtent(text).cx < right - left) {
+        if (m_pDC->GetTextExtent(text).cx + gap < right - left) {
             m_pDC->TextOut(left, top, text);
             return;
         }
@@ -267,8 +276,9 @@ void C2DGraph::DrawDayBands(CProfileDocument* profile)
                 label = QStringLiteral("  ") + label;
             if (dc.GetTextExtent(label).cx > band.width())
                 label = locale.toString(automationDay(D), QLocale::ShortFormat);
+            // Above the plot, clear of what lies in it.
             Rect text = band;
-            text.top -= 10;
+            text.top -= dc.GetTextExtent(label).cy;
             dc.DrawText(label, text, gdi::DT::SingleLine | gdi::DT::NoPrefix | gdi::DT::NoClip);
         }
         p = e;
@@ -285,7 +295,8 @@ void C2DGraph::DrawStartDate(CProfileDocument* profile)
     double date = 0;
     GetSampleDateTime(0, date, false);
     const QString label = QStringLiteral("  ") + QLocale().toString(automationDay(date), QLocale::LongFormat);
-    Rect r{px.left, px.top - 10, px.right, px.bottom};
+    // Above the plot, clear of the zones' labels at its top.
+    Rect r{px.left, px.top - dc.GetTextExtent(label).cy, px.right, px.bottom};
     const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
     dc.DrawText(label, r, gdi::DT::SingleLine | gdi::DT::NoPrefix | gdi::DT::NoClip);
     dc.SetBkMode(oldMode);

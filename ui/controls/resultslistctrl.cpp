@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 
 #include <cstdlib>
@@ -317,7 +318,22 @@ void CResultsListCtrl::InsertColumnEx(const QString& title, int column)
     auto* head = new QTableWidgetItem(title);
     head->setTextAlignment(column == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignRight | Qt::AlignVCenter));
     setHorizontalHeaderItem(column, head);
-    setColumnWidth(column, TextWidth(title) + 15);
+    setColumnWidth(column, std::max(TextWidth(title) + 15, TitleWidth(column)));
+}
+
+int CResultsListCtrl::TitleWidth(int column) const
+{
+    const QHeaderView* header = horizontalHeader();
+    const QTableWidgetItem* head = horizontalHeaderItem(column);
+    if (!head)
+        return 0;
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    int width = 0;
+    for (const QString& line : head->text().split('\n'))
+        width = std::max(width, header->fontMetrics().horizontalAdvance(line));
+    return std::max(width + margins, header->sectionSizeHint(column));
 }
 
 int CResultsListCtrl::TextWidth(const QString& text) const

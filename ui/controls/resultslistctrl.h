@@ -93,7 +93,8 @@ public:
     void AttachHeaderManager(CProfileDocument* profile);
     bool IsManagerAttached() const { return m_headerManager != nullptr; }
     void BuildProbeImageList(CProfileDocument* profile);
-    // A column sized to its title + 15 pixels; every column but the first right-aligned.
+    // A column sized to its title + 15 pixels (at least what the header needs
+    // to show it whole); every column but the first right-aligned.
     void InsertColumnEx(const QString& title, int column);
     // Column 0: a new row at `row` with its text, image (-1 the row's probe
     // shape = `probe`, other negative values no image and no check box) and
@@ -109,6 +110,9 @@ public:
     void RemoveAll();
     // Width of a text in the list's font.
     int TextWidth(const QString& text) const;
+    // The width a column needs to show its title whole, in the header's font
+    // and with the style's margins.
+    int TitleWidth(int column) const;
     // The width a cell needs to show its text whole, with the check box and
     // the icon of the first column and the style's margins.
     int CellWidth(int row, int column) const;

@@ -173,9 +173,11 @@ void CProfileResultsPage::fillValues(FillMode mode)
         for (int k = 0; k < columns; ++k)
             if (touches(k) && m_list->horizontalHeaderItem(k + 1))
                 m_list->horizontalHeaderItem(k + 1)->setText(QString::fromStdString(titles[size_t(k)]));
+    // Every title is shown whole, also over a width stored for a shorter
+    // title (another language, another unit, another zoom).
     std::vector<int> widths(size_t(columns) + 1, 0);
     for (int c = 0; c <= columns; ++c)
-        widths[size_t(c)] = m_list->columnWidth(c);
+        widths[size_t(c)] = std::max(m_list->columnWidth(c), m_list->TitleWidth(c));
     for (size_t row = 0; row < m_rowToProbe.size(); ++row) {
         const int p = m_rowToProbe[row];
         std::string name;

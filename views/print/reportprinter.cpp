@@ -528,7 +528,32 @@ void CReportPrinter::PrintPageFooter(gdi::DC& dc, int page)
     dc.SetBkMode(oldMode);
 }
 
-void CReportPrinter::drawLabelValue(gdi::DC& dc, const Rect& cell, const QString& text)
+namespace {
+
+// The text shortened to the width with an ellipsis in its middle, keeping as
+// much of both ends as fits (the file's name stays whole where it can).
+QString elideMiddle(gdi::DC& dc, const QString& text, int width)
+{
+    if (textWidth(dc, text) <= width)
+        return text;
+    const QString dots = QStringLiteral("\u2026");
+    int low = 0, high = int(text.size());  // characters kept: low fits, high does not
+    auto shortened = [&](int kept) {
+        const int tail = (kept + 1) / 2;
+        return text.left(kept - tail) + dots + text.right(tail);
+    };
+    if (textWidth(dc, shortened(0)) > width)
+        return QString();
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (textWidth(dc, shortened(mid)) <= width ? low : high) = mid;
+    }
+    return shortened(low);
+}
+
+}  // namespace
+
+void CReportPrinter::drawLabelValue(gdi::DC& dc, const Rect& cell, const QString& text, bool middle)
 {
     const int colon = text.indexOf(':');
     const QString label = colon >= 0 ? text.left(colon + 1) : QString();
@@ -541,7 +566,9 @@ void CReportPrinter::drawLabelValue(gdi::DC& dc, const Rect& cell, const QString
     }
     const gdi::Font old = dc.SelectFont(m_smallFont);
     Rect v{x, cell.top, std::max(x, cell.right), cell.bottom};
-    dc.DrawText(value, v, gdi::DT::Left | gdi::DT::Bottom | gdi::DT::SingleLine | gdi::DT::NoPrefix);
+    const QString shown = middle ? elideMiddle(dc, value, v.width()) : value;
+    dc.DrawText(shown, v,
+                gdi::DT::Left | gdi::DT::Bottom | gdi::DT::SingleLine | gdi::DT::NoPrefix | gdi::DT::EndEllipsis);
     dc.SelectFont(old);
 }
 
@@ -618,10 +645,11 @@ int CReportPrinter::PrintHeaderBlock(gdi::DC& dc, const Rect& rect, int limit, b
     x[1] = std::max(x[0], std::min(x[2] - widths[1], limit));
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) {
-            // A text too long for its column is cut at the next column.
-            const int right = c < 2 ? std::min(x[c] + widths[c], x[c + 1]) : x[c] + widths[c];
+            // A text too long for its column is shortened to end before the
+            // next column: a path in its middle, other texts at their end.
+            const int right = c < 2 ? std::min(x[c] + widths[c], x[c + 1] - m_nLH / 4) : x[c] + widths[c];
             const Rect cell{x[c] + m_nLH / 2, block.top + r * height / 3, right, block.top + (r + 1) * height / 3};
-            drawLabelValue(dc, cell, texts[c * 3 + r]);
+            drawLabelValue(dc, cell, texts[c * 3 + r], c == 0 && r == 2);
         }
     const gdi::Pen oldPen = dc.SelectPen(gdi::Pen(gdi::PenStyle::Solid, GetPenWidth(m_nSH, 2), 0));
     line(dc, rect.left, block.bottom, rect.right, block.bottom);

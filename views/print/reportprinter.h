@@ -123,7 +123,10 @@ private:
     bool HasProbePositions() const;
     void PrintSectionTitle(gdi::DC& dc, Rect& r, const QString& title, bool colour);
     void paintGraphArea(gdi::DC& dc, Rect area, bool multiGraph);
-    void drawLabelValue(gdi::DC& dc, const Rect& cell, const QString& text);
+    // The text up to its first colon, then the rest in the small font; a
+    // value too long for the cell is shortened with an ellipsis, at its end
+    // or (`middle`, for paths) in its middle.
+    void drawLabelValue(gdi::DC& dc, const Rect& cell, const QString& text, bool middle = false);
     bool hasScriptPage() const;
     void loadReadings();
     const qrv::views::ResultsTable& resultsTable();

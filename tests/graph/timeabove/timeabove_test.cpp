@@ -319,3 +319,43 @@ TEST_F(TimeAbove, TheAxisEndTextIsWhole)
         }
     }
 }
+
+// Every text around the chart (titles, the y title turned upright, tick
+// labels, units) lies inside the chart's rectangle and clear of the others:
+// both ways round, on screen and on a printer's resolution, with labels
+// below zero.
+TEST_F(TimeAbove, AxisTextsStayInsideTheChartAndApart)
+{
+    struct Case {
+        bool swapped;
+        int dpi;
+        double low, high;
+    };
+    for (const Case c : {Case{false, 96, 100, 200}, Case{true, 96, 100, 200}, Case{false, 300, 100, 200},
+                         Case{true, 300, 100, 200}, Case{false, 96, -30, 450}, Case{false, 300, -30, 450}}) {
+        SCOPED_TRACE(testing::Message() << (c.swapped ? "swapped " : "") << c.dpi << " dpi, " << c.low << " to "
+                                        << c.high);
+        auto doc = flatRun(150, 95);
+        setRange(*doc, c.low, c.high);
+        HeadlessGraphHost host(doc.get());
+        CTimeAboveGraph g(&host);
+        if (c.swapped)
+            g.OnPaneClick(0);
+        const qrv::Rect chart{0, 0, 640 * c.dpi / 96, 480 * c.dpi / 96};
+        qrv::gdi::DeviceInfo device = qrv::gdi::DeviceInfo::Display({chart.right, chart.bottom}, c.dpi);
+        if (c.dpi != 96)
+            device.technology = qrv::gdi::Technology::RasterPrinter;
+        TextRecorder rec;
+        qrv::gdi::DC dc(rec, device);
+        paint(g, dc, doc.get(), chart, 0, 14 * c.dpi / 96, true);
+        const QRect inside(chart.left, chart.top, chart.width(), chart.height());
+        ASSERT_NE(rec.Find(c.swapped ? "Time Above" : "Temperature"), nullptr);
+        for (size_t i = 0; i < rec.texts.size(); ++i) {
+            const TextRecorder::Label& a = rec.texts[i];
+            EXPECT_TRUE(inside.contains(a.box)) << a.text.toStdString() << " at " << a.box.x() << "," << a.box.y();
+            for (size_t j = i + 1; j < rec.texts.size(); ++j)
+                EXPECT_FALSE(a.box.intersects(rec.texts[j].box))
+                    << a.text.toStdString() << " and " << rec.texts[j].text.toStdString();
+        }
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,7 +164,8 @@ struct Canvas {
     std::unique_ptr<qrv::gdi::DC> dc;
 };
 
-// A recording target that also keeps the pixel height of every text's font.
+// A recording target that also keeps the pixel height of every text's font
+// and the rectangle each text covers.
 class TextRecorder : public qrv::gdi::RecordingTarget {
 public:
     struct Label {
@@ -171,12 +174,24 @@ public:
         int height;
         int width;
         qrv::Colour colour;
+        QRect box;  // device units: the advance by ascent and descent, turned as drawn
+        std::optional<QRect> clip;  // what the text is cut to, when it is
     };
     void Text(const qrv::gdi::TextRun& t, const qrv::gdi::DrawState& st) override
     {
         RecordingTarget::Text(t, st);
         const QFontMetrics m(t.font);
-        texts.push_back({t.text, t.reference, m.height(), m.horizontalAdvance(t.text), st.textColour});
+        texts.push_back(
+            {t.text, t.reference, m.height(), m.horizontalAdvance(t.text), st.textColour, boxOf(t), t.clipRect});
+    }
+    static QRect boxOf(const qrv::gdi::TextRun& t)
+    {
+        const QFontMetricsF m(t.font);
+        const QRectF upright(0, -m.ascent(), m.horizontalAdvance(t.text), m.ascent() + m.descent());
+        QTransform turn;
+        turn.translate(t.origin.x(), t.origin.y());
+        turn.rotate(-t.angle);
+        return turn.mapRect(upright).toRect();
     }
     const Label* Find(const QString& s) const
     {

@@ -4,6 +4,11 @@
 // the Delta-T shading of a dew-point run.
 #include "tests/graph/twod/graphtest.h"
 
+#include <QDate>
+#include <QLocale>
+
+#include <cmath>
+
 using namespace graphtest;
 using qrv::graph::HeadlessGraphHost;
 
@@ -105,6 +110,111 @@ TEST(GraphLayers, PrintedKeyInEachCorner)
     paint(g, dc, doc.get(), {0, 0, 2400, 1800}, 0, 14 * 300 / 96);
     EXPECT_EQ(rec.Find("Key"), nullptr);
     qrv::WriteSettingInt("Settings", "KeyPosition", 1);
+}
+
+// Curves that rise at once to a plateau near the top fill both upper corners
+// and the lower left: wherever the key is asked for, it goes where it hides
+// no point of a curve; the free lower right corner keeps it in place. A key
+// of more rows than a low plot holds puts them side by side, inside the plot.
+TEST(GraphLayers, PrintedKeyHidesNoCurve)
+{
+    struct Case {
+        int probes, height;
+    };
+    for (const Case c : {Case{3, 1800}, Case{12, 600}}) {
+        ProfileSpec spec;
+        for (int p = 0; p < c.probes; ++p)
+            spec.probes.push_back(
+                curve(600, [p](int s) { return 20.0 + (180.0 - 5 * p) * (1 - std::exp(-s / 30.0)); }));
+        auto doc = profileDoc(spec);
+        HeadlessGraphHost host(doc.get());
+        C2DGraph g(&host, false);
+        for (int position : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << c.probes << " probes, corner " << position);
+            qrv::WriteSettingInt("Settings", "KeyPosition", position);
+            TextRecorder rec;
+            qrv::gdi::DC dc(rec, printer(300));
+            paint(g, dc, doc.get(), {0, 0, 2400, c.height}, 1, 14 * 300 / 96);
+            const TextRecorder::Label* title = rec.Find("Key");
+            ASSERT_NE(title, nullptr);
+            QRect key;
+            for (const auto& call : rec.Calls())
+                if (call.op == "FrameRect" && QRect(call.points[0], call.points[1]).contains(title->at))
+                    key = QRect(call.points[0], call.points[1]);
+            ASSERT_FALSE(key.isEmpty());
+            const CGraphPlotArea& plot = g.PlotArea();
+            const qrv::Rect px = plot.GetPixelRect(1);
+            EXPECT_TRUE(QRect(QPoint(px.left, px.top), QPoint(px.right, px.bottom)).contains(key));
+            for (int p = 0; p < c.probes; ++p) {
+                std::string name;
+                profileOf(*doc).GetProbeName(p, name);
+                const TextRecorder::Label* row = rec.Find(QString::fromStdString(name));
+                ASSERT_NE(row, nullptr) << name;
+                EXPECT_TRUE(key.contains(row->box)) << name;
+                for (int s = 0; s < 600; ++s) {
+                    const double t = qrv::DecodeTemperature(spec.probes[size_t(p)][size_t(s)]);
+                    const QPoint point(plot.XValueToPixel(float(s)), plot.YValueToPixel(float(t), 1));
+                    ASSERT_FALSE(key.contains(point)) << "probe " << p << " sample " << s;
+                }
+            }
+            if (position == 3 && c.probes == 3) {
+                EXPECT_GT(key.left(), (px.left + px.right) / 2);
+                EXPECT_GT(key.top(), (px.top + px.bottom) / 2);
+            }
+        }
+    }
+    qrv::WriteSettingInt("Settings", "KeyPosition", 1);
+}
+
+// A run's start date stands above the plot, clear of the zones' labels at
+// its top, and the labels of narrow zones keep clear of each other: zones of
+// many widths, on screen and on a printer.
+TEST(GraphLayers, ZoneLabelsAndTheStartDateStayApart)
+{
+    TempDir dir;
+    ProfileSpec spec;
+    spec.probes.push_back(curve(600, [](int) { return 100.0; }));
+    spec.startDate = 46000.5;
+    auto doc = profileDoc(spec);
+    std::vector<int32_t> lengths;
+    for (int32_t length = 150; length <= 700; length += 25)
+        lengths.push_back(length);
+    ASSERT_TRUE(profileOf(*doc).AttachLink(0, libraryfiles::writeOvenAndSetup(dir.path(), lengths, 36000)));
+    COvenDocument& oven = *doc->GetOvenDocument();
+    for (int z = 1; z <= int(lengths.size()); ++z)
+        oven.SetZoneName(z, z % 2 ? "Heat" : "Hold");
+    const QString date = "  " + QLocale().toString(QDate(1899, 12, 30).addDays(46000), QLocale::LongFormat);
+    for (int dpi : {96, 300}) {
+        SCOPED_TRACE(dpi);
+        HeadlessGraphHost host(doc.get());
+        C2DGraph g(&host, false);
+        TextRecorder rec;
+        qrv::gdi::DC dc(rec, dpi == 96 ? qrv::gdi::DeviceInfo::Display({2400, 600}) : printer(dpi));
+        paint(g, dc, doc.get(), {0, 0, 2400, 600 * dpi / 96}, 0, 14 * dpi / 96, true);
+        const CGraphPlotArea& plot = g.PlotArea();
+        const qrv::Rect px = plot.GetPixelRect(1);
+        const TextRecorder::Label* start = rec.Find(date);
+        ASSERT_NE(start, nullptr);
+        EXPECT_LE(start->box.bottom(), px.top);
+        // Each zone's label (at the top of its band) against the next zone's
+        // line and the date.
+        dc.SelectFont(dc.PointFont(80));  // the labels' font
+        const int blank = dc.GetTextExtent(QStringLiteral(" ")).cx;
+        double t = 0;
+        int labels = 0;
+        for (size_t z = 0; z < lengths.size(); ++z) {
+            const int left = plot.XValueToPixel(float(t));
+            t += lengths[z] * 3600.0 / 36000;
+            const int next = plot.XValueToPixel(float(t));
+            for (const TextRecorder::Label& l : rec.texts)
+                if (l.at.x() == left && l.at.y() == px.top && l.text != date) {
+                    ++labels;
+                    EXPECT_LE(l.box.right() + blank, next) << l.text.toStdString() << " of zone " << z + 1;
+                    EXPECT_FALSE(l.box.intersects(start->box)) << l.text.toStdString();
+                }
+        }
+        EXPECT_GT(labels, int(lengths.size()) / 2);
+    }
 }
 
 TEST(GraphLayers, ViewTooSmallDrawsNothingAndRestoresTheContext)

@@ -130,4 +130,27 @@ inline qrv::gdi::DeviceInfo deviceOf(QSizeF mm)
     return qrv::gdi::DeviceInfo::Paged(printer);
 }
 
+// Every text of every page of a job on a device of those measures, with the
+// rectangle it covers and the one it is cut to.
+inline std::vector<std::vector<graphtest::TextRecorder::Label>> pageTexts(qrv::print::IPrintable& printable,
+                                                                          const qrv::gdi::DeviceInfo& device)
+{
+    class Sink : public qrv::print::PageSink {
+    public:
+        qrv::gdi::PaintTarget* StartPage(int) override
+        {
+            pages.push_back(std::make_unique<graphtest::TextRecorder>());
+            return pages.back().get();
+        }
+        std::vector<std::unique_ptr<graphtest::TextRecorder>> pages;
+    } sink;
+    qrv::print::CPrintInfo info;
+    info.device = device;
+    qrv::print::RunPrintJob(printable, info, sink);
+    std::vector<std::vector<graphtest::TextRecorder::Label>> out;
+    for (const auto& page : sink.pages)
+        out.push_back(page->texts);
+    return out;
+}
+
 }  // namespace printtest

@@ -287,3 +287,43 @@ TEST_F(Reports, StoredMarginsMoveThePage)
 }
 
 }  // namespace
+
+// The header block of the first page: a path too long for its column is
+// shortened in its middle (the file's name stays whole) and no text runs
+// past its cell, on a portrait and on a landscape page.
+TEST_F(Reports, HeaderTextsStayInsideTheirCells)
+{
+    auto doc = profile(4, 600);
+    const std::string setup = libraryfiles::writeOvenAndSetup(m_dir.path(), {1000, 2000}, 36000);
+    ASSERT_TRUE(graphtest::profileOf(*doc).AttachLink(0, setup));
+    doc->GetOvenDocument()->SetName("Powder Line 1");
+    doc->GetOvenSetupDocument()->SetName("Standard 1.2 m per min");
+    const std::string path = "/srv/curaval/profiles/production line 7/10234-17__Powder panels.qrv";
+    doc->SetPathName(path, false);
+    auto view = viewOf(doc.get());
+    for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        SCOPED_TRACE(orientation == QPageLayout::Portrait ? "portrait" : "landscape");
+        CReportPrinter report(*view);
+        report.SetReportKind(3);
+        auto printer = pdfPrinter(pdf("header.pdf"), {210, 297}, orientation);
+        const auto pages = pageTexts(report, qrv::gdi::DeviceInfo::Paged(*printer));
+        ASSERT_FALSE(pages.empty());
+        const graphtest::TextRecorder::Label* file = nullptr;
+        for (const auto& t : pages[0]) {
+            if (t.clip)
+                EXPECT_TRUE(t.clip->adjusted(-1, -1, 1, 1).contains(t.box)) << t.text.toStdString();
+            if (t.text.endsWith("Powder panels.qrv"))
+                file = &t;
+        }
+        ASSERT_NE(file, nullptr);
+        // On the portrait page the path is too long for its column.
+        if (orientation == QPageLayout::Portrait)
+            EXPECT_TRUE(file->text.contains(QChar(0x2026))) << file->text.toStdString();
+        else
+            EXPECT_EQ(file->text.trimmed().toStdString(), path);
+        // Apart from the texts of the other columns.
+        for (const auto& t : pages[0])
+            if (&t != file)
+                EXPECT_FALSE(file->box.intersects(t.box)) << t.text.toStdString();
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "data/profileresults.h"
 #include "settings/units.h"
+#include "tests/support/scopedlanguage.h"
 #include "tests/views/sheet/sheettest.h"
 #include "ui/controls/resultslistctrl.h"
 #include "ui/common/selectcolour.h"
@@ -17,6 +18,8 @@
 #include <QToolButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -333,4 +336,48 @@ TEST(ResultsPageLive, AProbeGetsItsRowWhenItsFirstReadingsArrive)
         }
     }
     EXPECT_TRUE(live.GetProbeDocument()->IsResultProbe(2));
+}
+
+// Every column title of the results page is shown whole in the header's own
+// font and margins: in German ("Aushärtung" for the paint type's cure
+// column), also over widths stored while the page showed English titles, one
+// of them narrowed by hand.
+TEST(ResultsPageHeader, TitlesAreShownWholeInGermanOverAnEnglishLayout)
+{
+    CProfileDocument doc;
+    buildProfile(doc, 300, false);
+    addColumn(doc, 4);
+    CResultColumn cure;
+    cure.SetKind(14);
+    cure.SetZoomRange(-2);
+    cure.SetAutomatic(1);
+    const int n = doc.GetOption(4);
+    doc.SetResultColumn(0, n, cure, "Cure");
+    doc.SetOption(4, n + 1);
+
+    CProfileResultsPage page;
+    page.resize(600, 300);
+    {
+        resultstest::installEnglishStrings();
+        page.HandOver(&doc);
+        page.GetList()->setColumnWidth(2, 12);
+        page.SaveHeaderLayout();
+    }
+    ScopedLanguage german(1031);
+    ASSERT_TRUE(german.loaded());
+    page.HandOver(&doc);
+    CResultsListCtrl& list = *page.GetList();
+    QHeaderView& header = *list.horizontalHeader();
+    ASSERT_EQ(list.columnCount(), 3);
+    EXPECT_EQ(list.horizontalHeaderItem(2)->text(), QStringLiteral("Aushärtung"));
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
+    for (int c = 0; c < list.columnCount(); ++c) {
+        const QString title = list.horizontalHeaderItem(c)->text();
+        int needed = 0;
+        for (const QString& line : title.split('\n'))
+            needed = std::max(needed, header.fontMetrics().horizontalAdvance(line) + margins);
+        EXPECT_GE(header.sectionSize(c), needed) << title.toStdString();
+    }
 }
