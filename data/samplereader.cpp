@@ -118,9 +118,9 @@ size_t writeDistinctTimes(const qrv::CAsynchBlockList& blocks, int64_t from, int
         return 0;
     if (runs.size() == 2)
         return mergeDistinct(out, out + w, out + w, out + w, out);  // in place: never ahead of the reading
-    qrv::LargeArray<int64_t> spare = qrv::AllocateLargeArray<int64_t>(total);
-    if (!spare)
-        throw std::bad_alloc();
+    // Room to merge into, given back to the system at once (not kept for
+    // later passes): the layout's next array takes its place.
+    std::unique_ptr<int64_t[]> spare(new int64_t[total]);
     int64_t* source = out;
     int64_t* target = spare.get();
     while (runs.size() > 2) {

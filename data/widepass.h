@@ -29,12 +29,15 @@ namespace qrv {
 // buffer takes no more memory than it uses), sizes rounded up to 64 KB,
 // and buffers given back are kept (up to kKeptBytes in all) for the next
 // pass that asks for one of the same size: a results engine made for every
-// drawing then finds its memory ready. Not zeroed; null without the memory.
+// drawing then finds its memory ready. The limit is a small part of what a
+// large profile takes: the columns of a large profile's engine go back to
+// the system rather than stay resident beside what the program does next.
+// Not zeroed; null without the memory.
 namespace largearray {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kGranule = size_t(64) << 10;
 inline size_t rounded(size_t bytes) { return (bytes + kGranule - 1) / kGranule * kGranule; }
-constexpr size_t kKeptBytes = size_t(96) << 20;
+constexpr size_t kKeptBytes = size_t(32) << 20;
 
 struct Kept {
     std::mutex mutex;
