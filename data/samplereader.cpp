@@ -325,13 +325,10 @@ void gatherRegular(const int32_t* sampleOfRow, size_t rows, const ReadingWord* c
 {
     for (size_t r = 0; r < rows; ++r) {
         const int32_t a = sampleOfRow[r];
-        // All ones at an asynchronous row: rows of both kinds alternate
-        // without a pattern, so no branch picks the word.
-        const ReadingWord asynchronous = ReadingWord(a >> 31);
-        const size_t at = size_t(a & ~int32_t(asynchronous));
+        const size_t at = size_t(a < 0 ? 0 : a);
         for (size_t k = 0; k < Columns; ++k) {
             const ReadingWord v = regular[k][at];
-            column[k][r] = v ^ ((v ^ kReadingNoValue) & asynchronous);
+            column[k][r] = a < 0 ? kReadingNoValue : v;
         }
     }
 }
@@ -661,36 +658,36 @@ void CMergedSampleTable::forEachAsynchronousRow(int p, Visit visit) const
     const int64_t* times = m_times;
     const int32_t* sampleOfRow = m_sampleOfRow;
     const size_t rows = size_t(m_nRows);
-    // Rows are in order of (time, asynchronous after regular), one row per
-    // asynchronous time: the row of asynchronous time t is the last whose
-    // time is not after t.
-    size_t end = 0;  // the first row after the last reading's time
+    // Rows are in order of (time, asynchronous after regular); the row of an
+    // asynchronous time t is the first that is not before (t, asynchronous).
+    auto before = [&](size_t r, int64_t t) { return times[r] < t || (times[r] == t && sampleOfRow[r] >= 0); };
+    size_t r = 0;
     const int64_t from = m_layout->from;
     forEachOwnReading(m_profile, p, [&](int64_t t, ReadingWord reading) {
         if (t < from)
             return;
-        // The next reading is mostly a few rows on: the rows not after it
-        // among the next eight counted without a branch, galloping on past
-        // them when all eight are.
-        if (end + 8 <= rows) {
-            size_t ahead = 0;
-            for (size_t k = 0; k < 8; ++k)
-                ahead += times[end + k] <= t;
-            end += ahead;
-            if (ahead == 8) {
-                size_t at = end - 1, step = 8;  // times[at] is not after t
-                while (at + step < rows && times[at + step] <= t) {
-                    at += step;
-                    step *= 2;
-                }
-                end = size_t(std::upper_bound(times + at + 1, times + std::min(rows, at + step), t) - times);
+        // The next reading is mostly a few rows on: looked for there first,
+        // then galloping.
+        size_t low = r;
+        for (int k = 0; k < 8 && low < rows && before(low, t); ++k)
+            ++low;
+        size_t step = 1;
+        if (low < rows && before(low, t))
+            while (low + step < rows && before(low + step, t)) {
+                low += step;
+                step *= 2;
             }
-        } else {
-            while (end < rows && times[end] <= t)
-                ++end;
+        size_t high = std::min(rows, low + step + 1);
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (before(mid, t))
+                low = mid + 1;
+            else
+                high = mid;
         }
-        if (end > 0 && times[end - 1] == t && sampleOfRow[end - 1] < 0)
-            visit(int32_t(end - 1), reading);
+        r = low;
+        if (r < rows && times[r] == t && sampleOfRow[r] < 0)
+            visit(int32_t(r), reading);
     });
 }
 
