@@ -866,6 +866,8 @@ CodedPairs CodePairsOfRegularRows(const int32_t* sampleOfRow, const int32_t* row
                                   int32_t samples, int32_t window, int64_t interval)
 {
     CodedPairs out;
+    if (!sampleOfRow || !rowOfSample)
+        return out;  // without the maps' memory: not usable
     int64_t ahead = 0, behind = 0, from = 0, to = 0;
     pairRows(rows, window, ahead, behind, from, to);
     const size_t n = size_t(std::max<int32_t>(samples, 0));

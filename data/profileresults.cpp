@@ -288,8 +288,9 @@ void CProfileResults::ensureRows()
         m_nRows = m_pTable->GetRowCount();
         m_pTimes = m_pTable->GetTimes();
         // The row maps, made now if the table makes them only when asked
-        // for; without the memory the engine has no rows.
-        if (!m_pTimes || !m_pTable->GetSampleOfRow() || !m_pTable->GetRowOfSample())
+        // for; without the memory the engine has no rows. The map by sample
+        // is made only when the rates ask for it.
+        if (!m_pTimes || !m_pTable->GetSampleOfRow())
             m_nRows = 0;
         // Row times count from the oven start (the reader's row times).
         m_nTimeOffset = -int64_t(m_profile.GetOvenStartSample()) * m_profile.GetSampleInterval();
@@ -433,17 +434,36 @@ bool CProfileResults::mapped(int probe) const
     return !m_bGridRows && probe >= 0 && size_t(probe) < m_mapped.size() && m_mapped[size_t(probe)];
 }
 
+int32_t CProfileResults::regularSamplesUpTo(int64_t t) const
+{
+    if (t < 0)
+        return 0;
+    if (m_nGridInterval == 0)
+        return m_nGridSamples;
+    return int32_t(std::min<int64_t>(m_nGridSamples, t / m_nGridInterval + 1));
+}
+
+// From the row maps of the rows themselves: a regular row names its sample;
+// regular samples are at multiples of the interval, each before the
+// asynchronous row of its time, so those before an asynchronous row are
+// the ones not after its time. No map by sample is needed.
 void CProfileResults::regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const
 {
-    const int32_t* rowOf = m_pTable->GetRowOfSample();
-    const int32_t* end = rowOf + m_nGridSamples;
-    a0 = int32_t(std::lower_bound(rowOf, end, std::max<int32_t>(firstRow, 0)) - rowOf);
-    a1 = int32_t(std::upper_bound(rowOf, end, std::min<int32_t>(lastRow, m_nRows - 1)) - rowOf) - 1;
+    const int32_t* sampleOf = m_pTable->GetSampleOfRow();
+    const int32_t first = std::max<int32_t>(firstRow, 0), last = std::min<int32_t>(lastRow, m_nRows - 1);
+    a0 = first >= m_nRows ? m_nGridSamples : sampleOf[first] >= 0 ? sampleOf[first] : regularSamplesUpTo(m_pTimes[first]);
+    a1 = last < 0 ? -1 : sampleOf[last] >= 0 ? sampleOf[last] : regularSamplesUpTo(m_pTimes[last]) - 1;
 }
 
 int32_t CProfileResults::rowOfRegular(int32_t a) const
 {
-    return a >= 0 && a < m_nGridSamples ? m_pTable->GetRowOfSample()[a] : -1;
+    if (a < 0 || a >= m_nGridSamples)
+        return -1;
+    // At an interval of 0 every regular sample is at time 0, ahead of the rest.
+    if (m_nGridInterval == 0)
+        return a;
+    // The first row at its time is the sample's own.
+    return int32_t(std::lower_bound(m_pTimes, m_pTimes + m_nRows, int64_t(a) * m_nGridInterval) - m_pTimes);
 }
 
 const ReadingWord* CProfileResults::layOut(int probe, LaidOut& into)

@@ -194,6 +194,8 @@ private:
     // first, last, wide shares, narrow shares), both null for the rows' own.
     template <class Measure>
     bool timeOfShares(int32_t start, int32_t end, int probe, int64_t& time, Measure measure);
+    // How many regular samples are at or before time t (row times).
+    int32_t regularSamplesUpTo(int64_t t) const;
     // The regular samples whose rows lie in firstRow..lastRow.
     void regularSamples(int32_t firstRow, int32_t lastRow, int32_t& a0, int32_t& a1) const;
     // The row of a regular sample (-1 stays -1).

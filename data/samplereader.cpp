@@ -41,109 +41,108 @@ ReadingWord sampleReading(const uint8_t* bytes, size_t i)
     return w;
 }
 
-// One asynchronous sample and the block it comes from (its index in the list).
-struct AsynchEntry {
-    int64_t time;
-    uint32_t block;
-    ReadingWord reading;
-};
+// Merges two runs of times in order into `out` (room for both), each time
+// once; the count written. Branch-free: both runs move on at an equal time.
+size_t mergeDistinct(const int64_t* a, const int64_t* aEnd, const int64_t* b, const int64_t* bEnd, int64_t* out)
+{
+    if (a == aEnd && b == bEnd)
+        return 0;
+    // The first time taken apart, so that `out` may be `a` itself (one run
+    // made distinct in place): nothing is written ahead of what is read.
+    int64_t last;
+    if (b == bEnd || (a != aEnd && *a <= *b)) {
+        last = *a++;
+        b += b != bEnd && *b == last;
+    } else {
+        last = *b++;
+    }
+    out[0] = last;
+    int64_t* o = out + 1;
+    while (a != aEnd && b != bEnd) {
+        const int64_t x = *a, y = *b;
+        const int64_t t = x < y ? x : y;
+        a += x <= y;
+        b += y <= x;
+        *o = t;
+        o += t != last;
+        last = t;
+    }
+    for (const int64_t* rest = a != aEnd ? a : b, *end = a != aEnd ? aEnd : bEnd; rest != end; ++rest) {
+        *o = *rest;
+        o += *rest != last;
+        last = *rest;
+    }
+    return size_t(o - out);
+}
 
-// Every asynchronous sample of the blocks in time order and, at one time, in
-// the order of the blocks and of their samples, read one by one. Blocks whose
-// samples are in time order (as loggers write them) are merged as they are
-// read, without a copy; otherwise the samples are copied and sorted.
-class TimeOrderedSamples {
-public:
-    explicit TimeOrderedSamples(const qrv::CAsynchBlockList& blocks) : m_blocks(blocks)
-    {
+// The times of every asynchronous sample at or after `from`, each once and
+// in time order, written to `out` (room for every sample of the blocks);
+// their count. The samples are copied probe by probe, each probe's blocks in
+// list order, so that blocks written one after the other (as loggers write a
+// run) make one stretch in time order; a block out of order is sorted on
+// its own. The stretches are then merged pairwise, each merge one pass.
+size_t writeDistinctTimes(const qrv::CAsynchBlockList& blocks, int64_t from, int64_t* out)
+{
+    std::vector<uint32_t> order;
+    size_t total = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b].SampleCount() > 0) {
+            order.push_back(uint32_t(b));
+            total += blocks[b].SampleCount();
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t x, uint32_t y) { return blocks[x].m_Probe < blocks[y].m_Probe; });
+    std::vector<size_t> runs{0};  // where each stretch starts, then the end
+    size_t w = 0;
+    for (const uint32_t b : order) {
+        const uint8_t* bytes = blocks[b].m_Samples->Bytes().data();
+        const size_t start = w;
+        for (size_t i = 0, n = blocks[b].SampleCount(); i < n; ++i) {
+            const int64_t t = sampleTime(bytes, i);
+            out[w] = t;
+            w += t >= from;
+        }
+        if (w == start)
+            continue;
         bool ordered = true;
-        for (const auto& block : blocks) {
-            const size_t n = block.SampleCount();
-            m_total += n;
-            const uint8_t* bytes = n ? block.m_Samples->Bytes().data() : nullptr;
-            for (size_t i = 1; i < n && ordered; ++i)
-                ordered = sampleTime(bytes, i - 1) <= sampleTime(bytes, i);
-        }
+        for (size_t k = start + 1; k < w; ++k)
+            ordered &= out[k - 1] <= out[k];
         if (!ordered)
-            sortAll();
-        Rewind();
+            std::sort(out + start, out + w);
+        if (start > 0 && out[start - 1] > out[start])
+            runs.push_back(start);
     }
-    size_t Total() const { return m_total; }
-
-    void Rewind()
-    {
-        m_next = 0;
-        if (m_sorted)
-            return;
-        m_cursor.assign(m_blocks.size(), 0);
-        m_heap.clear();
-        for (size_t b = 0; b < m_blocks.size(); ++b)
-            if (m_blocks[b].SampleCount() > 0)
-                m_heap.push_back({sampleTime(bytesOf(b), 0), uint32_t(b)});
-        std::make_heap(m_heap.begin(), m_heap.end(), later);
-    }
-
-    // The next sample; false after the last.
-    bool Next(AsynchEntry& e)
-    {
-        if (m_sorted) {
-            if (m_next >= m_total)
-                return false;
-            e = m_sorted[m_next++];
-            return true;
+    runs.push_back(w);
+    if (w == 0)
+        return 0;
+    if (runs.size() == 2)
+        return mergeDistinct(out, out + w, out + w, out + w, out);  // in place: never ahead of the reading
+    // Room to merge into, given back to the system at once (not kept for
+    // later passes): the layout's next array takes its place.
+    std::unique_ptr<int64_t[]> spare(new int64_t[total]);
+    int64_t* source = out;
+    int64_t* target = spare.get();
+    while (runs.size() > 2) {
+        std::vector<size_t> merged{0};
+        size_t written = 0;
+        size_t i = 0;
+        for (; i + 2 < runs.size(); i += 2) {
+            written += mergeDistinct(source + runs[i], source + runs[i + 1], source + runs[i + 1], source + runs[i + 2],
+                                     target + written);
+            merged.push_back(written);
         }
-        if (m_heap.empty())
-            return false;
-        std::pop_heap(m_heap.begin(), m_heap.end(), later);
-        const Head head = m_heap.back();
-        const uint8_t* bytes = bytesOf(head.block);
-        size_t& i = m_cursor[head.block];
-        e.time = head.time;
-        e.block = head.block;
-        e.reading = sampleReading(bytes, i);
-        if (++i < m_blocks[head.block].SampleCount()) {
-            m_heap.back().time = sampleTime(bytes, i);
-            std::push_heap(m_heap.begin(), m_heap.end(), later);
-        } else {
-            m_heap.pop_back();
+        if (i + 1 < runs.size()) {
+            written += mergeDistinct(source + runs[i], source + runs[i + 1], nullptr, nullptr, target + written);
+            merged.push_back(written);
         }
-        return true;
+        runs.swap(merged);
+        std::swap(source, target);
     }
-
-private:
-    struct Head {
-        int64_t time;
-        uint32_t block;
-    };
-    // The heap's order: its front is the earliest time, of the first block at one time.
-    static bool later(const Head& x, const Head& y) { return x.time != y.time ? x.time > y.time : x.block > y.block; }
-    const uint8_t* bytesOf(size_t b) const { return m_blocks[b].m_Samples->Bytes().data(); }
-
-    void sortAll()
-    {
-        m_sorted.reset(new AsynchEntry[std::max<size_t>(m_total, 1)]);
-        size_t k = 0;
-        for (size_t b = 0; b < m_blocks.size(); ++b) {
-            const size_t n = m_blocks[b].SampleCount();
-            const uint8_t* bytes = n ? bytesOf(b) : nullptr;
-            for (size_t i = 0; i < n; ++i) {
-                AsynchEntry& e = m_sorted[k++];
-                e.time = sampleTime(bytes, i);
-                e.block = uint32_t(b);
-                e.reading = sampleReading(bytes, i);
-            }
-        }
-        std::stable_sort(m_sorted.get(), m_sorted.get() + m_total,
-                         [](const AsynchEntry& x, const AsynchEntry& y) { return x.time < y.time; });
-    }
-
-    const qrv::CAsynchBlockList& m_blocks;
-    size_t m_total = 0;
-    std::unique_ptr<AsynchEntry[]> m_sorted;  // when some block is out of time order
-    size_t m_next = 0;
-    std::vector<size_t> m_cursor;  // the next sample of each block
-    std::vector<Head> m_heap;
-};
+    if (source != out)
+        std::memcpy(out, source, runs.back() * sizeof(int64_t));
+    return runs.back();
+}
 
 }  // namespace
 
@@ -266,35 +265,33 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
 
     // Rows: the regular samples and the distinct asynchronous times in time
     // order, a regular sample first at an equal time; with regular rows,
-    // times before the first sample are left out. Two linear passes over the
-    // samples in time order: the rows counted, then laid out.
-    TimeOrderedSamples samples(blocks);
+    // times before the first sample are left out. The distinct asynchronous
+    // times are written after the regular rows' room in the times and the
+    // rows laid out over them in one pass from the front: row a + k, written
+    // after asynchronous time k is read, is never past time k + 1.
     const int64_t from = withRegularRows ? 0 : INT64_MIN;
+    size_t total = 0;
+    for (const auto& block : blocks)
+        total += block.SampleCount();
     size_t distinct = 0;
-    {
-        AsynchEntry e;
-        bool any = false;
-        int64_t last = 0;
-        while (samples.Next(e)) {
-            if (e.time < from)
-                continue;
-            distinct += !any || e.time != last;
-            any = true;
-            last = e.time;
-        }
+    if (total > 0) {
+        layout->times = qrv::AllocateLargeArray<int64_t>(size_t(n) + total);
+        if (!layout->times)
+            throw std::bad_alloc();
+        distinct = writeDistinctTimes(blocks, from, layout->times.get() + n);
     }
     const size_t rows = size_t(n) + distinct;
     if (rows > size_t(INT32_MAX))
         throw std::bad_alloc();
     if (distinct == 0) {
         // One row per regular sample: nothing to keep but the count.
+        layout->times.reset();
         layout->regularOnly = true;
         layout->rows = int(rows);
         return layout;
     }
-    layout->times = qrv::AllocateLargeArray<int64_t>(rows);
     layout->sampleOfRow = qrv::AllocateLargeArray<int32_t>(rows);
-    if (!layout->times || !layout->sampleOfRow)
+    if (!layout->sampleOfRow)
         throw std::bad_alloc();
     layout->from = from;
     int64_t* times = layout->times.get();
@@ -302,28 +299,15 @@ std::shared_ptr<const CMergedSampleTable::Layout> makeLayout(const CProfileDocum
     size_t r = 0;
     int32_t a = 0;
     int64_t regular = 0;  // the time of regular sample a
-    samples.Rewind();
-    AsynchEntry e, previous{};
-    bool open = false;  // a row of an asynchronous time is being written
-    while (samples.Next(e)) {
-        if (e.time < from)
-            continue;
-        if (open && e.time == previous.time)
-            continue;
-        if (open)
-            ++r;
-        // The regular samples up to this asynchronous time, then that time.
-        for (; a < n && regular <= e.time; ++a, regular += interval) {
+    for (size_t k = 0; k < distinct; ++k) {
+        const int64_t t = times[size_t(n) + k];
+        for (; a < n && regular <= t; ++a, regular += interval) {
             times[r] = regular;
             sampleOfRow[r++] = a;
         }
-        times[r] = e.time;
-        sampleOfRow[r] = -1;
-        previous = e;
-        open = true;
+        times[r] = t;
+        sampleOfRow[r++] = -1;
     }
-    if (open)
-        ++r;
     for (; a < n; ++a, regular += interval) {
         times[r] = regular;
         sampleOfRow[r++] = a;

@@ -29,12 +29,18 @@ namespace qrv {
 // buffer takes no more memory than it uses), sizes rounded up to 64 KB,
 // and buffers given back are kept (up to kKeptBytes in all) for the next
 // pass that asks for one of the same size: a results engine made for every
-// drawing then finds its memory ready. Not zeroed; null without the memory.
+// drawing then finds its memory ready. A buffer larger than
+// kKeptBufferBytes (the columns of a large profile's engine) goes back to
+// the system instead, so that it does not stay resident beside what the
+// program does next.
+// Not zeroed; null without the memory.
 namespace largearray {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kGranule = size_t(64) << 10;
 inline size_t rounded(size_t bytes) { return (bytes + kGranule - 1) / kGranule * kGranule; }
 constexpr size_t kKeptBytes = size_t(96) << 20;
+// The largest buffer kept.
+constexpr size_t kKeptBufferBytes = size_t(32) << 20;
 
 struct Kept {
     std::mutex mutex;
@@ -80,7 +86,7 @@ inline void give(void* memory, size_t bytes)
     {
         Kept& k = kept();
         std::lock_guard lock(k.mutex);
-        if (bytes <= kKeptBytes) {
+        if (bytes <= kKeptBufferBytes) {
             // The oldest buffers go first when the new one does not fit.
             while (k.bytes + bytes > kKeptBytes && !k.buffers.empty()) {
                 std::free(k.buffers.front().second);

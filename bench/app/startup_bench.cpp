@@ -10,6 +10,12 @@
 // program's first start over the bare window's first; x_runs the same over
 // all runs (aim: within 3).
 //
+// Memory: the program started the same way on a profile of about 244 MB
+// (32 probes x 1,800,000 samples, four probes with 300,000 asynchronous
+// readings each), until its graph is painted: its peak resident size over
+// the file's size, less what the program holds painting the small example
+// profile ("peak_x_file", aim: within 1.3), and in all ("total_x_file").
+//
 // Also, rerun: the start-up of the example profile in process (from the
 // application object's start to the main window shown, offscreen), and as a
 // new process on the offscreen platform.
@@ -96,6 +102,38 @@ const std::string& LongProfile()
             doc.SetStructValue(18, probe, words.data(), int(words.size() * 4));
         }
         doc.SaveAs(p);
+        return p;
+    }();
+    return path;
+}
+
+// A large profile heavy in asynchronous readings: 32 probes x 1,800,000
+// samples at 100 ms (50 hours), four probes with 300,000 readings each
+// 600 ms apart.
+const std::string& LargeProfile()
+{
+    static const std::string path = [] {
+        constexpr int kProbes = 32, kSamples = 1800000, kAsynch = 300000;
+        const std::string p = (benchfloor::RunFolder() / "10234-17__Large run.qrv").string();
+        CProfileDocument doc;
+        doc.InitNew(kDocProfile, "large", 0, 0, 0);
+        doc.SetProbeCount(kProbes);
+        doc.SetSampleInterval(100);
+        doc.SetSampleCount(kSamples);
+        std::vector<qrv::ReadingWord> words(kSamples);
+        for (int probe = 0; probe < kProbes; ++probe) {
+            for (int s = 0; s < kSamples; ++s)
+                words[size_t(s)] = qrv::EncodeTemperature(20.0 + probe + (s % 3000) * 0.05);
+            doc.SetStructValue(18, probe, words.data(), int(words.size() * 4));
+        }
+        std::vector<qrv::AsynchSample> readings(kAsynch);
+        for (int probe = 0; probe < 4; ++probe) {
+            for (int i = 0; i < kAsynch; ++i)
+                readings[size_t(i)] = {int64_t(i) * 600 + probe * 7, qrv::EncodeTemperature(30.0 + double(i % 100))};
+            doc.AddAsynchBlock(probe, 0, kSamples - 1, kAsynch, readings.data());  // in blocks as loggers write them
+        }
+        if (!doc.SaveAs(p))
+            return std::string();
         return p;
     }();
     return path;
@@ -328,6 +366,50 @@ void BM_CuravalLongProfilePaintedUnderX(benchmark::State& state)
     benchfloor::ReportMultiples(state, ms, {{"x_runs", g_barePaintedMs}});
 }
 BENCHMARK(BM_CuravalLongProfilePaintedUnderX)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+
+// Peak resident size of the program started on `profile` until its graph
+// is painted, in bytes; -1 when it failed.
+int64_t PaintedPeakBytes(const std::string& profile)
+{
+    Prepare();
+    const std::string& display = OwnXServer();
+    char self[4096] = {};
+    if (display.empty() || ::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return -1;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv(kProfileVariable, profile.c_str(), 1);
+    ::setenv(kChildVariable, "curaval-painted", 1);
+    const benchfloor::ProgramRun run = benchfloor::RunProgram({self});
+    ::unsetenv(kChildVariable);
+    return run.ok ? run.peakKb * 1024 : -1;
+}
+
+void BM_CuravalLargeProfilePeakMemory(benchmark::State& state)
+{
+    const std::string& large = LargeProfile();
+    if (large.empty()) {
+        state.SkipWithError("the large profile could not be written");
+        return;
+    }
+    const std::string small = (fs::path(QRV_SOURCE_DIR) / "examples/Profiles/10234-17__Powder panels.qrv").string();
+    int64_t base = -1, peak = -1;
+    for (auto _ : state) {
+        base = PaintedPeakBytes(small);
+        peak = PaintedPeakBytes(large);
+    }
+    if (base <= 0 || peak <= 0) {
+        state.SkipWithError("the program failed, or no X server (Xvfb) could be started");
+        return;
+    }
+    const double file = double(fs::file_size(large));
+    state.counters["file_MB"] = file / 1e6;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["base_MB"] = double(base) / 1e6;
+    state.counters["peak_x_file"] = double(peak - base) / file;
+    state.counters["total_x_file"] = double(peak) / file;
+}
+BENCHMARK(BM_CuravalLargeProfilePeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CuravalProgramStartup(benchmark::State& state) { RunProgram(state, "curaval"); }
 BENCHMARK(BM_CuravalProgramStartup)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -175,6 +175,17 @@ std::vector<Case> cases()
         {1, {{2500, w3}, {9000, w1}}},
         {0, {{9500, w2}}},
     }});
+    // Three probes logging at shared times, each in blocks one after the
+    // other, listed interleaved; the second blocks of probes 1 and 2 start
+    // before their first ones end, and probe 0 repeats a time in a block.
+    all.push_back({"sequences", 500, 16, 3, 0, 0, {}, {
+        {0, {{0, w1}, {250, w1}, {750, w2}, {750, w3}}},
+        {1, {{250, w2}, {750, w1}, {1250, w1}}},
+        {2, {{100, w3}, {2000, w1}, {3000, w2}}},
+        {0, {{1250, w2}, {2000, w3}, {7999, w1}}},
+        {1, {{1200, w3}, {6001, w2}}},
+        {2, {{1250, w1}, {2500, w2}}},
+    }});
     // 2.5 s and probes from 32 up, which must not alias onto lower ones.
     all.push_back({"wide", 2500, 10, 40, 1, 0, {}, {
         {33, {{5000, w1}, {6000, w2}}},

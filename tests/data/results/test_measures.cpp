@@ -819,8 +819,10 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
         SCOPED_TRACE(::testing::Message() << "round " << round);
         const int probes = 3 + int(random() % 3), samples = 40 + int(random() % 160);
         ProfileSpec spec;
-        // The last rounds' rows lie hours apart: shares of time beyond 32-bit sums.
-        spec.interval = round >= 12 ? 9000000 : round % 4 == 3 ? 1500 : 1000;
+        // The last rounds' rows lie hours apart: shares of time beyond 32-bit
+        // sums; in round 10 every regular sample is at time 0 (an interval a
+        // file holds as 0), ahead of every asynchronous row.
+        spec.interval = round >= 12 ? 9000000 : round == 10 ? 0 : round % 4 == 3 ? 1500 : 1000;
         spec.ovenStart = int32_t(random() % 5);
         for (int p = 0; p < probes; ++p) {
             std::vector<ReadingWord> v(static_cast<size_t>(samples));
@@ -836,7 +838,7 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
             const int64_t span = int64_t(samples + 3) * spec.interval;
             for (int i = 0, n = 5 + int(random() % 60); i < n; ++i) {
                 int64_t t = int64_t(random() % uint64_t(span + 2000)) - 1000;
-                if (random() % 4 == 0)
+                if (random() % 4 == 0 && spec.interval > 0)
                     t = t / spec.interval * spec.interval;  // on a regular sample's time
                 async.push_back({t, word(150)});
             }
