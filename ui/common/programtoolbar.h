@@ -35,6 +35,8 @@ protected:
 
 private:
     void BuildImages();
+    // The picture of one button: the program's, else its own, with a greyed copy.
+    void BuildImage(QAction* action, const QColor& face);
     bool m_bImagesReady = false;
 };
 
