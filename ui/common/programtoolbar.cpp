@@ -3,6 +3,7 @@
 #include "lang/languagelibrary.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPainter>
 #include <QToolButton>
 
@@ -95,6 +96,13 @@ void CQR_ToolBar::BuildImage(QAction* action, const QColor& face)
         action->setIcon(IconWithGreyed(picture));
     else if (!action->icon().isNull())
         action->setIcon(IconWithGreyed(action->icon().pixmap(iconSize()).toImage()));
+}
+
+void CQR_ToolBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RebuildToolTips();
+    QToolBar::changeEvent(event);
 }
 
 void CQR_ToolBar::showEvent(QShowEvent* event)

@@ -32,6 +32,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The tips follow the language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildImages();
