@@ -35,6 +35,12 @@ constexpr int kCommandImages[][2] = {
     // Graph commands.
     {32895, 347}, {32800, 347}, {32861, 343}, {32863, 346}, {33004, 345}, {32862, 342}, {33080, 348}, {32803, 345},
     {32802, 346},
+    // Library trees: new, new profile, new folder, clone, delete.
+    {32806, 360}, {32953, 361}, {32809, 362}, {32811, 363}, {32807, 364},
+    // Overlay files of a template: new, delete, delete all, up, down.
+    {32813, 365}, {32812, 364}, {32817, 366}, {32815, 367}, {32816, 368},
+    // Result columns of a template: new, delete, to the start, up, down, to the end.
+    {32818, 369}, {32819, 370}, {32822, 371}, {32820, 367}, {32821, 368}, {32823, 372},
 };
 
 qrv::Colour ColourOf(const QColor& c) { return qrv::rgb(c.red(), c.green(), c.blue()); }

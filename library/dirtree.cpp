@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QStyle>
 #include <QVBoxLayout>
 
 int LibraryMode(int kind)
@@ -47,13 +46,13 @@ CViewDirectoryTree::CViewDirectoryTree(const ViewContext& context, QWidget* pare
     const int mode = LibraryMode(kind);
     std::vector<TreeBarCommand> commands = {
         {ID_BUTTON_NEW, mode == 7 ? int(ID_TOOL_NEW_PROFILE) : int(ID_TOOL_NEW), "&New...",
-         mode == 7 ? "New Profile\nNew Profile" : "New", QStyle::SP_FileIcon},
-        {ID_BUTTON_NEW_FOLDER, ID_TOOL_NEW_FOLDER, "&New Folder...", "New Folder", QStyle::SP_FileDialogNewFolder},
-        {ID_BUTTON_DELETE, ID_TOOL_DELETE, "&Del", "Delete", QStyle::SP_TrashIcon},
+         mode == 7 ? "New Profile\nNew Profile" : "New"},
+        {ID_BUTTON_NEW_FOLDER, ID_TOOL_NEW_FOLDER, "&New Folder...", "New Folder"},
+        {ID_BUTTON_DELETE, ID_TOOL_DELETE, "&Del", "Delete"},
     };
     if (mode != 7)
         commands.insert(commands.begin() + 2,
-                        {ID_BUTTON_CLONE, ID_TOOL_CLONE, "&Clone...", "Clone File", QStyle::SP_FileLinkIcon});
+                        {ID_BUTTON_CLONE, ID_TOOL_CLONE, "&Clone...", "Clone File"});
     m_bar = new CTreeBar(167, mode, std::move(commands), this);
     m_pTree = new CTreeFileCtrl(this, this);
     m_pTree->SetAllowRename(true);

@@ -108,8 +108,8 @@ CViewOvenTree::CViewOvenTree(const ViewContext& context, QWidget* parent, int mo
     qrv::GetFolderSetting(0, folder);
     m_strOvenFolder = QString::fromStdString(folder);
     m_bar = new CTreeBar(142, mode,
-                         {{ID_BUTTON_NEW, ID_TOOL_NEW, "&New...", "New", QStyle::SP_FileIcon},
-                          {ID_BUTTON_DELETE, ID_TOOL_DELETE, "&Del", "Delete", QStyle::SP_TrashIcon}},
+                         {{ID_BUTTON_NEW, ID_TOOL_NEW, "&New...", "New"},
+                          {ID_BUTTON_DELETE, ID_TOOL_DELETE, "&Del", "Delete"}},
                          this);
     m_pTree = new COvenTreeCtrl(this);
     auto* layout = new QVBoxLayout(this);

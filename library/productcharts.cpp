@@ -9,6 +9,7 @@
 #include "settings/printsettings.h"
 #include "settings/settings.h"
 #include "settings/units.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/controls/colorref.h"
 #include "ui/controls/drawfunctions.h"
 #include "ui/controls/uitexts.h"
@@ -35,7 +36,6 @@
 #include <QPrinter>
 #include <QStyle>
 #include <QSvgGenerator>
-#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
@@ -245,12 +245,14 @@ CViewProductCharts::CViewProductCharts(const ViewContext& context, QWidget* pare
     auto* row = new QHBoxLayout(m_bar);
     row->setContentsMargins(2, 2, 2, 2);
     if (qrv::library::UserLevel() != 0) {
-        m_tools = new QToolBar(m_bar);
+        // Bar 168: the two charts, with their own 24 x 24 pictures.
+        m_tools = new CQR_ToolBar(m_bar);
         m_tools->setIconSize(QSize(24, 24));
-        m_actCure = m_tools->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                       ResourceText(IDS_TIP_CURE, "Cure Curve"));
-        m_actConstraints = m_tools->addAction(style()->standardIcon(QStyle::SP_FileDialogListView),
-                                              ResourceText(IDS_TIP_CONSTRAINTS, "Time Above Constraints"));
+        m_actCure = m_tools->AddCommand(ID_CHART_CURE);
+        m_actConstraints = m_tools->AddCommand(ID_CHART_CONSTRAINTS);
+        m_actCure->setText(ResourceText(IDS_TIP_CURE, "Cure Curve"));
+        m_actConstraints->setText(ResourceText(IDS_TIP_CONSTRAINTS, "Time Above Constraints"));
+        m_tools->LoadImageBitmap(QImage(QStringLiteral(":/IMAGES/168.png")));
         for (QAction* a : {m_actCure, m_actConstraints})
             a->setCheckable(true);
         connect(m_actCure, &QAction::triggered, this, [this] { ShowCureChart(); });

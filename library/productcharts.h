@@ -26,7 +26,7 @@
 class CProductDocument;
 class QLabel;
 class QPainter;
-class QToolBar;
+class CQR_ToolBar;
 class QAction;
 class QPrinter;
 
@@ -218,7 +218,7 @@ private:
     QPointF m_readout;  // tenths, seconds; (0, 0) none
     QPoint m_mouse{-30000, -30000};
     QWidget* m_bar = nullptr;
-    QToolBar* m_tools = nullptr;
+    CQR_ToolBar* m_tools = nullptr;
     QAction* m_actConstraints = nullptr;
     QAction* m_actCure = nullptr;
     QLabel* m_panes[2] = {nullptr, nullptr};

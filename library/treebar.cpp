@@ -2,6 +2,7 @@
 
 #include "library/librarynames.h"
 #include "library/librarytexts.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/controls/uitexts.h"
 
 #include <QAction>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -151,7 +151,7 @@ CTreeBar::CTreeBar(int dialog, int mode, std::vector<TreeBarCommand> commands, Q
     m_toggle->setAutoRaise(true);
     m_toggle->setIconSize(QSize(10, 10));
     layout->addWidget(m_toggle);
-    m_toolBar = new QToolBar(this);
+    m_toolBar = new CQR_ToolBar(this);
     m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setMovable(false);
     // Room for the toggle and every button on one line of the narrow pane.
@@ -163,7 +163,7 @@ CTreeBar::CTreeBar(int dialog, int mode, std::vector<TreeBarCommand> commands, Q
         connect(button, &QPushButton::clicked, this, [this, id = c.buttonId] { emit command(id); });
         layout->addWidget(button);
         m_buttons.push_back(button);
-        QAction* action = m_toolBar->addAction(style()->standardIcon(QStyle::StandardPixmap(c.icon)), QString());
+        QAction* action = m_toolBar->AddCommand(c.toolId);
         connect(action, &QAction::triggered, this, [this, id = c.toolId] { emit command(id); });
         m_actions.push_back(action);
     }

@@ -14,7 +14,7 @@
 #include <vector>
 
 class QPushButton;
-class QToolBar;
+class CQR_ToolBar;
 class QToolButton;
 class QAction;
 
@@ -34,7 +34,6 @@ struct TreeBarCommand {
     int toolId;           // the tool bar button's command
     const char* english;  // the push button's text
     const char* toolEnglish;
-    int icon;             // QStyle::StandardPixmap of the tool bar button
 };
 
 class CTreeBar : public QWidget {
@@ -67,7 +66,7 @@ private:
     int m_mode;
     std::vector<TreeBarCommand> m_commands;
     QToolButton* m_toggle;
-    QToolBar* m_toolBar;
+    CQR_ToolBar* m_toolBar;
     std::vector<QPushButton*> m_buttons;
     std::vector<QAction*> m_actions;
     std::function<bool(int)> m_update;

@@ -7,10 +7,10 @@
 #include "ui/controls/uitexts.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QMessageBox>
-#include <QTimer>
-#include <QPointer>
+
+#include <chrono>
+#include <future>
 
 namespace qrv::logger {
 
@@ -45,7 +45,7 @@ void Message(QWidget* parent, const std::string& text, bool warning)
 // The write's reports, passed on to the dialog (queued to its thread).
 class CDialogWriteProgress : public ISettingsWriteProgress {
 public:
-    CDialogWriteProgress(CProgressThreadDlg& dialog, const CLoggerThread& thread, bool inlineRun)
+    CDialogWriteProgress(CProgressThreadDlg& dialog, CLoggerThread& thread, bool inlineRun)
         : m_Dialog(dialog), m_Thread(thread), m_bInline(inlineRun)
     {
     }
@@ -53,7 +53,11 @@ public:
     void StepProgress() override { m_Dialog.StepProgress(); }
     bool IsCancelRequested() const override
     {
-        return m_Dialog.IsCancelRequested() || (m_bInline && m_Thread.IsCancelled());
+        // With no window, Escape (which cancels the logger's waits) is the
+        // user's cancel.
+        if (m_bInline && m_Thread.IsCancelled())
+            m_Dialog.RequestCancel();
+        return m_Dialog.IsCancelRequested();
     }
     void StatusLine(const std::string& line) override { m_Dialog.AddStatusLine(line); }
     void ReportError(const std::string& text) override { m_Dialog.ReportError(text); }
@@ -65,29 +69,44 @@ public:
 
 private:
     CProgressThreadDlg& m_Dialog;
-    const CLoggerThread& m_Thread;
+    CLoggerThread& m_Thread;
     bool m_bInline;
 };
 
 struct WriteJob {
-    CDataloggerComLink* link = nullptr;
-    ISettingsWriteProgress* progress = nullptr;
+    CLoggerThread* thread = nullptr;
+    bool inlineRun = false;
 };
 
-int SendSettingsWorker(void* data, CProgressThreadDlg*)
+// The progress dialog's worker. The write itself runs on the logger thread,
+// where the link and its facade live; the worker waits for it: beside the
+// dialog on its own thread, or inline on the user-interface thread in a
+// local event loop.
+int SendSettingsWorker(void* data, CProgressThreadDlg* dialog)
 {
     auto* job = static_cast<WriteJob*>(data);
-    return job->link->SendSettings(*job->progress);
+    CDialogWriteProgress progress(*dialog, *job->thread, job->inlineRun);
+    const auto send = [&progress](CDataloggerComLink& link) { return link.SendSettings(progress); };
+    if (job->inlineRun)
+        return WaitForLogger(*job->thread, send);
+    std::future<int> sent = job->thread->Call(send);
+    while (sent.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        // Cancel also ends the step in progress: a logger that stopped
+        // answering does not hold the write for its exchange's tries.
+        if (dialog->IsCancelRequested() && !job->thread->IsCancelled())
+            job->thread->Cancel();
+    }
+    job->thread->ClearCancel();
+    return sent.get();
 }
-
-struct Capabilities {
-    bool dewPoint = false, selectStart = false, inlineRun = false;
-};
 
 }  // namespace
 
 int WriteLoggerSettings(CLoggerThread& thread, QWidget* parent)
 {
+    struct Capabilities {
+        bool dewPoint = false, selectStart = false, inlineRun = false;
+    };
     const Capabilities caps = WaitForLogger(thread, [](CDataloggerComLink& link) {
         Capabilities c;
         c.dewPoint = link.HasFeature(12) || link.HasFeature(16);
@@ -96,74 +115,10 @@ int WriteLoggerSettings(CLoggerThread& thread, QWidget* parent)
         return c;
     });
     const int doneId = caps.dewPoint ? IDS_DONE_DEW_POINT : caps.selectStart ? IDS_DONE_SELECT_START : IDS_DONE_PRESS_START;
-
-    CProgressThreadDlg dialog(parent);
-    dialog.SetTexts(IDS_SENDING, IDS_CANCELLING, IDS_CANCELLED, IDS_FINISHED, IDS_ABORTED, IDS_SETUP_ABORTED, doneId,
-                    IDS_RESET_FAILED);
-
-    CReadyEvent ready;
-    dialog.m_pReadyEvent = &ready;
-    CDialogWriteProgress progress(dialog, thread, caps.inlineRun);
-    WriteJob job{nullptr, &progress};
-    CProgressThreadInfo info{&dialog, &SendSettingsWorker, &job, &ready, !caps.inlineRun};
-    if (caps.inlineRun)
-        ready.Signal(false);
-
-    // The worker runs on the logger thread, where the link and its facade
-    // live; the dialog meanwhile runs modally here.
-    QObject context;
-    QEventLoop loop;
-    bool finished = false;
-    CSettingsWriteReport report;
-    thread.CallThen(
-        [&info, &job](CDataloggerComLink& link) {
-            job.link = &link;
-            ProgressThreadProc(&info);
-            return link.LastWriteReport();
-        },
-        &context,
-        [&](CSettingsWriteReport done) {
-            report = std::move(done);
-            finished = true;
-            loop.quit();
-        });
-    if (!caps.inlineRun) {
-        // The dialog's Cancel also ends the step in progress: a logger that
-        // stopped answering does not hold the write for its exchange's tries.
-        QTimer cancelWatch;
-        QObject::connect(&cancelWatch, &QTimer::timeout, [&dialog, &thread] {
-            if (dialog.IsCancelRequested() && !thread.IsCancelled())
-                thread.Cancel();
-        });
-        cancelWatch.start(50);
-        dialog.DoModal();
-    } else {
-        CEscapeCancels escape(thread);
-        if (!finished)
-            loop.exec();
-    }
-    if (!finished)
-        loop.exec();
-    thread.ClearCancel();
-    dialog.m_pReadyEvent = nullptr;
-
-    int outcome = kProgressDone;
-    int message = doneId;
-    if (dialog.IsCancelRequested() || report.m_bCancelled) {
-        outcome = kProgressCancelled;
-        message = IDS_SETUP_ABORTED;
-    }
-    if (dialog.HasFailed() || report.m_bFailed) {
-        outcome = kProgressFailed;
-        message = IDS_RESET_FAILED;
-    }
-    if (caps.inlineRun) {
-        // No window was shown: the outcome is told here.
-        if (outcome == kProgressFailed && !report.m_strError.empty())
-            Message(parent, report.m_strError, true);
-        Message(parent, LoadResourceString(message), outcome != kProgressDone);
-    }
-    return outcome;
+    WriteJob job{&thread, caps.inlineRun};
+    return RunWithProgress(&SendSettingsWorker, IDS_SENDING, IDS_CANCELLING, IDS_CANCELLED, IDS_FINISHED, IDS_ABORTED,
+                           IDS_SETUP_ABORTED, doneId, IDS_RESET_FAILED, !caps.inlineRun, &job,
+                           QThread::NormalPriority, parent);
 }
 
 }  // namespace qrv::logger

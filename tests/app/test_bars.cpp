@@ -6,19 +6,24 @@
 #include "app/commandimages.h"
 #include "app/mainframe.h"
 #include "app/menutips.h"
+#include "lang/languagelibrary.h"
+#include "library/treebar.h"
 #include "ui/common/flagcombobox.h"
 #include "settings/settings.h"
 #include "ui/common/programtoolbar.h"
+#include "ui/controls/propertysheet.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 using apptest::AppFixture;
 
@@ -212,3 +217,120 @@ TEST_F(AppFixture, MenuOptionsChangeHowTheMenusLook)
     // The disabled Print command's picture in colour, or greyed.
     EXPECT_GT(colouredPixels(plain), colouredPixels(shot(0, 1, 0)));
 }
+
+namespace {
+
+// A screen of the program and the commands its program tool bars must carry.
+struct ScreenBarsCase {
+    const char* name;
+    std::string file;  // opened at the start; empty: none
+    int command;       // then run; 0: none
+    int mode;          // the mode the screen is in
+    std::vector<int> commands;
+};
+
+void PrintTo(const ScreenBarsCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenBars : public AppFixture, public ::testing::WithParamInterface<ScreenBarsCase> {};
+
+// The tip part of a command's string: after the line feed, else all of it.
+QString CommandTip(int command)
+{
+    const QString text = QString::fromStdString(qrv::LoadString(uint32_t(command)));
+    const qsizetype nl = text.indexOf(QLatin1Char('\n'));
+    return nl < 0 || nl + 1 == text.size() ? text.left(nl < 0 ? text.size() : nl) : text.mid(nl + 1);
+}
+
+}  // namespace
+
+// Every program tool bar of a screen: each command button shows the command's
+// picture of the menus (or, on bars of larger buttons, the bar's own picture
+// of it), a greyed copy when disabled, and the tip part of its command's
+// string.
+TEST_P(ScreenBars, ButtonsShowTheCommandPicturesGreyedWhenDisabledAndTheirTips)
+{
+    const ScreenBarsCase& c = GetParam();
+    qrv::WriteSettingInt("OverView", "Level", 2);
+    AnswerMessageBoxes();
+    ASSERT_TRUE(Start(c.file.empty() ? QStringList() : QStringList{QString::fromStdString(c.file)}));
+    CMainFrame* frame = Frame();
+    frame->resize(1280, 900);
+    frame->show();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetMode() != 0 && !frame->LayoutViews().empty(); }));
+    if (c.command)
+        frame->ExecuteCommand(c.command);
+    ASSERT_TRUE(WaitFor([&] { return frame->GetMode() == c.mode && !frame->LayoutViews().empty(); }));
+    // The library trees show their compact bar.
+    for (CTreeBar* tree : frame->findChildren<CTreeBar*>())
+        tree->SetCompact(true);
+    QApplication::processEvents();
+
+    CCommandImages images;
+    images.BuildCommandImageTable();
+    std::set<int> seen;
+    const auto checkShownBars = [&] {
+        for (CQR_ToolBar* bar : frame->findChildren<CQR_ToolBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            SCOPED_TRACE(bar->objectName().toStdString());
+            EXPECT_TRUE(bar->ImagesReady());
+            const QSize size = bar->iconSize();
+            const QColor face = bar->palette().color(QPalette::Button);
+            for (QAction* a : bar->actions()) {
+                const int id = a->data().toInt();
+                if (a->isSeparator() || id <= 0)
+                    continue;
+                SCOPED_TRACE(id);
+                seen.insert(id);
+                EXPECT_EQ(a->toolTip(), CommandTip(id));
+                EXPECT_FALSE(a->toolTip().isEmpty());
+                if (!images.ImageOf(id))
+                    continue;  // a command the menus show no picture of
+                ASSERT_FALSE(a->icon().isNull());
+                const QImage normal =
+                    a->icon().pixmap(size, QIcon::Normal).toImage().convertToFormat(QImage::Format_RGB32);
+                const QImage disabled = a->icon().pixmap(size, QIcon::Disabled).toImage();
+                if (size == QSize(16, 16))
+                    EXPECT_EQ(normal, images.Picture(id, qrv::rgb(face.red(), face.green(), face.blue()))
+                                          .convertToFormat(QImage::Format_RGB32));
+                else
+                    EXPECT_EQ(normal.size(), size);
+                EXPECT_NE(normal, disabled.convertToFormat(QImage::Format_RGB32));
+                for (int y = 0; y < disabled.height(); ++y)
+                    for (int x = 0; x < disabled.width(); ++x) {
+                        const QRgb p = disabled.pixel(x, y);
+                        ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x << "," << y;
+                    }
+            }
+        }
+    };
+    checkShownBars();
+    // Each page of the template sheet with its bars.
+    for (CPropertySheet* sheet : frame->findChildren<CPropertySheet*>())
+        for (int page = 0; page < sheet->GetPageCount(); ++page) {
+            sheet->SetActivePage(page);
+            QApplication::processEvents();
+            checkShownBars();
+            Grab(std::string("bars_") + c.name + "_page" + std::to_string(page));
+        }
+    for (int id : c.commands) {
+        EXPECT_TRUE(seen.count(id)) << "no button of command " << id;
+        EXPECT_NE(images.ImageOf(id), 0) << "command " << id << " has no picture";
+    }
+    Grab(std::string("bars_") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBar, ScreenBars,
+    ::testing::Values(
+        ScreenBarsCase{"Profiles", apptest::ExampleProfile(), 0, 7, {32953, 32809, 32807}},
+        ScreenBarsCase{"PrintPreview", apptest::ExampleProfile(), 57609, 7, {36867, 33010, 32883, 32992}},
+        ScreenBarsCase{"Ovens", "", 32828, 2, {32806, 32807}},
+        ScreenBarsCase{"OvenSetups", "", 32829, 3, {32806, 32807}},
+        ScreenBarsCase{"PaintTypeCharts", (apptest::Examples() / "PaintTypes" / "Polyester powder 180.prd").string(), 0,
+                       5, {32803, 32802, 32806, 32809, 32811, 32807}},
+        ScreenBarsCase{"ProbeImage", (apptest::Examples() / "ProbeLayouts" / "Panels 12 probes.ply").string(), 0, 4,
+                       {32800}},
+        ScreenBarsCase{"Template", (apptest::Examples() / "Templates" / "Powder Line 1.tem").string(), 0, 6,
+                       {32818, 32819, 32822, 32820, 32821, 32823, 32813, 32812, 32817, 32815, 32816}}),
+    [](const ::testing::TestParamInfo<ScreenBarsCase>& info) { return std::string(info.param.name); });

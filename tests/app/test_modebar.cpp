@@ -201,6 +201,34 @@ TEST_F(AppFixture, FrameFillsTheModeBarByLevelAndFeatures)
     }
 }
 
+// With large pictures every item shows its own 32 x 32 picture, drawn for
+// that size, not its small one blown up.
+TEST_F(AppFixture, ModeBarItemsHaveTheirLargePictures)
+{
+    qrv::WriteSettingInt("OverView", "Level", 1);
+    qrv::WriteSettingInt("Settings", "OutbarBig", 1);
+    ASSERT_TRUE(Start({}, [](CQRVApp& app) { app.OverrideModeFlags([](int) { return true; }); }));
+    COutlook2Ctrl* bar = Frame()->GetModeBar();
+    int items = 0;
+    for (const auto& group : bar->Folder(0).groups)
+        for (const auto& item : group->items) {
+            SCOPED_TRACE(item->command);
+            ++items;
+            const QImage* big = bar->GetItemImage(item->command, true);
+            const QImage* small = bar->GetItemImage(item->command, false);
+            ASSERT_TRUE(big && small);
+            ASSERT_FALSE(big->isNull());
+            EXPECT_EQ(big->size(), QSize(32, 32));
+            EXPECT_EQ(small->size(), QSize(16, 16));
+            EXPECT_NE(big->convertToFormat(QImage::Format_ARGB32),
+                      small->scaled(32, 32).convertToFormat(QImage::Format_ARGB32));
+        }
+    EXPECT_EQ(items, 9);
+    Frame()->resize(1000, 700);
+    Frame()->show();
+    Grab("modebar_large");
+}
+
 TEST_F(AppFixture, ModeBarClicksSwitchTheModeThroughTheCommandLayer)
 {
     qrv::WriteSettingInt("OverView", "Level", 1);

@@ -10,6 +10,7 @@
 #include "library/treebar.h"
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/controls/uitexts.h"
 
 #include <QDir>
@@ -81,6 +82,19 @@ void SaveGrab(QWidget& w, const QString& name)
 
 TEST(TreeBar, ButtonsFitTheLeftPaneAtItsOpeningWidth)
 {
+    // The compact bar's buttons show the program's 16 x 16 pictures, here
+    // plain squares of that size.
+    struct Pictures {
+        Pictures()
+        {
+            CQR_ToolBar::SetPictureSource([](int, const QColor& face) {
+                QImage picture(16, 16, QImage::Format_RGB32);
+                picture.fill(face.darker(150));
+                return picture;
+            });
+        }
+        ~Pictures() { CQR_ToolBar::SetPictureSource({}); }
+    } pictures;
     TempDir dir;
     libtest::SetLibraryFolder(0, dir / "Ovens");
     libtest::SetLibraryFolder(1, dir / "Probes");

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QLabel>
+#include <QMovie>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -396,6 +397,103 @@ TEST_F(DownloadAppTest, UserSettingsShowTheWizardOfTheConnectedLogger)
     // Nothing was written: no configuration or parameter write went out.
     EXPECT_EQ(logger.CountFrames('S'), 0u);
     EXPECT_EQ(logger.CountFrames('Y'), 0u);
+}
+
+// Accepting the wizard sends the settings beside the progress dialog, which
+// ends showing that the logger was reset; OK closes it.
+TEST_F(DownloadAppTest, UserSettingsAcceptedAreSentBesideTheProgressDialog)
+{
+    emu::Pyrox2Model model = emu::MakePyrox2(5, 7);
+    emu::SetLoggerType(model, 0);
+    emu::Pyrox2Emulator logger(model);
+    ASSERT_TRUE(logger.Start());
+    UsePort(logger.Path());
+    ASSERT_TRUE(Start());
+    std::string caption, endText, animation;
+    bool wizardSeen = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* wizard = dynamic_cast<CDlgResetDatalogger*>(modal)) {
+            wizardSeen = true;
+            wizard->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            m_messages.push_back(box->text().toStdString());
+            box->accept();
+        } else if (modal && modal->objectName() == "267") {
+            if (auto* movie = modal->findChild<QLabel*>("1168")->movie())
+                animation = movie->fileName().toStdString();
+            auto* ok = modal->findChild<QPushButton*>("1");
+            if (!ok->isEnabled())
+                return;
+            caption = modal->windowTitle().toStdString();
+            endText = modal->findChild<QLabel*>("1209")->text().toStdString();
+            ok->click();
+        }
+    });
+    drive.start(20);
+    logger.ClearLog();
+    Frame()->ExecuteCommand(ID_USER_SETTINGS);
+    drive.stop();
+    EXPECT_TRUE(wizardSeen);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    EXPECT_EQ(caption, "Finished sending User Settings to the Logger");
+    EXPECT_EQ(endText.rfind("The data logger has been reset successfully.", 0), 0u) << endText;
+    EXPECT_EQ(animation, ":/ANIMATED/278.gif");
+    EXPECT_GT(logger.CountFrames('S') + logger.CountFrames('Y'), 0u);
+}
+
+// A first-generation logger is written with no progress window: the
+// outcome is told in a message box afterwards, a failure's own text first.
+TEST_F(DownloadAppTest, FirstGenerationUserSettingsTellTheOutcomeInMessageBoxes)
+{
+    fs::create_directories(m_dir.path() / "state");
+    ::setenv("XDG_STATE_HOME", (m_dir.path() / "state").c_str(), 1);
+    logger_test::UseFirstGenerationOnly(m_dir.path() / "classes");
+    emu::RiloEmulator logger(emu::MakeRiloLogger());
+    ASSERT_TRUE(logger.Start());
+    UsePort(logger.Path());
+    ASSERT_TRUE(Start());
+    struct Case {
+        const char* name;
+        bool refused;
+        size_t messages;
+        std::string last;  // how the last message begins
+    };
+    const Case cases[] = {
+        {"written", false, 1, "The data logger has been reset successfully."},
+        {"refused", true, 2, "Failed to reset the datalogger."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        logger.ClearFaults();
+        if (c.refused)
+            logger.InjectFault({emu::RiloFault::Refused, -1, 1000});
+        bool windowSeen = false;
+        QTimer drive;
+        QObject::connect(&drive, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* wizard = dynamic_cast<CDlgResetDatalogger*>(modal)) {
+                wizard->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                m_messages.push_back(box->text().toStdString());
+                box->accept();
+            }
+            for (QWidget* w : QApplication::topLevelWidgets())
+                windowSeen = windowSeen || (w->objectName() == "267" && w->isVisible());
+        });
+        drive.start(20);
+        logger.ClearLog();
+        Frame()->ExecuteCommand(ID_USER_SETTINGS);
+        drive.stop();
+        EXPECT_FALSE(windowSeen);
+        ASSERT_EQ(m_messages.size(), c.messages) << (m_messages.empty() ? "" : m_messages.front());
+        EXPECT_EQ(m_messages.back().rfind(c.last, 0), 0u) << m_messages.back();
+        EXPECT_EQ(logger.Writes().empty(), c.refused);
+    }
+    logger.Stop();
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // Draws the program's picture resources (command images and language flags)
-// as 16 x 16 RGBA PNG files named after their resource id, and the pictures
-// of the tool bars with larger buttons as strips of 24 x 24 cells, one per
-// button in the bar's order, named after the bar. Run by hand; the output
-// under app/images/ is checked in and built into the program.
+// as 16 x 16 RGBA PNG files named after their resource id, the mode bar's
+// large pictures at 32 x 32, the pictures of the tool bars with larger
+// buttons as strips of 24 x 24 cells, one per button in the bar's order,
+// named after the bar, and the progress animations as GIF files. Run by
+// hand; the output under app/images/ is checked in and built into the
+// program.
 //
 //   imagegen <output folder>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -121,6 +126,38 @@ void Flag(QPainter& p, std::initializer_list<QColor> stripes, bool vertical)
     p.setPen(QPen(QColor(0, 0, 0, 90), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// A green plus on a round badge in the lower right corner: something new.
+void NewBadge(QPainter& p)
+{
+    p.setPen(QPen(kInk, 0.8));
+    p.setBrush(kGreen);
+    p.drawEllipse(QPointF(12, 12), 3.6, 3.6);
+    p.setPen(QPen(Qt::white, 1.6));
+    p.drawLine(QPointF(10, 12), QPointF(14, 12));
+    p.drawLine(QPointF(12, 10), QPointF(12, 14));
+}
+
+// A red cross of half size `r` around `centre`: something goes.
+void Cross(QPainter& p, QPointF centre, double r)
+{
+    p.setPen(QPen(kRed, 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre + QPointF(-r, -r), centre + QPointF(r, r));
+    p.drawLine(centre + QPointF(-r, r), centre + QPointF(r, -r));
+}
+
+// A small table whose middle column is marked.
+void Grid(QPainter& p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(1.5, 2.5, 12, 10));
+    p.fillRect(QRectF(6, 3, 4, 9.5), QColor(120, 170, 230));
+    p.setPen(QPen(QColor(120, 120, 130), 1));
+    for (double x : {5.5, 9.5})
+        p.drawLine(QPointF(x, 3), QPointF(x, 12));
+    p.drawLine(QPointF(2, 5.5), QPointF(13, 5.5));
 }
 
 std::map<int, Draw> Pictures()
@@ -345,6 +382,75 @@ std::map<int, Draw> Pictures()
         p.setBrush(QColor(60, 160, 230));
         p.drawEllipse(QPointF(11, 11), 2.5, 2.5);
     };
+    // Library trees: new, new profile, new folder, clone, delete.
+    m[360] = [](QPainter& p) {
+        Page(p, QRectF(2.5, 1.5, 10, 13));
+        Lines(p, 4, 11, 4, 3);
+        NewBadge(p);
+    };
+    m[361] = [](QPainter& p) {
+        Page(p, QRectF(2.5, 1.5, 10, 13));
+        p.setPen(QPen(kBlue, 1.4));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(4, 11));
+        path.cubicTo(QPointF(6, 11), QPointF(6, 4), QPointF(8.5, 4));
+        path.lineTo(QPointF(11, 5));
+        p.drawPath(path);
+        NewBadge(p);
+    };
+    m[362] = [](QPainter& p) {
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(kGold);
+        p.drawPolygon(QPolygonF({{0.5, 3.5}, {5.5, 3.5}, {6.5, 5}, {13.5, 5}, {13.5, 12.5}, {0.5, 12.5}}));
+        NewBadge(p);
+    };
+    m[363] = [](QPainter& p) {
+        Page(p, QRectF(1.5, 1.5, 8, 10));
+        p.fillRect(QRectF(3, 3, 5, 2), kOven);
+        Page(p, QRectF(6.5, 4.5, 8, 10));
+        p.fillRect(QRectF(8, 6, 5, 2), kOven);
+        Lines(p, 8, 13, 10, 2);
+    };
+    m[364] = [](QPainter& p) { Cross(p, QPointF(8, 8), 5.5); };
+    // Overlay files: new, delete all, move up, move down.
+    m[365] = [](QPainter& p) {
+        Axes(p);
+        Curve(p, kBlue);
+        p.setOpacity(0.8);
+        Curve(p, kOven, -2);
+        p.setOpacity(1);
+        NewBadge(p);
+    };
+    m[366] = [](QPainter& p) {
+        Page(p, QRectF(1.5, 1.5, 8, 10));
+        Page(p, QRectF(5.5, 4.5, 8, 10));
+        Cross(p, QPointF(9.5, 9.5), 4.5);
+    };
+    m[367] = [](QPainter& p) {
+        p.fillRect(QRectF(3, 13, 10, 2), QColor(120, 120, 130));
+        Arrow(p, kBlue, {8, 12}, {8, 3});
+    };
+    m[368] = [](QPainter& p) {
+        p.fillRect(QRectF(3, 1, 10, 2), QColor(120, 120, 130));
+        Arrow(p, kBlue, {8, 4}, {8, 13});
+    };
+    // Result columns: new, delete, move to the start, move to the end.
+    m[369] = [](QPainter& p) {
+        Grid(p);
+        NewBadge(p);
+    };
+    m[370] = [](QPainter& p) {
+        Grid(p);
+        Cross(p, QPointF(11, 11), 4);
+    };
+    m[371] = [](QPainter& p) {
+        p.fillRect(QRectF(3, 1, 10, 2), kInk);
+        Arrow(p, kBlue, {8, 14}, {8, 5.5});
+    };
+    m[372] = [](QPainter& p) {
+        p.fillRect(QRectF(3, 13, 10, 2), kInk);
+        Arrow(p, kBlue, {8, 2}, {8, 10.5});
+    };
     // Language flags by flag number: 0 English, 1 German, 2 French,
     // 3 Italian, 4 Spanish, 5 a spare, 6 Chinese.
     m[351] = [](QPainter& p) {
@@ -384,6 +490,16 @@ struct BarStrip {
 const BarStrip kBarStrips[] = {
     // The graph view's kinds: options, 2-D, time above, cure, 3-D, dew point.
     {262, {347, 343, 346, 345, 342, 348}},
+    // The paint-type charts: cure curve, time above constraints.
+    {168, {345, 346}},
+    // The probe image: printed attributes.
+    {167, {347}},
+};
+
+// Large (32 x 32) pictures of the mode bar: picture id, then the small
+// picture drawn twice as large.
+constexpr int kLargePictures[][2] = {
+    {290, 293}, {295, 294}, {297, 296}, {299, 298}, {301, 300}, {303, 302}, {305, 304}, {331, 330}, {344, 343},
 };
 
 bool SaveStrip(const BarStrip& bar, const std::map<int, Draw>& pictures, const char* folder)
@@ -412,6 +528,230 @@ bool SaveStrip(const BarStrip& bar, const std::map<int, Draw>& pictures, const c
     return true;
 }
 
+// A picture drawn on a 16 x 16 grid, at `size` pixels square.
+QImage Render(const Draw& draw, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    draw(p);
+    p.end();
+    return image;
+}
+
+// --- Animations (GIF, resource type "ANIMATED") ---------------------------------------
+
+struct Animation {
+    int id;
+    int delay;  // per frame, hundredths of a second
+    std::vector<QImage> frames;
+};
+
+// 278: busy, a ring of dots whose bright one goes round; 285: error, a red
+// disc with a white cross that pulses.
+std::vector<Animation> Animations()
+{
+    constexpr int kSize = 32;
+    std::vector<Animation> list;
+    Animation busy{278, 10, {}};
+    constexpr int kDots = 8;
+    for (int f = 0; f < kDots; ++f) {
+        busy.frames.push_back(Render(
+            [f](QPainter& p) {
+                p.setPen(Qt::NoPen);
+                for (int d = 0; d < kDots; ++d) {
+                    const int age = (f - d + kDots) % kDots;  // 0: the bright one
+                    const double a = -M_PI / 2 + d * 2 * M_PI / kDots;
+                    QColor c = kBlue;
+                    c = QColor::fromRgbF(1 - (1 - c.redF()) * (1 - age / 9.0), 1 - (1 - c.greenF()) * (1 - age / 9.0),
+                                         1 - (1 - c.blueF()) * (1 - age / 9.0));
+                    p.setBrush(c);
+                    p.drawEllipse(QPointF(8 + 5.5 * std::cos(a), 8 + 5.5 * std::sin(a)), 1.7 - age * 0.1,
+                                  1.7 - age * 0.1);
+                }
+            },
+            kSize));
+    }
+    list.push_back(std::move(busy));
+    Animation error{285, 40, {}};
+    for (double r : {6.5, 5.8}) {
+        error.frames.push_back(Render(
+            [r](QPainter& p) {
+                p.setPen(QPen(QColor(120, 20, 20), 0.8));
+                p.setBrush(kRed);
+                p.drawEllipse(QPointF(8, 8), r, r);
+                p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+                const double c = r * 0.45;
+                p.drawLine(QPointF(8 - c, 8 - c), QPointF(8 + c, 8 + c));
+                p.drawLine(QPointF(8 - c, 8 + c), QPointF(8 + c, 8 - c));
+            },
+            kSize));
+    }
+    list.push_back(std::move(error));
+    return list;
+}
+
+void Put16(QByteArray& out, int v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+
+// The GIF variable-length-code compression of a frame's colour indices,
+// in data sub-blocks of at most 255 bytes and the terminating empty block.
+QByteArray LzwBlocks(const std::vector<uint8_t>& indices, int minCodeSize)
+{
+    const int clear = 1 << minCodeSize, end = clear + 1;
+    int codeSize = minCodeSize + 1;
+    int next = end + 1;
+    std::map<std::pair<int, int>, int> table;  // (prefix code, index) -> code
+    QByteArray bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto write = [&](int code) {
+        bits |= uint32_t(code) << count;
+        count += codeSize;
+        while (count >= 8) {
+            bytes.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    write(clear);
+    int prefix = -1;
+    for (const uint8_t index : indices) {
+        if (prefix < 0) {
+            prefix = index;
+            continue;
+        }
+        if (const auto it = table.find({prefix, index}); it != table.end()) {
+            prefix = it->second;
+            continue;
+        }
+        write(prefix);
+        if (next < 4096) {
+            table[{prefix, index}] = next++;
+            // The reader widens its codes one code later than the writer adds.
+            if (next > (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        } else {
+            write(clear);
+            table.clear();
+            next = end + 1;
+            codeSize = minCodeSize + 1;
+        }
+        prefix = index;
+    }
+    if (prefix >= 0)
+        write(prefix);
+    write(end);
+    if (count > 0)
+        bytes.append(char(bits & 0xFF));
+    QByteArray out;
+    for (qsizetype at = 0; at < bytes.size(); at += 255) {
+        const qsizetype n = std::min<qsizetype>(255, bytes.size() - at);
+        out.append(char(n));
+        out.append(bytes.mid(at, n));
+    }
+    out.append(char(0));
+    return out;
+}
+
+// Writes an animation as a looping GIF with one colour table for all frames:
+// index 0 is transparent (pixels less than half covered), the others the
+// frames' colours; half covered pixels are laid over a light grey first.
+bool SaveGif(const Animation& animation, const char* folder)
+{
+    const QImage& first = animation.frames.front();
+    const int w = first.width(), h = first.height();
+    const QColor under(240, 240, 240);
+    std::vector<QRgb> palette{0};
+    std::map<QRgb, uint8_t> indexOf;
+    std::vector<std::vector<uint8_t>> frames;
+    // Coarser colours until all frames fit 255 of them.
+    for (int step = 1;; step *= 2) {
+        palette.assign(1, 0);
+        indexOf.clear();
+        frames.clear();
+        bool fits = true;
+        for (const QImage& frame : animation.frames) {
+            std::vector<uint8_t> indices;
+            indices.reserve(size_t(w * h));
+            for (int y = 0; y < h && fits; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const QRgb px = frame.pixel(x, y);
+                    const int a = qAlpha(px);
+                    if (a < 128) {
+                        indices.push_back(0);
+                        continue;
+                    }
+                    const auto blend = [&](int c, int u) { return ((c * a + u * (255 - a)) / 255) / step * step; };
+                    const QRgb c = qRgb(blend(qRed(px), under.red()), blend(qGreen(px), under.green()),
+                                        blend(qBlue(px), under.blue()));
+                    auto it = indexOf.find(c);
+                    if (it == indexOf.end()) {
+                        if (palette.size() == 256) {
+                            fits = false;
+                            break;
+                        }
+                        it = indexOf.emplace(c, uint8_t(palette.size())).first;
+                        palette.push_back(c);
+                    }
+                    indices.push_back(it->second);
+                }
+            frames.push_back(std::move(indices));
+        }
+        if (fits)
+            break;
+    }
+    int tableBits = 1;
+    while ((1 << tableBits) < int(palette.size()))
+        ++tableBits;
+    palette.resize(size_t(1) << tableBits, 0);
+
+    QByteArray out("GIF89a");
+    Put16(out, w);
+    Put16(out, h);
+    out.append(char(0x80 | ((tableBits - 1) << 4) | (tableBits - 1)));
+    out.append(char(0));  // background: the transparent index
+    out.append(char(0));
+    for (const QRgb c : palette) {
+        out.append(char(qRed(c)));
+        out.append(char(qGreen(c)));
+        out.append(char(qBlue(c)));
+    }
+    // Loops for ever.
+    out.append("\x21\xFF\x0B" "NETSCAPE2.0" "\x03\x01\x00\x00\x00", 19);
+    for (const std::vector<uint8_t>& indices : frames) {
+        // Each frame replaces the last (disposal 2), index 0 transparent.
+        out.append("\x21\xF9\x04", 3);
+        out.append(char((2 << 2) | 1));
+        Put16(out, animation.delay);
+        out.append(char(0));
+        out.append(char(0));
+        out.append(char(0x2C));
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, w);
+        Put16(out, h);
+        out.append(char(0));
+        const int minCodeSize = std::max(2, tableBits);
+        out.append(char(minCodeSize));
+        out.append(LzwBlocks(indices, minCodeSize));
+    }
+    out.append(char(0x3B));
+
+    const QString path = QString("%1/%2.gif").arg(folder).arg(animation.id);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
+        std::fprintf(stderr, "imagegen: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -427,18 +767,21 @@ int main(int argc, char** argv)
     for (const BarStrip& bar : kBarStrips)
         if (!SaveStrip(bar, pictures, argv[1]))
             return 1;
-    for (const auto& [id, draw] : pictures) {
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        draw(p);
-        p.end();
+    const auto save = [&](const QImage& image, int id) {
         const QString path = QString("%1/%2.png").arg(argv[1]).arg(id);
-        if (!image.save(path, "PNG")) {
-            std::fprintf(stderr, "imagegen: cannot write %s\n", qPrintable(path));
+        if (image.save(path, "PNG"))
+            return true;
+        std::fprintf(stderr, "imagegen: cannot write %s\n", qPrintable(path));
+        return false;
+    };
+    for (const auto& [id, draw] : pictures)
+        if (!save(Render(draw, 16), id))
             return 1;
-        }
-    }
+    for (const auto& [id, small] : kLargePictures)
+        if (!save(Render(pictures.at(small), 32), id))
+            return 1;
+    for (const Animation& animation : Animations())
+        if (!SaveGif(animation, argv[1]))
+            return 1;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "lang/languagelibrary.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPainter>
 #include <QToolButton>
 
@@ -38,13 +39,17 @@ QAction* CQR_ToolBar::AddCommand(int command, const QIcon& ownPicture)
     RebuildToolTips();
     if (m_bImagesReady)
         BuildImages();
+    else if (Source())
+        // The program's picture at once: the button is laid out with it.
+        BuildImage(action, palette().color(QPalette::Button));
     return action;
 }
 
 void CQR_ToolBar::RebuildToolTips()
 {
     for (QAction* action : actions()) {
-        if (action->isSeparator())
+        // A button of no command keeps the tip it was given.
+        if (action->isSeparator() || action->data().toInt() <= 0)
             continue;
         const std::string text = qrv::LoadString(uint32_t(action->data().toInt()));
         const size_t nl = text.find('\n');
@@ -77,16 +82,27 @@ void CQR_ToolBar::BuildImages()
     if (!Source())
         return;
     const QColor face = palette().color(QPalette::Button);
-    for (QAction* action : actions()) {
-        if (action->isSeparator())
-            continue;
-        const QImage picture = Source()(action->data().toInt(), face);
-        if (!picture.isNull())
-            action->setIcon(IconWithGreyed(picture));
-        else if (!action->icon().isNull())
-            action->setIcon(IconWithGreyed(action->icon().pixmap(iconSize()).toImage()));
-    }
+    for (QAction* action : actions())
+        if (!action->isSeparator())
+            BuildImage(action, face);
     m_bImagesReady = true;
+}
+
+void CQR_ToolBar::BuildImage(QAction* action, const QColor& face)
+{
+    const int command = action->data().toInt();
+    const QImage picture = command > 0 ? Source()(command, face) : QImage();
+    if (!picture.isNull())
+        action->setIcon(IconWithGreyed(picture));
+    else if (!action->icon().isNull())
+        action->setIcon(IconWithGreyed(action->icon().pixmap(iconSize()).toImage()));
+}
+
+void CQR_ToolBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RebuildToolTips();
+    QToolBar::changeEvent(event);
 }
 
 void CQR_ToolBar::showEvent(QShowEvent* event)

@@ -32,9 +32,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The tips follow the language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildImages();
+    // The picture of one button: the program's, else its own, with a greyed copy.
+    void BuildImage(QAction* action, const QColor& face);
     bool m_bImagesReady = false;
 };
 

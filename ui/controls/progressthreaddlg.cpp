@@ -151,9 +151,13 @@ void CProgressThreadDlg::ReportError(const std::string& text)
 {
     m_bMayClose = true;
     m_bFailed = true;
-    // Inline: no window, and the caller's thread may show the text itself.
-    if (!HasWindow() && QThread::currentThread() == thread()) {
-        Message(m_pParent, text, true);
+    // Inline: no window; the text is shown on the caller's thread, at once or
+    // (from another thread) before the outcome.
+    if (m_bInline || (!HasWindow() && QThread::currentThread() == thread())) {
+        if (QThread::currentThread() == thread())
+            Message(m_pParent, text, true);
+        else
+            QMetaObject::invokeMethod(this, [this, text] { Message(m_pParent, text, true); }, Qt::QueuedConnection);
         return;
     }
     Queue([this, text] { ShowError(text); });
@@ -192,12 +196,9 @@ void CProgressThreadDlg::ShowAnimation(int id)
         movie->start();
         return;
     }
-    // Without the animation a still picture of the same meaning.
+    // Without the animation the dialog runs without one.
     delete movie;
-    const QStyle::StandardPixmap icon =
-        id == kErrorAnimation ? QStyle::SP_MessageBoxCritical : QStyle::SP_BrowserReload;
-    const int size = m_Animation->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    m_Animation->setPixmap(m_Animation->style()->standardIcon(icon).pixmap(size, size));
+    m_Animation->clear();
 }
 
 int CProgressThreadDlg::DoModal()
@@ -424,8 +425,11 @@ int RunWithProgress(ProgressWorkerFn worker, int runningId, int cancellingId, in
         thread->wait();
         delete thread;
     } else {
+        dialog.m_bInline = true;
         ready.Signal(false);
         ProgressThreadProc(&info);
+        // A failure the worker reported from another thread is told first.
+        QCoreApplication::sendPostedEvents(&dialog, QEvent::MetaCall);
     }
     dialog.m_pReadyEvent = nullptr;
 

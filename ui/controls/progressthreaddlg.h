@@ -74,6 +74,8 @@ public:
     void ResetProgress(int n);
     void StepProgress();
     bool IsCancelRequested() const { return m_bCancelRequested; }
+    // A cancel asked for without the window (an inline run has none).
+    void RequestCancel() { m_bCancelRequested = true; }
     // Reports a failure: aborted caption, the text as status text, the error
     // animation, then the fail message in a message box.
     virtual void ReportError(const std::string& text);
@@ -142,6 +144,7 @@ private:
     std::atomic<bool> m_bMayClose{false};
     std::atomic<bool> m_bFailed{false};
     std::atomic<bool> m_bWindowUp{false};
+    bool m_bInline = false;  // run with no window: failures are told in message boxes
     mutable std::mutex m_LineMutex;
     bool m_bReady = false;  // under m_LineMutex
     std::vector<std::string> m_PendingLines;

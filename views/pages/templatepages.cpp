@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 #include "ui/common/editlist.h"
 #include "ui/common/filedialog.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/controls/ownercombos.h"
 #include "ui/controls/uitexts.h"
 #include "views/results/viewservices.h"
@@ -438,27 +439,26 @@ CTemplateOveralPage::CTemplateOveralPage(TemplatePageContext context, int helpId
     m_list = new COverlayFileList([this] { return m_type->currentIndex(); }, [this] { listChanged(); }, this);
     m_list->setObjectName(QStringLiteral("overlays"));
     m_list->setMinimumSize(360, 120);
-    m_bar = new QToolBar(this);
-    m_bar->setIconSize(QSize(16, 16));
+    auto* bar = new CQR_ToolBar(this);
+    m_bar = bar;
     struct Tool {
         int id;
         const char* english;
-        QStyle::StandardPixmap icon;
     };
     const Tool tools[] = {
-        {ID_OVERLAY_NEW, "New Overlay File", QStyle::SP_FileIcon},
-        {ID_OVERLAY_DELETE, "Delete Overlay File", QStyle::SP_DialogDiscardButton},
-        {ID_OVERLAY_DELETE_ALL, "Delete All Overlay Files", QStyle::SP_TrashIcon},
-        {ID_OVERLAY_UP, "Move Overlay File Up", QStyle::SP_ArrowUp},
-        {ID_OVERLAY_DOWN, "Move Overlay File Down", QStyle::SP_ArrowDown},
+        {ID_OVERLAY_NEW, "New Overlay File"},
+        {ID_OVERLAY_DELETE, "Delete Overlay File"},
+        {ID_OVERLAY_DELETE_ALL, "Delete All Overlay Files"},
+        {ID_OVERLAY_UP, "Move Overlay File Up"},
+        {ID_OVERLAY_DOWN, "Move Overlay File Down"},
     };
     for (const Tool& t : tools) {
-        QAction* action = m_bar->addAction(style()->standardIcon(t.icon), ResourceText(t.id, t.english));
-        action->setData(t.id);
-        action->setToolTip(ResourceText(t.id, t.english));
+        QAction* action = bar->AddCommand(t.id);
+        action->setText(ResourceText(t.id, t.english));
         connect(action, &QAction::triggered, this, [this, id = t.id] { runCommand(id); });
     }
-    QAction* browse = m_bar->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("..."));
+    // Not a command: the picture of File > Open.
+    QAction* browse = m_bar->addAction(QIcon(QStringLiteral(":/IMAGES/340.png")), QStringLiteral("..."));
     browse->setToolTip(ResourceText(64304, "Choose the overlay file"));
     browse->setData(0);
     connect(browse, &QAction::triggered, this, [this] { BrowseEntry(); });

@@ -3,6 +3,7 @@
 #include "data/srcdoc.h"
 #include "settings/printsettings.h"
 #include "settings/settings.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/controls/uitexts.h"
 #include "views/print/pagesetup.h"
 
@@ -123,7 +124,11 @@ CQRVPreviewView::CQRVPreviewView(PrintableFactory factory, std::function<gdi::De
       m_bReportFormat(reportFormat)
 {
     setObjectName(QStringLiteral("PrintPreview"));
-    m_pToolBar = new QToolBar(this);
+    // The command's picture where the program has one (its text then in the
+    // tip), else its text.
+    auto* bar = new CQR_ToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_pToolBar = bar;
     struct Button {
         int id;
         const char* english;
@@ -151,8 +156,8 @@ CQRVPreviewView::CQRVPreviewView(PrintableFactory factory, std::function<gdi::De
             m_pToolBar->addSeparator();
             continue;
         }
-        QAction* a = m_pToolBar->addAction(commandText(b.id, b.english));
-        a->setToolTip(ResourceText(b.id, b.english).section('\n', 0, 0));
+        QAction* a = bar->AddCommand(b.id);
+        a->setText(commandText(b.id, b.english));
         connect(a, &QAction::triggered, this, [this, id = b.id] { Execute(id); });
         m_actions[b.id] = a;
     }

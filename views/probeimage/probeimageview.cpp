@@ -8,6 +8,7 @@
 #include "settings/printsettings.h"
 #include "settings/settings.h"
 #include "settings/units.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/controls/uitexts.h"
 #include "views/print/pagesetup.h"
 #include "views/print/printjob.h"
@@ -29,9 +30,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QSvgGenerator>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -180,11 +179,13 @@ CViewProbeImage::CViewProbeImage(const ViewContext& context, QWidget* parent) : 
     m_note->hide();
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
-    auto* options = new QToolButton(m_status);
-    options->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    options->setAutoRaise(true);
-    options->setToolTip(ResourceText(51313, "Printed Attributes"));
-    connect(options, &QToolButton::clicked, this, [this] { OnPrintOptions(); });
+    // Bar 167: the printed attributes, with its own 24 x 24 picture.
+    auto* options = new CQR_ToolBar(m_status);
+    options->setIconSize(QSize(24, 24));
+    QAction* attributes = options->AddCommand(ID_PRINT_OPTIONS);
+    attributes->setText(ResourceText(51313, "Printed Attributes"));
+    options->LoadImageBitmap(QImage(QStringLiteral(":/IMAGES/167.png")));
+    connect(attributes, &QAction::triggered, this, [this] { OnPrintOptions(); });
     m_status->addWidget(options);
     m_status->addWidget(new QLabel(m_status), 1);
     const int digits = fontMetrics().horizontalAdvance(QStringLiteral("00000.000 mm"));

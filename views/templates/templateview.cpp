@@ -5,6 +5,7 @@
 #include "data/templatedocument.h"
 #include "settings/settings.h"
 #include "ui/common/help.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/controls/uitexts.h"
 #include "ui/controls/viewfactory.h"
 #include "views/pages/columndlg.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -210,25 +210,24 @@ CTemplateResultsPage::CTemplateResultsPage(TemplatePageContext context, QWidget*
 {
     m_list = new CResultColumnList(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_bar = new QToolBar(this);
-    m_bar->setIconSize(QSize(16, 16));
+    auto* bar = new CQR_ToolBar(this);
+    m_bar = bar;
     struct Button {
         int id;
-        QStyle::StandardPixmap icon;
         int text;
         const char* english;
     };
     const Button buttons[] = {
-        {ID_COLUMN_NEW, QStyle::SP_FileDialogNewFolder, 51324, "New Column"},
-        {ID_COLUMN_DELETE, QStyle::SP_DialogDiscardButton, 51325, "Delete Column"},
-        {ID_COLUMN_START, QStyle::SP_MediaSkipBackward, 51326, "Move Column to Start"},
-        {ID_COLUMN_UP, QStyle::SP_ArrowUp, 51327, "Move Column Up (Left)"},
-        {ID_COLUMN_DOWN, QStyle::SP_ArrowDown, 51328, "Move Column Down (Right)"},
-        {ID_COLUMN_END, QStyle::SP_MediaSkipForward, 51329, "Move Column to End"},
+        {ID_COLUMN_NEW, 51324, "New Column"},
+        {ID_COLUMN_DELETE, 51325, "Delete Column"},
+        {ID_COLUMN_START, 51326, "Move Column to Start"},
+        {ID_COLUMN_UP, 51327, "Move Column Up (Left)"},
+        {ID_COLUMN_DOWN, 51328, "Move Column Down (Right)"},
+        {ID_COLUMN_END, 51329, "Move Column to End"},
     };
     for (const Button& b : buttons) {
-        QAction* action = m_bar->addAction(style()->standardIcon(b.icon), ResourceText(b.text, b.english));
-        action->setData(b.id);
+        QAction* action = bar->AddCommand(b.id);
+        action->setText(ResourceText(b.text, b.english));
         const int id = b.id;
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMovie>
 #include <QPushButton>
 #include <QTimer>
 
@@ -43,6 +44,7 @@ struct Script {
     bool waitForCancel = false;
     bool failAfterCancel = false;
     bool failAtOnce = false;
+    bool failFromAnotherThread = false;  // as a worker that waits for another thread
     std::atomic<bool> release{false};  // a worker that waits for the test
     bool waitForRelease = false;
 };
@@ -66,6 +68,10 @@ int Worker(void* data, CProgressThreadDlg* dialog)
         ProgressStatusPrintf(dialog, 1033, i + 1);  // "Probe #%d"
     if (script->failAtOnce) {
         dialog->ReportError("The port was lost.");
+        return 0;
+    }
+    if (script->failFromAnotherThread) {
+        std::thread([dialog] { dialog->ReportError("The port was lost."); }).join();
         return 0;
     }
     if (script->linesAfterReady > 0) {
@@ -184,18 +190,21 @@ TEST_F(ProgressDialogTest, CancelShowsItAtOnceAndTheDialogClosesWhenTheWorkerSto
 {
     Script script;
     script.waitForCancel = true;
-    QString captionAfterClick;
+    QString captionAfterClick, runningAnimation;
     bool clicked = false;
     Drive([&] {
         QDialog* d = ProgressWindow();
         if (!d || clicked)
             return;
+        if (QMovie* movie = Child<QLabel>(d, IDC_PROGRESS_ANIMATION)->movie())
+            runningAnimation = movie->fileName();
         Child<QPushButton>(d, 2)->click();
         clicked = true;
         captionAfterClick = d->windowTitle();
     });
     EXPECT_EQ(RunScript(script), kProgressCancelled);
     EXPECT_EQ(captionAfterClick.toStdString(), Text(kCancelling));
+    EXPECT_EQ(runningAnimation, ":/ANIMATED/278.gif");
     EXPECT_EQ(ProgressWindow(), nullptr);
     EXPECT_TRUE(m_messages.empty());
 }
@@ -226,7 +235,7 @@ TEST_F(ProgressDialogTest, AFailureShowsTheAbortedStateUntilOk)
 {
     Script script;
     script.failAtOnce = true;
-    QString caption, status;
+    QString caption, status, animation;
     bool progressHidden = false;
     Drive([&] {
         QDialog* d = ProgressWindow();
@@ -235,10 +244,13 @@ TEST_F(ProgressDialogTest, AFailureShowsTheAbortedStateUntilOk)
         caption = d->windowTitle();
         status = Child<QLabel>(d, IDC_PROGRESS_STATUS_TEXT)->text();
         progressHidden = !Child<QWidget>(d, IDC_PROGRESS_BAR)->isVisible();
+        if (QMovie* movie = Child<QLabel>(d, IDC_PROGRESS_ANIMATION)->movie())
+            animation = movie->fileName();
         Child<QPushButton>(d, 1)->click();
     });
     EXPECT_EQ(RunScript(script), kProgressFailed);
     EXPECT_EQ(caption.toStdString(), Text(kAborted));
+    EXPECT_EQ(animation, ":/ANIMATED/285.gif");
     EXPECT_EQ(status, "The port was lost.");
     EXPECT_TRUE(progressHidden);
     EXPECT_EQ(m_messages, std::vector<std::string>{Text(kFailMessage)});
@@ -248,12 +260,14 @@ TEST_F(ProgressDialogTest, InlineRunShowsNoDialogOnlyTheOutcome)
 {
     struct Case {
         bool fail;
+        bool failFromAnotherThread;
         int outcome;
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {false, kProgressDone, {Text(kDoneMessage)}},
-        {true, kProgressFailed, {"The port was lost.", Text(kFailMessage)}},
+        {false, false, kProgressDone, {Text(kDoneMessage)}},
+        {true, false, kProgressFailed, {"The port was lost.", Text(kFailMessage)}},
+        {false, true, kProgressFailed, {"The port was lost.", Text(kFailMessage)}},
     };
     bool dialogSeen = false;
     Drive([&] { dialogSeen = dialogSeen || ProgressWindow() != nullptr; });
@@ -262,10 +276,39 @@ TEST_F(ProgressDialogTest, InlineRunShowsNoDialogOnlyTheOutcome)
         Script script;
         script.linesBeforeReady = 3;
         script.failAtOnce = c.fail;
+        script.failFromAnotherThread = c.failFromAnotherThread;
         EXPECT_EQ(RunScript(script, false), c.outcome);
         EXPECT_EQ(m_messages, c.messages);
     }
     EXPECT_FALSE(dialogSeen);
+}
+
+// The busy and the error animation: looping pictures of 32 x 32 pixels
+// whose frames differ.
+TEST(ProgressAnimations, FramesLoad)
+{
+    for (int id : {278, 285}) {
+        SCOPED_TRACE(id);
+        QMovie movie(QStringLiteral(":/ANIMATED/%1.gif").arg(id));
+        ASSERT_TRUE(movie.isValid());
+        ASSERT_GE(movie.frameCount(), 2);
+        EXPECT_EQ(movie.loopCount(), -1);  // for ever
+        std::vector<QImage> frames;
+        for (int f = 0; f < movie.frameCount(); ++f) {
+            ASSERT_TRUE(movie.jumpToFrame(f));
+            frames.push_back(movie.currentImage().convertToFormat(QImage::Format_ARGB32));
+            EXPECT_EQ(frames.back().size(), QSize(32, 32));
+            // Some of each frame is drawn, some left clear.
+            int drawn = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    drawn += qAlpha(frames.back().pixel(x, y)) == 255;
+            EXPECT_GT(drawn, 20);
+            EXPECT_LT(drawn, 32 * 32);
+        }
+        for (size_t f = 1; f < frames.size(); ++f)
+            EXPECT_NE(frames[f], frames[f - 1]) << f;
+    }
 }
 
 // With QRV_GRAB_DIR set, the dialog while running and when finished, in
