@@ -15,6 +15,7 @@
 #include "settings/units.h"
 #include "ui/common/filedialog.h"
 #include "ui/common/help.h"
+#include "ui/common/programtoolbar.h"
 #include "ui/controls/uitexts.h"
 
 #include <QAction>
@@ -34,7 +35,6 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QTimer>
-#include <QToolBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -593,18 +593,17 @@ void CPageResetLoggerLimits::Leave()
 CPageResetLoggerPaintTypes::CPageResetLoggerPaintTypes(CDlgResetDatalogger& sheet)
     : CResetLoggerPage(sheet, IDD_RESET_PAINT_TYPES, "Set the paint-types in your logger", 41620)
 {
-    m_pTools = new QToolBar(this);
+    // Bar 261: six 16 x 16 pictures of its own, greyed while a button is
+    // disabled; each button's text is its tip.
+    m_pTools = new CQR_ToolBar(this);
     m_pTools->setIconSize(QSize(16, 16));
-    QStyle* st = style();
-    m_pAdd = m_pTools->addAction(st->standardIcon(QStyle::SP_FileDialogNewFolder), Text(33060, "Add Paint-Types"));
-    m_pRemove = m_pTools->addAction(st->standardIcon(QStyle::SP_TrashIcon), Text(33061, "Remove Paint-Type"));
-    const std::pair<QStyle::StandardPixmap, std::pair<int, const char*>> order[] = {
-        {QStyle::SP_ArrowUp, {33062, "Move up"}},
-        {QStyle::SP_ArrowDown, {33063, "Move down"}},
-        {QStyle::SP_MediaSkipBackward, {33064, "Move to the top"}},
-        {QStyle::SP_MediaSkipForward, {33065, "Move to the bottom"}}};
-    for (const auto& [icon, text] : order)
-        m_pTools->addAction(st->standardIcon(icon), Text(text.first, text.second))->setEnabled(false);
+    m_pAdd = m_pTools->addAction(Text(33060, "Add Paint-Types"));
+    m_pRemove = m_pTools->addAction(Text(33061, "Remove Paint-Type"));
+    const std::pair<int, const char*> order[] = {
+        {33062, "Move up"}, {33063, "Move down"}, {33064, "Move to the top"}, {33065, "Move to the bottom"}};
+    for (const auto& [id, text] : order)
+        m_pTools->addAction(Text(id, text))->setEnabled(false);
+    m_pTools->LoadImageBitmap(QImage(QStringLiteral(":/IMAGES/261.png")));
     m_pAdd->setObjectName("33060");
     m_pRemove->setObjectName("33061");
     auto* row = new QHBoxLayout;

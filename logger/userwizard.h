@@ -25,7 +25,7 @@ class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QTimer;
-class QToolBar;
+class CQR_ToolBar;
 class QAction;
 
 namespace qrv::ui {
@@ -203,7 +203,7 @@ public:
 
     std::vector<CLoggerPaintType> m_List;
     QListWidget* m_pList = nullptr;
-    QToolBar* m_pTools = nullptr;
+    CQR_ToolBar* m_pTools = nullptr;
     QAction* m_pAdd = nullptr;
     QAction* m_pRemove = nullptr;
     QLabel* m_pSummary = nullptr;

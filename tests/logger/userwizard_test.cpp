@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "ui/common/help.h"
+#include "ui/common/programtoolbar.h"
 #include "tests/emulators/first-generation/rilo_emulator.h"
 #include "tests/emulators/hygrel_emulator.h"
 #include "tests/emulators/pyrox2_emulator.h"
@@ -245,6 +246,34 @@ TEST(UserWizardPages, TheCureComboFollowsTheModeAndTheEditedPaintTypes)
     wizard.m_pPaintTypes->RemoveSelected();
     wizard.next();
     EXPECT_EQ(cure.m_pCombo->count(), 2);
+}
+
+TEST(UserWizardPages, ThePaintTypeBarShowsItsOwnPicturesGreyedWhileDisabled)
+{
+    const QImage strip(QStringLiteral(":/IMAGES/261.png"));
+    ASSERT_EQ(strip.size(), QSize(6 * 16, 16));
+    CWizardLogger logger = LoggerWith({8});
+    CDlgResetDatalogger wizard(logger);
+    wizard.show();
+    wizard.next();  // paint types
+    ASSERT_EQ(wizard.currentPage(), wizard.m_pPaintTypes);
+    const QList<QAction*> buttons = wizard.m_pPaintTypes->m_pTools->actions();
+    ASSERT_EQ(buttons.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(buttons[i]->text().toStdString());
+        // The button's picture is its cell of the bar's strip, its tip the command's text.
+        const QImage cell = strip.copy(i * 16, 0, 16, 16).convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = buttons[i]->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, cell);
+        const QImage greyed =
+            buttons[i]->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_NE(greyed, cell);
+        EXPECT_FALSE(buttons[i]->toolTip().isEmpty());
+    }
+    // Add is offered while the logger takes more; the four ordering buttons never are.
+    EXPECT_TRUE(buttons[0]->isEnabled());
+    for (int i = 2; i < 6; ++i)
+        EXPECT_FALSE(buttons[i]->isEnabled());
 }
 
 TEST(UserWizardPages, IntervalsOfferedByTheLoggerAreChosenFromAList)

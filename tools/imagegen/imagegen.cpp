@@ -451,6 +451,17 @@ std::map<int, Draw> Pictures()
         p.fillRect(QRectF(3, 13, 10, 2), kInk);
         Arrow(p, kBlue, {8, 2}, {8, 10.5});
     };
+    // Paint types in the logger: add from files (the paint-type drop, smaller).
+    m[373] = [](QPainter& p) {
+        QPainterPath drop(QPointF(6.5, 1));
+        drop.cubicTo(QPointF(9.5, 5.5), QPointF(10.5, 7), QPointF(10.5, 8.5));
+        drop.arcTo(QRectF(2.5, 4.5, 8, 8), 0, -180);
+        drop.cubicTo(QPointF(2.5, 7), QPointF(3.5, 5.5), QPointF(6.5, 1));
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(kGreen);
+        p.drawPath(drop);
+        NewBadge(p);
+    };
     // Language flags by flag number: 0 English, 1 German, 2 French,
     // 3 Italian, 4 Spanish, 5 a spare, 6 Chinese.
     m[351] = [](QPainter& p) {
@@ -481,11 +492,12 @@ std::map<int, Draw> Pictures()
     return m;
 }
 
-// Bars with 24 x 24 buttons: bar id, then the command pictures of its
-// buttons in order, drawn half as large again.
+// Bars with pictures of their own: bar id, then the pictures of its buttons
+// in order, in cells of `cell` pixels (24: drawn half as large again).
 struct BarStrip {
     int id;
     std::vector<int> pictures;
+    int cell = 24;
 };
 const BarStrip kBarStrips[] = {
     // The graph view's kinds: options, 2-D, time above, cure, 3-D, dew point.
@@ -494,6 +506,8 @@ const BarStrip kBarStrips[] = {
     {168, {345, 346}},
     // The probe image: printed attributes.
     {167, {347}},
+    // The logger's paint types: add, remove, up, down, to the top, to the bottom.
+    {261, {373, 364, 367, 368, 371, 372}, 16},
 };
 
 // Large (32 x 32) pictures of the mode bar: picture id, then the small
@@ -504,7 +518,7 @@ constexpr int kLargePictures[][2] = {
 
 bool SaveStrip(const BarStrip& bar, const std::map<int, Draw>& pictures, const char* folder)
 {
-    constexpr int kCell = 24;
+    const int kCell = bar.cell;
     QImage image(kCell * int(bar.pictures.size()), kCell, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
