@@ -183,8 +183,11 @@ void COutlook2Ctrl::SelectItemByCommand(int command)
         for (const auto& group : m_Folders[f]->groups)
             for (const auto& item : group->items)
                 if (item->command == command) {
+                    // A bar just filled anew (another language, other
+                    // options) shows its folder at once: sliding it in over
+                    // a picture of the old bar would show the old texts.
                     if (int(f) != m_nCurrentFolder)
-                        SelectFolder(int(f), true);
+                        SelectFolder(int(f), m_nCurrentFolder >= 0);
                     return;
                 }
 }

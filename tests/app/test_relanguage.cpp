@@ -3,6 +3,8 @@
 // language.
 #include "tests/app/apptest.h"
 
+#include "app/modebar.h"
+
 #include "library/productcharts.h"
 #include "library/treebar.h"
 #include "ui/controls/propertysheet.h"
@@ -137,5 +139,25 @@ TEST_F(AppFixture, ViewsBuiltBeforeALanguageChangeShowTheNewLanguage)
         std::set_difference(switched.begin(), switched.end(), fresh.begin(), fresh.end(), std::back_inserter(onlySwitched));
         std::set_difference(fresh.begin(), fresh.end(), switched.begin(), switched.end(), std::back_inserter(onlyFresh));
         EXPECT_EQ(onlySwitched, onlyFresh) << "left: shown after the switch only; right: built afresh only";
+    }
+}
+
+TEST_F(AppFixture, TheModeBarShowsTheNewLanguageAtOnce)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(apptest::ExampleProfile())}));
+    Frame()->show();
+    ASSERT_TRUE(WaitFor([this] { return Frame()->GetMode() == 7; }));
+    COutlook2Ctrl* bar = Frame()->GetModeBar();
+    ASSERT_NE(bar, nullptr);
+    QTest::qWait(400);  // any slide of the first show is over
+    for (const uint16_t language : {1036, 1031, 1033}) {
+        SCOPED_TRACE(language);
+        m_app->SetLanguage(language);
+        QCoreApplication::processEvents();
+        const QImage now = bar->grab().toImage();
+        // Nothing moves afterwards: no picture of the bar in the former
+        // language slides away.
+        QTest::qWait(400);
+        EXPECT_EQ(bar->grab().toImage(), now);
     }
 }
