@@ -129,6 +129,18 @@ void Flag(QPainter& p, std::initializer_list<QColor> stripes, bool vertical)
 }
 
 // A green plus on a round badge in the lower right corner: something new.
+// The paint-type drop.
+void Drop(QPainter& p)
+{
+    QPainterPath drop(QPointF(8, 1.5));
+    drop.cubicTo(QPointF(12, 7), QPointF(13, 9), QPointF(13, 10.5));
+    drop.arcTo(QRectF(3, 5.5, 10, 10), 0, -180);
+    drop.cubicTo(QPointF(3, 9), QPointF(4, 7), QPointF(8, 1.5));
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kGreen);
+    p.drawPath(drop);
+}
+
 void NewBadge(QPainter& p)
 {
     p.setPen(QPen(kInk, 0.8));
@@ -183,15 +195,7 @@ std::map<int, Draw> Pictures()
         p.setBrush(QColor(200, 200, 210));
         p.drawEllipse(QPointF(12, 12), 3, 3);
     };
-    m[298] = [](QPainter& p) {
-        QPainterPath drop(QPointF(8, 1.5));
-        drop.cubicTo(QPointF(12, 7), QPointF(13, 9), QPointF(13, 10.5));
-        drop.arcTo(QRectF(3, 5.5, 10, 10), 0, -180);
-        drop.cubicTo(QPointF(3, 9), QPointF(4, 7), QPointF(8, 1.5));
-        p.setPen(QPen(kInk, 1));
-        p.setBrush(kGreen);
-        p.drawPath(drop);
-    };
+    m[298] = Drop;
     m[300] = [](QPainter& p) {
         p.setPen(QPen(kInk, 1));
         p.setBrush(QColor(190, 200, 215));
@@ -453,13 +457,10 @@ std::map<int, Draw> Pictures()
     };
     // Paint types in the logger: add from files (the paint-type drop, smaller).
     m[373] = [](QPainter& p) {
-        QPainterPath drop(QPointF(6.5, 1));
-        drop.cubicTo(QPointF(9.5, 5.5), QPointF(10.5, 7), QPointF(10.5, 8.5));
-        drop.arcTo(QRectF(2.5, 4.5, 8, 8), 0, -180);
-        drop.cubicTo(QPointF(2.5, 7), QPointF(3.5, 5.5), QPointF(6.5, 1));
-        p.setPen(QPen(kInk, 1));
-        p.setBrush(kGreen);
-        p.drawPath(drop);
+        p.save();
+        p.scale(0.8, 0.8);
+        Drop(p);
+        p.restore();
         NewBadge(p);
     };
     // Language flags by flag number: 0 English, 1 German, 2 French,
