@@ -459,9 +459,15 @@ bool CMergedSampleTable::LayOutColumn(int p, ReadingWord* into) const
     // sample, no value elsewhere, then its own asynchronous readings.
     const size_t rows = size_t(m_nRows);
     const Regular* g = size_t(p) < m_regular.size() ? &m_regular[size_t(p)] : nullptr;
-    for (size_t r = 0; r < rows; ++r) {
-        const int32_t a = sampleOfRow(int(r));
-        into[r] = a < 0 || !g ? kReadingNoValue : ShiftedReading(g->words, g->held, m_nRegular, g->shift, a);
+    if (g && g->words && g->shift == 0 && g->held >= size_t(m_nRegular) && m_sampleOfRow) {
+        // Read where they are: one plain pass.
+        const ReadingWord* regular = g->words;
+        gatherRegular<1>(m_sampleOfRow, rows, &regular, &into);
+    } else {
+        for (size_t r = 0; r < rows; ++r) {
+            const int32_t a = sampleOfRow(int(r));
+            into[r] = a < 0 || !g ? kReadingNoValue : ShiftedReading(g->words, g->held, m_nRegular, g->shift, a);
+        }
     }
     if (HasColumn(p))
         forEachAsynchronousRow(p, [into](int32_t r, ReadingWord reading) { into[r] = reading; });

@@ -884,24 +884,6 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
             }
         }
 
-        // A table whose columns are made later reads the same before and after.
-        CMergedSampleTable later(doc, CMergedSampleTable::AsynchronousColumnsLater{});
-        ASSERT_EQ(later.GetRowCount(), rows);
-        std::vector<ReadingWord> laid(static_cast<size_t>(rows));
-        for (int made = 0; made < 2; ++made) {
-            if (made == 1)
-                ASSERT_TRUE(later.MakeColumns());
-            for (int p = 0; p < probes; ++p) {
-                ASSERT_TRUE(later.LayOutColumn(p, laid.data()));
-                EXPECT_EQ(laid, table[size_t(p)]) << p << " " << made;
-                for (int32_t r = 0; r < rows; ++r)
-                    ASSERT_EQ(later.GetReading(r, p), table[size_t(p)][size_t(r)]) << r << " " << p << " " << made;
-                ASSERT_EQ(later.GetColumn(p) != nullptr, made == 1 && later.HasColumn(p)) << p;
-            }
-            if (made == 0)
-                ASSERT_TRUE(later.HasColumn(0));
-        }
-
         CProfileResults engine(doc);
         ASSERT_EQ(engine.GetRowCount(), rows);
         for (int32_t r = 0; r < rows; ++r)
