@@ -109,6 +109,15 @@ const ReadingWord* CProfileResults::column(int probe)
     if (probe < 0 || probe >= m_nProbes || m_nRows == 0)
         return nullptr;
     const size_t at = size_t(probe);
+    if (!m_columns[at] && m_pTable && !mapped(probe)) {
+        // The table's columns, made at the first measure that needs one;
+        // without the memory the probe has no rows.
+        if (!m_pTable->MakeColumns())
+            return nullptr;
+        for (int p = 0; p < m_nProbes; ++p)
+            if (!mapped(p))
+                m_columns[size_t(p)] = m_pTable->GetColumn(p);
+    }
     if (m_borrowed[at]) {
         // The profile may have moved or replaced the readings since (a live
         // run growing, a channel rebuilt): never read where they were.
@@ -284,7 +293,7 @@ void CProfileResults::ensureRows()
         // asynchronous readings is read in its column of the table; any
         // other probe on its regular samples, through the table's row map.
         m_nProbes = std::max(0, m_profile.GetProbeCount());
-        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, CMergedSampleTable::AsynchronousColumnsOnly{});
+        m_pTable = std::make_unique<CMergedSampleTable>(m_profile, CMergedSampleTable::AsynchronousColumnsLater{});
         m_nRows = m_pTable->GetRowCount();
         m_pTimes = m_pTable->GetTimes();
         // The row maps, made now if the table makes them only when asked
@@ -303,10 +312,11 @@ void CProfileResults::ensureRows()
         m_mapped.assign(size_t(m_nProbes), 0);
         m_laidOut.clear();
         m_laidOut.resize(size_t(m_nProbes));
+        m_summarizedAlone.assign(size_t(m_nProbes), 0);
+        // The columns of the probes with asynchronous readings are made
+        // when a measure first asks for one (column).
         for (int p = 0; p < m_nProbes && m_nRows > 0; ++p) {
-            if (const ReadingWord* own = m_pTable->GetColumn(p)) {
-                m_columns[size_t(p)] = own;
-            } else {
+            if (!m_pTable->HasColumn(p)) {
                 m_mapped[size_t(p)] = 1;
                 if (!gridColumn(p))
                     m_nRows = 0;
@@ -528,7 +538,9 @@ const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
     RowSeries s;
     int32_t first = 0, last = 0;
     Summary made;
-    if (rowRange(start, end, probe, s, first, last)) {
+    if (summarizeAlone(start, end, probe, made)) {
+        // Made from the probe's rows laid out for this once.
+    } else if (rowRange(start, end, probe, s, first, last)) {
         const ReadingWord startReading = shiftedReading(probe, start);
         if (!mapped(probe)) {
             made = Summarize(s, first, last, startReading);
@@ -547,6 +559,28 @@ const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
         }
     }
     return m_summaries.emplace(key, made).first->second;
+}
+
+bool CProfileResults::summarizeAlone(int32_t start, int32_t end, int probe, Summary& made)
+{
+    ensureRows();
+    if (!m_pTable || probe < 0 || probe >= m_nProbes || m_nRows == 0 || mapped(probe) || m_columns[size_t(probe)] ||
+        m_summarizedAlone[size_t(probe)])
+        return false;
+    // Opening a profile asks for the extremes of every probe over the run:
+    // the first summary of a probe with asynchronous readings is made from
+    // its rows laid out for it alone and let go, so that the columns of
+    // every such probe are not held at once beside the profile. A second
+    // range of the probe makes the columns (they serve every measure).
+    std::unique_ptr<ReadingWord[]> rows(new (std::nothrow) ReadingWord[size_t(m_nRows)]);
+    if (!rows || !m_pTable->LayOutColumn(probe, rows.get()))
+        return false;
+    m_summarizedAlone[size_t(probe)] = 1;
+    m_nCurrentProbe = probe;
+    if (m_bReaderReady)
+        m_pReader->SelectProbe(probe);
+    made = Summarize(tableSeries(rows.get()), RowOfSample(start), RowOfSample(end), shiftedReading(probe, start));
+    return true;
 }
 
 ReadingWord CProfileResults::GetProbeMaximum(int32_t start, int32_t end, int probe)

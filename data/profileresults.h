@@ -17,7 +17,8 @@
 // once, and the reader loads its probes and builds its merged table only when
 // it is asked for. On a complete profile with asynchronous readings the
 // engine builds the merged table itself, from the readings where the profile
-// keeps them, and reads each probe's column of it as it stands.
+// keeps them, and reads each probe's column of it as it stands; the columns
+// are made when a measure first needs one.
 #pragma once
 
 #include "data/cure.h"
@@ -214,6 +215,9 @@ private:
                      bool rise, double& rate, int32_t& kind, int32_t& row);
     // The one-pass summary of a probe over a range, kept for the engine's life.
     const qrv::measures::Summary& summary(int32_t start, int32_t end, int probe);
+    // The first summary of a probe of the merged table whose column is not
+    // made yet, from its rows laid out for this once; false when it is not that.
+    bool summarizeAlone(int32_t start, int32_t end, int probe, qrv::measures::Summary& made);
     int32_t parameter(const CResultColumn& column, int i, int probe);
     void timeText(int64_t rowTime, std::string& text);
 
@@ -256,6 +260,7 @@ private:
     // readings, read through the table's row map.
     std::vector<uint8_t> m_mapped;
     std::vector<LaidOut> m_laidOut;  // by probe, for Series
+    std::vector<uint8_t> m_summarizedAlone;  // by probe, see summarizeAlone
     // What follows from the table's rows alone (shares of time, pairs of
     // rows), shared by the engines on tables of one layout.
     std::shared_ptr<TableRows> m_pTableRows;

@@ -350,10 +350,15 @@ CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, AsynchronousCo
     buildOrEmpty(withRegularRows, false);
 }
 
-void CMergedSampleTable::buildOrEmpty(bool withRegularRows, bool allColumns)
+CMergedSampleTable::CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsLater) : m_profile(profile)
+{
+    buildOrEmpty(true, false, false);
+}
+
+void CMergedSampleTable::buildOrEmpty(bool withRegularRows, bool allColumns, bool fillNow)
 {
     try {
-        build(withRegularRows, allColumns);
+        build(withRegularRows, allColumns, fillNow);
     } catch (const std::bad_alloc&) {
         // Out of memory: a table without rows, which readers treat as missing rows.
         m_nRows = 0;
@@ -367,7 +372,7 @@ void CMergedSampleTable::buildOrEmpty(bool withRegularRows, bool allColumns)
     }
 }
 
-void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
+void CMergedSampleTable::build(bool withRegularRows, bool allColumns, bool fillNow)
 {
     m_nProbes = std::max(0, m_profile.GetProbeCount());
     const int32_t n = withRegularRows ? std::max(0, m_profile.GetSampleCount()) : 0;
@@ -385,15 +390,16 @@ void CMergedSampleTable::build(bool withRegularRows, bool allColumns)
     m_nRegular = n;
     m_times = m_layout->regularOnly ? nullptr : m_layout->times.get();
     m_sampleOfRow = m_layout->regularOnly ? nullptr : m_layout->sampleOfRow.get();
-    fillColumns(allColumns);
+    planColumns(allColumns, !fillNow);
+    if (fillNow)
+        fillColumns();
 }
 
-void CMergedSampleTable::fillColumns(bool allColumns)
+void CMergedSampleTable::planColumns(bool allColumns, bool everyRegular)
 {
     CProfileDocument& profile = m_profile;
     const auto& blocks = profile.GetAsynchBlocks();
     const int32_t n = m_nRegular;
-    const size_t rows = size_t(m_nRows);
     if (m_nProbes == 0)
         return;
     // Which probes get a column: every probe, or those with asynchronous readings.
@@ -411,7 +417,7 @@ void CMergedSampleTable::fillColumns(bool allColumns)
     if (!allColumns && n > 0) {
         m_regular.resize(size_t(m_nProbes));
         for (int p = 0; p < m_nProbes; ++p) {
-            if (m_columnAt[size_t(p)] >= 0)
+            if (m_columnAt[size_t(p)] >= 0 && !everyRegular)
                 continue;
             Regular& g = m_regular[size_t(p)];
             if (const ReadingWord* buffer = m_pLoaded ? m_pLoaded->GetLoadedBuffer(p) : nullptr) {
@@ -425,6 +431,59 @@ void CMergedSampleTable::fillColumns(bool allColumns)
             }
         }
     }
+}
+
+bool CMergedSampleTable::MakeColumns()
+{
+    if (m_columns)
+        return true;
+    if (m_nRows == 0 || std::none_of(m_columnAt.begin(), m_columnAt.end(), [](int at) { return at >= 0; }))
+        return false;
+    try {
+        fillColumns();
+    } catch (const std::bad_alloc&) {
+        m_columns.reset();
+    }
+    return bool(m_columns);
+}
+
+bool CMergedSampleTable::LayOutColumn(int p, ReadingWord* into) const
+{
+    if (p < 0 || p >= m_nProbes || m_nRows == 0 || !into)
+        return false;
+    if (const ReadingWord* column = GetColumn(p)) {
+        std::copy(column, column + m_nRows, into);
+        return true;
+    }
+    // Its regular reading moved by its shift at the row of each regular
+    // sample, no value elsewhere, then its own asynchronous readings.
+    const size_t rows = size_t(m_nRows);
+    const Regular* g = size_t(p) < m_regular.size() ? &m_regular[size_t(p)] : nullptr;
+    if (g && g->words && g->shift == 0 && g->held >= size_t(m_nRegular) && m_sampleOfRow) {
+        // Read where they are: one plain pass.
+        const ReadingWord* regular = g->words;
+        gatherRegular<1>(m_sampleOfRow, rows, &regular, &into);
+    } else {
+        for (size_t r = 0; r < rows; ++r) {
+            const int32_t a = sampleOfRow(int(r));
+            into[r] = a < 0 || !g ? kReadingNoValue : ShiftedReading(g->words, g->held, m_nRegular, g->shift, a);
+        }
+    }
+    if (HasColumn(p))
+        forEachAsynchronousRow(p, [into](int32_t r, ReadingWord reading) { into[r] = reading; });
+    return true;
+}
+
+void CMergedSampleTable::fillColumns()
+{
+    CProfileDocument& profile = m_profile;
+    const int32_t n = m_nRegular;
+    const size_t rows = size_t(m_nRows);
+    if (m_nProbes == 0)
+        return;
+    int columns = 0;
+    for (const int at : m_columnAt)
+        columns += at >= 0;
     if (columns == 0)
         return;
     m_columns = qrv::AllocateLargeArray<ReadingWord>(size_t(columns) * rows);
@@ -495,6 +554,8 @@ ReadingWord CMergedSampleTable::GetReading(int r, int p) const
     if (const int at = m_columnAt.empty() ? -1 : m_columnAt[size_t(p)]; at >= 0 && m_columns)
         return m_columns[size_t(at) * size_t(m_nRows) + size_t(r)];
     const int32_t a = sampleOfRow(r);
+    if (a < 0 && HasColumn(p) && m_times)
+        return LookupAsynchReading(p, m_times[r]);  // its column not made yet
     if (a < 0 || size_t(p) >= m_regular.size())
         return kReadingNoValue;
     const Regular& g = m_regular[size_t(p)];

@@ -35,6 +35,21 @@ public:
     struct AsynchronousColumnsOnly {};
     CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsOnly, bool withRegularRows = true,
                        const CSampleReader* loaded = nullptr);
+    // The same, where the columns are filled only by MakeColumns: until
+    // then a probe with asynchronous readings is read through the row map
+    // and its own readings (GetReading, LayOutColumn), and has no column.
+    struct AsynchronousColumnsLater {};
+    CMergedSampleTable(CProfileDocument& profile, AsynchronousColumnsLater);
+    // Fills the columns not filled yet; false without the memory.
+    bool MakeColumns();
+    // Whether probe p gets a column of its own (made or still to be made).
+    bool HasColumn(int p) const
+    {
+        return p >= 0 && size_t(p) < m_columnAt.size() && m_columnAt[size_t(p)] >= 0;
+    }
+    // Probe p's readings of every row, as its column holds them, written
+    // to `into` (room for every row); false without the probe.
+    bool LayOutColumn(int p, qrv::ReadingWord* into) const;
 
     // What the rows follow from alone: the regular grid (sample count and
     // interval) and the asynchronous samples, whose buffers never change
@@ -83,9 +98,12 @@ public:
     std::vector<int32_t> AsynchronousRowsOf(int p) const;
 
 private:
-    void build(bool withRegularRows, bool allColumns);
-    void buildOrEmpty(bool withRegularRows, bool allColumns);
-    void fillColumns(bool allColumns);
+    void build(bool withRegularRows, bool allColumns, bool fillNow);
+    void buildOrEmpty(bool withRegularRows, bool allColumns, bool fillNow = true);
+    // Which probes get a column, and where the others' regular readings are
+    // (every probe's, when the columns are filled later).
+    void planColumns(bool allColumns, bool everyRegular);
+    void fillColumns();
     // visit(row, reading) for each of probe p's asynchronous readings that
     // has a row, in row order.
     template <class Visit>

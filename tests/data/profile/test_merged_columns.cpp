@@ -163,6 +163,26 @@ protected:
             EXPECT_EQ(table->AsynchronousRowsOf(p), full.AsynchronousRowsOf(p));
         }
 
+        // A table whose columns are made later reads the same rows before and after.
+        CMergedSampleTable later(doc, CMergedSampleTable::AsynchronousColumnsLater{});
+        ASSERT_EQ(later.GetRowCount(), rows);
+        std::vector<ReadingWord> laid(static_cast<size_t>(rows));
+        bool anyColumn = false;
+        for (int p = 0; p < probes; ++p)
+            anyColumn = anyColumn || table->GetColumn(p);
+        for (int made = 0; made < 2; ++made) {
+            if (made == 1)
+                ASSERT_EQ(later.MakeColumns(), anyColumn);
+            for (int p = 0; p < probes; ++p) {
+                ASSERT_EQ(later.GetColumn(p) != nullptr, made == 1 && table->GetColumn(p)) << "probe " << p;
+                ASSERT_TRUE(later.LayOutColumn(p, laid.data()) || rows == 0);
+                for (int r = 0; r < rows; ++r) {
+                    ASSERT_EQ(laid[size_t(r)], full.GetColumn(p)[r]) << "row " << r << " probe " << p;
+                    ASSERT_EQ(later.GetReading(r, p), full.GetColumn(p)[r]) << "row " << r << " probe " << p;
+                }
+            }
+        }
+
         // The rows of the asynchronous times alone.
         CSampleReader times(doc);
         ASSERT_TRUE(times.PrepareMergedTable());

@@ -906,6 +906,15 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
                 SCOPED_TRACE(::testing::Message() << "range " << start << ".." << end);
                 const int32_t first = reader.RowOfSample(start), last = reader.RowOfSample(end);
                 const Summary expected = plainwalk::summary(s, first, last, engine.GetReader().GetProbeReading(p, start));
+                {
+                    // A new engine's first question, answered before the table's columns are made.
+                    CProfileResults fresh(doc);
+                    EXPECT_EQ(fresh.FindMinimumRow(start, end, p), expected.minimumRow);
+                    EXPECT_EQ(fresh.FindMaximumRow(start, end, p), expected.maximumRow);
+                    EXPECT_EQ(fresh.GetProbeMaximum(start, end, p), expected.maximum);
+                    EXPECT_EQ(fresh.GetProbeMinimum(start, end, p), expected.minimum);
+                    EXPECT_EQ(fresh.GetProbeAverage(start, end, p), expected.average);
+                }
                 EXPECT_EQ(engine.GetProbeMaximum(start, end, p), expected.maximum);
                 EXPECT_EQ(engine.GetProbeMinimum(start, end, p), expected.minimum);
                 EXPECT_EQ(engine.GetProbeAverage(start, end, p), expected.average);
