@@ -408,6 +408,9 @@ int RiloProtocol::DownloadData(int event)
             m_log.Log("ERROR: pxprot px_DownLoadData : xor checksum of the logblock doesn't match calculated value.");
         m_image.At(s + image::kSlotRead) = 1;
         d.slot = (d.slot + 1) % kSeriesSlots;
+        // Nothing of the next slot is fetched yet: the progress asked before
+        // its first chunk must not count this slot's bytes again.
+        d.fetched = d.stored = 0;
         if (d.slot == m_dataStartSlot) {
             m_active &= uint16_t(~kActData);
             d.step = 0;

@@ -268,7 +268,7 @@ TEST_F(RiloFixture, DataProgressRisesToAThousandForEverySeries)
     }));
     bool between = false;
     for (int s : series) {
-        EXPECT_TRUE(std::is_sorted(seen[s].begin(), seen[s].end())) << s;
+        EXPECT_TRUE(std::is_sorted(seen[s].begin(), seen[s].end())) << s << ": " << ::testing::PrintToString(seen[s]);
         for (int p : seen[s])
             between = between || (p > 0 && p < 1000);
     }
