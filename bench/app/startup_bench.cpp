@@ -23,6 +23,7 @@
 #include "app/cqrvapp.h"
 #include "app/mainframe.h"
 #include "data/doctypes.h"
+#include "data/importcommon.h"
 #include "data/profiledocument.h"
 #include "data/readingword.h"
 #include "identity/productidentity.h"
@@ -109,7 +110,9 @@ const std::string& LongProfile()
 
 // A large profile heavy in asynchronous readings: 32 probes x 1,800,000
 // samples at 100 ms (50 hours), four probes with 300,000 readings each
-// 600 ms apart.
+// 600 ms apart. Made with the example library's default template, as a
+// user's profiles are: its result columns (times above a temperature, cure)
+// are worked out for every probe when the program shows the profile.
 const std::string& LargeProfile()
 {
     static const std::string path = [] {
@@ -117,6 +120,9 @@ const std::string& LargeProfile()
         const std::string p = (benchfloor::RunFolder() / "10234-17__Large run.qrv").string();
         CProfileDocument doc;
         doc.InitNew(kDocProfile, "large", 0, 0, 0);
+        const std::string tem = (fs::path(QRV_SOURCE_DIR) / "examples/Templates/default.tem").string();
+        if (!qrv::ApplyImportTemplate(doc, false, -1, tem))
+            return std::string();
         doc.SetProbeCount(kProbes);
         doc.SetSampleInterval(100);
         doc.SetSampleCount(kSamples);
