@@ -12,9 +12,11 @@
 //
 // Memory: the program started the same way on a profile of about 244 MB
 // (32 probes x 1,800,000 samples, four probes with 300,000 asynchronous
-// readings each), until its graph is painted: its peak resident size over
-// the file's size, less what the program holds painting the small example
-// profile ("peak_x_file", aim: within 1.3), and in all ("total_x_file").
+// readings each, made with the example library's default template so that
+// its result columns are worked out at open), until its graph is painted:
+// its peak resident size over the file's size, less what the program holds
+// painting the small example profile ("peak_x_file", aim: within 1.3), and
+// in all ("total_x_file").
 //
 // Also, rerun: the start-up of the example profile in process (from the
 // application object's start to the main window shown, offscreen), and as a
