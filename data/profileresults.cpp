@@ -7,6 +7,7 @@
 #include "data/resultcolumn.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -117,6 +118,9 @@ const ReadingWord* CProfileResults::column(int probe)
         for (int p = 0; p < m_nProbes; ++p)
             if (!mapped(p))
                 m_columns[size_t(p)] = m_pTable->GetColumn(p);
+        // The measures read the columns from now on.
+        m_alone.reset();
+        m_nAloneProbe = -1;
     }
     if (m_borrowed[at]) {
         // The profile may have moved or replaced the readings since (a live
@@ -272,6 +276,17 @@ const CProfileResults::OwnShares* CProfileResults::ownShares(int probe)
 {
     if (!m_pTableRows || !m_pTable)
         return nullptr;
+    if (!tableIsSmall()) {
+        // A probe's shares take two bytes or more a row: on a large table
+        // those of one probe at a time, let go with the engine.
+        if (m_nSharesProbe != probe) {
+            m_aloneShares = OwnShares();
+            m_aloneShares = makeOwnShares(*m_pTable, probe);
+            m_nSharesProbe = probe;
+        }
+        const OwnShares& own = m_aloneShares;
+        return own.made && (own.narrow || own.wide) ? &own : nullptr;
+    }
     std::lock_guard lock(m_pTableRows->mutex);
     auto it = m_pTableRows->ownShares.find(probe);
     if (it == m_pTableRows->ownShares.end())
@@ -312,7 +327,6 @@ void CProfileResults::ensureRows()
         m_mapped.assign(size_t(m_nProbes), 0);
         m_laidOut.clear();
         m_laidOut.resize(size_t(m_nProbes));
-        m_summarizedAlone.assign(size_t(m_nProbes), 0);
         // The columns of the probes with asynchronous readings are made
         // when a measure first asks for one (column).
         for (int p = 0; p < m_nProbes && m_nRows > 0; ++p) {
@@ -517,6 +531,8 @@ bool CProfileResults::rowRange(int32_t start, int32_t end, int probe, RowSeries&
         s.readings = column(probe);
         s.rows = s.readings ? m_nGridSamples : 0;
         s.step = m_nGridInterval;
+    } else if (m_pTable) {
+        s = tableSeries(measureRows(probe));
     } else {
         s = Series(probe);
     }
@@ -538,9 +554,7 @@ const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
     RowSeries s;
     int32_t first = 0, last = 0;
     Summary made;
-    if (summarizeAlone(start, end, probe, made)) {
-        // Made from the probe's rows laid out for this once.
-    } else if (rowRange(start, end, probe, s, first, last)) {
+    if (rowRange(start, end, probe, s, first, last)) {
         const ReadingWord startReading = shiftedReading(probe, start);
         if (!mapped(probe)) {
             made = Summarize(s, first, last, startReading);
@@ -561,26 +575,41 @@ const Summary& CProfileResults::summary(int32_t start, int32_t end, int probe)
     return m_summaries.emplace(key, made).first->second;
 }
 
-bool CProfileResults::summarizeAlone(int32_t start, int32_t end, int probe, Summary& made)
+namespace {
+// Up to this, one pass making every column is quicker than laying each out
+// when it is read, and the shares serve the engines made after.
+std::atomic<size_t> g_smallTableBytes{size_t(16) << 20};
+}  // namespace
+
+size_t CProfileResults::SetSmallTableLimit(size_t bytes) { return g_smallTableBytes.exchange(bytes); }
+
+bool CProfileResults::tableIsSmall() const
 {
-    ensureRows();
-    if (!m_pTable || probe < 0 || probe >= m_nProbes || m_nRows == 0 || mapped(probe) || m_columns[size_t(probe)] ||
-        m_summarizedAlone[size_t(probe)])
-        return false;
-    // Opening a profile asks for the extremes of every probe over the run:
-    // the first summary of a probe with asynchronous readings is made from
-    // its rows laid out for it alone and let go, so that the columns of
-    // every such probe are not held at once beside the profile. A second
-    // range of the probe makes the columns (they serve every measure).
-    std::unique_ptr<ReadingWord[]> rows(new (std::nothrow) ReadingWord[size_t(m_nRows)]);
-    if (!rows || !m_pTable->LayOutColumn(probe, rows.get()))
-        return false;
-    m_summarizedAlone[size_t(probe)] = 1;
-    m_nCurrentProbe = probe;
-    if (m_bReaderReady)
-        m_pReader->SelectProbe(probe);
-    made = Summarize(tableSeries(rows.get()), RowOfSample(start), RowOfSample(end), shiftedReading(probe, start));
-    return true;
+    size_t columns = 0;
+    for (int p = 0; p < m_nProbes; ++p)
+        columns += !mapped(p);
+    return columns * size_t(m_nRows) * sizeof(ReadingWord) <= g_smallTableBytes.load();
+}
+
+const ReadingWord* CProfileResults::measureRows(int probe)
+{
+    if (m_bGridRows || !m_pTable || mapped(probe) || probe < 0 || probe >= m_nProbes || m_nRows == 0 ||
+        m_columns[size_t(probe)] || tableIsSmall())
+        return column(probe);
+    // On a large table the columns of every probe with asynchronous readings
+    // are not held at once beside the profile for the measures: each is laid
+    // out when a measure reads it, in the rows the one before had. The
+    // results go probe by probe, and what they find is kept, so this is
+    // mostly once or twice a probe.
+    if (m_nAloneProbe == probe)
+        return m_alone.get();
+    m_nAloneProbe = -1;
+    if (!m_alone)
+        m_alone.reset(new (std::nothrow) ReadingWord[size_t(m_nRows)]);
+    if (!m_alone || !m_pTable->LayOutColumn(probe, m_alone.get()))
+        return nullptr;
+    m_nAloneProbe = probe;
+    return m_alone.get();
 }
 
 ReadingWord CProfileResults::GetProbeMaximum(int32_t start, int32_t end, int probe)

@@ -157,6 +157,11 @@ public:
     };
     RowReadings Readings(int probe);
 
+    // The size of a merged table's columns up to which the measures make
+    // them all at once (16 MB); over it they lay out one probe at a time.
+    // Returns the limit it replaces (tests read small tables as large ones).
+    static size_t SetSmallTableLimit(size_t bytes);
+
 private:
     void ensureRows();
     // The shared rows of the table's layout, made when no engine kept them
@@ -215,9 +220,14 @@ private:
                      bool rise, double& rate, int32_t& kind, int32_t& row);
     // The one-pass summary of a probe over a range, kept for the engine's life.
     const qrv::measures::Summary& summary(int32_t start, int32_t end, int probe);
-    // The first summary of a probe of the merged table whose column is not
-    // made yet, from its rows laid out for this once; false when it is not that.
-    bool summarizeAlone(int32_t start, int32_t end, int probe, qrv::measures::Summary& made);
+    // The rows a measure reads of a probe with asynchronous readings: its
+    // column of the table when the columns are made (at once where they are
+    // small), else its rows laid out alone in one buffer the next such probe
+    // takes over; null without the memory.
+    const qrv::ReadingWord* measureRows(int probe);
+    // Whether the table's columns, and the shares of time of every probe
+    // that has one, are small enough to be held all at once.
+    bool tableIsSmall() const;
     int32_t parameter(const CResultColumn& column, int i, int probe);
     void timeText(int64_t rowTime, std::string& text);
 
@@ -260,7 +270,13 @@ private:
     // readings, read through the table's row map.
     std::vector<uint8_t> m_mapped;
     std::vector<LaidOut> m_laidOut;  // by probe, for Series
-    std::vector<uint8_t> m_summarizedAlone;  // by probe, see summarizeAlone
+    // See measureRows: the rows of probe m_nAloneProbe (-1: none yet); and
+    // on a large table the shares of time of probe m_nSharesProbe, made by
+    // this engine alone rather than kept for the engines after it.
+    std::unique_ptr<qrv::ReadingWord[]> m_alone;
+    int m_nAloneProbe = -1;
+    OwnShares m_aloneShares;
+    int m_nSharesProbe = -1;
     // What follows from the table's rows alone (shares of time, pairs of
     // rows), shared by the engines on tables of one layout.
     std::shared_ptr<TableRows> m_pTableRows;

@@ -12,9 +12,11 @@
 //
 // Memory: the program started the same way on a profile of about 244 MB
 // (32 probes x 1,800,000 samples, four probes with 300,000 asynchronous
-// readings each), until its graph is painted: its peak resident size over
-// the file's size, less what the program holds painting the small example
-// profile ("peak_x_file", aim: within 1.3), and in all ("total_x_file").
+// readings each, made with the example library's default template so that
+// its result columns are worked out at open), until its graph is painted:
+// its peak resident size over the file's size, less what the program holds
+// painting the small example profile ("peak_x_file", aim: within 1.3), and
+// in all ("total_x_file").
 //
 // Also, rerun: the start-up of the example profile in process (from the
 // application object's start to the main window shown, offscreen), and as a
@@ -23,6 +25,7 @@
 #include "app/cqrvapp.h"
 #include "app/mainframe.h"
 #include "data/doctypes.h"
+#include "data/importcommon.h"
 #include "data/profiledocument.h"
 #include "data/readingword.h"
 #include "identity/productidentity.h"
@@ -109,7 +112,9 @@ const std::string& LongProfile()
 
 // A large profile heavy in asynchronous readings: 32 probes x 1,800,000
 // samples at 100 ms (50 hours), four probes with 300,000 readings each
-// 600 ms apart.
+// 600 ms apart. Made with the example library's default template, as a
+// user's profiles are: its result columns (times above a temperature, cure)
+// are worked out for every probe when the program shows the profile.
 const std::string& LargeProfile()
 {
     static const std::string path = [] {
@@ -117,6 +122,9 @@ const std::string& LargeProfile()
         const std::string p = (benchfloor::RunFolder() / "10234-17__Large run.qrv").string();
         CProfileDocument doc;
         doc.InitNew(kDocProfile, "large", 0, 0, 0);
+        const std::string tem = (fs::path(QRV_SOURCE_DIR) / "examples/Templates/default.tem").string();
+        if (!qrv::ApplyImportTemplate(doc, false, -1, tem))
+            return std::string();
         doc.SetProbeCount(kProbes);
         doc.SetSampleInterval(100);
         doc.SetSampleCount(kSamples);

@@ -100,24 +100,28 @@ void CProfileResultsPage::SetDocument(CProfileDocument* profile, bool rereadUnit
         m_probeToRow.assign(size_t(probes) + 1, -1);
         m_rowToProbe.clear();
         m_nFirstProbe = m_nLastProbe = -1;
-        CProfileResults engine(*profile);
         const int32_t samples = profile->GetSampleCount();
         m_nSamplesChecked = samples;
-        engine.SetSpan(0, samples);
-        CProbeDocument* layout = profile->GetProbeDocument();
-        for (int p = 0; p < probes; ++p) {
-            const bool shown = engine.GetProbeMaximum(0, samples, p) != 0;
-            if (shown) {
-                m_probeToRow[size_t(p)] = int(m_rowToProbe.size());
-                m_rowToProbe.push_back(p);
-                if (m_nFirstProbe < 0)
-                    m_nFirstProbe = p;
-                m_nLastProbe = p;
-            }
-            if (layout && layout->IsResultProbe(p) != shown) {
-                CSubDocument::PreserveModified keepLayout(*layout);
-                layout->SetResultProbe(p, shown);
-                stateChanged = true;
+        {
+            // This engine is gone before the values' own is made: two would
+            // hold what they read of a large profile at once.
+            CProfileResults engine(*profile);
+            engine.SetSpan(0, samples);
+            CProbeDocument* layout = profile->GetProbeDocument();
+            for (int p = 0; p < probes; ++p) {
+                const bool shown = engine.GetProbeMaximum(0, samples, p) != 0;
+                if (shown) {
+                    m_probeToRow[size_t(p)] = int(m_rowToProbe.size());
+                    m_rowToProbe.push_back(p);
+                    if (m_nFirstProbe < 0)
+                        m_nFirstProbe = p;
+                    m_nLastProbe = p;
+                }
+                if (layout && layout->IsResultProbe(p) != shown) {
+                    CSubDocument::PreserveModified keepLayout(*layout);
+                    layout->SetResultProbe(p, shown);
+                    stateChanged = true;
+                }
             }
         }
         m_probeToRow[size_t(probes)] = int(m_rowToProbe.size());

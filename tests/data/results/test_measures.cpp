@@ -817,6 +817,16 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
     };
     for (int round = 0; round < 14; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
+        // Every other round read as a large table would be: each probe with
+        // asynchronous readings laid out alone when a measure reads it, its
+        // shares of time made by the engine for it alone.
+        const bool large = round % 2 == 1;
+        const size_t usual = CProfileResults::SetSmallTableLimit(0);
+        CProfileResults::SetSmallTableLimit(large ? 0 : usual);
+        struct Restore {
+            size_t usual;
+            ~Restore() { CProfileResults::SetSmallTableLimit(usual); }
+        } restore{usual};
         const int probes = 3 + int(random() % 3), samples = 40 + int(random() % 160);
         ProfileSpec spec;
         // The last rounds' rows lie hours apart: shares of time beyond 32-bit
@@ -988,11 +998,16 @@ TEST(ProfileMeasuresMerged, EveryMeasureAgreesWithThePlainWalkOverTheTable)
                     break;
                 }
             EXPECT_EQ(engine.StartsWithTemperature(p), expectedStart);
-            const RowSeries laidOut = engine.Series(p);
+            // On a large table the rows handed out make every column: until
+            // the last probe another engine hands them out, so that the
+            // measures above go on laying out one probe at a time.
+            CProfileResults other(doc);
+            CProfileResults& rowsOf = large && p + 1 < probes ? other : engine;
+            const RowSeries laidOut = rowsOf.Series(p);
             ASSERT_EQ(laidOut.rows, rows);
             EXPECT_TRUE(std::equal(laidOut.readings, laidOut.readings + rows, table[size_t(p)].begin()));
             // Read row by row where they are kept: the same readings.
-            const CProfileResults::RowReadings byRow = engine.Readings(p);
+            const CProfileResults::RowReadings byRow = rowsOf.Readings(p);
             for (int32_t r = -1; r <= rows; ++r)
                 ASSERT_EQ(byRow.at(r), r < 0 || r >= rows ? kReadingNoValue : table[size_t(p)][size_t(r)]) << r;
         }
