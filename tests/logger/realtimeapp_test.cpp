@@ -103,6 +103,16 @@ protected:
         return both;
     }
 
+    // The live profile the program records into the runs folder, once it
+    // is the open document.
+    CProfileDocument* LiveProfile() const
+    {
+        CSrcDoc* doc = m_app->GetDocument();
+        auto* profile = doc ? dynamic_cast<CProfileDocument*>(doc->GetSubDocument()) : nullptr;
+        return profile && doc->GetPathName().rfind(runs.string(), 0) == 0 ? profile : nullptr;
+    }
+    int32_t LiveSamples() const { return LiveProfile() ? LiveProfile()->GetSampleCount() : 0; }
+
     fs::path runs;
 };
 
@@ -133,11 +143,7 @@ TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
 
     // The program's idle passes read; the live profile grows in the main window.
     CSrcDoc* doc = m_app->GetDocument();
-    auto samples = [&] {
-        auto* profile = dynamic_cast<CProfileDocument*>(doc->GetSubDocument());
-        return profile && doc->GetPathName().rfind(runs.string(), 0) == 0 ? profile->GetSampleCount() : 0;
-    };
-    ASSERT_TRUE(WaitFor([&] { return samples() >= 4; }, 30000)) << window->m_stStatus->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return LiveSamples() >= 4; }, 30000)) << window->m_stStatus->text().toStdString();
     EXPECT_EQ(Frame()->GetMode(), 7);
     // The meters stay in sight while the readings run.
     EXPECT_FALSE(window->isMinimized());
@@ -151,7 +157,7 @@ TEST_F(RealTimeAppTest, TheWindowFeedsTheLiveProfileShownInTheMainWindow)
     EXPECT_GT(picture.width(), Frame()->width());
 
     // OK closes the window; the main frame saves the live profile.
-    const int32_t shown = samples();
+    const int32_t shown = LiveSamples();
     window->m_btnOk->click();
     ASSERT_TRUE(WaitFor([&] { return Frame()->RealTimeWindow() == nullptr; }, 5000));
     EXPECT_FALSE(CAppLoggerHost::Of(*m_app).LiveReadings().IsRealTimeActive());
@@ -177,13 +183,8 @@ TEST_F(RealTimeAppTest, TheLiveResultsFollowEveryProbe)
     window->m_btnStart->click();
 
     CSrcDoc* doc = m_app->GetDocument();
-    auto live = [&]() -> CProfileDocument* {
-        auto* profile = dynamic_cast<CProfileDocument*>(doc->GetSubDocument());
-        return profile && doc->GetPathName().rfind(runs.string(), 0) == 0 ? profile : nullptr;
-    };
-    ASSERT_TRUE(WaitFor([&] { return live() && live()->GetSampleCount() >= 1; }, 30000))
-        << window->m_stStatus->text().toStdString();
-    CProfileDocument* profile = live();
+    ASSERT_TRUE(WaitFor([&] { return LiveSamples() >= 1; }, 30000)) << window->m_stStatus->text().toStdString();
+    CProfileDocument* profile = LiveProfile();
     ASSERT_EQ(profile->GetProbeCount(), 12);
     int32_t behind = 0;
     for (int p = 0; p < 12; ++p)
@@ -205,7 +206,7 @@ TEST_F(RealTimeAppTest, TheLiveResultsFollowEveryProbe)
         }
         return found;
     };
-    ASSERT_TRUE(WaitFor([&] { return live() == profile && profile->GetSampleCount() > behind + 2; }, 60000))
+    ASSERT_TRUE(WaitFor([&] { return LiveProfile() == profile && profile->GetSampleCount() > behind + 2; }, 60000))
         << window->m_stStatus->text().toStdString();
     QTest::qWait(300);
     EXPECT_EQ(listed(), 12);
@@ -257,11 +258,7 @@ TEST_P(LiveStartFromAnyMode, SwitchesToTheProfilesModeAndRecords)
     window->m_btnStart->click();
 
     CSrcDoc* doc = m_app->GetDocument();
-    auto samples = [&] {
-        auto* profile = dynamic_cast<CProfileDocument*>(doc->GetSubDocument());
-        return profile && doc->GetPathName().rfind(runs.string(), 0) == 0 ? profile->GetSampleCount() : 0;
-    };
-    ASSERT_TRUE(WaitFor([&] { return samples() >= 3; }, 30000)) << window->m_stStatus->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return LiveSamples() >= 3; }, 30000)) << window->m_stStatus->text().toStdString();
     EXPECT_EQ(Frame()->GetMode(), 7);
     auto* profile = dynamic_cast<CProfileDocument*>(doc->GetSubDocument());
     ASSERT_NE(profile, nullptr);
@@ -281,7 +278,7 @@ TEST_P(LiveStartFromAnyMode, SwitchesToTheProfilesModeAndRecords)
             EXPECT_EQ(tree->GetItemPath(item).toStdString(), path);
         }
     EXPECT_TRUE(browsed);
-    const int32_t shown = samples();
+    const int32_t shown = LiveSamples();
     window->m_btnOk->click();
     ASSERT_TRUE(WaitFor([&] { return Frame()->RealTimeWindow() == nullptr; }, 5000));
     CProfileDocument saved;
