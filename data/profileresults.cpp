@@ -280,7 +280,7 @@ const CProfileResults::OwnShares* CProfileResults::ownShares(int probe)
         // A probe's shares take two bytes or more a row: on a large table
         // those of one probe at a time, let go with the engine.
         if (m_nSharesProbe != probe) {
-            m_aloneShares = OwnShares();
+            m_aloneShares = OwnShares();  // the last probe's go before the next's are made
             m_aloneShares = makeOwnShares(*m_pTable, probe);
             m_nSharesProbe = probe;
         }
